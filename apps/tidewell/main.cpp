@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::printf("Tidewell %s\n", TIDEWELL_VERSION);
+    return 0;
+}

@@ -1,0 +1,45 @@
+# Coverage-guided fuzzing with GCC and clang's libFuzzer runtime
+# (libclang-rt-14-dev). libFuzzer's own trace-pc hook refuses to run, so it is
+# weakened in a private copy of the archive and our shim takes its place.
+
+set(TIDEWELL_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under CTest")
+set(_coverage_flags -fsanitize-coverage=trace-pc,trace-cmp)
+
+find_file(LIBFUZZER_ARCHIVE libclang_rt.fuzzer-x86_64.a
+          PATHS /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux /usr/lib/clang/14/lib/linux
+          NO_DEFAULT_PATH REQUIRED)
+set(_libfuzzer_copy "${CMAKE_BINARY_DIR}/libfuzzer_gcc.a")
+add_custom_command(OUTPUT "${_libfuzzer_copy}"
+                   COMMAND objcopy --weaken-symbol=__sanitizer_cov_trace_pc "${LIBFUZZER_ARCHIVE}" "${_libfuzzer_copy}"
+                   DEPENDS "${LIBFUZZER_ARCHIVE}" VERBATIM)
+add_custom_target(tidewell_libfuzzer_copy DEPENDS "${_libfuzzer_copy}")
+add_library(tidewell_libfuzzer STATIC IMPORTED GLOBAL)
+set_target_properties(tidewell_libfuzzer PROPERTIES IMPORTED_LOCATION "${_libfuzzer_copy}")
+add_dependencies(tidewell_libfuzzer tidewell_libfuzzer_copy)
+
+add_library(tidewell_fuzz_shim OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz/CoverageShim.cpp")
+
+# Instrument a library so the fuzzer sees which of its branches an input reaches.
+function(tidewell_fuzz_instrument target)
+  target_compile_options(${target} PRIVATE ${_coverage_flags})
+endfunction()
+
+# tidewell_fuzz_target(<name> SOURCES <files>... DEPENDS <targets>...)
+# Registers a CTest entry that fuzzes for TIDEWELL_FUZZ_SECONDS from the seed
+# corpus in tests/fuzz/corpus/<name>, if there is one.
+function(tidewell_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tidewell_fuzz_shim>)
+  target_compile_options(${name} PRIVATE ${_coverage_flags})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tidewell_libfuzzer tidewell_flags)
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+  file(MAKE_DIRECTORY "${work}")
+  set(seeds "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  set(corpora "${work}")
+  if(EXISTS "${seeds}")
+    list(APPEND corpora "${seeds}")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${TIDEWELL_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 ${corpora})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+endfunction()

@@ -1,0 +1,50 @@
+# Shared flags and the helpers every subsystem uses to declare its targets.
+# Sources are found by folder, so adding a file needs no edit here.
+
+add_library(tidewell_flags INTERFACE)
+target_compile_options(tidewell_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                                -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+
+if(TIDEWELL_SANITIZERS)
+  list(JOIN TIDEWELL_SANITIZERS "," _tidewell_sanitize)
+  add_compile_options(-fsanitize=${_tidewell_sanitize} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_tidewell_sanitize})
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # Sanitized tests run much faster with light optimisation.
+    add_compile_options(-O1)
+  endif()
+endif()
+
+# tidewell_library(<name> DIRECTORY <dir under src> [DEPENDS <targets>...])
+function(tidewell_library name)
+  cmake_parse_arguments(ARG "" "DIRECTORY" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${ARG_DIRECTORY}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE tidewell_flags)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# tidewell_test(<name> DIRECTORY <dir under tests> [DEPENDS <targets>...])
+# One GoogleTest executable per subsystem; each test case is its own CTest entry.
+function(tidewell_test name)
+  cmake_parse_arguments(ARG "" "DIRECTORY" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${ARG_DIRECTORY}/*.cpp")
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main tidewell_flags)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+endfunction()
+
+# tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...])
+function(tidewell_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main tidewell_flags)
+endfunction()
