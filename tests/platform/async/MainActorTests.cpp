@@ -1,0 +1,81 @@
+#include "platform/async/MainActor.h"
+#include "platform/async/SystemClock.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tidewell::platform {
+namespace {
+
+TEST(MainActor, PostedWorkRunsLaterInOrderIncludingWorkItQueues) {
+    MainActor mainActor;
+    std::vector<std::string> steps;
+    mainActor.post([&] {
+        steps.push_back("first");
+        mainActor.post([&] { steps.push_back("queued by first"); });
+    });
+    mainActor.post([&] { steps.push_back("second"); });
+    EXPECT_TRUE(steps.empty());
+
+    mainActor.runUntilIdle();
+    EXPECT_EQ(steps, (std::vector<std::string>{"first", "second", "queued by first"}));
+}
+
+TEST(MainActor, SpawnedTasksRunOnTheMainActorAndInterleaveAtSuspensionPoints) {
+    MainActor mainActor;
+    std::vector<std::string> steps;
+    auto task = [&](std::string name) -> boost::asio::awaitable<void> {
+        steps.push_back(name + " starts");
+        co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+        steps.push_back(name + " resumes");
+    };
+    mainActor.spawn(task("a"));
+    mainActor.spawn(task("b"));
+    EXPECT_TRUE(steps.empty());
+
+    mainActor.runUntilIdle();
+    EXPECT_EQ(steps, (std::vector<std::string>{"a starts", "b starts", "a resumes", "b resumes"}));
+}
+
+TEST(MainActor, AnExceptionEscapingATaskSurfacesFromTheLoop) {
+    MainActor mainActor;
+    mainActor.spawn([]() -> boost::asio::awaitable<void> {
+        throw std::logic_error("task bug");
+        co_return;
+    }());
+    EXPECT_THROW(mainActor.runUntilIdle(), std::logic_error);
+}
+
+TEST(MainActor, RunReturnsOnceStopped) {
+    MainActor mainActor;
+    int runs = 0;
+    mainActor.post([&] {
+        ++runs;
+        mainActor.stop();
+    });
+    mainActor.run();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(SystemClock, RunsAnImmediateActionOnTheMainActorUnlessCancelled) {
+    MainActor mainActor;
+    SystemClock clock(mainActor);
+    std::vector<std::string> fired;
+    auto kept = clock.schedule(Clock::Duration::zero(), [&] { fired.push_back("kept"); });
+    auto dropped = clock.schedule(Clock::Duration::zero(), [&] { fired.push_back("dropped"); });
+    dropped.cancel();
+    EXPECT_TRUE(fired.empty());
+
+    while (fired.empty()) mainActor.context().run_one();
+    mainActor.runUntilIdle();
+    EXPECT_EQ(fired, (std::vector<std::string>{"kept"}));
+}
+
+}  // namespace
+}  // namespace tidewell::platform
