@@ -2,59 +2,53 @@
 
 #include "sync/protocol/DiagnosticWriter.h"
 
+#include <fmt/format.h>
+
+#include <string>
+
 namespace tidewell::sync {
 
 namespace {
 
-std::string describe(const Json& found) {
-    switch (found.type()) {
+std::string describe(const Json& value) {
+    switch (value.type()) {
     case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return found.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(found.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(found.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: {
-        std::string text = "floating point `";
-        append_float(text, found.get<double>());
-        return text + "`";
-    }
-    case Json::value_t::string: {
-        std::string text = "string ";
-        append_quoted(text, found.get_ref<const std::string&>());
-        return text;
-    }
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    case Json::value_t::binary:
+    case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case Json::value_t::number_float: return fmt::format("floating point `{}`", value.dump());
+    case Json::value_t::string: return "string";
+    case Json::value_t::array: return "array";
+    case Json::value_t::object: return "object";
+    case Json::value_t::binary: return "binary data";
     case Json::value_t::discarded: break;
     }
-    return "bytes";
+    return "discarded value";
 }
 
 }  // namespace
 
-ProtocolError invalid_type(const Json& found, std::string_view expected) {
-    return {"invalid type: " + describe(found) + ", expected " + std::string(expected)};
+ProtocolError missing_field_error(std::string_view key) { return {fmt::format("missing field `{}`", key)}; }
+
+ProtocolError duplicate_field_error(std::string_view key) { return {fmt::format("duplicate field `{}`", key)}; }
+
+ProtocolError invalid_type_error(const Json& found, std::string_view expected) {
+    return {fmt::format("invalid type: {}, expected {}", describe(found), expected)};
 }
 
-ProtocolError invalid_value(const Json& found, std::string_view expected) {
-    return {"invalid value: " + describe(found) + ", expected " + std::string(expected)};
+ProtocolError invalid_value_error(const Json& found, std::string_view expected) {
+    return {fmt::format("invalid value: {}, expected {}", describe(found), expected)};
 }
 
-ProtocolError missing_field(std::string_view key) { return {"missing field `" + std::string(key) + "`"}; }
-
-ProtocolError duplicate_field(std::string_view key) { return {"duplicate field `" + std::string(key) + "`"}; }
-
-ProtocolError unknown_variant(std::string_view found, std::initializer_list<std::string_view> expected) {
+ProtocolError unknown_variant_error(std::string_view found, std::initializer_list<std::string_view> expected) {
+    // The tag is shown escaped so that the message stays on one line.
     std::string message = "unknown variant ";
     append_quoted(message, found);
     message += ", expected one of ";
     bool first = true;
     for (const auto name : expected) {
-        if (!first) message += ", ";
+        message += fmt::format("{}`{}`", first ? "" : ", ", name);
         first = false;
-        message += '`';
-        message += name;
-        message += '`';
     }
     return {std::move(message)};
 }

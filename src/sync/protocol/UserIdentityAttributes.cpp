@@ -54,14 +54,14 @@ const StandardKey* find_standard_key(std::string_view key) {
 // Null leaves the field absent; a value of the field's JSON type fills it.
 ProtocolResult<void> read_optional_text(Json& value, std::optional<std::string>& field) {
     if (value.is_null()) return {};
-    if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
+    if (!value.is_string()) return std::unexpected(invalid_type_error(value, "a string"));
     field = std::move(value.get_ref<std::string&>());
     return {};
 }
 
 ProtocolResult<void> read_optional_flag(const Json& value, std::optional<bool>& field) {
     if (value.is_null()) return {};
-    if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
+    if (!value.is_boolean()) return std::unexpected(invalid_type_error(value, "a boolean"));
     field = value.get<bool>();
     return {};
 }
@@ -98,7 +98,7 @@ ProtocolResult<Json> UserIdentityAttributes::to_json() const {
 }
 
 ProtocolResult<UserIdentityAttributes> UserIdentityAttributes::try_from(Json value) {
-    if (!value.is_object()) return std::unexpected(invalid_type(value, "struct UserIdentityAttributesJson"));
+    if (!value.is_object()) return std::unexpected(invalid_type_error(value, "struct UserIdentityAttributesJson"));
     UserIdentityAttributes identity;
     std::optional<std::string> token_identifier;
     std::map<std::string, Json> claims;

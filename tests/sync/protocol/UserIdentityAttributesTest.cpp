@@ -37,11 +37,11 @@ TEST(UserIdentityAttributes, ReadingFailures) {
     } cases[] = {
         {"{}", R"(Either "tokenIdentifier" or "issuer" and "subject" must be set)"},
         {R"({"issuer": "i"})", R"(Either "tokenIdentifier" or "issuer" and "subject" must be set)"},
-        {R"({"tokenIdentifier": "t", "emailVerified": "yes"})", R"(invalid type: string "yes", expected a boolean)"},
+        {R"({"tokenIdentifier": "t", "emailVerified": "yes"})", "invalid type: string, expected a boolean"},
         {R"({"tokenIdentifier": "t", "name": 3})", "invalid type: integer `3`, expected a string"},
         {R"({"tokenIdentifier": 3.5})", "invalid type: floating point `3.5`, expected a string"},
-        {"[]", "invalid type: sequence, expected struct UserIdentityAttributesJson"},
-        {R"("t")", R"(invalid type: string "t", expected struct UserIdentityAttributesJson)"},
+        {"[]", "invalid type: array, expected struct UserIdentityAttributesJson"},
+        {R"("t")", "invalid type: string, expected struct UserIdentityAttributesJson"},
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
