@@ -1,0 +1,9 @@
+#include "platform/appkit/AlertPresenter.h"
+
+namespace tidewell::platform {
+
+void LoggingAlertPresenter::present(const Alert& alert) {
+    logger_.notice("Alert: {} {}", Public{alert.messageText}, Public{alert.informativeText});
+}
+
+}  // namespace tidewell::platform
