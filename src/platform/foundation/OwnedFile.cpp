@@ -82,7 +82,7 @@ std::expected<void, StorageError> OwnedFile::write(std::string_view contents) co
     if (auto created = createFolders(folder); !created) return created;
 
     // mkstemp creates the file with owner-only permissions and a name no one else can predict.
-    std::string temporaryName = (folder / ("." + path_.filename().string() + ".XXXXXX")).string();
+    std::string temporaryName = (folder / ".tidewell-write-XXXXXX").string();
     const int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
     if (descriptor < 0) return std::unexpected(failure("Could not create a temporary file in", folder, errno));
 
@@ -112,6 +112,20 @@ std::expected<std::filesystem::path, StorageError> OwnedFile::setAside(std::chro
         if (::rename(path_.c_str(), aside.c_str()) != 0) return std::unexpected(failure("Could not move aside", path_, errno));
         return aside;
     }
+}
+
+std::optional<StorageError> OwnedFile::keepUnreadable(std::string_view problem,
+                                                     std::chrono::system_clock::time_point now,
+                                                     const Logger& logger) const {
+    const auto aside = setAside(std::chrono::floor<std::chrono::seconds>(now));
+    if (aside) {
+        logger.error("Could not read {} ({}); kept it as {} and started afresh", Public{path_.string()},
+                     Public{problem}, Public{aside->string()});
+        return std::nullopt;
+    }
+    logger.fault("Could not read {} ({}) nor set it aside ({}); it will not be written over", Public{path_.string()},
+                 Public{problem}, Public{aside.error().description});
+    return StorageError{fmt::format("{} could not be read and is kept as it is", path_.string())};
 }
 
 }  // namespace tidewell::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/StorageError.h"
+#include "platform/logging/Logger.h"
 
 #include <chrono>
 #include <expected>
@@ -14,6 +15,12 @@ namespace tidewell::platform {
 // A file the app owns. It is written whole and atomically (a temporary file in
 // the same folder, then a rename) and readable by its owner only; missing
 // folders are created for the owner only.
+template <class T>
+struct OwnedFileContents {
+    std::optional<T> value;                     // no value: no file, or an unreadable one now set aside
+    std::optional<StorageError> writeBlocker;   // an unreadable file that could not be set aside
+};
+
 class OwnedFile final {
 public:
     explicit OwnedFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -30,7 +37,31 @@ public:
     // is kept rather than overwritten. Returns the new path.
     std::expected<std::filesystem::path, StorageError> setAside(std::chrono::sys_seconds now) const;
 
+    // Reads and decodes the file. `decode` takes the text and returns the value or
+    // a description of what is wrong with it. A file that exists but cannot be
+    // read or decoded is set aside and logged; if even that fails, the result
+    // carries a `writeBlocker` and nothing may be written over it.
+    template <class T, class Decode>
+    OwnedFileContents<T> readKeepingUnreadable(Decode decode, std::chrono::system_clock::time_point now,
+                                               const Logger& logger) const {
+        auto text = read();
+        std::string problem;
+        if (!text) {
+            problem = text.error().description;
+        } else if (!text->has_value()) {
+            return {};
+        } else {
+            std::expected<T, std::string> decoded = decode(std::string_view(**text));
+            if (decoded) return {std::move(*decoded), std::nullopt};
+            problem = std::move(decoded.error());
+        }
+        return {std::nullopt, keepUnreadable(problem, now, logger)};
+    }
+
 private:
+    std::optional<StorageError> keepUnreadable(std::string_view problem, std::chrono::system_clock::time_point now,
+                                               const Logger& logger) const;
+
     std::filesystem::path path_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/OwnedFile.h"
 
+#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,61 @@ TEST(OwnedFile, SetsAnUnreadableFileAsideUnderATimeStampWithoutReplacingAnEarlie
     EXPECT_EQ(OwnedFile(*first).read().value(), "first");
     EXPECT_EQ(OwnedFile(*second).read().value(), "second");
     EXPECT_FALSE(std::filesystem::exists(file.path()));
+}
+
+}  // namespace
+}  // namespace tidewell::platform
+
+namespace tidewell::platform {
+namespace {
+
+std::expected<int, std::string> decodeNumber(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::unexpected("not a number");
+    }
+    return std::stoi(std::string(text));
+}
+
+class OwnedFileReading : public ::testing::Test {
+protected:
+    testing::TemporaryFolder temporary;
+    OwnedFile file{temporary / "Value.json"};
+    std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
+    Logger logger{std::string(tidewellLogSubsystem), "Tests", log};
+    std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::March / 1 / 2025};
+};
+
+TEST_F(OwnedFileReading, DecodesAReadableFileAndTreatsAMissingOneAsEmpty) {
+    EXPECT_EQ(file.readKeepingUnreadable<int>(decodeNumber, now, logger).value, std::nullopt);
+    ASSERT_TRUE(file.write("42"));
+    const auto contents = file.readKeepingUnreadable<int>(decodeNumber, now, logger);
+    EXPECT_EQ(contents.value, 42);
+    EXPECT_FALSE(contents.writeBlocker);
+    EXPECT_TRUE(log->entries().empty());
+}
+
+TEST_F(OwnedFileReading, SetsAnUndecodableFileAsideAndLogsIt) {
+    ASSERT_TRUE(file.write("forty-two"));
+    const auto contents = file.readKeepingUnreadable<int>(decodeNumber, now, logger);
+    EXPECT_EQ(contents.value, std::nullopt);
+    EXPECT_FALSE(contents.writeBlocker);
+    EXPECT_FALSE(std::filesystem::exists(file.path()));
+    EXPECT_EQ(OwnedFile(temporary / "Value.unreadable-20250301T000000Z.json").read().value(), "forty-two");
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_EQ(log->entries()[0].level, LogLevel::error);
+    EXPECT_NE(log->messages()[0].find("not a number"), std::string::npos) << log->messages()[0];
+}
+
+TEST_F(OwnedFileReading, BlocksWritesOverAnUnreadableFileThatCannotBeSetAside) {
+    // The name leaves no room for the time stamp, so the file cannot be renamed.
+    const OwnedFile longNamed(temporary / (std::string(245, 'v') + ".json"));
+    ASSERT_TRUE(longNamed.write("forty-two"));
+    const auto contents = longNamed.readKeepingUnreadable<int>(decodeNumber, now, logger);
+    EXPECT_EQ(contents.value, std::nullopt);
+    ASSERT_TRUE(contents.writeBlocker);
+    EXPECT_EQ(longNamed.read().value(), "forty-two");
+    ASSERT_EQ(log->entries().size(), 1u);
+    EXPECT_EQ(log->entries()[0].level, LogLevel::fault);
 }
 
 }  // namespace
