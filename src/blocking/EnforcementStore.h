@@ -9,14 +9,14 @@ namespace tidewell {
 // Publishes what is enforced right now. The menu-bar refresh assigns the state
 // every time, so observers hear of each refresh even when nothing changed.
 template <class State>
-class EnforcementStore final {
+class EnforcementStore final : public platform::ObservableObject {
 public:
     const State& state() const { return *state_; }
     void setState(const State& state) { state_ = state; }
     platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
 
 private:
-    platform::Published<State> state_{State::empty()};
+    platform::Published<State> state_{*this, State::empty()};
 };
 
 using WebsiteBlockingEnforcementStore = EnforcementStore<WebsiteBlockingEnforcementState>;

@@ -216,3 +216,29 @@ TEST(Subjects, AcceptSendsFromOtherThreadsWhileSubscribersComeAndGo) {
 
 }  // namespace
 }  // namespace tidewell::platform
+
+namespace tidewell::platform {
+namespace {
+
+class Store final : public ObservableObject {
+public:
+    Published<int> count{*this, 0};
+    Published<std::string> name{*this, "a"};
+};
+
+TEST(ObservableObject, AnnouncesEveryAssignmentOfItsPropertiesBeforeTheyChange) {
+    Store store;
+    std::vector<std::string> seen;
+    auto token = store.objectWillChange().sink([&](std::monostate) {
+        seen.push_back(std::to_string(*store.count) + *store.name);
+    });
+    EXPECT_TRUE(seen.empty()) << "a change notice has no current value";
+
+    store.count = 1;
+    store.count = 1;
+    store.name = "b";
+    EXPECT_EQ(seen, (std::vector<std::string>{"0a", "1a", "1a"}));
+}
+
+}  // namespace
+}  // namespace tidewell::platform
