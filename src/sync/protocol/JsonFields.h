@@ -21,6 +21,6 @@ ProtocolResult<std::uint32_t> read_u32(const Json& value);
 ProtocolResult<std::string_view> read_string(const Json& value);
 
 // An array of the wrong length, e.g. "invalid length 2, expected struct X with 3 elements".
-ProtocolError invalid_length(std::size_t length, std::string_view expected);
+ProtocolError invalid_length_error(std::size_t length, std::string_view expected);
 
 }  // namespace tidewell::sync

@@ -188,7 +188,7 @@ ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
     case Json::value_t::binary:
     case Json::value_t::discarded: break;
     }
-    return std::unexpected(invalid_type(json, "a JSON value"));
+    return std::unexpected(invalid_type_error(json, "a JSON value"));
 }
 
 // IEEE 754 totalOrder as a signed integer: negative floats count down from -0.

@@ -44,7 +44,7 @@ TEST(StateVersion, ReportsTheFirstFault) {
         {R"({"querySet":4294967296,"identity":0,"ts":"AAAAAAAAAAA="})",
          "invalid value: integer `4294967296`, expected u32"},
         {R"({"querySet":1.0,"identity":0,"ts":"AAAAAAAAAAA="})", "invalid type: floating point `1.0`, expected u32"},
-        {R"({"querySet":0,"identity":"0","ts":"AAAAAAAAAAA="})", R"(invalid type: string "0", expected u32)"},
+        {R"({"querySet":0,"identity":"0","ts":"AAAAAAAAAAA="})", "invalid type: string, expected u32"},
         {R"({"querySet":0,"identity":0,"ts":0})", "invalid type: integer `0`, expected a string"},
         {R"({"querySet":0,"identity":0,"ts":"AAAAAAAA"})", "u64 must be 8 bytes"},
         {R"({"querySet":0,"identity":0,"ts":"AAAAAAAAAA*="})",
@@ -55,7 +55,7 @@ TEST(StateVersion, ReportsTheFirstFault) {
         {R"({"ts":5})", "missing field `querySet`"},  // every key is present before any is typed
         {R"([1,0])", "invalid length 2, expected struct StateVersionJson with 3 elements"},
         {R"([1,0,"AAAAAAAAAAA=",4])", "invalid length 4, expected struct StateVersionJson with 3 elements"},
-        {R"("AAAAAAAAAAA=")", R"(invalid type: string "AAAAAAAAAAA=", expected struct StateVersionJson)"},
+        {R"("AAAAAAAAAAA=")", "invalid type: string, expected struct StateVersionJson"},
         {R"(null)", "invalid type: null, expected struct StateVersionJson"},
         {R"(true)", "invalid type: boolean `true`, expected struct StateVersionJson"},
     };

@@ -129,7 +129,7 @@ TEST(ValueJson, RefusesMalformedTagsWithTheirMessages) {
         {R"({"$float":"nHUAiDzkN34="})", "Float64 1" + zeros_300 + " should be encoded as a number"},
         {R"({"$float":"AQAAAAAAAAA="})", "Float64 0." + zeros_323 + "5 should be encoded as a number"},
         {R"({"$bytes":"A"})", "Invalid base64: the last group holds a single character (offset 0)"},
-        {R"({"$bytes":["AQID"]})", "invalid type: sequence, expected a string"},
+        {R"({"$bytes":["AQID"]})", "invalid type: array, expected a string"},
         {R"({"$set":[1,2]})", "Received a Set which is no longer supported as a Convex type, with values: [1,2]"},
         {R"({"$set":{"a b":"c"}})",
          R"(Received a Set which is no longer supported as a Convex type, with values: {"a b":"c"})"},
