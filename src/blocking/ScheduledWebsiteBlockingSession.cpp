@@ -1,0 +1,52 @@
+#include "blocking/ScheduledWebsiteBlockingSession.h"
+
+#include <span>
+
+#include "platform/foundation/JsonDecoder.h"
+
+namespace tidewell {
+
+std::string_view rawValue(ScheduledWebsiteBlockingSessionType type) {
+    switch (type) {
+    case ScheduledWebsiteBlockingSessionType::goldenHour:
+        return "golden_hour";
+    case ScheduledWebsiteBlockingSessionType::windDown:
+        return "wind_down";
+    case ScheduledWebsiteBlockingSessionType::morningFocus:
+        return "morning_focus";
+    case ScheduledWebsiteBlockingSessionType::afternoonFocus:
+        return "afternoon_focus";
+    case ScheduledWebsiteBlockingSessionType::restRoutine:
+        return "rest_routine";
+    case ScheduledWebsiteBlockingSessionType::workdayRoutine:
+        return "workday_routine";
+    case ScheduledWebsiteBlockingSessionType::permanentRoutine:
+        return "permanent_routine";
+    }
+    return {};
+}
+
+std::optional<ScheduledWebsiteBlockingSessionType> fromRawValue(std::type_identity<ScheduledWebsiteBlockingSessionType>,
+                                                                std::string_view text) {
+    return platform::caseWithRawValue(
+        std::span<const ScheduledWebsiteBlockingSessionType>(allScheduledWebsiteBlockingSessionTypes), text);
+}
+
+ScheduledWebsiteBlockingSession ScheduledWebsiteBlockingSession::fromJsonObject(platform::JsonObjectDecoder& object) {
+    return {
+        .id = object.required<std::string>("_id"),
+        .name = object.required<std::string>("name"),
+        .type = object.optional<ScheduledWebsiteBlockingSessionType>("type"),
+        .activated = object.optional<bool>("activated"),
+        .isPermanent = object.optional<bool>("isPermanent"),
+        .startTimeHour = object.required<std::int64_t>("startTimeHour"),
+        .startTimeMinute = object.required<std::int64_t>("startTimeMinute"),
+        .endTimeHour = object.required<std::int64_t>("endTimeHour"),
+        .endTimeMinute = object.required<std::int64_t>("endTimeMinute"),
+        .repeatOn = object.required<std::vector<WebsiteBlockingWeekday>>("repeatOn"),
+        .blocklistIds = object.required<std::vector<std::string>>("blocklistIds"),
+        .blocklists = object.optional<std::vector<WebsiteBlocklist>>("blocklists", {}),
+    };
+}
+
+} // namespace tidewell

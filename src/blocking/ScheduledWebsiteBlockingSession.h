@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "blocking/WebsiteBlocklist.h"
+#include "blocking/WebsiteBlockingWeekday.h"
+
+namespace tidewell {
+
+// Labels a routine; whether it blocks all day is `isPermanent`'s alone to say.
+enum class ScheduledWebsiteBlockingSessionType {
+    goldenHour,
+    windDown,
+    morningFocus,
+    afternoonFocus,
+    restRoutine,
+    workdayRoutine,
+    permanentRoutine,
+};
+
+inline constexpr std::array allScheduledWebsiteBlockingSessionTypes{
+    ScheduledWebsiteBlockingSessionType::goldenHour,       ScheduledWebsiteBlockingSessionType::windDown,
+    ScheduledWebsiteBlockingSessionType::morningFocus,     ScheduledWebsiteBlockingSessionType::afternoonFocus,
+    ScheduledWebsiteBlockingSessionType::restRoutine,      ScheduledWebsiteBlockingSessionType::workdayRoutine,
+    ScheduledWebsiteBlockingSessionType::permanentRoutine,
+};
+
+std::string_view rawValue(ScheduledWebsiteBlockingSessionType type);
+std::optional<ScheduledWebsiteBlockingSessionType> fromRawValue(std::type_identity<ScheduledWebsiteBlockingSessionType>,
+                                                                std::string_view text);
+
+// A routine. Times are local wall-clock hours and minutes in the account's
+// time zone, as the backend stores them: no range is assumed.
+struct ScheduledWebsiteBlockingSession {
+    std::string id{};
+    std::string name{};
+    std::optional<ScheduledWebsiteBlockingSessionType> type{};
+    std::optional<bool> activated{}; // absent counts as switched on
+    std::optional<bool> isPermanent{};
+    std::int64_t startTimeHour = 0;
+    std::int64_t startTimeMinute = 0;
+    std::int64_t endTimeHour = 0;
+    std::int64_t endTimeMinute = 0;
+    std::vector<WebsiteBlockingWeekday> repeatOn{};
+    std::vector<std::string> blocklistIds{};
+    // Copies carried inside the routine document.
+    std::vector<WebsiteBlocklist> blocklists{};
+
+    static ScheduledWebsiteBlockingSession fromJsonObject(platform::JsonObjectDecoder& object);
+
+    bool operator==(const ScheduledWebsiteBlockingSession&) const = default;
+};
+
+} // namespace tidewell

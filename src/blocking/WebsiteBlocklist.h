@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "blocking/WebsiteFilter.h"
+
+namespace tidewell {
+
+// A user's blocklist: their own sites plus the catalogue filters it selects.
+struct WebsiteBlocklist {
+    std::string id{};
+    std::optional<std::string> name{};
+    std::vector<std::string> urls{};
+    std::vector<std::string> selectedFilters{};
+    // Copies carried inside the blocklist document; blocking reads the catalogue instead.
+    std::vector<WebsiteFilter> filters{};
+
+    static WebsiteBlocklist fromJsonObject(platform::JsonObjectDecoder& object);
+
+    bool operator==(const WebsiteBlocklist&) const = default;
+};
+
+} // namespace tidewell

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace tidewell::platform {
+
+// Deep enough for every document the app reads; shallow enough that copying or
+// comparing a parsed value (both recursive) can never exhaust the stack.
+inline constexpr std::size_t maximumJsonNestingDepth = 128;
+
+// Parses JSON text from outside the process. Malformed text, and text nested
+// deeper than `maximumDepth` arrays and objects, give no value.
+std::optional<nlohmann::json> parseJsonText(std::string_view text,
+                                            std::size_t maximumDepth = maximumJsonNestingDepth);
+
+} // namespace tidewell::platform
