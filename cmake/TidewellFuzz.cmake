@@ -18,10 +18,14 @@ set_target_properties(tidewell_libfuzzer PROPERTIES IMPORTED_LOCATION "${_libfuz
 add_dependencies(tidewell_libfuzzer tidewell_libfuzzer_copy)
 
 add_library(tidewell_fuzz_shim OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz/CoverageShim.cpp")
+add_library(tidewell_fuzz_fallback OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz/CoverageFallback.cpp")
 
 # Instrument a library so the fuzzer sees which of its branches an input reaches.
+# Weak do-nothing hooks go into the library too, so that the ordinary tests that
+# link it still link without a fuzzer runtime.
 function(tidewell_fuzz_instrument target)
   target_compile_options(${target} PRIVATE ${_coverage_flags})
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:tidewell_fuzz_fallback>)
 endfunction()
 
 # tidewell_fuzz_target(<name> SOURCES <files>... DEPENDS <targets>...)

@@ -104,12 +104,13 @@ bool isActiveInZone(Instant now, const date::time_zone* zone, const ScheduledWeb
     return (todayListed && minute >= *start) || (yesterdayListed && minute < *end);
 }
 
-std::string_view trimmingDots(std::string_view text) {
-    const auto first = text.find_first_not_of('.');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of('.') - first + 1);
+// Text of unreserved characters and "*" alone is a host by itself: with
+// "https://" in front it parses to exactly that host, so parsing is skipped.
+bool isPlainHost(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~' || c == '*';
+    });
 }
 
 } // namespace
@@ -186,28 +187,34 @@ std::vector<std::string> blockedDomains(const std::vector<std::string>& activeBl
         catalogue[filter.id].push_back(&filter.urls);
     }
 
-    std::set<std::string> hosts;
+    std::vector<std::string> hosts;
     const auto addHosts = [&hosts](const std::vector<std::string>& urls) {
         for (const std::string& url : urls) {
             if (std::optional<std::string> host = normalizedBlockedHost(url)) {
-                hosts.insert(std::move(*host));
+                hosts.push_back(std::move(*host));
             }
         }
     };
+    // A filter selected by several blocklists adds nothing new the second time.
+    std::unordered_set<std::string_view> addedFilterIds;
     for (const WebsiteBlocklist& blocklist : snapshot.blocklists) {
         if (!active.contains(blocklist.id)) {
             continue;
         }
         addHosts(blocklist.urls);
         for (const std::string& filterId : blocklist.selectedFilters) {
-            if (auto group = catalogue.find(filterId); group != catalogue.end()) {
-                for (const std::vector<std::string>* urls : group->second) {
-                    addHosts(*urls);
-                }
+            const auto group = catalogue.find(filterId);
+            if (group == catalogue.end() || !addedFilterIds.insert(filterId).second) {
+                continue;
+            }
+            for (const std::vector<std::string>* urls : group->second) {
+                addHosts(*urls);
             }
         }
     }
-    return {hosts.begin(), hosts.end()};
+    std::ranges::sort(hosts);
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    return hosts;
 }
 
 std::optional<std::string> normalizedBlockedHost(std::string_view text) {
@@ -215,23 +222,39 @@ std::optional<std::string> normalizedBlockedHost(std::string_view text) {
     if (trimmed.empty()) {
         return std::nullopt;
     }
-    const std::string candidate = trimmed.contains("://") ? std::string(trimmed) : "https://" + std::string(trimmed);
-    const auto components = boost::urls::parse_uri_reference(candidate);
-    const std::string host =
-        components && components->has_authority() ? components->host() : std::string(trimmed);
+    std::string_view host = trimmed;
+    std::string candidate;
+    std::string decodedHost;
+    if (!isPlainHost(trimmed)) {
+        candidate = trimmed.contains("://") ? std::string() : std::string("https://");
+        candidate += trimmed;
+        const auto components = boost::urls::parse_uri_reference(candidate);
+        if (components && components->has_authority()) {
+            const boost::urls::pct_string_view encodedHost = components->encoded_host();
+            host = encodedHost;
+            if (encodedHost.decoded_size() != encodedHost.size()) {
+                decodedHost = components->host();
+                host = decodedHost;
+            }
+        }
+    }
 
-    const std::string lowered = platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
-    std::string_view result = trimmingDots(lowered);
-    if (result.starts_with("www.")) {
-        result.remove_prefix(4);
-    }
-    if (result.starts_with("*.")) {
-        result.remove_prefix(2);
-    }
-    if (result.empty()) {
+    std::string result = platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
+    std::size_t start = result.find_first_not_of('.');
+    if (start == std::string::npos) {
         return std::nullopt;
     }
-    return std::string(result);
+    const std::size_t end = result.find_last_not_of('.') + 1;
+    for (std::string_view prefix : {"www.", "*."}) {
+        if (end - start >= prefix.size() && result.compare(start, prefix.size(), prefix) == 0) {
+            start += prefix.size();
+        }
+    }
+    if (start == end) {
+        return std::nullopt;
+    }
+    result.erase(end).erase(0, start);
+    return result;
 }
 
 } // namespace tidewell

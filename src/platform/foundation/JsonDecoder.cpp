@@ -13,7 +13,9 @@ std::string CodingPath::text() const {
     std::string text;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
         if ((*level)->m_isIndex) {
-            text += "[" + std::to_string((*level)->m_index) + "]";
+            text += '[';
+            text += std::to_string((*level)->m_index);
+            text += ']';
         } else {
             if (!text.empty()) {
                 text += '.';

@@ -13,11 +13,11 @@ namespace tidewell::platform {
 namespace {
 
 bool isWhitespaceOrNewline(UChar32 codePoint) {
-    if ((codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85) {
-        return true;
+    if (codePoint < 0x80) {
+        return codePoint == ' ' || (codePoint >= 0x09 && codePoint <= 0x0D);
     }
-    if (codePoint < 0) {
-        return false;
+    if (codePoint == 0x85) {
+        return true;
     }
     const auto category = u_charType(codePoint);
     return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
