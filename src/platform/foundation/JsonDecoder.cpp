@@ -7,20 +7,20 @@ namespace tidewell::platform {
 
 std::string CodingPath::text() const {
     std::vector<const CodingPath*> levels;
-    for (const CodingPath* level = this; level->m_parent != nullptr; level = level->m_parent) {
+    for (const CodingPath* level = this; level->parent_ != nullptr; level = level->parent_) {
         levels.push_back(level);
     }
     std::string text;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        if ((*level)->m_isIndex) {
+        if ((*level)->isIndex_) {
             text += '[';
-            text += std::to_string((*level)->m_index);
+            text += std::to_string((*level)->index_);
             text += ']';
         } else {
             if (!text.empty()) {
                 text += '.';
             }
-            text += (*level)->m_key;
+            text += (*level)->key_;
         }
     }
     return text;
@@ -73,7 +73,7 @@ DecodingError dataCorruptedError(const CodingPath& path, std::string detail) {
 }
 
 const nlohmann::json* JsonObjectDecoder::find(std::string_view key) const {
-    const auto& fields = m_object.get_ref<const nlohmann::json::object_t&>();
+    const auto& fields = object_.get_ref<const nlohmann::json::object_t&>();
     auto field = fields.find(key);
     return field == fields.end() ? nullptr : &field->second;
 }

@@ -33,12 +33,12 @@ public:
 
 private:
     CodingPath(const CodingPath* parent, std::string_view key, std::size_t index, bool isIndex)
-        : m_parent(parent), m_key(key), m_index(index), m_isIndex(isIndex) {}
+        : parent_(parent), key_(key), index_(index), isIndex_(isIndex) {}
 
-    const CodingPath* m_parent = nullptr;
-    std::string_view m_key;
-    std::size_t m_index = 0;
-    bool m_isIndex = false;
+    const CodingPath* parent_ = nullptr;
+    std::string_view key_;
+    std::size_t index_ = 0;
+    bool isIndex_ = false;
 };
 
 DecodingError keyNotFoundError(const CodingPath& objectPath, std::string_view key);
@@ -58,33 +58,33 @@ Decoded<T> decodeValue(const nlohmann::json& value, const CodingPath& path);
 // the first failure nothing more is read and every read gives an empty value.
 class JsonObjectDecoder final {
 public:
-    JsonObjectDecoder(const nlohmann::json& object, const CodingPath& path) : m_object(object), m_path(path) {}
+    JsonObjectDecoder(const nlohmann::json& object, const CodingPath& path) : object_(object), path_(path) {}
 
     // A missing key or a null is a failure.
     template <class T>
     T required(std::string_view key) {
-        if (m_error) {
+        if (error_) {
             return T{};
         }
         const nlohmann::json* value = find(key);
         if (value == nullptr) {
-            m_error = keyNotFoundError(m_path, key);
+            error_ = keyNotFoundError(path_, key);
             return T{};
         }
-        return take(decodeValue<T>(*value, m_path.appending(key)));
+        return take(decodeValue<T>(*value, path_.appending(key)));
     }
 
     // A missing key or a null is absent; a value of the wrong type still fails.
     template <class T>
     std::optional<T> optional(std::string_view key) {
-        if (m_error) {
+        if (error_) {
             return std::nullopt;
         }
         const nlohmann::json* value = find(key);
         if (value == nullptr) {
             return std::nullopt;
         }
-        return take(decodeValue<std::optional<T>>(*value, m_path.appending(key)));
+        return take(decodeValue<std::optional<T>>(*value, path_.appending(key)));
     }
 
     template <class T>
@@ -93,7 +93,7 @@ public:
         return value ? std::move(*value) : std::move(absentValue);
     }
 
-    const std::optional<DecodingError>& error() const { return m_error; }
+    const std::optional<DecodingError>& error() const { return error_; }
 
 private:
     const nlohmann::json* find(std::string_view key) const;
@@ -101,15 +101,15 @@ private:
     template <class T>
     T take(Decoded<T>&& decoded) {
         if (!decoded) {
-            m_error = std::move(decoded.error());
+            error_ = std::move(decoded.error());
             return T{};
         }
         return std::move(*decoded);
     }
 
-    const nlohmann::json& m_object;
-    const CodingPath& m_path;
-    std::optional<DecodingError> m_error;
+    const nlohmann::json& object_;
+    const CodingPath& path_;
+    std::optional<DecodingError> error_;
 };
 
 // A record decodes from an object through `static R fromJsonObject(JsonObjectDecoder&)`.

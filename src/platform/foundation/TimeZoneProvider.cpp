@@ -65,10 +65,10 @@ const date::time_zone* TimeZoneProvider::current() {
 }
 
 TimeZoneProvider::CurrentOverride::CurrentOverride(const date::time_zone& zone)
-    : m_previous(currentOverride.exchange(&zone)) {}
+    : previous_(currentOverride.exchange(&zone)) {}
 
 TimeZoneProvider::CurrentOverride::~CurrentOverride() {
-    currentOverride.store(m_previous);
+    currentOverride.store(previous_);
 }
 
 } // namespace tidewell::platform

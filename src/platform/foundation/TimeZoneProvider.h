@@ -29,7 +29,7 @@ public:
         CurrentOverride& operator=(const CurrentOverride&) = delete;
 
     private:
-        const date::time_zone* m_previous;
+        const date::time_zone* previous_;
     };
 };
 

@@ -15,19 +15,19 @@ class MachineTimeZone : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* value = std::getenv("TZ")) {
-            m_savedTz = value;
+            savedTz_ = value;
         }
     }
     void TearDown() override {
-        if (m_savedTz) {
-            setenv("TZ", m_savedTz->c_str(), 1);
+        if (savedTz_) {
+            setenv("TZ", savedTz_->c_str(), 1);
         } else {
             unsetenv("TZ");
         }
     }
 
 private:
-    std::optional<std::string> m_savedTz;
+    std::optional<std::string> savedTz_;
 };
 
 TEST(TimeZoneProvider, KnowsTheZonesOfTheSystemDatabaseOnly) {
