@@ -134,9 +134,10 @@ ProtocolResult<Value> read_bytes_tag(const Json& payload) {
     return Value::bytes(std::move(*bytes));
 }
 
+// The payload is echoed as text, which is written recursively, so only within the depth left.
 std::unexpected<ProtocolError> unsupported_collection_error(std::string_view kind, const Json& payload,
-                                                            std::size_t depth_budget) {
-    if (nests_deeper_than(payload, depth_budget)) return too_deep_error();
+                                                            std::size_t depth_left) {
+    if (nests_deeper_than(payload, depth_left)) return too_deep_error();
     return protocol_error(fmt::format("Received a {} which is no longer supported as a Convex type, with values: {}",
                                       kind, payload.dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
@@ -165,7 +166,6 @@ ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
     case Json::value_t::object: {
         if (json.size() == 1) {
             const auto& [key, payload] = *json.get_ref<Json::object_t&>().begin();
-            const std::size_t depth_budget = Value::max_nesting_depth - enclosing;
             if (key == integer_key) {
                 const auto bits = read_tagged_bits(payload, "Int64 must be exactly eight bytes");
                 if (!bits) return std::unexpected(bits.error());
@@ -173,8 +173,9 @@ ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
             }
             if (key == float_key) return read_float_tag(payload);
             if (key == bytes_key) return read_bytes_tag(payload);
-            if (key == set_key) return unsupported_collection_error("Set", payload, depth_budget);
-            if (key == map_key) return unsupported_collection_error("Map", payload, depth_budget);
+            const std::size_t depth_left = Value::max_nesting_depth - enclosing;
+            if (key == set_key) return unsupported_collection_error("Set", payload, depth_left);
+            if (key == map_key) return unsupported_collection_error("Map", payload, depth_left);
         }
         if (enclosing >= Value::max_nesting_depth) return too_deep_error();
         Value::Object entries;
