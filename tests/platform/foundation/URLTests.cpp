@@ -1,0 +1,58 @@
+#include "platform/foundation/URL.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell::platform {
+namespace {
+
+TEST(URLTest, ParsesURIReferencesAndRefusesOtherText)
+{
+    for (const auto* text : {"https://example.com/a?b=c#d", "example.com/path", "about:blank", "/relative", ""})
+        EXPECT_TRUE(URL::fromString(text).has_value()) << text;
+    for (const auto* text : {"https://exa mple.com", "https://a.com/\"q\"", "http://[::1", "a b"})
+        EXPECT_FALSE(URL::fromString(text).has_value()) << text;
+    EXPECT_EQ(URL::fromString("HTTPS://Example.COM/A")->absoluteString(), "HTTPS://Example.COM/A");
+}
+
+TEST(URLTest, HostAndPathArePercentDecoded)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> host;
+        std::string path;
+    };
+    for (const auto& [text, host, path] : std::initializer_list<Case>{
+             {"https://user@Ex%41mple.com:8080/a%20b/c", "ExAmple.com", "/a b/c"},
+             {"example.com/path", std::nullopt, "example.com/path"},
+             {"file:///tmp/x", std::nullopt, "/tmp/x"},
+             {"about:blank", std::nullopt, "blank"},
+         }) {
+        const auto url = URL::fromString(text).value();
+        EXPECT_EQ(url.host(), host) << text;
+        EXPECT_EQ(url.path(), path) << text;
+    }
+}
+
+TEST(URLTest, QueryItemsKeepOrderAndDistinguishMissingValues)
+{
+    EXPECT_EQ(URL::fromString("https://a.com/p")->queryItems(), std::nullopt);
+    EXPECT_EQ(URL::fromString("https://a.com/p?x=1&flag&y=&z=a+b%26c")->queryItems(),
+              (std::vector<URLQueryItem>{{"x", "1"}, {"flag", std::nullopt}, {"y", ""}, {"z", "a+b&c"}}));
+}
+
+TEST(URLTest, ReplacedQueryItemsRoundTripEveryCharacter)
+{
+    const auto page = URL::fromString("https://tidewell.example/blocked-page?old=1#top").value();
+    const std::vector<URLQueryItem> items{{"type", "focus"}, {"domain", "a&b=c+d#e%f ü/?"}};
+
+    const auto replaced = page.replacingQueryItems(items);
+
+    EXPECT_EQ(replaced.absoluteString(),
+              "https://tidewell.example/blocked-page?type=focus&domain=a%26b%3Dc%2Bd%23e%25f%20%C3%BC%2F%3F#top");
+    EXPECT_EQ(replaced.queryItems(), items);
+    EXPECT_EQ(page.replacingQueryItems({{"type", "focus"}, {"domain", "example.com"}}).absoluteString(),
+              "https://tidewell.example/blocked-page?type=focus&domain=example.com#top");
+}
+
+}  // namespace
+}  // namespace tidewell::platform
