@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/appkit/RunningApplication.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tidewell::platform {
+
+using WorkspaceObserverToken = std::uint64_t;
+
+// The desktop session's applications and their activations.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual std::vector<std::shared_ptr<RunningApplication>> runningApplications() = 0;
+    // The action runs on the main thread each time any application becomes active.
+    virtual WorkspaceObserverToken addDidActivateApplicationObserver(std::function<void()> action) = 0;
+    virtual void removeObserver(WorkspaceObserverToken token) = 0;
+
+    std::vector<std::shared_ptr<RunningApplication>> runningApplications(std::string_view bundleIdentifier);
+};
+
+}  // namespace tidewell::platform
