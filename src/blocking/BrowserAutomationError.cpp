@@ -1,0 +1,14 @@
+#include "blocking/BrowserAutomationError.h"
+
+namespace tidewell {
+
+std::string BrowserAutomationError::errorDescription() const
+{
+    switch (kind) {
+    case Kind::appleScript: return message;
+    case Kind::scriptInitializationFailed: return "Unable to initialize browser automation script.";
+    }
+    return message;
+}
+
+}  // namespace tidewell
