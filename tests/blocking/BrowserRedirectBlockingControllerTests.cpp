@@ -1,0 +1,260 @@
+#include "blocking/AppleScriptBrowserTabController.h"
+#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/support/InMemoryBrowsers.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using Controller = BrowserRedirectBlockingController;
+
+constexpr auto safari = "com.apple.Safari";
+constexpr auto chrome = "com.google.Chrome";
+constexpr auto brave = "com.brave.Browser";
+constexpr auto edge = "com.microsoft.edgemac";
+
+std::string blockedPageFor(const std::string& domain) {
+    return "https://tidewell.example/blocked-page?type=focus&domain=" + domain;
+}
+
+TEST(BrowserRedirectDomainTest, EntriesNormaliseToBareLowerCaseHosts) {
+    struct Case {
+        std::string_view entry;
+        std::optional<std::string> domain;
+    };
+    for (const auto& [entry, domain] : std::initializer_list<Case>{
+             {"  News.Example.COM \n", "news.example.com"},
+             {"https://WWW.Example.com:8080/path?q=1", "example.com"},
+             {"*.example.com", "example.com"},
+             {"www.*.example.com", "example.com"},
+             {"www.www.example.com", "www.example.com"},
+             {"..example.com..", "example.com"},
+             {".www.example.com", "www.example.com"},
+             {"ftp://Example.org./x", "example.org"},
+             {"BÜCHER.de", "bücher.de"},
+             {"", std::nullopt},
+             {" \t\n", std::nullopt},
+             {"...", std::nullopt},
+             {"www.", std::nullopt},
+         }) {
+        EXPECT_EQ(Controller::normalizedBlockedDomain(entry), domain) << entry;
+    }
+}
+
+TEST(BrowserRedirectDomainTest, HostsMatchTheirMostSpecificBlockedDomain) {
+    const Controller::DomainSet domains{"example.com", "news.example.com", "b.org"};
+    struct Case {
+        std::string_view host;
+        std::optional<std::string> match;
+    };
+    for (const auto& [host, match] : std::initializer_list<Case>{
+             {"example.com", "example.com"},
+             {"a.news.example.com", "news.example.com"},
+             {"www.news.example.com", "news.example.com"},
+             {" WWW.Example.COM ", "example.com"},
+             {"*.b.org", "b.org"},
+             {"mail.b.org", "b.org"},
+             {"badexample.com", std::nullopt},
+             {"example.com.", std::nullopt},
+             {"example.org", std::nullopt},
+             {"", std::nullopt},
+         }) {
+        EXPECT_EQ(Controller::matchingBlockedDomain(host, domains), match) << host;
+    }
+}
+
+class BrowserRedirectBlockingControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Controller> makeController(std::string_view blockedPage) {
+        std::vector<std::shared_ptr<BrowserTabControlling>> tabs;
+        for (const auto& target : BrowserAutomationTarget::supportedBrowsers())
+            tabs.push_back(std::make_shared<AppleScriptBrowserTabController>(target, workspace, browsers));
+        return Controller::create(std::move(tabs), platform::URL::fromString(blockedPage).value(),
+                                  platform::Logger{"com.tidewellworks.macos", "BrowserRedirectBlocking", logs}, 500ms,
+                                  true, 10s, clock, mainActor);
+    }
+
+    void tick() {
+        clock.advance(500ms);
+        mainActor.runUntilIdle();
+    }
+
+    std::optional<std::string>& tab(const std::string& bundleIdentifier) {
+        return browsers->browser(bundleIdentifier).frontTab;
+    }
+
+    // The scripts run since the last call, as "read <browser>" or "set <browser> <url>".
+    std::vector<std::string> takeScripts() {
+        std::vector<std::string> scripts;
+        for (const auto& source : std::exchange(browsers->sources, {})) {
+            const auto identifier = source.substr(21, source.find('"', 21) - 21);
+            const auto quote = source.find(" to \"");
+            scripts.push_back(quote == std::string::npos
+                                  ? "read " + identifier
+                                  : "set " + identifier + " " + source.substr(quote + 5, source.rfind('"') - quote - 5));
+        }
+        return scripts;
+    }
+
+    platform::ManualClock clock{platform::Clock::TimePoint{} + 480'000h};
+    platform::MainActor mainActor;
+    std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
+    std::shared_ptr<platform::InMemoryWorkspace> workspace = std::make_shared<platform::InMemoryWorkspace>();
+    std::shared_ptr<testing::InMemoryBrowsers> browsers = std::make_shared<testing::InMemoryBrowsers>(workspace);
+    std::shared_ptr<Controller> controller = makeController("https://tidewell.example/blocked-page");
+};
+
+TEST_F(BrowserRedirectBlockingControllerTest, ApplyRedirectsATabOnABlockedSiteToTheMostSpecificDomain) {
+    controller = makeController("https://tidewell.example/blocked-page?ref=menu#top");
+    browsers->launch(safari, "https://other.org/");
+    browsers->launch(chrome, "https://www.News.example.com/story?id=1");
+
+    controller->apply({"example.com", "news.example.com"});
+
+    EXPECT_EQ(tab(chrome), "https://tidewell.example/blocked-page?type=focus&domain=news.example.com#top");
+    EXPECT_EQ(tab(safari), "https://other.org/");
+    EXPECT_TRUE(controller->isPolling());
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, TabOnTheBlockedPageIsLeftAloneEvenWhenItsHostIsBlocked) {
+    browsers->launch(safari, "https://WWW.tidewell.example/blocked-page?type=focus&domain=example.com");
+    browsers->launch(chrome, "https://tidewell.example/pricing");
+
+    controller->apply({"example.com", "tidewell.example"});
+
+    // The release pass reads first, since the set changed from empty.
+    EXPECT_EQ(takeScripts(), (std::vector<std::string>{
+                                 "read com.apple.Safari",
+                                 "read com.google.Chrome",
+                                 "read com.apple.Safari",
+                                 "read com.google.Chrome",
+                                 "set com.google.Chrome " + blockedPageFor("tidewell.example"),
+                             }));
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, PollsEveryHalfSecondWithoutRestartingTheTimer) {
+    browsers->launch(chrome, "https://other.org/");
+    controller->apply({"example.com"});
+    clock.advance(300ms);
+    controller->apply({"example.com"});
+    tab(chrome) = "https://example.com/late";
+    takeScripts();
+
+    clock.advance(199ms);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(takeScripts(), std::vector<std::string>{});
+
+    clock.advance(1ms);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(tab(chrome), blockedPageFor("example.com"));
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassSendsBackOnlyTabsForDomainsNoLongerBlocked) {
+    browsers->launch(safari, "https://other.org/");
+    browsers->launch(chrome, "https://other.org/");
+    browsers->launch(brave, "https://other.org/");
+    browsers->launch(edge, "https://other.org/");
+    controller->apply({"a.com", "b.com", "news.b.com"});
+    tab(safari) = blockedPageFor("a.com");
+    tab(chrome) = blockedPageFor("news.b.com");
+    tab(brave) = blockedPageFor("c.com");
+    tab(edge) = blockedPageFor("WWW.A.com") + "&domain=b.com";
+
+    controller->apply({"b.com"});
+
+    EXPECT_EQ(tab(safari), "https://a.com");
+    EXPECT_EQ(tab(chrome), blockedPageFor("news.b.com"));
+    EXPECT_EQ(tab(brave), blockedPageFor("c.com"));
+    EXPECT_EQ(tab(edge), "https://a.com");
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassRunsBeforeTheCheckAndOnlyWhenTheSetChanges) {
+    browsers->launch(safari, "https://other.org/");
+    controller->apply({"a.com", "b.com"});
+    tab(safari) = blockedPageFor("a.com");
+    takeScripts();
+
+    controller->apply({"b.com", "a.com"});
+    EXPECT_EQ(takeScripts(), std::vector<std::string>{"read com.apple.Safari"});
+
+    controller->apply({"b.com"});
+    EXPECT_EQ(takeScripts(), (std::vector<std::string>{
+                                 "read com.apple.Safari",
+                                 "set com.apple.Safari https://a.com",
+                                 "read com.apple.Safari",
+                             }));
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, EmptyApplyReleasesTabsAndStopsPolling) {
+    browsers->launch(safari, "https://other.org/");
+    browsers->launch(chrome, "https://other.org/");
+    controller->apply({"a.com"});
+    tab(safari) = blockedPageFor("a.com");
+    tab(chrome) = blockedPageFor("never-blocked.com");
+    takeScripts();
+
+    controller->apply({" ", "..."});
+
+    EXPECT_EQ(takeScripts(), (std::vector<std::string>{
+                                 "read com.apple.Safari",
+                                 "set com.apple.Safari https://a.com",
+                                 "read com.google.Chrome",
+                             }));
+    EXPECT_FALSE(controller->isPolling());
+    tab(chrome) = "https://a.com/";
+    for (int ticks = 0; ticks < 4; ++ticks) tick();
+    EXPECT_EQ(takeScripts(), std::vector<std::string>{});
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, DomainsWithQueryCharactersRoundTripThroughTheBlockedPage) {
+    browsers->launch(chrome, "https://www.a&b+c.example/");
+
+    controller->apply({"a&b+c.example"});
+    EXPECT_EQ(tab(chrome), blockedPageFor("a%26b%2Bc.example"));
+
+    controller->apply({});
+    EXPECT_EQ(tab(chrome), "https://a&b+c.example");
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOncePerTenSeconds) {
+    browsers->launch(safari, "https://other.org/");
+    browsers->launch(chrome, "https://other.org/").failure = "Not authorized to send Apple events to Google Chrome.";
+    const platform::LogEntry failureEntry{platform::LogLevel::error, "com.tidewellworks.macos",
+                                          "BrowserRedirectBlocking", "Browser redirect check failed: <private>"};
+
+    controller->apply({"example.com"});
+    EXPECT_EQ(logs->entries(), std::vector{failureEntry});
+
+    for (int ticks = 0; ticks < 19; ++ticks) tick();
+    EXPECT_EQ(logs->entries().size(), 1u);
+    tick();
+    EXPECT_EQ(logs->entries().size(), 2u);
+
+    // A completed redirect clears the throttle, so the next failure logs at once.
+    tab(safari) = "https://example.com/";
+    tick();
+    EXPECT_EQ(tab(safari), blockedPageFor("example.com"));
+    EXPECT_EQ(logs->entries(), std::vector(3, failureEntry));
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNothing) {
+    browsers->launch(chrome, "https://other.org/");
+    controller->apply({"example.com"});
+    tab(chrome) = "https://example.com/";
+    takeScripts();
+
+    clock.advance(500ms);
+    controller.reset();
+    mainActor.runUntilIdle();
+
+    EXPECT_EQ(takeScripts(), std::vector<std::string>{});
+    EXPECT_EQ(tab(chrome), "https://example.com/");
+}
+
+} // namespace
+} // namespace tidewell
