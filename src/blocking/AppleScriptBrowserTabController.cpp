@@ -8,50 +8,41 @@
 namespace tidewell {
 namespace {
 
-std::string_view tabName(BrowserAutomationTarget::ScriptFamily family)
-{
+std::string_view tabName(BrowserAutomationTarget::ScriptFamily family) {
     return family == BrowserAutomationTarget::ScriptFamily::safari ? "current tab" : "active tab";
 }
 
 }  // namespace
 
-AppleScriptBrowserTabController::AppleScriptBrowserTabController(BrowserAutomationTarget target,
-                                                                 std::shared_ptr<platform::Workspace> workspace,
-                                                                 std::shared_ptr<platform::AppleScriptFactory> scripts)
-    : target_(std::move(target)), workspace_(std::move(workspace)), scripts_(std::move(scripts))
-{
-}
+AppleScriptBrowserTabController::AppleScriptBrowserTabController(
+    BrowserAutomationTarget target, std::shared_ptr<platform::Workspace> workspace,
+    std::shared_ptr<platform::AppleScriptFactory> scripts) :
+    target_(std::move(target)),
+    workspace_(std::move(workspace)),
+    scripts_(std::move(scripts)) {}
 
-std::expected<std::optional<platform::URL>, BrowserAutomationError> AppleScriptBrowserTabController::currentTabURL()
-{
-    if (!isRunning())
-        return std::nullopt;
+std::expected<std::optional<platform::URL>, BrowserAutomationError> AppleScriptBrowserTabController::currentTabURL() {
+    if (!isRunning()) return std::nullopt;
     const auto result = runScript(readScript());
-    if (!result)
-        return std::unexpected{result.error()};
+    if (!result) return std::unexpected{result.error()};
     const auto text = platform::trimmingWhitespaceAndNewlines(*result);
-    if (text.empty())
-        return std::nullopt;
+    if (text.empty()) return std::nullopt;
     return platform::URL::fromString(text);
 }
 
-std::expected<void, BrowserAutomationError> AppleScriptBrowserTabController::setCurrentTabURL(const platform::URL& url)
-{
-    if (!isRunning())
-        return {};
+std::expected<void, BrowserAutomationError>
+AppleScriptBrowserTabController::setCurrentTabURL(const platform::URL& url) {
+    if (!isRunning()) return {};
     const auto result = runScript(setScript(url));
-    if (!result)
-        return std::unexpected{result.error()};
+    if (!result) return std::unexpected{result.error()};
     return {};
 }
 
-bool AppleScriptBrowserTabController::isRunning() const
-{
+bool AppleScriptBrowserTabController::isRunning() const {
     return !workspace_->runningApplications(target_.bundleIdentifier).empty();
 }
 
-std::string AppleScriptBrowserTabController::readScript() const
-{
+std::string AppleScriptBrowserTabController::readScript() const {
     return fmt::format("tell application id \"{}\"\n"
                        "    if (count of windows) = 0 then return \"\"\n"
                        "    return URL of {} of front window\n"
@@ -59,23 +50,21 @@ std::string AppleScriptBrowserTabController::readScript() const
                        target_.bundleIdentifier, tabName(target_.scriptFamily));
 }
 
-std::string AppleScriptBrowserTabController::setScript(const platform::URL& url) const
-{
+std::string AppleScriptBrowserTabController::setScript(const platform::URL& url) const {
     return fmt::format("tell application id \"{}\"\n"
                        "    if (count of windows) = 0 then return\n"
                        "    set URL of {} of front window to {}\n"
                        "end tell",
-                       target_.bundleIdentifier, tabName(target_.scriptFamily), platform::appleScriptStringLiteral(url.absoluteString()));
+                       target_.bundleIdentifier, tabName(target_.scriptFamily),
+                       platform::appleScriptStringLiteral(url.absoluteString()));
 }
 
-std::expected<std::string, BrowserAutomationError> AppleScriptBrowserTabController::runScript(std::string source) const
-{
+std::expected<std::string, BrowserAutomationError>
+AppleScriptBrowserTabController::runScript(std::string source) const {
     const auto script = scripts_->makeScript(std::move(source));
-    if (!script)
-        return std::unexpected{BrowserAutomationError::scriptInitializationFailed()};
+    if (!script) return std::unexpected{BrowserAutomationError::scriptInitializationFailed()};
     auto result = script->execute();
-    if (!result)
-        return std::unexpected{BrowserAutomationError::appleScript(std::move(result.error().description))};
+    if (!result) return std::unexpected{BrowserAutomationError::appleScript(std::move(result.error().description))};
     return std::move(*result).value_or("");
 }
 

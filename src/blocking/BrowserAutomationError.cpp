@@ -2,11 +2,12 @@
 
 namespace tidewell {
 
-std::string BrowserAutomationError::errorDescription() const
-{
+std::string BrowserAutomationError::errorDescription() const {
     switch (kind) {
-    case Kind::appleScript: return message;
-    case Kind::scriptInitializationFailed: return "Unable to initialize browser automation script.";
+        case Kind::appleScript:
+            return message;
+        case Kind::scriptInitializationFailed:
+            return "Unable to initialize browser automation script.";
     }
     return message;
 }

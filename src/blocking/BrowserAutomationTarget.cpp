@@ -2,8 +2,7 @@
 
 namespace tidewell {
 
-const std::vector<BrowserAutomationTarget>& BrowserAutomationTarget::supportedBrowsers()
-{
+const std::vector<BrowserAutomationTarget>& BrowserAutomationTarget::supportedBrowsers() {
     using enum ScriptFamily;
     static const std::vector<BrowserAutomationTarget> browsers{
         {"Safari", "com.apple.Safari", safari},

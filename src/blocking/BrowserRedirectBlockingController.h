@@ -22,9 +22,8 @@ namespace tidewell {
 // blocked site to the blocked page; when the blocked set changes it sends a tab
 // left on the blocked page for a domain no longer blocked back to that domain.
 // Lives on the main actor.
-class BrowserRedirectBlockingController final
-    : public WebsiteBlockingControlling,
-      public std::enable_shared_from_this<BrowserRedirectBlockingController> {
+class BrowserRedirectBlockingController final : public WebsiteBlockingControlling,
+                                                public std::enable_shared_from_this<BrowserRedirectBlockingController> {
 public:
     using DomainSet = std::set<std::string, std::less<>>;
 
@@ -56,8 +55,7 @@ private:
     platform::URL redirectURL(const std::string& domain) const;
     void restoreUnblockedTabs(const DomainSet& previousDomains);
     // The blocked-page domain a tab should go back to, if any.
-    std::optional<platform::URL> releasedAddress(const platform::URL& address,
-                                                 const DomainSet& previousDomains) const;
+    std::optional<platform::URL> releasedAddress(const platform::URL& address, const DomainSet& previousDomains) const;
     void startTimerIfNeeded();
     void checkBrowsers();
     void redirectIfBlocked(BrowserTabControlling& browser);
@@ -78,4 +76,4 @@ private:
     std::unique_ptr<platform::RepeatingTimer> timer_;
 };
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -9,8 +9,7 @@ namespace {
 using platform::URL;
 
 // The address read, or a failed test when the read fails.
-std::optional<URL> readTab(AppleScriptBrowserTabController& tab)
-{
+std::optional<URL> readTab(AppleScriptBrowserTabController& tab) {
     auto url = tab.currentTabURL();
     EXPECT_TRUE(url.has_value()) << url.error().errorDescription();
     return url.value_or(std::nullopt);
@@ -18,8 +17,7 @@ std::optional<URL> readTab(AppleScriptBrowserTabController& tab)
 
 class AppleScriptBrowserTabControllerTest : public ::testing::Test {
 protected:
-    AppleScriptBrowserTabController controller(std::size_t index)
-    {
+    AppleScriptBrowserTabController controller(std::size_t index) {
         return AppleScriptBrowserTabController{BrowserAutomationTarget::supportedBrowsers().at(index), workspace,
                                                browsers};
     }
@@ -28,8 +26,7 @@ protected:
     std::shared_ptr<testing::InMemoryBrowsers> browsers = std::make_shared<testing::InMemoryBrowsers>(workspace);
 };
 
-TEST_F(AppleScriptBrowserTabControllerTest, ScriptsNameTheCurrentTabForSafariAndTheActiveTabForChromium)
-{
+TEST_F(AppleScriptBrowserTabControllerTest, ScriptsNameTheCurrentTabForSafariAndTheActiveTabForChromium) {
     struct Case {
         std::size_t index;
         std::string read;
@@ -68,8 +65,7 @@ TEST_F(AppleScriptBrowserTabControllerTest, ScriptsNameTheCurrentTabForSafariAnd
     }
 }
 
-TEST_F(AppleScriptBrowserTabControllerTest, BrowserThatIsNotRunningIsNeverScripted)
-{
+TEST_F(AppleScriptBrowserTabControllerTest, BrowserThatIsNotRunningIsNeverScripted) {
     auto tab = controller(1);
     browsers->launch("com.apple.Safari", "https://example.com/");
     browsers->launch("com.google.Chrome.canary", "https://example.com/");
@@ -79,8 +75,7 @@ TEST_F(AppleScriptBrowserTabControllerTest, BrowserThatIsNotRunningIsNeverScript
     EXPECT_TRUE(browsers->sources.empty());
 }
 
-TEST_F(AppleScriptBrowserTabControllerTest, ReadGivesTheTrimmedURLOrNothing)
-{
+TEST_F(AppleScriptBrowserTabControllerTest, ReadGivesTheTrimmedURLOrNothing) {
     struct Case {
         std::optional<std::string> frontTab;
         std::optional<URL> expected;
@@ -99,8 +94,7 @@ TEST_F(AppleScriptBrowserTabControllerTest, ReadGivesTheTrimmedURLOrNothing)
     }
 }
 
-TEST_F(AppleScriptBrowserTabControllerTest, SettingWithoutAWindowChangesNothing)
-{
+TEST_F(AppleScriptBrowserTabControllerTest, SettingWithoutAWindowChangesNothing) {
     auto tab = controller(0);
     browsers->launch("com.apple.Safari", std::nullopt);
 
@@ -108,8 +102,7 @@ TEST_F(AppleScriptBrowserTabControllerTest, SettingWithoutAWindowChangesNothing)
     EXPECT_EQ(browsers->browser("com.apple.Safari").frontTab, std::nullopt);
 }
 
-TEST_F(AppleScriptBrowserTabControllerTest, FailuresReachTheCallerWithTheirDescriptions)
-{
+TEST_F(AppleScriptBrowserTabControllerTest, FailuresReachTheCallerWithTheirDescriptions) {
     auto tab = controller(2);
     const auto url = URL::fromString("https://example.com/").value();
     auto& canary = browsers->launch("com.google.Chrome.canary", "https://example.com/");

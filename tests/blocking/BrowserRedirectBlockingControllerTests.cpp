@@ -93,9 +93,9 @@ protected:
         for (const auto& source : std::exchange(browsers->sources, {})) {
             const auto identifier = source.substr(21, source.find('"', 21) - 21);
             const auto quote = source.find(" to \"");
-            scripts.push_back(quote == std::string::npos
-                                  ? "read " + identifier
-                                  : "set " + identifier + " " + source.substr(quote + 5, source.rfind('"') - quote - 5));
+            scripts.push_back(quote == std::string::npos ? "read " + identifier
+                                                         : "set " + identifier + " " +
+                                                               source.substr(quote + 5, source.rfind('"') - quote - 5));
         }
         return scripts;
     }
@@ -256,5 +256,5 @@ TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNo
     EXPECT_EQ(tab(chrome), "https://example.com/");
 }
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

@@ -2,13 +2,11 @@
 
 namespace tidewell::platform {
 
-std::vector<std::shared_ptr<RunningApplication>> LinuxWorkspace::runningApplications()
-{
+std::vector<std::shared_ptr<RunningApplication>> LinuxWorkspace::runningApplications() {
     return {};
 }
 
-WorkspaceObserverToken LinuxWorkspace::addDidActivateApplicationObserver(std::function<void()>)
-{
+WorkspaceObserverToken LinuxWorkspace::addDidActivateApplicationObserver(std::function<void()>) {
     return nextToken_++;
 }
 

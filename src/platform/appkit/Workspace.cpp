@@ -4,12 +4,10 @@
 
 namespace tidewell::platform {
 
-std::vector<std::shared_ptr<RunningApplication>> Workspace::runningApplications(std::string_view bundleIdentifier)
-{
+std::vector<std::shared_ptr<RunningApplication>> Workspace::runningApplications(std::string_view bundleIdentifier) {
     auto applications = runningApplications();
-    std::erase_if(applications, [&](const auto& application) {
-        return application->bundleIdentifier() != bundleIdentifier;
-    });
+    std::erase_if(applications,
+                  [&](const auto& application) { return application->bundleIdentifier() != bundleIdentifier; });
     return applications;
 }
 

@@ -8,44 +8,35 @@
 namespace tidewell::platform {
 namespace {
 
-boost::urls::url_view view(const std::string& text)
-{
+boost::urls::url_view view(const std::string& text) {
     // The text was checked when the URL was made.
     return boost::urls::parse_uri_reference(text).value();
 }
 
-std::string percentEncoded(std::string_view text)
-{
+std::string percentEncoded(std::string_view text) {
     return boost::urls::encode(text, boost::urls::unreserved_chars);
 }
 
 }  // namespace
 
-std::optional<URL> URL::fromString(std::string_view text)
-{
-    if (!boost::urls::parse_uri_reference(text))
-        return std::nullopt;
+std::optional<URL> URL::fromString(std::string_view text) {
+    if (!boost::urls::parse_uri_reference(text)) return std::nullopt;
     return URL{std::string{text}};
 }
 
-std::optional<std::string> URL::host() const
-{
+std::optional<std::string> URL::host() const {
     auto host = view(text_).host();
-    if (host.empty())
-        return std::nullopt;
+    if (host.empty()) return std::nullopt;
     return host;
 }
 
-std::string URL::path() const
-{
+std::string URL::path() const {
     return view(text_).path();
 }
 
-std::optional<std::vector<URLQueryItem>> URL::queryItems() const
-{
+std::optional<std::vector<URLQueryItem>> URL::queryItems() const {
     const auto url = view(text_);
-    if (!url.has_query())
-        return std::nullopt;
+    if (!url.has_query()) return std::nullopt;
     std::vector<URLQueryItem> items;
     for (const auto& param : url.params(boost::urls::encoding_opts{false, false, false})) {
         items.push_back({param.key, param.has_value ? std::optional{param.value} : std::nullopt});
@@ -53,15 +44,12 @@ std::optional<std::vector<URLQueryItem>> URL::queryItems() const
     return items;
 }
 
-URL URL::replacingQueryItems(const std::vector<URLQueryItem>& items) const
-{
+URL URL::replacingQueryItems(const std::vector<URLQueryItem>& items) const {
     std::string query;
     for (const auto& item : items) {
-        if (!query.empty())
-            query += '&';
+        if (!query.empty()) query += '&';
         query += percentEncoded(item.name);
-        if (item.value)
-            query += '=' + percentEncoded(*item.value);
+        if (item.value) query += '=' + percentEncoded(*item.value);
     }
     boost::urls::url url{view(text_)};
     url.set_encoded_query(query);

@@ -4,18 +4,16 @@
 
 namespace tidewell::platform {
 
-Logger::Logger(std::string subsystem, std::string category, std::shared_ptr<LogSink> sink)
-    : subsystem_(std::move(subsystem)), category_(std::move(category)), sink_(std::move(sink))
-{
-}
+Logger::Logger(std::string subsystem, std::string category, std::shared_ptr<LogSink> sink) :
+    subsystem_(std::move(subsystem)),
+    category_(std::move(category)),
+    sink_(std::move(sink)) {}
 
-std::shared_ptr<LogSink> Logger::defaultSink()
-{
+std::shared_ptr<LogSink> Logger::defaultSink() {
     return SpdlogLogSink::shared();
 }
 
-void Logger::write(LogLevel level, std::string message) const
-{
+void Logger::write(LogLevel level, std::string message) const {
     sink_->write(LogEntry{level, subsystem_, category_, std::move(message)});
 }
 

@@ -45,36 +45,30 @@ concept LogArgument = isMarkedLogArgument<std::remove_cvref_t<T>>;
 //   logger.error("Browser redirect check failed: {}", Private{description});
 class Logger final {
 public:
-    Logger(std::string subsystem, std::string category,
-           std::shared_ptr<LogSink> sink = defaultSink());
+    Logger(std::string subsystem, std::string category, std::shared_ptr<LogSink> sink = defaultSink());
 
     template <LogArgument... Arguments>
-    void debug(fmt::format_string<Arguments...> format, Arguments&&... arguments) const
-    {
+    void debug(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
         write(LogLevel::debug, fmt::format(format, std::forward<Arguments>(arguments)...));
     }
 
     template <LogArgument... Arguments>
-    void info(fmt::format_string<Arguments...> format, Arguments&&... arguments) const
-    {
+    void info(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
         write(LogLevel::info, fmt::format(format, std::forward<Arguments>(arguments)...));
     }
 
     template <LogArgument... Arguments>
-    void notice(fmt::format_string<Arguments...> format, Arguments&&... arguments) const
-    {
+    void notice(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
         write(LogLevel::notice, fmt::format(format, std::forward<Arguments>(arguments)...));
     }
 
     template <LogArgument... Arguments>
-    void error(fmt::format_string<Arguments...> format, Arguments&&... arguments) const
-    {
+    void error(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
         write(LogLevel::error, fmt::format(format, std::forward<Arguments>(arguments)...));
     }
 
     template <LogArgument... Arguments>
-    void fault(fmt::format_string<Arguments...> format, Arguments&&... arguments) const
-    {
+    void fault(fmt::format_string<Arguments...> format, Arguments&&... arguments) const {
         write(LogLevel::fault, fmt::format(format, std::forward<Arguments>(arguments)...));
     }
 
@@ -94,16 +88,14 @@ private:
 
 template <typename T>
 struct fmt::formatter<tidewell::platform::Public<T>> : fmt::formatter<T> {
-    auto format(const tidewell::platform::Public<T>& argument, fmt::format_context& context) const
-    {
+    auto format(const tidewell::platform::Public<T>& argument, fmt::format_context& context) const {
         return fmt::formatter<T>::format(argument.value, context);
     }
 };
 
 template <typename T>
 struct fmt::formatter<tidewell::platform::Private<T>> : fmt::formatter<std::string_view> {
-    auto format(const tidewell::platform::Private<T>&, fmt::format_context& context) const
-    {
+    auto format(const tidewell::platform::Private<T>&, fmt::format_context& context) const {
         return fmt::formatter<std::string_view>::format("<private>", context);
     }
 };

@@ -2,12 +2,10 @@
 
 namespace tidewell::platform {
 
-std::string appleScriptStringLiteral(std::string_view text)
-{
+std::string appleScriptStringLiteral(std::string_view text) {
     std::string literal = "\"";
     for (const char character : text) {
-        if (character == '\\' || character == '"')
-            literal += '\\';
+        if (character == '\\' || character == '"') literal += '\\';
         literal += character;
     }
     return literal + '"';

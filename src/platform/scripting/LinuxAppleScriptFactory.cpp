@@ -2,8 +2,7 @@
 
 namespace tidewell::platform {
 
-std::unique_ptr<AppleScript> LinuxAppleScriptFactory::makeScript(std::string)
-{
+std::unique_ptr<AppleScript> LinuxAppleScriptFactory::makeScript(std::string) {
     return nullptr;
 }
 

@@ -5,8 +5,7 @@
 namespace tidewell::platform {
 namespace {
 
-TEST(URLTest, ParsesURIReferencesAndRefusesOtherText)
-{
+TEST(URLTest, ParsesURIReferencesAndRefusesOtherText) {
     for (const auto* text : {"https://example.com/a?b=c#d", "example.com/path", "about:blank", "/relative", ""})
         EXPECT_TRUE(URL::fromString(text).has_value()) << text;
     for (const auto* text : {"https://exa mple.com", "https://a.com/\"q\"", "http://[::1", "a b"})
@@ -14,8 +13,7 @@ TEST(URLTest, ParsesURIReferencesAndRefusesOtherText)
     EXPECT_EQ(URL::fromString("HTTPS://Example.COM/A")->absoluteString(), "HTTPS://Example.COM/A");
 }
 
-TEST(URLTest, HostAndPathArePercentDecoded)
-{
+TEST(URLTest, HostAndPathArePercentDecoded) {
     struct Case {
         const char* text;
         std::optional<std::string> host;
@@ -33,15 +31,13 @@ TEST(URLTest, HostAndPathArePercentDecoded)
     }
 }
 
-TEST(URLTest, QueryItemsKeepOrderAndDistinguishMissingValues)
-{
+TEST(URLTest, QueryItemsKeepOrderAndDistinguishMissingValues) {
     EXPECT_EQ(URL::fromString("https://a.com/p")->queryItems(), std::nullopt);
     EXPECT_EQ(URL::fromString("https://a.com/p?x=1&flag&y=&z=a+b%26c")->queryItems(),
               (std::vector<URLQueryItem>{{"x", "1"}, {"flag", std::nullopt}, {"y", ""}, {"z", "a+b&c"}}));
 }
 
-TEST(URLTest, ReplacedQueryItemsRoundTripEveryCharacter)
-{
+TEST(URLTest, ReplacedQueryItemsRoundTripEveryCharacter) {
     const auto page = URL::fromString("https://tidewell.example/blocked-page?old=1#top").value();
     const std::vector<URLQueryItem> items{{"type", "focus"}, {"domain", "a&b=c+d#e%f ü/?"}};
 

@@ -11,7 +11,9 @@ namespace {
 
 // An unmarked argument must not compile: nothing reaches the log by accident.
 template <typename Argument>
-concept Loggable = requires(const Logger& logger, Argument argument) { logger.error("{}", argument); };
+concept Loggable = requires(const Logger& logger, Argument argument) {
+    logger.error("{}", argument);
+};
 static_assert(!Loggable<std::string>);
 static_assert(!Loggable<int>);
 static_assert(Loggable<Private<std::string>>);
@@ -23,8 +25,7 @@ protected:
     Logger logger{std::string{tidewellLogSubsystem}, "BrowserRedirectBlocking", sink};
 };
 
-TEST_F(LoggerTest, PrivateArgumentsAreRedactedAndPublicOnesShown)
-{
+TEST_F(LoggerTest, PrivateArgumentsAreRedactedAndPublicOnesShown) {
     const std::string url = "https://secret.example/path";
     logger.error("Browser redirect check failed: {}", Private{url});
     logger.error("Observation failed: {} after {} tries", Public{std::string{"offline"}}, Public{3});
@@ -37,8 +38,7 @@ TEST_F(LoggerTest, PrivateArgumentsAreRedactedAndPublicOnesShown)
                                 }));
 }
 
-TEST_F(LoggerTest, EveryLevelCarriesSubsystemAndCategory)
-{
+TEST_F(LoggerTest, EveryLevelCarriesSubsystemAndCategory) {
     logger.debug("d");
     logger.info("i");
     logger.notice("n");
@@ -58,8 +58,7 @@ TEST_F(LoggerTest, EveryLevelCarriesSubsystemAndCategory)
                                }));
 }
 
-TEST(SpdlogLogSinkTest, WritesOneRedactedLinePerEntryToStandardError)
-{
+TEST(SpdlogLogSinkTest, WritesOneRedactedLinePerEntryToStandardError) {
     const Logger logger{"com.tidewellworks.macos", "MacAppBlocking", SpdlogLogSink::shared()};
 
     testing::internal::CaptureStderr();

@@ -5,8 +5,7 @@
 namespace tidewell::platform {
 namespace {
 
-TEST(AppleScriptTextTest, EscapesBackslashesBeforeQuotesSoNothingEndsTheLiteral)
-{
+TEST(AppleScriptTextTest, EscapesBackslashesBeforeQuotesSoNothingEndsTheLiteral) {
     struct Case {
         std::string_view text;
         std::string_view literal;
