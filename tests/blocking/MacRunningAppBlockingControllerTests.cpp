@@ -1,0 +1,107 @@
+#include "blocking/MacRunningAppBlockingController.h"
+#include "blocking/NSWorkspaceRunningAppBlockingWorkspace.h"
+#include "platform/appkit/InMemoryWorkspace.h"
+#include "platform/logging/MemoryLogSink.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+MacBlockedApp blockedApp(std::string bundleIdentifier) {
+    return MacBlockedApp{std::move(bundleIdentifier), "App", std::nullopt, std::nullopt, {}};
+}
+
+class MacRunningAppBlockingControllerTest : public ::testing::Test {
+protected:
+    void activateAnyApplication() {
+        workspace->activateApplication();
+        mainActor.runUntilIdle();
+    }
+
+    platform::MainActor mainActor;
+    std::shared_ptr<platform::InMemoryWorkspace> workspace = std::make_shared<platform::InMemoryWorkspace>();
+    std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
+    std::shared_ptr<MacRunningAppBlockingController> controller = MacRunningAppBlockingController::create(
+        std::make_shared<NSWorkspaceRunningAppBlockingWorkspace>(workspace, mainActor),
+        platform::Logger{"com.tidewellworks.macos", "MacAppBlocking", logs});
+};
+
+TEST_F(MacRunningAppBlockingControllerTest, HidesRunningBlockedApplicationsOnly) {
+    const auto game = workspace->launch("com.example.game");
+    const auto editor = workspace->launch("com.example.editor");
+    const auto unnamed = workspace->launch(std::nullopt);
+    const auto otherCase = workspace->launch("com.Example.Game");
+
+    controller->apply({blockedApp("com.example.game"), blockedApp("com.example.game")});
+
+    EXPECT_EQ(game->hideRequests, 1);
+    EXPECT_TRUE(game->hidden);
+    for (const auto& untouched : {editor, unnamed, otherCase}) {
+        EXPECT_EQ(untouched->hideRequests, 0);
+        EXPECT_EQ(untouched->terminateRequests, 0);
+    }
+    EXPECT_TRUE(logs->entries().empty());
+}
+
+TEST_F(MacRunningAppBlockingControllerTest, ApplicationThatCannotBeHiddenIsLoggedThenTerminated) {
+    const auto stubborn = workspace->launch("com.example.stubborn");
+    stubborn->hideSucceeds = false;
+    const auto quitting = workspace->launch("com.example.quitting");
+    quitting->terminated = true;
+
+    controller->apply({blockedApp("com.example.stubborn"), blockedApp("com.example.quitting")});
+
+    EXPECT_EQ(stubborn->terminateRequests, 1);
+    EXPECT_EQ(logs->entries(),
+              (std::vector<platform::LogEntry>{{platform::LogLevel::error, "com.tidewellworks.macos", "MacAppBlocking",
+                                                "Hide failed for a blocked app; attempting termination"}}));
+    EXPECT_EQ(quitting->hideRequests, 0);
+    EXPECT_EQ(quitting->terminateRequests, 0);
+}
+
+TEST_F(MacRunningAppBlockingControllerTest, AnyActivationWhileBlockingHidesBlockedApplicationsAgain) {
+    const auto game = workspace->launch("com.example.game");
+    controller->apply({blockedApp("com.example.game")});
+    controller->apply({blockedApp("com.example.game"), blockedApp("com.example.chat")});
+    EXPECT_EQ(workspace->observerCount(), 1u);
+    EXPECT_EQ(game->hideRequests, 2);
+
+    game->hidden = false;  // the user brings it back
+    const auto chat = workspace->launch("com.example.chat");
+    workspace->activateApplication();
+    EXPECT_EQ(game->hideRequests, 2) << "the pass runs in a task on the main actor, not inside the notification";
+    mainActor.runUntilIdle();
+
+    EXPECT_TRUE(game->hidden);
+    EXPECT_TRUE(chat->hidden);
+}
+
+TEST_F(MacRunningAppBlockingControllerTest, EmptyApplyStopsObservingAndLeavesApplicationsHidden) {
+    const auto game = workspace->launch("com.example.game");
+    controller->apply({blockedApp("com.example.game")});
+
+    controller->apply({});
+    EXPECT_EQ(workspace->observerCount(), 0u);
+    EXPECT_TRUE(game->hidden);
+
+    game->hidden = false;
+    activateAnyApplication();
+    EXPECT_EQ(game->hideRequests, 1);
+    EXPECT_FALSE(game->hidden);
+}
+
+TEST_F(MacRunningAppBlockingControllerTest, ActivationAfterTheControllerIsGoneDoesNothing) {
+    const auto game = workspace->launch("com.example.game");
+    controller->apply({blockedApp("com.example.game")});
+    workspace->activateApplication();
+
+    controller.reset();
+    mainActor.runUntilIdle();
+
+    EXPECT_EQ(game->hideRequests, 1);
+    EXPECT_EQ(workspace->observerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tidewell
