@@ -39,7 +39,7 @@ AppleScriptBrowserTabController::setCurrentTabURL(const platform::URL& url) {
 }
 
 bool AppleScriptBrowserTabController::isRunning() const {
-    return !workspace_->runningApplications(target_.bundleIdentifier).empty();
+    return !workspace_->runningApplicationsWithBundleIdentifier(target_.bundleIdentifier).empty();
 }
 
 std::string AppleScriptBrowserTabController::readScript() const {
