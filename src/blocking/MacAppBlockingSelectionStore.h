@@ -5,6 +5,7 @@
 #include "platform/foundation/OwnedFile.h"
 #include "platform/foundation/StandardDirectories.h"
 #include "platform/logging/Logger.h"
+#include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ namespace tidewell {
 // selections file. Every change is saved first and published only once saved:
 // a change that cannot be saved is reported, logged and leaves both the map and
 // the file as they were, so the map never claims what the file does not hold.
-class MacAppBlockingSelectionStore final {
+class MacAppBlockingSelectionStore final : public platform::ObservableObject {
 public:
     // Reads the file once. A file that exists but cannot be read or decoded is
     // set aside under a time stamp from `now` and logged, and the store starts
@@ -58,7 +59,7 @@ private:
     platform::OwnedFile file_;
     platform::Logger logger_;
     std::optional<platform::StorageError> keptUnreadableFile_;
-    platform::Published<SelectionsByBlocklistId> selectionsByBlocklistId_;
+    platform::Published<SelectionsByBlocklistId> selectionsByBlocklistId_{*this, {}};
 };
 
 }  // namespace tidewell
