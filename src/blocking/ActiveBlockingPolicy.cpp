@@ -63,16 +63,6 @@ std::optional<LocalMoment> localMoment(Instant now, const date::time_zone* zone)
     }
 }
 
-// hour × 60 + minute, or none when the backend's numbers do not fit in 64 bits.
-std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute) {
-    std::int64_t hourMinutes = 0;
-    std::int64_t total = 0;
-    if (__builtin_mul_overflow(hour, 60, &hourMinutes) || __builtin_add_overflow(hourMinutes, minute, &total)) {
-        return std::nullopt;
-    }
-    return total;
-}
-
 bool isActiveInZone(Instant now, const date::time_zone* zone, const ScheduledWebsiteBlockingSession& session) {
     if (session.activated == false || session.blocklistIds.empty()) {
         return false;

@@ -49,4 +49,27 @@ ScheduledWebsiteBlockingSession ScheduledWebsiteBlockingSession::fromJsonObject(
     };
 }
 
+std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute) {
+    std::int64_t hourMinutes = 0;
+    std::int64_t total = 0;
+    if (__builtin_mul_overflow(hour, 60, &hourMinutes) || __builtin_add_overflow(hourMinutes, minute, &total)) {
+        return std::nullopt;
+    }
+    return total;
+}
+
+std::string routineDisplayTitle(const ScheduledWebsiteBlockingSession& routine) {
+    using enum ScheduledWebsiteBlockingSessionType;
+    if (routine.type == restRoutine) {
+        return "Rest Routine";
+    }
+    if (routine.type == workdayRoutine) {
+        return "Workday Routine";
+    }
+    if (routine.type == permanentRoutine) {
+        return "Permanent Routine";
+    }
+    return routine.name;
+}
+
 } // namespace tidewell

@@ -57,4 +57,11 @@ struct ScheduledWebsiteBlockingSession {
     bool operator==(const ScheduledWebsiteBlockingSession&) const = default;
 };
 
+// hour × 60 + minute, or none when the backend's numbers are too large to add up.
+std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute);
+
+// The routine's name as shown to the user: the three built-in routines have
+// fixed titles, every other routine its own name.
+std::string routineDisplayTitle(const ScheduledWebsiteBlockingSession& routine);
+
 } // namespace tidewell

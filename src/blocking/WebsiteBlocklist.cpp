@@ -1,5 +1,8 @@
 #include "blocking/WebsiteBlocklist.h"
 
+#include <set>
+#include <string_view>
+
 #include "platform/foundation/JsonDecoder.h"
 
 namespace tidewell {
@@ -12,6 +15,14 @@ WebsiteBlocklist WebsiteBlocklist::fromJsonObject(platform::JsonObjectDecoder& o
         .selectedFilters = object.optional<std::vector<std::string>>("selectedFilters", {}),
         .filters = object.optional<std::vector<WebsiteFilter>>("filters", {}),
     };
+}
+
+std::size_t selectedFilterCount(const std::vector<WebsiteBlocklist>& blocklists) {
+    std::set<std::string_view> filterIds;
+    for (const WebsiteBlocklist& blocklist : blocklists) {
+        filterIds.insert(blocklist.selectedFilters.begin(), blocklist.selectedFilters.end());
+    }
+    return filterIds.size();
 }
 
 } // namespace tidewell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,9 @@ struct WebsiteBlocklist {
 
     bool operator==(const WebsiteBlocklist&) const = default;
 };
+
+// How many distinct catalogue filters the blocklists select; the filter
+// copies they carry are not counted.
+std::size_t selectedFilterCount(const std::vector<WebsiteBlocklist>& blocklists);
 
 } // namespace tidewell

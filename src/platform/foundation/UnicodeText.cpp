@@ -12,17 +12,6 @@
 namespace tidewell::platform {
 namespace {
 
-bool isWhitespaceOrNewline(UChar32 codePoint) {
-    if (codePoint < 0x80) {
-        return codePoint == ' ' || (codePoint >= 0x09 && codePoint <= 0x0D);
-    }
-    if (codePoint == 0x85) {
-        return true;
-    }
-    const auto category = u_charType(codePoint);
-    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
-}
-
 // A code point is at most four bytes, so each end is decoded from a window of
 // four bytes; the text's length never has to fit ICU's 32-bit offsets.
 constexpr std::size_t maximumSequenceLength = 4;
@@ -33,13 +22,43 @@ const std::uint8_t* bytes(std::string_view text) {
 
 } // namespace
 
+bool isWhitespaceOrNewline(char32_t codePoint) {
+    if (codePoint < 0x80) {
+        return codePoint == U' ' || (codePoint >= 0x09 && codePoint <= 0x0D);
+    }
+    if (codePoint == 0x85) {
+        return true;
+    }
+    const auto category = u_charType(static_cast<UChar32>(codePoint));
+    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isAlphanumeric(char32_t codePoint) {
+    const auto category = static_cast<unsigned>(u_charType(static_cast<UChar32>(codePoint)));
+    return ((1u << category) & static_cast<unsigned>(U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+std::u32string codePoints(std::string_view text) {
+    std::u32string decoded;
+    decoded.reserve(text.size());
+    while (!text.empty()) {
+        const auto window = static_cast<std::int32_t>(std::min(text.size(), maximumSequenceLength));
+        std::int32_t length = 0;
+        UChar32 codePoint = 0;
+        U8_NEXT_OR_FFFD(bytes(text), length, window, codePoint);
+        decoded.push_back(static_cast<char32_t>(codePoint));
+        text.remove_prefix(static_cast<std::size_t>(length));
+    }
+    return decoded;
+}
+
 std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
     while (!text.empty()) {
         const auto window = static_cast<std::int32_t>(std::min(text.size(), maximumSequenceLength));
         std::int32_t length = 0;
         UChar32 codePoint = 0;
         U8_NEXT(bytes(text), length, window, codePoint);
-        if (!isWhitespaceOrNewline(codePoint)) {
+        if (codePoint < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(codePoint))) {
             break;
         }
         text.remove_prefix(static_cast<std::size_t>(length));
@@ -55,7 +74,7 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
         std::int32_t length = 0;
         UChar32 codePoint = 0;
         U8_NEXT(bytes(text) + start, length, window, codePoint);
-        if (length != window || !isWhitespaceOrNewline(codePoint)) {
+        if (length != window || codePoint < 0 || !isWhitespaceOrNewline(static_cast<char32_t>(codePoint))) {
             break;
         }
         text.remove_suffix(static_cast<std::size_t>(window));

@@ -5,6 +5,15 @@
 
 namespace tidewell::platform {
 
+// Unicode separators, tab, line feed to carriage return, and next line.
+bool isWhitespaceOrNewline(char32_t codePoint);
+
+// Letters, marks and numbers of every script.
+bool isAlphanumeric(char32_t codePoint);
+
+// The code points of UTF-8 text; a malformed sequence reads as U+FFFD.
+std::u32string codePoints(std::string_view text);
+
 // Text without the white space and line breaks at both ends (Unicode
 // separators, tab, line feed to carriage return, next line).
 std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
