@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "blocking/MacRoutineBreakPanelState.h"
 #include "platform/foundation/LocalizedCollation.h"
 #include "platform/foundation/UnicodeText.h"
 

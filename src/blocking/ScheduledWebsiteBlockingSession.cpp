@@ -58,18 +58,4 @@ std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute) 
     return total;
 }
 
-std::string routineDisplayTitle(const ScheduledWebsiteBlockingSession& routine) {
-    using enum ScheduledWebsiteBlockingSessionType;
-    if (routine.type == restRoutine) {
-        return "Rest Routine";
-    }
-    if (routine.type == workdayRoutine) {
-        return "Workday Routine";
-    }
-    if (routine.type == permanentRoutine) {
-        return "Permanent Routine";
-    }
-    return routine.name;
-}
-
 } // namespace tidewell

@@ -60,8 +60,4 @@ struct ScheduledWebsiteBlockingSession {
 // hour × 60 + minute, or none when the backend's numbers are too large to add up.
 std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute);
 
-// The routine's name as shown to the user: the three built-in routines have
-// fixed titles, every other routine its own name.
-std::string routineDisplayTitle(const ScheduledWebsiteBlockingSession& routine);
-
 } // namespace tidewell
