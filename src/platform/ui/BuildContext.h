@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+#include "platform/ui/EnvironmentValues.h"
+#include "platform/ui/State.h"
+
+#include <any>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace tidewell::platform::ui {
+
+// Where the state of every view of one host lives, by the view's identity.
+class StateStore final {
+public:
+    struct Entry {
+        std::type_index type;
+        std::shared_ptr<void> value;
+    };
+
+    explicit StateStore(std::shared_ptr<const std::function<void()>> invalidate) : invalidate_(std::move(invalidate)) {}
+
+    template <class T>
+    State<T> state(const std::string& key, T initial) {
+        touched_.insert(key);
+        auto found = entries_.find(key);
+        if (found == entries_.end())
+            found = entries_.emplace(key, Entry{typeid(T), std::make_shared<T>(std::move(initial))}).first;
+        // One name holding two types in one view is a programming error.
+        if (found->second.type != typeid(T)) std::abort();
+        return State<T>{std::static_pointer_cast<T>(found->second.value), invalidate_};
+    }
+
+    void beginRender() { touched_.clear(); }
+    // Drops the state of views that the last render no longer showed.
+    void endRender() {
+        std::erase_if(entries_, [this](const auto& entry) { return !touched_.contains(entry.first); });
+    }
+
+private:
+    std::weak_ptr<const std::function<void()>> invalidate_;
+    std::map<std::string, Entry> entries_;
+    std::set<std::string> touched_;
+};
+
+// What a composite view's body may use while it is built.
+class BuildContext final {
+public:
+    BuildContext(const EnvironmentValues& environment, Clock::TimePoint now, StateStore& states, std::string identity)
+        : environment_(environment), now_(now), states_(states), identity_(std::move(identity)) {}
+
+    const EnvironmentValues& environment() const { return environment_; }
+    // The host clock's time of this render.
+    Clock::TimePoint now() const { return now_; }
+
+    // The view's state called `name`, created with `initial` the first time the
+    // view is shown and kept while the view stays in the tree.
+    template <class T>
+    State<T> state(std::string_view name, T initial) {
+        return states_.state(identity_ + "#" + std::string(name), std::move(initial));
+    }
+
+private:
+    const EnvironmentValues& environment_;
+    Clock::TimePoint now_;
+    StateStore& states_;
+    std::string identity_;
+};
+
+}  // namespace tidewell::platform::ui

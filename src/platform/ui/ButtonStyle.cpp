@@ -1,0 +1,48 @@
+#include "platform/ui/ButtonStyle.h"
+
+#include "platform/ui/Shape.h"
+
+namespace tidewell::platform::ui {
+
+namespace {
+
+class PlainButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues&) const override {
+        return configuration.label;
+    }
+};
+
+// A bordered push button in the platform's control colours.
+class AutomaticButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
+        static const Color fill = Color::dynamic("controlColor", [](ColorScheme scheme) {
+            return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 0.25} : Rgba{1, 1, 1, 1};
+        });
+        static const Color pressedFill = Color::dynamic("controlPressedColor", [](ColorScheme scheme) {
+            return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 0.4} : Rgba{0, 0, 0, 0.1};
+        });
+        static const Color border = Color::dynamic("separatorColor", [](ColorScheme scheme) {
+            return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 0.1} : Rgba{0, 0, 0, 0.15};
+        });
+        return configuration.label.padding(EdgeInsets{3, 10, 3, 10})
+            .background(RoundedRectangle(5).fill(configuration.isPressed ? pressedFill : fill))
+            .overlay(RoundedRectangle(5).stroke(border, {0.5}))
+            .opacity(environment.isEnabled ? 1 : 0.5);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const ButtonStyle> plainButtonStyle() {
+    static const auto style = std::make_shared<const PlainButtonStyle>();
+    return style;
+}
+
+std::shared_ptr<const ButtonStyle> automaticButtonStyle() {
+    static const auto style = std::make_shared<const AutomaticButtonStyle>();
+    return style;
+}
+
+}  // namespace tidewell::platform::ui

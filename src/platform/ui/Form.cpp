@@ -1,0 +1,13 @@
+#include "platform/ui/Form.h"
+
+#include "platform/ui/PrimitiveContent.h"
+
+namespace tidewell::platform::ui {
+
+Form::Form(std::vector<View> sections) : View(PrimitiveContent::view(NodeKind::form, {}, std::move(sections))) {}
+
+Section::Section(std::string header, std::vector<View> rows)
+    : View(PrimitiveContent::view(
+          NodeKind::section, [&](Node& node) { node.text = std::move(header); }, std::move(rows))) {}
+
+}  // namespace tidewell::platform::ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+#include "platform/ui/BuildContext.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/Node.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace tidewell::platform::ui {
+
+class View;
+
+// What one render collects besides the tree: the hooks to run once it is
+// shown, by the identity of the view that declared them, and when the
+// earliest timeline wants the next render.
+struct RenderHooks {
+    std::map<std::string, std::function<void()>> appear;
+    std::map<std::string, std::function<void()>> disappear;
+    std::map<std::string, OnChange> changes;
+    std::map<std::string, Task> tasks;
+    std::optional<Clock::TimePoint> nextTimelineDate;
+};
+
+// Builds views into nodes for one render of a host.
+class TreeBuilder final {
+public:
+    TreeBuilder(StateStore& states, Clock::TimePoint now, const std::set<std::string>& pressedPaths)
+        : states_(states), now_(now), pressedPaths_(pressedPaths) {}
+
+    Node build(const View& view, const EnvironmentValues& environment, std::string path);
+
+    // For contents: build children in the node's environment, each under its
+    // key or position; empty views take a position but no node.
+    void buildChildren(const std::vector<View>& views, Node& node);
+    // For composites and timelines: the node becomes the body's node.
+    void buildBody(const View& body, Node& node);
+    BuildContext contextFor(const Node& node, const std::type_info& viewType);
+
+    bool isPressed(const std::string& path) const { return pressedPaths_.contains(path); }
+    Clock::TimePoint now() const { return now_; }
+    void requestRenderAt(Clock::TimePoint date);
+
+    RenderHooks takeHooks() { return std::move(hooks_); }
+
+private:
+    void attach(Modifier& modifier, const EnvironmentValues& environment, const std::string& key);
+    std::shared_ptr<Node> buildAlert(const Alert& alert, const EnvironmentValues& environment, std::string path);
+
+    StateStore& states_;
+    Clock::TimePoint now_;
+    const std::set<std::string>& pressedPaths_;
+    RenderHooks hooks_;
+};
+
+// Applies an environment-setting modifier; others leave the values alone.
+void applyEnvironment(const Modifier& modifier, EnvironmentValues& environment);
+
+}  // namespace tidewell::platform::ui
