@@ -38,6 +38,30 @@ struct Frame {
     std::optional<double> minHeight;
     std::optional<double> maxHeight;
     Alignment alignment;
+
+    static Frame fixed(std::optional<double> width, std::optional<double> height, Alignment alignment = {}) {
+        Frame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.alignment = alignment;
+        return frame;
+    }
+    static Frame flexible(Alignment alignment = {}) {
+        Frame frame;
+        frame.alignment = alignment;
+        return frame;
+    }
+    Frame withMinWidth(double length) const { return with(&Frame::minWidth, length); }
+    Frame withMaxWidth(double length) const { return with(&Frame::maxWidth, length); }
+    Frame withMinHeight(double length) const { return with(&Frame::minHeight, length); }
+    Frame withMaxHeight(double length) const { return with(&Frame::maxHeight, length); }
+
+private:
+    Frame with(std::optional<double> Frame::*bound, double length) const {
+        Frame frame = *this;
+        frame.*bound = length;
+        return frame;
+    }
 };
 
 enum class Material { regular, thin, ultraThin };

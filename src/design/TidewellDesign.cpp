@@ -1,0 +1,84 @@
+#include "design/TidewellDesign.h"
+
+#include "platform/ui/ButtonStyle.h"
+
+namespace tidewell {
+
+using namespace platform::ui;
+
+namespace {
+
+struct TidewellTextModifier {
+    TidewellTextStyle style;
+
+    View operator()(View content) const { return content.font(font(style)).tracking(0); }
+};
+
+// The body both button looks share: the label in the button text style, padded
+// sideways, at least 36 points high, on a rounded fill.
+View tidewellButtonBody(const View& label, const Color& foreground, const Color& fill) {
+    return label.modifier(TidewellTextModifier{TidewellTextStyle::button})
+        .foregroundColor(foreground)
+        .padding(EdgeInsets::horizontal(14))
+        .frame(Frame::flexible().withMinHeight(36))
+        .background(RoundedRectangle(6).fill(fill));
+}
+
+class TidewellPrimaryButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
+        const bool isEnabled = environment.isEnabled;
+        return tidewellButtonBody(configuration.label,
+                                  isEnabled ? tidewellPrimaryForeground() : tidewellMutedForeground(),
+                                  isEnabled ? tidewellPrimary() : tidewellMuted())
+            .contentShape(RoundedRectangle(6))
+            // A disabled button never dims when pressed.
+            .opacity(configuration.isPressed && isEnabled ? 0.82 : 1.0);
+    }
+};
+
+// Does not read the enabled state: a disabled secondary button keeps its colours.
+class TidewellSecondaryButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues&) const override {
+        return tidewellButtonBody(configuration.label, tidewellForeground(), tidewellBackground())
+            .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1}))
+            .contentShape(RoundedRectangle(6))
+            .opacity(configuration.isPressed ? 0.78 : 1.0);
+    }
+};
+
+struct TidewellPrimaryButtonModifier {
+    View operator()(View content) const {
+        static const auto style = std::make_shared<const TidewellPrimaryButtonStyle>();
+        return content.buttonStyle(style);
+    }
+};
+
+struct TidewellSecondaryButtonModifier {
+    View operator()(View content) const {
+        static const auto style = std::make_shared<const TidewellSecondaryButtonStyle>();
+        return content.buttonStyle(style);
+    }
+};
+
+struct TidewellIconButtonModifier {
+    Color foreground;
+
+    View operator()(View content) const {
+        return content.buttonStyle(plainButtonStyle())
+            .foregroundColor(foreground)
+            .frame(Frame::fixed(32, 32))
+            .background(Circle().fill(Color::clear()))
+            .contentShape(Circle());
+    }
+};
+
+}  // namespace
+
+ViewModifier tidewellText(TidewellTextStyle style) { return TidewellTextModifier{style}; }
+ViewModifier tidewellPrimaryButton() { return TidewellPrimaryButtonModifier{}; }
+ViewModifier tidewellSecondaryButton() { return TidewellSecondaryButtonModifier{}; }
+ViewModifier tidewellIconButton(Color foreground) { return TidewellIconButtonModifier{std::move(foreground)}; }
+
+}  // namespace tidewell

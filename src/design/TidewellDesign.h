@@ -1,0 +1,21 @@
+#pragma once
+
+#include "design/TidewellColors.h"
+#include "design/TidewellFonts.h"
+#include "design/TidewellTextStyle.h"
+#include "platform/ui/View.h"
+
+namespace tidewell {
+
+// View operations of the design system, applied with `View::modifier`.
+
+// The style's font with a tracking of 0. A font set closer to a text wins over it.
+platform::ui::ViewModifier tidewellText(TidewellTextStyle style);
+// The filled primary look for every button inside, unless one sets its own style.
+platform::ui::ViewModifier tidewellPrimaryButton();
+// The outlined secondary look for every button inside.
+platform::ui::ViewModifier tidewellSecondaryButton();
+// A plain 32-point circular button whose whole disc takes clicks.
+platform::ui::ViewModifier tidewellIconButton(platform::ui::Color foreground);
+
+}  // namespace tidewell

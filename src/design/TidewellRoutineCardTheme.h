@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ui/Color.h"
+
+#include <string>
+
+namespace tidewell {
+
+// The colours of a routine's card, chosen by the routine's title.
+struct TidewellRoutineCardTheme {
+    platform::ui::Color surface;
+    platform::ui::Color foreground;
+    platform::ui::Color mutedForeground;
+    platform::ui::Color statusBackground;
+    platform::ui::Color pillBackground;
+    platform::ui::Color buttonBackground;
+    platform::ui::Color border;
+
+    // Four titles have themes of their own, compared whole and case-sensitively;
+    // every other title gets the default theme.
+    static TidewellRoutineCardTheme forRoutineTitle(const std::string& title);
+};
+
+}  // namespace tidewell

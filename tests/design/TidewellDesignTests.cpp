@@ -1,0 +1,114 @@
+#include "design/TidewellDesign.h"
+#include "platform/async/MainActor.h"
+#include "platform/async/ManualClock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/ViewHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tidewell {
+namespace {
+
+using namespace platform::ui;
+using platform::Clock;
+using platform::MainActor;
+using platform::ManualClock;
+
+class TidewellDesignTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ViewHost> host(View root) { return ViewHost::create(std::move(root), mainActor, clock); }
+
+    // The body the button style drew: the button's only child.
+    static const Node& body(const std::shared_ptr<ViewHost>& shown, std::string_view title) {
+        return shown->tree().findText(title)->enclosing(NodeKind::button)->children.front();
+    }
+    static const Node& button(const std::shared_ptr<ViewHost>& shown, std::string_view title) {
+        return *shown->tree().findText(title)->enclosing(NodeKind::button);
+    }
+    static const ShapePaint& fill(const Node& body) { return *body.modifier<Background>()->node->paint; }
+
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{}};
+};
+
+TEST_F(TidewellDesignTest, TextStyleSetsItsFontWithNoTrackingUnlessATextSetsItsOwn) {
+    const auto shown = host(VStack({Text("styled"), Text("own").font(Font::system(9))})
+                                .modifier(tidewellText(TidewellTextStyle::caption))
+                                .font(Font::system(30)));  // further out, so the style wins
+    const Node& styled = *shown->tree().findText("styled");
+    EXPECT_EQ(styled.environment.font, font(TidewellTextStyle::caption));
+    EXPECT_EQ(styled.environment.tracking, 0);
+    EXPECT_EQ(shown->tree().findText("own")->environment.font, Font::system(9));
+}
+
+TEST_F(TidewellDesignTest, PrimaryButtonDimsWhilePressedOnlyWhenEnabled) {
+    const auto shown = host(VStack({Button("Start focus", [] {}), Button("Locked", [] {}).disabled(true)})
+                                .modifier(tidewellPrimaryButton()));
+
+    const Node& enabled = body(shown, "Start focus");
+    EXPECT_EQ(fill(enabled).fill, tidewellPrimary());
+    EXPECT_EQ(fill(enabled).shape, RoundedRectangle(6));
+    EXPECT_EQ(enabled.environment.foregroundColor, tidewellPrimaryForeground());
+    EXPECT_EQ(enabled.environment.font, font(TidewellTextStyle::button));
+    EXPECT_EQ(enabled.modifier<Padding>()->insets, EdgeInsets::horizontal(14));
+    EXPECT_EQ(enabled.modifier<Frame>()->minHeight, 36);
+    EXPECT_EQ(enabled.modifier<ContentShape>()->shape, RoundedRectangle(6));
+    EXPECT_EQ(enabled.modifier<Opacity>()->value, 1.0);
+
+    shown->pressDown(button(shown, "Start focus"));
+    shown->pressDown(button(shown, "Locked"));
+    EXPECT_EQ(body(shown, "Start focus").modifier<Opacity>()->value, 0.82);
+    const Node& disabled = body(shown, "Locked");
+    EXPECT_EQ(disabled.modifier<Opacity>()->value, 1.0);
+    EXPECT_EQ(fill(disabled).fill, tidewellMuted());
+    EXPECT_EQ(disabled.environment.foregroundColor, tidewellMutedForeground());
+
+    EXPECT_TRUE(shown->release(button(shown, "Start focus")));
+    EXPECT_FALSE(shown->release(button(shown, "Locked")));
+    EXPECT_EQ(body(shown, "Start focus").modifier<Opacity>()->value, 1.0);
+}
+
+TEST_F(TidewellDesignTest, SecondaryButtonDimsWhilePressedAndKeepsItsColoursWhenDisabled) {
+    int presses = 0;
+    const auto shown =
+        host(VStack({Button("Sign out", [&] { ++presses; }), Button("Quit Tidewell", [&] { ++presses; })})
+                 .modifier(tidewellSecondaryButton())
+                 .disabled(true)
+                 .modifier(tidewellPrimaryButton()));  // further out, so the secondary look wins
+
+    for (const auto* title : {"Sign out", "Quit Tidewell"}) {
+        const Node& drawn = body(shown, title);
+        EXPECT_EQ(fill(drawn).fill, tidewellBackground());
+        EXPECT_EQ(drawn.environment.foregroundColor, tidewellForeground());
+        const auto& outline = *drawn.modifier<Overlay>()->node->paint;
+        EXPECT_EQ(outline.stroke, tidewellBorder());
+        EXPECT_EQ(outline.strokeStyle.lineWidth, 1);
+    }
+    shown->pressDown(button(shown, "Sign out"));
+    EXPECT_EQ(body(shown, "Sign out").modifier<Opacity>()->value, 0.78);
+    EXPECT_FALSE(shown->release(button(shown, "Sign out")));
+    EXPECT_EQ(presses, 0);
+}
+
+TEST_F(TidewellDesignTest, IconButtonIsAPlainThirtyTwoPointDiscThatTakesClicksEverywhereInIt) {
+    bool closed = false;
+    const auto shown = host(
+        Button(Image::system("xmark"), [&] { closed = true; }).modifier(tidewellIconButton(tidewellMutedForeground())));
+    const Node& icon = *shown->tree().find([](const Node& node) { return node.kind == NodeKind::button; });
+
+    EXPECT_EQ(icon.children.front().kind, NodeKind::image);  // the plain style adds no bezel
+    EXPECT_EQ(icon.environment.foregroundColor, tidewellMutedForeground());
+    EXPECT_EQ(icon.modifier<Frame>()->width, 32);
+    EXPECT_EQ(icon.modifier<Frame>()->height, 32);
+    EXPECT_EQ(icon.modifier<ContentShape>()->shape, Circle());
+    EXPECT_EQ(icon.modifier<Background>()->node->paint->fill, Color::clear());
+    EXPECT_TRUE(shown->press(icon));
+    EXPECT_TRUE(closed);
+}
+
+}  // namespace
+}  // namespace tidewell
