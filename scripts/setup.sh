@@ -14,7 +14,7 @@ packages=(
   libspdlog-dev libfmt-dev
   libsecret-1-dev dbus gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-lato
+  fonts-lato openssl
 )
 
 missing=()

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -42,7 +44,7 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased;min-heigh
 .tw-layer{position:absolute;inset:0;display:flex;flex-direction:column;pointer-events:none}
 .tw-layer>*{flex:1 1 auto;align-self:stretch}
 .tw-content{position:relative;z-index:1}
-.tw-text{white-space:pre-wrap;overflow-wrap:anywhere}
+.tw-text{white-space:pre-wrap;overflow-wrap:break-word}
 .tw-label{display:inline-flex;align-items:center;gap:.4em}
 .tw-symbol{width:1.15em;height:1.15em;flex:none}
 button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
@@ -54,7 +56,7 @@ button.tw-button:focus-visible{outline:2px solid Highlight;outline-offset:2px}
 .tw-toggle input:checked{background:var(--tw-tint)}.tw-toggle input:checked::after{left:18px}
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
-.tw-grid{display:grid}.tw-row{display:contents}
+.tw-grid{display:grid;align-items:start}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
 details.tw-disclosure>summary{cursor:pointer}
 .tw-modal{position:fixed;inset:0;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
@@ -149,6 +151,11 @@ public:
     std::string fontFaces() const {
         std::string faces;
         for (const auto& face : usedFaces_) {
+            // A face name stands unquoted by HTML inside the style sheet, so only plain names are embedded.
+            if (!std::ranges::all_of(face, [](char letter) {
+                    return std::isalnum(static_cast<unsigned char>(letter)) || letter == '-' || letter == '_';
+                }))
+                continue;
             const auto file = fonts_.fileOf(face);
             if (!file) continue;
             std::ifstream input(*file, std::ios::binary);
@@ -609,9 +616,11 @@ private:
             element.tag = "svg";
             element.style = "overflow:visible;width:100%;height:100%;";
             element.body = fmt::format(
-                R"(<circle cx="50%" cy="50%" style="r:calc(50% - {}px)" fill="none" stroke="{}" stroke-width="{}" stroke-linecap="{}" pathLength="100" stroke-dasharray="{} 100" stroke-dashoffset="{}"/>)",
-                number(inset), colour, number(lineWidth), paint.strokeStyle.lineCap == LineCap::round ? "round" : "butt",
-                number(length), number(-outline.trimFrom() * 100));
+                R"svg(<circle cx="50%" cy="50%" style="r:calc(50% - {}px)" fill="none" stroke="{}" stroke-width="{}" )svg"
+                R"svg(stroke-linecap="{}" pathLength="100" stroke-dasharray="{} 100" stroke-dashoffset="{}"/>)svg",
+                number(inset), colour, number(lineWidth),
+                paint.strokeStyle.lineCap == LineCap::round ? "round" : "butt", number(length),
+                number(-outline.trimFrom() * 100));
             return element;
         }
         element.style = "border-radius:" + cornerRadius(outline) + ";";

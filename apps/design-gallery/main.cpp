@@ -1,0 +1,208 @@
+// Writes one page per appearance showing every colour role, the routine card
+// themes, every text style and every state of the three button looks:
+//   tidewell_design_gallery OUTPUT_FOLDER  ->  gallery-light.html, gallery-dark.html
+#include "design/TidewellDesign.h"
+#include "design/TidewellRoutineCardTheme.h"
+#include "design/TidewellSemanticColorToken.h"
+#include "platform/async/MainActor.h"
+#include "platform/async/SystemClock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/ViewHost.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tidewell;
+using namespace tidewell::platform::ui;
+
+std::string hex(const TidewellRGB& rgb) {
+    const auto channel = [](double component) { return static_cast<int>(std::lround(component * 255)); };
+    return fmt::format("#{:02X}{:02X}{:02X}", channel(rgb.red), channel(rgb.green), channel(rgb.blue));
+}
+
+View caption(std::string text) {
+    return Text(std::move(text))
+        .modifier(tidewellText(TidewellTextStyle::meta))
+        .foregroundColor(tidewellMutedForeground());
+}
+
+View section(std::string title, View content) {
+    return VStack({Text(std::move(title))
+                       .modifier(tidewellText(TidewellTextStyle::sectionTitle))
+                       .foregroundColor(tidewellForeground()),
+                   std::move(content)},
+                  HorizontalAlignment::leading, 12)
+        .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
+}
+
+struct ColorSwatch {
+    TidewellColorRole role;
+
+    View body(BuildContext& context) const {
+        const auto& token = TidewellSemanticColorToken::of(role);
+        const bool dark = context.environment().colorScheme == ColorScheme::dark;
+        return VStack({RoundedRectangle(8)
+                           .fill(tidewellColor(role))
+                           .frame(Frame::fixed(std::nullopt, 44))
+                           .overlay(RoundedRectangle(8).stroke(tidewellBorder(), {1})),
+                       Text(std::string(rawValue(role)))
+                           .modifier(tidewellText(TidewellTextStyle::caption))
+                           .foregroundColor(tidewellForeground()),
+                       caption(token.cssName), caption(dark ? token.darkSource : token.lightSource),
+                       caption(hex(dark ? token.darkRGB : token.lightRGB))},
+                      HorizontalAlignment::leading, 4)
+            .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
+    }
+};
+
+View warningTextSwatch() {
+    return VStack({Text("Warning text")
+                       .modifier(tidewellText(TidewellTextStyle::rowTitle))
+                       .foregroundColor(tidewellWarningText()),
+                   caption("fixed sRGB 0.766 0.489 0.047, the same in both appearances")},
+                  HorizontalAlignment::leading, 4);
+}
+
+View routineCard(const std::string& title) {
+    const auto theme = TidewellRoutineCardTheme::forRoutineTitle(title);
+    return VStack({Text(title).modifier(tidewellText(TidewellTextStyle::rowTitle)).foregroundColor(theme.foreground),
+                   Text("Weekdays 9:00 - 17:00")
+                       .modifier(tidewellText(TidewellTextStyle::caption))
+                       .foregroundColor(theme.mutedForeground),
+                   HStack({Text("Active")
+                               .modifier(tidewellText(TidewellTextStyle::meta))
+                               .foregroundColor(theme.foreground)
+                               .padding(EdgeInsets{3, 8, 3, 8})
+                               .background(Capsule().fill(theme.statusBackground)),
+                           Text("4 sites")
+                               .modifier(tidewellText(TidewellTextStyle::meta))
+                               .foregroundColor(theme.foreground)
+                               .padding(EdgeInsets{3, 8, 3, 8})
+                               .background(Capsule().fill(theme.pillBackground)),
+                           Spacer(),
+                           Text("Edit")
+                               .modifier(tidewellText(TidewellTextStyle::button))
+                               .foregroundColor(theme.foreground)
+                               .padding(EdgeInsets{4, 12, 4, 12})
+                               .background(RoundedRectangle(6).fill(theme.buttonBackground))},
+                          VerticalAlignment::center, 6)},
+                  HorizontalAlignment::leading, 8)
+        .padding(14)
+        .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
+        .background(RoundedRectangle(12).fill(theme.surface))
+        .overlay(RoundedRectangle(12).stroke(theme.border, {1}));
+}
+
+View textStyleRow(TidewellTextStyle style) {
+    return HStack(
+        {caption(std::string(displayName(style))).frame(Frame::fixed(150, std::nullopt, Alignment::leading())),
+         Text(style == TidewellTextStyle::timer ? "25:00" : "Protect your focus time")
+             .modifier(tidewellText(style))
+             .foregroundColor(tidewellForeground())
+             .lineLimit(1),
+         Spacer(12), caption(std::string(fontDescription(style)))},
+        VerticalAlignment::firstTextBaseline, 12);
+}
+
+// One button of each look in one state; "held" ones are pressed down before the page is written.
+View sampleButton(const std::string& look, const std::string& state) {
+    const bool disabled = state.starts_with("Disabled");
+    const std::string identifier = "held-" + look + "-" + state;
+    if (look == "Icon") {
+        return Button(Image::system("xmark"), [] {})
+            .modifier(tidewellIconButton(tidewellMutedForeground()))
+            .accessibilityLabel("Close")
+            .identifier(identifier)
+            .disabled(disabled);
+    }
+    const View button =
+        Button(look == "Primary" ? View(Label("Start focus", "play.fill")) : View(Text("Sign out")), [] {})
+            .identifier(identifier)
+            .disabled(disabled);
+    return button.modifier(look == "Primary" ? tidewellPrimaryButton() : tidewellSecondaryButton());
+}
+
+const std::vector<std::string> buttonStates{"Normal", "Pressed", "Disabled", "Disabled, pressed"};
+
+View buttonGrid() {
+    std::vector<View> rows;
+    std::vector<View> header{caption("")};
+    for (const auto& state : buttonStates) header.push_back(caption(state));
+    rows.push_back(GridRow(std::move(header)));
+    for (const std::string look : {"Primary", "Secondary", "Icon"}) {
+        std::vector<View> cells{caption(look)};
+        for (const auto& state : buttonStates) cells.push_back(sampleButton(look, state));
+        rows.push_back(GridRow(std::move(cells)));
+    }
+    return Grid(std::move(rows), HorizontalAlignment::leading, 24, 16);
+}
+
+struct Gallery {
+    View body() const {
+        std::vector<View> swatches;
+        for (const auto role : allTidewellColorRoles) swatches.push_back(ColorSwatch{role});
+        std::vector<View> cards;
+        for (const std::string title :
+             {"Rest Routine", "Workday Routine", "Permanent Routine", "Deep Work", "Morning Focus"})
+            cards.push_back(routineCard(title));
+        std::vector<View> styles;
+        for (const auto style : allTidewellTextStyles) styles.push_back(textStyleRow(style));
+
+        return VStack({Text("Tidewell design system")
+                           .modifier(tidewellText(TidewellTextStyle::appTitle))
+                           .foregroundColor(tidewellForeground()),
+                       section("Colour roles", VStack({LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 150}},
+                                                                 std::move(swatches), HorizontalAlignment::leading, 14),
+                                                       warningTextSwatch()},
+                                                      HorizontalAlignment::leading, 16)),
+                       section("Routine card themes", LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 300}},
+                                                                std::move(cards), HorizontalAlignment::leading, 12)),
+                       section("Text styles", VStack(std::move(styles), HorizontalAlignment::leading, 14)),
+                       section("Buttons", buttonGrid())},
+                      HorizontalAlignment::leading, 32)
+            .padding(32)
+            .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
+            .background(tidewellBackground());
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: tidewell_design_gallery OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    registerTidewellFonts();
+
+    tidewell::platform::MainActor mainActor;
+    tidewell::platform::SystemClock clock(mainActor);
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const auto host = ViewHost::create(Gallery{}, mainActor, clock);
+        host->setColorScheme(scheme);
+        for (const auto* held : host->tree().findAll([](const Node& node) {
+                 return node.kind == NodeKind::button && node.accessibilityIdentifier().ends_with("ressed");
+             }))
+            host->pressDown(*held);
+        const std::string page =
+            HtmlPage::render(host->tree(), {.title = "Tidewell design gallery", .fonts = &FontRegistry::shared()});
+        const auto file = folder / (scheme == ColorScheme::dark ? "gallery-dark.html" : "gallery-light.html");
+        std::ofstream(file) << page;
+        std::cout << file.string() << "\n";
+    }
+    return 0;
+}

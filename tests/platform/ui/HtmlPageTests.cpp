@@ -1,0 +1,106 @@
+#include "platform/async/MainActor.h"
+#include "platform/async/ManualClock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/ViewHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tidewell::platform::ui {
+namespace {
+
+class HtmlPageTest : public ::testing::Test {
+protected:
+    std::string page(View root, ColorScheme scheme = ColorScheme::light, const FontRegistry* fonts = nullptr) {
+        const auto host = ViewHost::create(std::move(root), mainActor, clock);
+        host->setColorScheme(scheme);
+        return HtmlPage::render(host->tree(), {.title = "Test page", .fonts = fonts});
+    }
+
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{}};
+};
+
+TEST_F(HtmlPageTest, EscapesEveryTextFromDataInContentAndAttributes) {
+    const std::string hostile = R"(<script>alert("x")</script> & 'quoted')";
+    const auto html = page(VStack({Text(hostile), Button(hostile, [] {}).help(hostile).accessibilityLabel(hostile),
+                                   TextField(hostile, Binding<std::string>::constant(hostile))})
+                               .identifier(hostile));
+
+    EXPECT_EQ(html.find("<script>"), std::string::npos);
+    EXPECT_EQ(html.find(R"("x")"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;quoted&#39;"), std::string::npos);
+    EXPECT_EQ(escapeHtml(R"(<a href="x">'&'</a>)"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibilityToAria) {
+    const auto root =
+        VStack({Button("Save", [] {}).identifier("save").accessibilityLabel("Save routine"),
+                Button("Quit", [] {}).disabled(true).help("Quit is unavailable").keyboardShortcut({"q", true}),
+                Toggle(Text("Enabled"), Binding<bool>::constant(true)),
+                Text("Selected").accessibilityAddTraits({AccessibilityTrait::isSelected})});
+    const auto host = ViewHost::create(root, mainActor, clock);
+    const Node& tree = host->tree();
+    const std::string html = HtmlPage::render(tree, {});
+
+    for (const auto* node : tree.findAll([](const Node& candidate) { return candidate.isInteractive(); }))
+        EXPECT_NE(html.find(R"(data-node=")" + escapeHtml(node->path) + R"(")"), std::string::npos) << node->path;
+    EXPECT_NE(html.find(R"(id="save")"), std::string::npos);
+    EXPECT_NE(html.find(R"(aria-label="Save routine")"), std::string::npos);
+    EXPECT_NE(html.find(R"(disabled="disabled")"), std::string::npos);
+    EXPECT_NE(html.find(R"(title="Quit is unavailable")"), std::string::npos);
+    EXPECT_NE(html.find(R"(aria-keyshortcuts="Meta+q")"), std::string::npos);
+    EXPECT_NE(html.find(R"(role="switch")"), std::string::npos);
+    EXPECT_NE(html.find(R"(checked="checked")"), std::string::npos);
+    EXPECT_NE(html.find(R"(aria-selected="true")"), std::string::npos);
+}
+
+TEST_F(HtmlPageTest, ResolvesDynamicColoursForTheAppearanceThePageIsRenderedIn) {
+    const Color ink = Color::dynamic("ink", [](ColorScheme scheme) {
+        return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 1} : Rgba{0.2, 0.4, 0.6, 1};
+    });
+    const auto root = Text("ink").foregroundColor(ink);
+    const auto light = page(root, ColorScheme::light);
+    const auto dark = page(root, ColorScheme::dark);
+
+    EXPECT_NE(light.find("color:rgba(51,102,153,1)"), std::string::npos);
+    EXPECT_NE(light.find(R"(content="light")"), std::string::npos);
+    EXPECT_NE(dark.find("color:rgba(255,255,255,1)"), std::string::npos);
+    EXPECT_NE(dark.find(R"(content="dark")"), std::string::npos);
+}
+
+TEST_F(HtmlPageTest, EmbedsOnlyTheRegisteredFacesThePageUses) {
+    const auto folder = std::filesystem::temp_directory_path() / "tidewell-html-fonts";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Used-Face.ttf") << "abc";
+    std::ofstream(folder / "Unused-Face.ttf") << "xyz";
+    FontRegistry fonts;
+    fonts.registerFontFile(folder / "Used-Face.ttf");
+    fonts.registerFontFile(folder / "Unused-Face.ttf");
+
+    const auto html = page(Text("hi").font(Font::custom("Used-Face", 12, TextStyle::body)), ColorScheme::light, &fonts);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_NE(html.find(R"(font-family:"Used-Face";src:url(data:font/ttf;base64,YWJj))"), std::string::npos);
+    EXPECT_EQ(html.find("Unused-Face"), std::string::npos);
+}
+
+TEST(SymbolImageTest, DrawsKnownSymbolsAndMarksUnknownOnesVisibly) {
+    for (const auto* name : {"checkmark.circle.fill", "exclamationmark.triangle.fill", "xmark", "chevron.left",
+                             "square.grid.2x2", "info.circle", "slider.horizontal.3", "cup.and.saucer.fill"})
+        EXPECT_TRUE(hasSymbolImage(name)) << name;
+    EXPECT_FALSE(hasSymbolImage("no.such.symbol"));
+    EXPECT_NE(symbolImageSvg("no.such.symbol").find("stroke-dasharray"), std::string::npos);
+    EXPECT_NE(symbolImageSvg("xmark").find(R"(aria-hidden="true")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tidewell::platform::ui
