@@ -91,7 +91,7 @@ ProtocolResult<ModulePath> ModulePath::from_str(std::string_view text) {
         const bool is_last = index + 1 == parts.components.size();
         const auto component = std::string(parts.components[index].text) + (is_last && !parts.extension ? ".js" : "");
         if (auto checked = check_valid_path_component(component); !checked) {
-            return std::unexpected(std::move(checked.error()));
+            return pass_error(checked);
         }
     }
     return ModulePath(std::string(text));
@@ -130,7 +130,7 @@ ProtocolResult<CanonicalizedModulePath> ModulePath::assume_canonicalized() const
 
 ProtocolResult<CanonicalizedModulePath> CanonicalizedModulePath::from_str(std::string_view text) {
     auto path = ModulePath::from_str(text);
-    if (!path) return std::unexpected(std::move(path.error()));
+    if (!path) return pass_error(path);
     return path->canonicalize();
 }
 

@@ -19,4 +19,10 @@ inline std::unexpected<ProtocolError> protocol_error(std::string message) {
     return std::unexpected(ProtocolError{std::move(message)});
 }
 
+// Passes on the error of a step that failed.
+template <class T>
+std::unexpected<ProtocolError> pass_error(const ProtocolResult<T>& failed) {
+    return std::unexpected(failed.error());
+}
+
 }  // namespace tidewell::sync

@@ -20,6 +20,12 @@ public:
     // Exactly one JSON value of any kind, whitespace around it allowed.
     static ProtocolResult<SerializedArgs> from_slice(std::string_view bytes);
 
+    // The text read back as the JSON value it holds; fails when it is not
+    // exactly one JSON value.
+    ProtocolResult<Json> to_json() const { return parse_json_text(text_); }
+    // The compact text of `value`.
+    static ProtocolResult<SerializedArgs> from_json(const Json& value);
+
     const std::string& text() const { return text_; }
 
     friend bool operator==(const SerializedArgs&, const SerializedArgs&) = default;

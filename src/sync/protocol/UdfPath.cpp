@@ -5,10 +5,10 @@ namespace tidewell::sync {
 ProtocolResult<UdfPath> UdfPath::from_str(std::string_view text) {
     const auto colon = text.rfind(':');
     auto module = ModulePath::from_str(text.substr(0, colon));
-    if (!module) return std::unexpected(std::move(module.error()));
+    if (!module) return pass_error(module);
     if (colon == std::string_view::npos) return UdfPath{std::move(*module), std::nullopt};
     auto function = FunctionName::from_str(text.substr(colon + 1));
-    if (!function) return std::unexpected(std::move(function.error()));
+    if (!function) return pass_error(function);
     return UdfPath{std::move(*module), std::move(*function)};
 }
 
@@ -18,7 +18,7 @@ CanonicalizedUdfPath UdfPath::canonicalize() const {
 
 ProtocolResult<CanonicalizedUdfPath> UdfPath::assume_canonicalized() const {
     auto canonical_module = module.assume_canonicalized();
-    if (!canonical_module) return std::unexpected(std::move(canonical_module.error()));
+    if (!canonical_module) return pass_error(canonical_module);
     if (!function) return protocol_error("Missing explicit ':default' function");
     return CanonicalizedUdfPath{std::move(*canonical_module), *function};
 }
@@ -30,7 +30,7 @@ std::string UdfPath::into_string() const {
 
 ProtocolResult<CanonicalizedUdfPath> CanonicalizedUdfPath::from_str(std::string_view text) {
     auto path = UdfPath::from_str(text);
-    if (!path) return std::unexpected(std::move(path.error()));
+    if (!path) return pass_error(path);
     return path->canonicalize();
 }
 

@@ -80,7 +80,7 @@ ProtocolResult<Json> UserIdentityAttributes::to_json() const {
     claims.reserve(custom_claims.size());
     for (const auto& [claim_name, text] : custom_claims) {
         auto claim = parse_json_text(text);
-        if (!claim) return std::unexpected(std::move(claim.error()));
+        if (!claim) return pass_error(claim);
         claims.push_back(std::move(*claim));
     }
     Json object = Json::object();
@@ -119,7 +119,7 @@ ProtocolResult<UserIdentityAttributes> UserIdentityAttributes::try_from(Json val
         } else {
             claims.emplace(key, std::move(entry));
         }
-        if (!read) return std::unexpected(std::move(read.error()));
+        if (!read) return pass_error(read);
     }
     if (token_identifier) {
         identity.token_identifier = {std::move(*token_identifier)};
@@ -130,7 +130,7 @@ ProtocolResult<UserIdentityAttributes> UserIdentityAttributes::try_from(Json val
     }
     for (auto& [claim_name, claim] : claims) {
         auto text = to_compact_text(claim);
-        if (!text) return std::unexpected(std::move(text.error()));
+        if (!text) return pass_error(text);
         identity.custom_claims.emplace(claim_name, std::move(*text));
     }
     return identity;
