@@ -46,16 +46,15 @@ void append_number(std::string& out, Number number) {
     out.append(digits.data(), end);
 }
 
-}  // namespace
+enum class Quoting { quoted, unquoted };
 
-void append_quoted(std::string& out, std::string_view text) {
-    out += '"';
+void append_escaped(std::string& out, std::string_view text, Quoting quoting) {
     std::size_t offset = 0;
     while (offset < text.size()) {
         const char32_t code_point = next_code_point(text, offset);
         switch (code_point) {
-        case U'"': out += "\\\""; break;
-        case U'\\': out += "\\\\"; break;
+        case U'"': out += quoting == Quoting::quoted ? "\\\"" : "\""; break;
+        case U'\\': out += quoting == Quoting::quoted ? "\\\\" : "\\"; break;
         case U'\n': out += "\\n"; break;
         case U'\r': out += "\\r"; break;
         case U'\t': out += "\\t"; break;
@@ -68,8 +67,17 @@ void append_quoted(std::string& out, std::string_view text) {
             }
         }
     }
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view text) {
+    out += '"';
+    append_escaped(out, text, Quoting::quoted);
     out += '"';
 }
+
+void append_unquoted(std::string& out, std::string_view text) { append_escaped(out, text, Quoting::unquoted); }
 
 void append_float(std::string& out, double number) {
     if (std::isnan(number)) {

@@ -36,7 +36,8 @@ public:
         const T& value;
     };
 
-    // A text shown as it is, without quotes.
+    // A text shown without quotes; only characters that would break the line
+    // or vanish are escaped.
     struct Unquoted {
         std::string_view text;
     };
@@ -105,6 +106,9 @@ DiagnosticWriter::Field<T> field(std::string_view name, const T& value) {
 
 // Writes `text` quoted, with the escapes of a diagnostic text.
 void append_quoted(std::string& out, std::string_view text);
+// Writes `text` with control and invisible characters escaped, and nothing
+// else changed.
+void append_unquoted(std::string& out, std::string_view text);
 
 // The shortest digits that read back to `number`, always with a decimal point
 // or an exponent: 1.0, 0.5, 1e16, 1e-5, NaN, inf, -0.0.
@@ -119,13 +123,13 @@ inline constexpr bool is_optional<std::optional<T>> = true;
 
 template <class T>
 inline constexpr bool is_vector = false;
-template <class T>
-inline constexpr bool is_vector<std::vector<T>> = true;
+template <class T, class A>
+inline constexpr bool is_vector<std::vector<T, A>> = true;
 
 template <class T>
 inline constexpr bool is_map = false;
-template <class K, class V>
-inline constexpr bool is_map<std::map<K, V>> = true;
+template <class K, class V, class C, class A>
+inline constexpr bool is_map<std::map<K, V, C, A>> = true;
 
 template <class T>
 inline constexpr bool is_expected = false;
@@ -140,7 +144,7 @@ void DiagnosticWriter::value(const T& item) {
     if constexpr (std::is_same_v<T, bool>) {
         out_ += item ? "true" : "false";
     } else if constexpr (std::is_same_v<T, Unquoted>) {
-        out_ += item.text;
+        append_unquoted(out_, item.text);
     } else if constexpr (std::is_same_v<T, Secret>) {
         if (reveals_secrets()) {
             text(item.text);
