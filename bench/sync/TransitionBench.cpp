@@ -49,18 +49,18 @@ const std::string& transition() {
     return text;
 }
 
-void parse_plain_json(benchmark::State& state) {
+void ParseTransitionAsPlainJson(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(transition()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transition().size()));
 }
 
-void parse_ordered_json(benchmark::State& state) {
+void ParseTransitionAsOrderedJson(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Json::parse(transition()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transition().size()));
 }
 
 // What the sync client does with each frame: parse, then convert.
-void parse_and_convert_transition(benchmark::State& state) {
+void ParseAndConvertTransition(benchmark::State& state) {
     for (auto _ : state) {
         auto message = ServerMessage::try_from(Json::parse(transition()));
         if (!message) std::abort();
@@ -69,7 +69,7 @@ void parse_and_convert_transition(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transition().size()));
 }
 
-void convert_parsed_transition(benchmark::State& state) {
+void ConvertParsedTransition(benchmark::State& state) {
     const auto parsed = Json::parse(transition());
     for (auto _ : state) {
         state.PauseTiming();
@@ -84,7 +84,7 @@ void convert_parsed_transition(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(parse_plain_json)->Unit(benchmark::kMillisecond);
-BENCHMARK(parse_ordered_json)->Unit(benchmark::kMillisecond);
-BENCHMARK(parse_and_convert_transition)->Unit(benchmark::kMillisecond);
-BENCHMARK(convert_parsed_transition)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseTransitionAsPlainJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseTransitionAsOrderedJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseAndConvertTransition)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertParsedTransition)->Unit(benchmark::kMillisecond);
