@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace tidewell::sync {
+
+// The one failure that crosses from the sync core to the application-facing
+// client. Variants in their wire order: InternalError, ConvexError, ServerError.
+struct ClientError {
+    struct InternalError {
+        std::string msg;
+        friend bool operator==(const InternalError&, const InternalError&) = default;
+    };
+    // Only the application error's data, as compact JSON text; its message is
+    // not carried.
+    struct ConvexError {
+        std::string data;
+        friend bool operator==(const ConvexError&, const ConvexError&) = default;
+    };
+    struct ServerError {
+        std::string msg;
+        friend bool operator==(const ServerError&, const ServerError&) = default;
+    };
+
+    std::variant<InternalError, ConvexError, ServerError> error;
+
+    static ClientError internal(std::string msg) { return {InternalError{std::move(msg)}}; }
+    static ClientError convex(std::string data) { return {ConvexError{std::move(data)}}; }
+    static ClientError server(std::string msg) { return {ServerError{std::move(msg)}}; }
+
+    // "InternalError: …", "ConvexError: …" or "ServerError: …".
+    std::string to_string() const;
+
+    friend bool operator==(const ClientError&, const ClientError&) = default;
+};
+
+}  // namespace tidewell::sync

@@ -1,0 +1,47 @@
+#include "sync/client/mobile/subscription_handle.h"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tidewell::sync {
+namespace {
+
+using platform::TryReceiveError;
+
+TEST(SubscriptionHandle, CancelSignalsOnceHoweverOftenItIsCalled) {
+    boost::asio::io_context context;
+    auto [sender, receiver] = platform::makeOneShot<SubscriptionHandle::Cancel>(context.get_executor());
+    SubscriptionHandle handle(std::move(sender));
+
+    std::vector<std::jthread> cancellers;
+    for (int index = 0; index < 4; ++index) cancellers.emplace_back([&handle] { handle.cancel(); });
+    cancellers.clear();
+
+    EXPECT_TRUE(receiver.tryReceive().has_value());
+    EXPECT_EQ(receiver.tryReceive(), std::unexpected(TryReceiveError::ended));
+}
+
+TEST(SubscriptionHandle, ReleaseWithoutCancelEndsTheReceiverWithoutASignal) {
+    boost::asio::io_context context;
+    auto [sender, receiver] = platform::makeOneShot<SubscriptionHandle::Cancel>(context.get_executor());
+    std::make_unique<SubscriptionHandle>(std::move(sender)).reset();
+
+    EXPECT_EQ(receiver.tryReceive(), std::unexpected(TryReceiveError::ended));
+}
+
+TEST(SubscriptionHandle, CancelAfterTheForwarderIsGoneDoesNothing) {
+    boost::asio::io_context context;
+    auto [sender, receiver] = platform::makeOneShot<SubscriptionHandle::Cancel>(context.get_executor());
+    SubscriptionHandle handle(std::move(sender));
+    { auto gone = std::move(receiver); }
+
+    handle.cancel();
+    handle.cancel();
+}
+
+}  // namespace
+}  // namespace tidewell::sync
