@@ -31,6 +31,8 @@ struct ClientError {
 
     // "InternalError: …", "ConvexError: …" or "ServerError: …".
     std::string to_string() const;
+    // The case and its field, the field quoted: InternalError(msg: "…").
+    std::string debug_text() const;
 
     friend bool operator==(const ClientError&, const ClientError&) = default;
 };

@@ -21,6 +21,12 @@ TEST(ClientError, DisplayTextNamesTheVariant) {
     for (const auto& [error, text] : cases) EXPECT_EQ(error.to_string(), text);
 }
 
+TEST(ClientError, DebugTextNamesTheCaseAndQuotesItsField) {
+    EXPECT_EQ(ClientError::internal("no").debug_text(), R"(InternalError(msg: "no"))");
+    EXPECT_EQ(ClientError::convex(R"({"a":"b\c"})").debug_text(), R"(ConvexError(data: "{\"a\":\"b\\c\"}"))");
+    EXPECT_EQ(ClientError::server("").debug_text(), R"(ServerError(msg: ""))");
+}
+
 TEST(ClientError, VariantsKeepTheirWireOrder) {
     EXPECT_EQ(ClientError::internal("x").error.index(), 0U);
     EXPECT_EQ(ClientError::convex("x").error.index(), 1U);
