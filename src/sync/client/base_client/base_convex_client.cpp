@@ -71,6 +71,7 @@ platform::OneShotReceiver<FunctionResult> BaseConvexClient::call(const UdfPath& 
 }
 
 boost::asio::awaitable<void> BaseConvexClient::set_auth_fetcher(std::optional<TokenFetcher> fetcher) {
+    auth_errors_in_a_row_ = 0;
     if (auto message = co_await local_.set_auth_fetcher(std::move(fetcher))) {
         outgoing_messages_.push_back(std::move(*message));
     }
@@ -99,10 +100,10 @@ BaseConvexClient::Received BaseConvexClient::receive_message(ServerMessage messa
                                        std::nullopt, content.log_lines);
             } else if constexpr (std::is_same_v<Content, ServerMessage::AuthError>) {
                 const auto version = optional_version_text(content.base_version);
-                convex_log().error("AuthError: {} for identity version {}. Restarting protocol.",
-                                   content.error_message, version);
-                return std::unexpected(
-                    fmt::format("AuthError: {} for identity version {}", content.error_message, version));
+                auto error_text = fmt::format("AuthError: {} for identity version {}", content.error_message, version);
+                if (++auth_errors_in_a_row_ >= max_auth_errors_in_a_row) return refuse_auth(error_text);
+                convex_log().error("{}. Restarting protocol.", error_text);
+                return std::unexpected(std::move(error_text));
             } else if constexpr (std::is_same_v<Content, ServerMessage::FatalError>) {
                 convex_log().error("FatalError: {}. Restarting protocol.", content.error_message);
                 return std::unexpected(fmt::format("FatalError: {}", content.error_message));
@@ -112,6 +113,26 @@ BaseConvexClient::Received BaseConvexClient::receive_message(ServerMessage messa
             }
         },
         std::move(message.content));
+}
+
+// A token the server keeps refusing would otherwise be offered again on
+// every reconnect, forever, while queries and calls wait in silence. Instead
+// the callers hear the refusal: every live query fails with it, every call
+// still waiting for its response is answered with it, and the connection
+// goes on without authentication until a new token source is set.
+BaseConvexClient::Received BaseConvexClient::refuse_auth(const std::string& error_text) {
+    convex_log().error("{}. The token was refused {} times in a row; going on without authentication.", error_text,
+                       auth_errors_in_a_row_);
+    auth_errors_in_a_row_ = 0;
+    outgoing_messages_.push_back(local_.drop_auth());
+    request_manager_.fail_unanswered(error_text);
+    const auto failure = std::make_shared<const FunctionResult>(ErrorMessage{error_text});
+    auto& latest = local_.latest_results();
+    for (const QueryId query_id : local_.query_ids()) {
+        query_records_[query_id] = failure;
+        latest.set_result(query_id, failure);
+    }
+    return latest;
 }
 
 BaseConvexClient::Received BaseConvexClient::apply_transition(ServerMessage::Transition transition) {
@@ -143,6 +164,7 @@ BaseConvexClient::Received BaseConvexClient::apply_transition(ServerMessage::Tra
             std::move(modification.content));
     }
 
+    auth_errors_in_a_row_ = 0;
     state_version_ = transition.end_version;
     request_manager_.release_completed(transition.end_version.ts);
     publish_changed_results();

@@ -28,6 +28,10 @@ namespace tidewell::sync {
 // one task only.
 class BaseConvexClient final {
 public:
+    // The server may refuse a token this many times in a row (no accepted
+    // transition in between) before the client stops offering it.
+    static constexpr int max_auth_errors_in_a_row = 3;
+
     // A snapshot after an accepted transition, nothing, or the reason to
     // reconnect.
     using Received = std::expected<std::optional<QueryResults>, std::string>;
@@ -66,6 +70,7 @@ private:
     Received record_response(RequestId request_id, RequestKind kind, ResponseResult result,
                              std::optional<Timestamp> response_ts, const LogLinesMessage& log_lines);
     void publish_changed_results();
+    Received refuse_auth(const std::string& error_text);
 
     std::optional<Timestamp> max_observed_timestamp_;
     std::deque<ClientMessage> outgoing_messages_;
@@ -77,6 +82,7 @@ private:
     std::map<QueryId, std::shared_ptr<const FunctionResult>> query_records_;
     RequestManager request_manager_;
     RequestId next_request_id_ = 0;
+    int auth_errors_in_a_row_ = 0;
 };
 
 }  // namespace tidewell::sync

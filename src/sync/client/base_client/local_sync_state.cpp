@@ -65,14 +65,17 @@ std::optional<ClientMessage> LocalSyncState::unsubscribe(const SubscriberId& sub
     return modify_query_set({QuerySetModification{QuerySetModification::Remove{subscriber.query_id}}});
 }
 
+ClientMessage LocalSyncState::drop_auth() {
+    const std::uint32_t base_version = identity_version_;
+    token_fetcher_.reset();
+    identity_version_ = base_version + 1;
+    return authenticate(base_version, std::nullopt);
+}
+
 boost::asio::awaitable<std::optional<ClientMessage>> LocalSyncState::set_auth_fetcher(
     std::optional<TokenFetcher> fetcher) {
+    if (!fetcher) co_return drop_auth();
     const std::uint32_t base_version = identity_version_;
-    if (!fetcher) {
-        token_fetcher_.reset();
-        identity_version_ = base_version + 1;
-        co_return authenticate(base_version, std::nullopt);
-    }
 
     auto token = co_await (*fetcher)(false);
     token_fetcher_ = std::move(fetcher);
@@ -104,6 +107,13 @@ boost::asio::awaitable<std::vector<ClientMessage>> LocalSyncState::restart() {
     query_set_version_ = 0;
     messages.push_back(modify_query_set(std::move(every_query)));
     co_return messages;
+}
+
+std::vector<QueryId> LocalSyncState::query_ids() const {
+    std::vector<QueryId> ids;
+    ids.reserve(query_tokens_.size());
+    for (const auto& [query_id, token] : query_tokens_) ids.push_back(query_id);
+    return ids;
 }
 
 const LocalSyncState::LocalQuery* LocalSyncState::query(QueryId query_id) const {

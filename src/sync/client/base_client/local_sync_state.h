@@ -40,6 +40,9 @@ public:
     // unless the fetcher failed.
     boost::asio::awaitable<std::optional<ClientMessage>> set_auth_fetcher(std::optional<TokenFetcher> fetcher);
 
+    // Forgets the fetcher; the message that takes the identity away.
+    ClientMessage drop_auth();
+
     // What a new connection must be sent first: the authentication when a
     // token comes, then the whole query set from version 0.
     boost::asio::awaitable<std::vector<ClientMessage>> restart();
@@ -47,6 +50,8 @@ public:
     // The live query with this id; an id without a query in the set is an
     // internal fault, since the two maps change together.
     const LocalQuery* query(QueryId query_id) const;
+
+    std::vector<QueryId> query_ids() const;
 
     QueryResults& latest_results() { return latest_results_; }
     const QueryResults& latest_results() const { return latest_results_; }

@@ -63,6 +63,16 @@ void RequestManager::release(RequestId request_id) {
     }
 }
 
+void RequestManager::fail_unanswered(const std::string& message) {
+    std::vector<RequestId> unanswered;
+    for (auto& [request_id, request] : requests_) {
+        if (request.received) continue;
+        request.result = ErrorMessage{message};
+        unanswered.push_back(request_id);
+    }
+    for (const RequestId request_id : unanswered) release(request_id);
+}
+
 std::vector<ClientMessage> RequestManager::restart() {
     for (auto request = requests_.begin(); request != requests_.end();) {
         if (request->second.result_sender.isClosed()) {

@@ -271,6 +271,54 @@ TEST_F(BaseConvexClientTest, RestartWithoutATokenSendsTheQuerySetFirstEvenWhenEm
         << "the identity version went back to 0";
 }
 
+// A token the server keeps refusing is not offered forever: the third refusal
+// in a row reaches every live query and every call still waiting, and the
+// connection goes on without authentication.
+TEST_F(BaseConvexClientTest, AServerThatKeepsRefusingTheTokenIsHeardByTheCallers) {
+    ScriptedFetcher fetcher({FetchedToken("token-1"), FetchedToken("token-1"), FetchedToken("token-1"),
+                             FetchedToken("token-1"), FetchedToken("token-1")});
+    run(client.set_auth_fetcher(fetcher.fetcher()));
+    const auto answered = client.subscribe(path("apples:list"), {});
+    const auto waiting = client.subscribe(path("zebras:list"), {});
+    accept(transition(version(0, 0, 0), version(2, 1, 5), {updated(0, Value::from("apples"))}));
+    auto call = client.mutation(path("messages:send"), channel_args("x"));
+    const ServerMessage refusal{ServerMessage::AuthError{"Token invalid", 0, false}};
+    const std::string refusal_text = "AuthError: Token invalid for identity version Some(0)";
+
+    // Two refusals, an accepted transition, two more: the count starts again.
+    for (const int round : {1, 2}) {
+        EXPECT_EQ(outcome(client.receive_message(refusal)), refusal_text) << round;
+        run(client.restart());
+    }
+    accept(transition(version(0, 0, 0), version(1, 1, 6)));
+    for (const int round : {3, 4}) {
+        EXPECT_EQ(outcome(client.receive_message(refusal)), refusal_text) << round;
+        run(client.restart());
+    }
+    EXPECT_EQ(call.tryReceive(), std::unexpected(TryReceiveError::empty));
+    drain_queue();
+
+    testing::CapturedConvexLog log;
+    const auto given_up = client.receive_message(refusal);
+    ASSERT_TRUE(given_up && *given_up) << outcome(given_up);
+    const FunctionResult refused{ErrorMessage{refusal_text}};
+    EXPECT_EQ(*(*given_up)->get(answered), refused);
+    EXPECT_EQ(*(*given_up)->get(waiting), refused);
+    EXPECT_EQ(call.tryReceive(), refused);
+    EXPECT_EQ(drain_queue(), (std::vector<ClientMessage>{authenticate(1, std::nullopt)}));
+    EXPECT_THAT(log.lines(), ::testing::Contains(ConvexLogLine{
+                                 "convex", spdlog::level::err,
+                                 refusal_text + ". The token was refused 3 times in a row; going on without "
+                                                "authentication."}));
+
+    run(client.restart());
+    EXPECT_EQ(drain_queue(), (std::vector<ClientMessage>{
+                                 modify_query_set(0, 1, {add(0, "apples.js:list", "[{}]"), add(1, "zebras.js:list", "[{}]")}),
+                             }))
+        << "no token and the answered call is not sent again";
+    EXPECT_EQ(fetcher.force_refresh_calls, (std::vector<bool>{false, true, true, true, true}));
+}
+
 // The worker releases a request's result receiver when it cannot answer its
 // caller; that request must not run after the reconnect.
 TEST_F(BaseConvexClientTest, RestartDoesNotSendAgainAMutationWhoseCallerWasToldItFailed) {
