@@ -1,0 +1,464 @@
+#include "support/deployment/FakeDeployment.h"
+
+#include "support/deployment/TestCertificateAuthority.h"
+#include "sync/protocol/CounterText.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <variant>
+
+namespace tidewell::test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+struct TextOut {
+    std::string text;
+};
+struct BinaryOut {
+    std::string bytes;
+};
+struct PingOut {};
+struct CloseOut {
+    websocket::close_reason reason;
+};
+struct DropOut {};
+using Outbound = std::variant<TextOut, BinaryOut, PingOut, CloseOut, DropOut>;
+
+struct StateVersion {
+    std::uint32_t query_set = 0;
+    std::uint32_t identity = 0;
+    std::uint64_t ts = 0;
+};
+
+// Function paths as a test writes them: "module:function", without the
+// extension that canonical paths give the module.
+std::string without_module_extension(std::string path) {
+    const auto colon = path.find(':');
+    const auto module_end = colon == std::string::npos ? path.size() : colon;
+    if (module_end >= 3 && path.compare(module_end - 3, 3, ".js") == 0) path.erase(module_end - 3, 3);
+    return path;
+}
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    virtual void enqueue(Outbound outbound) = 0;
+};
+
+}  // namespace
+
+class FakeDeployment::Server final {
+public:
+    Server(Transport transport, const std::string& certificate_names) : transport_(transport) {
+        if (transport == Transport::Tls) {
+            const auto authority = TestCertificateAuthority::generate(certificate_names);
+            authority_pem_ = authority.authority_certificate_pem;
+            tls_.emplace(asio::ssl::context::tls_server);
+            tls_->use_certificate_chain(asio::buffer(authority.server_certificate_pem));
+            tls_->use_private_key(asio::buffer(authority.server_private_key_pem), asio::ssl::context::pem);
+        }
+        acceptor_.open(tcp::v4());
+        acceptor_.set_option(tcp::acceptor::reuse_address(true));
+        acceptor_.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        acceptor_.listen();
+        port_ = acceptor_.local_endpoint().port();
+        asio::co_spawn(io_, accept_loop(), asio::detached);
+        thread_ = std::thread([this] { io_.run(); });
+    }
+
+    ~Server() {
+        asio::post(io_, [this] {
+            acceptor_.close();
+            current_.reset();
+            io_.stop();
+        });
+        thread_.join();
+    }
+
+    std::string url(const char* plain, const char* secure) const {
+        return std::string(transport_ == Transport::Tls ? secure : plain) + "://127.0.0.1:" + std::to_string(port_);
+    }
+    const std::string& authority_pem() const { return authority_pem_; }
+
+    // Runs `step` on the server's thread and waits for it.
+    template <typename Step>
+    auto on_server(Step step) {
+        std::packaged_task<decltype(step())()> task(std::move(step));
+        auto result = task.get_future();
+        asio::post(io_, [&task] { task(); });
+        return result.get();
+    }
+
+    void enqueue(Outbound outbound) {
+        on_server([&] {
+            if (!current_) throw std::logic_error("fake deployment: no connection to script");
+            current_->enqueue(std::move(outbound));
+        });
+    }
+
+    void refuse(unsigned status, std::string body, unsigned count) {
+        on_server([&] { refusal_ = Refusal{status, std::move(body), count}; });
+    }
+    void set_headers(std::map<std::string, std::string> headers) {
+        on_server([&] { handshake_headers_ = std::move(headers); });
+    }
+    void serve(Backend backend) {
+        on_server([&] { backend_ = std::move(backend); });
+    }
+
+    void push_transition(std::vector<json> modifications = {}) {
+        const StateVersion start = version_;
+        version_ = StateVersion{asked_query_set_, asked_identity_, ++clock_};
+        send_now(json{{"type", "Transition"},
+                      {"startVersion", to_json(start)},
+                      {"endVersion", to_json(version_)},
+                      {"modifications", std::move(modifications)}});
+    }
+
+    std::uint64_t respond(std::uint32_t request_id, json result, bool mutation) {
+        json response{{"type", mutation ? "MutationResponse" : "ActionResponse"},
+                      {"requestId", request_id},
+                      {"success", true},
+                      {"result", std::move(result)}};
+        const std::uint64_t ts = ++clock_;
+        if (mutation) response["ts"] = FakeDeployment::timestamp(ts);
+        response["logLines"] = json::array();
+        send_now(response);
+        return ts;
+    }
+
+    // Recorded traffic, shared with the test's thread.
+    template <typename Ready>
+    void wait(std::unique_lock<std::mutex>& lock, Ready ready, const char* what) {
+        if (!changed_.wait_for(lock, FakeDeployment::patience, ready)) {
+            throw std::runtime_error(std::string("fake deployment: no ") + what + " came");
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Handshake> handshakes_;
+    std::deque<json> messages_;
+    std::size_t handshake_count_ = 0;
+
+    // Runs on the server's thread.
+    void record_handshake(Handshake handshake);
+    void on_client_message(const std::string& text);
+    std::optional<std::pair<unsigned, std::string>> take_refusal();
+    const std::map<std::string, std::string>& handshake_headers() const { return handshake_headers_; }
+    void set_current(std::shared_ptr<SessionBase> session) {
+        current_ = std::move(session);
+        version_ = {};
+        asked_query_set_ = 0;
+        asked_identity_ = 0;
+    }
+
+private:
+    struct Refusal {
+        unsigned status;
+        std::string body;
+        unsigned count;
+    };
+
+    static json to_json(const StateVersion& version) {
+        return json{{"querySet", version.query_set},
+                    {"identity", version.identity},
+                    {"ts", FakeDeployment::timestamp(version.ts)}};
+    }
+
+    void send_now(const json& message) {
+        if (!current_) throw std::logic_error("fake deployment: no connection to script");
+        current_->enqueue(TextOut{message.dump()});
+    }
+
+    asio::awaitable<void> accept_loop();
+
+    Transport transport_;
+    std::string authority_pem_;
+    std::uint16_t port_ = 0;
+    std::optional<Refusal> refusal_;
+    std::map<std::string, std::string> handshake_headers_;
+    std::optional<Backend> backend_;
+    StateVersion version_;
+    std::uint32_t asked_query_set_ = 0;
+    std::uint32_t asked_identity_ = 0;
+    std::uint64_t clock_ = 1'700'000'000'000'000'000;
+    std::shared_ptr<SessionBase> current_;
+    std::optional<asio::ssl::context> tls_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_};
+    std::thread thread_;
+};
+
+namespace {
+
+template <typename Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    template <typename... StreamArguments>
+    explicit Session(FakeDeployment::Server& server, StreamArguments&&... arguments)
+        : server_(server), socket_(std::forward<StreamArguments>(arguments)...), wake_(socket_.get_executor()) {
+        wake_.expires_at(asio::steady_timer::time_point::max());
+    }
+
+    void enqueue(Outbound outbound) override {
+        outbound_.push_back(std::move(outbound));
+        wake_.cancel();
+    }
+
+    asio::awaitable<void> run() {
+        auto self = this->shared_from_this();
+        if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
+            auto [error] = co_await socket_.next_layer().async_handshake(asio::ssl::stream_base::server, use_tuple);
+            if (error) co_return;  // a client that refused our certificate
+        }
+        beast::flat_buffer buffer;
+        http::request<http::string_body> request;
+        if (auto [error, size] = co_await http::async_read(socket_.next_layer(), buffer, request, use_tuple); error) {
+            co_return;
+        }
+        FakeDeployment::Handshake handshake{std::string(request.target()), {}};
+        for (const auto& field : request) {
+            std::string name(field.name_string());
+            std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+            handshake.headers[name] = std::string(field.value());
+        }
+        server_.record_handshake(std::move(handshake));
+
+        if (auto refusal = server_.take_refusal()) {
+            http::response<http::string_body> response{static_cast<http::status>(refusal->first), request.version()};
+            response.body() = refusal->second;
+            response.keep_alive(false);
+            response.prepare_payload();
+            co_await http::async_write(socket_.next_layer(), response, use_tuple);
+            beast::get_lowest_layer(socket_).close();
+            co_return;
+        }
+
+        socket_.set_option(websocket::stream_base::decorator(
+            [headers = server_.handshake_headers()](websocket::response_type& response) {
+                for (const auto& [name, value] : headers) response.set(name, value);
+            }));
+        if (auto [error] = co_await socket_.async_accept(request, use_tuple); error) co_return;
+        server_.set_current(self);
+        asio::co_spawn(socket_.get_executor(), write_loop(), asio::detached);
+
+        for (;;) {
+            beast::flat_buffer message;
+            auto [error, size] = co_await socket_.async_read(message, use_tuple);
+            if (error) break;
+            if (socket_.got_text()) server_.on_client_message(beast::buffers_to_string(message.data()));
+        }
+        closed_ = true;
+        wake_.cancel();
+    }
+
+private:
+    asio::awaitable<void> write_loop() {
+        auto self = this->shared_from_this();
+        while (!closed_) {
+            if (outbound_.empty()) {
+                co_await wake_.async_wait(use_tuple);
+                continue;
+            }
+            Outbound next = std::move(outbound_.front());
+            outbound_.pop_front();
+            boost::system::error_code error;
+            if (auto* text = std::get_if<TextOut>(&next)) {
+                socket_.text(true);
+                std::tie(error, std::ignore) = co_await socket_.async_write(asio::buffer(text->text), use_tuple);
+            } else if (auto* binary = std::get_if<BinaryOut>(&next)) {
+                socket_.binary(true);
+                std::tie(error, std::ignore) = co_await socket_.async_write(asio::buffer(binary->bytes), use_tuple);
+            } else if (std::holds_alternative<PingOut>(next)) {
+                std::tie(error) = co_await socket_.async_ping({}, use_tuple);
+            } else if (auto* close = std::get_if<CloseOut>(&next)) {
+                std::tie(error) = co_await socket_.async_close(close->reason, use_tuple);
+            } else {
+                beast::get_lowest_layer(socket_).close();
+            }
+            if (error) break;
+        }
+    }
+
+    FakeDeployment::Server& server_;
+    websocket::stream<Stream> socket_;
+    asio::steady_timer wake_;
+    std::deque<Outbound> outbound_;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+asio::awaitable<void> FakeDeployment::Server::accept_loop() {
+    for (;;) {
+        auto [error, socket] = co_await acceptor_.async_accept(use_tuple);
+        if (error) co_return;
+        if (tls_) {
+            auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls_);
+            asio::co_spawn(io_, session->run(), asio::detached);
+        } else {
+            auto session = std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket));
+            asio::co_spawn(io_, session->run(), asio::detached);
+        }
+    }
+}
+
+void FakeDeployment::Server::record_handshake(Handshake handshake) {
+    std::lock_guard lock(mutex_);
+    handshakes_.push_back(std::move(handshake));
+    ++handshake_count_;
+    changed_.notify_all();
+}
+
+std::optional<std::pair<unsigned, std::string>> FakeDeployment::Server::take_refusal() {
+    if (!refusal_ || refusal_->count == 0) return std::nullopt;
+    --refusal_->count;
+    return std::pair{refusal_->status, refusal_->body};
+}
+
+void FakeDeployment::Server::on_client_message(const std::string& text) {
+    json message = json::parse(text, nullptr, false);
+    {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(message);
+        changed_.notify_all();
+    }
+    if (!message.is_object()) return;
+    const std::string type = message.value("type", "");
+    if (type == "ModifyQuerySet") {
+        asked_query_set_ = message.at("newVersion").get<std::uint32_t>();
+        if (!backend_) return;
+        std::vector<json> modifications;
+        for (const auto& change : message.at("modifications")) {
+            const auto query_id = change.at("queryId").get<std::uint32_t>();
+            if (change.at("type") == "Remove") {
+                modifications.push_back(json{{"type", "QueryRemoved"}, {"queryId", query_id}});
+                continue;
+            }
+            const auto value = backend_->query_values.find(without_module_extension(change.at("udfPath")));
+            modifications.push_back(query_updated(query_id, value == backend_->query_values.end() ? json() : value->second));
+        }
+        push_transition(std::move(modifications));
+    } else if (type == "Authenticate") {
+        asked_identity_ = message.at("baseVersion").get<std::uint32_t>() + 1;
+        if (backend_) push_transition();
+    } else if ((type == "Mutation" || type == "Action") && backend_) {
+        const auto& path = message.at("udfPath").get_ref<const std::string&>();
+        json result = backend_->function_result ? backend_->function_result(path, message.at("args")) : json();
+        respond(message.at("requestId").get<std::uint32_t>(), std::move(result), type == "Mutation");
+        if (type == "Mutation") push_transition();
+    }
+}
+
+FakeDeployment::FakeDeployment(std::unique_ptr<Server> server) : server_(std::move(server)) {}
+FakeDeployment::~FakeDeployment() = default;
+
+std::unique_ptr<FakeDeployment> FakeDeployment::start(Transport transport, const std::string& certificate_names) {
+    return std::unique_ptr<FakeDeployment>(new FakeDeployment(std::make_unique<Server>(transport, certificate_names)));
+}
+
+std::string FakeDeployment::url() const { return server_->url("http", "https"); }
+std::string FakeDeployment::sync_url() const { return server_->url("ws", "wss") + "/api/sync"; }
+const std::string& FakeDeployment::certificate_authority_pem() const { return server_->authority_pem(); }
+
+FakeDeployment::Handshake FakeDeployment::next_handshake() {
+    std::unique_lock lock(server_->mutex_);
+    server_->wait(lock, [&] { return !server_->handshakes_.empty(); }, "handshake");
+    Handshake handshake = std::move(server_->handshakes_.front());
+    server_->handshakes_.pop_front();
+    return handshake;
+}
+
+json FakeDeployment::next_message() {
+    std::unique_lock lock(server_->mutex_);
+    server_->wait(lock, [&] { return !server_->messages_.empty(); }, "client message");
+    json message = std::move(server_->messages_.front());
+    server_->messages_.pop_front();
+    return message;
+}
+
+json FakeDeployment::next_message_of_type(const std::string& type) {
+    for (;;) {
+        json message = next_message();
+        if (message.is_object() && message.value("type", "") == type) return message;
+    }
+}
+
+std::size_t FakeDeployment::handshake_count() const {
+    std::lock_guard lock(server_->mutex_);
+    return server_->handshake_count_;
+}
+
+void FakeDeployment::send(const json& message) { server_->enqueue(TextOut{message.dump()}); }
+void FakeDeployment::send_text(std::string text) { server_->enqueue(TextOut{std::move(text)}); }
+void FakeDeployment::send_binary(std::string bytes) { server_->enqueue(BinaryOut{std::move(bytes)}); }
+void FakeDeployment::send_ping() { server_->enqueue(PingOut{}); }
+void FakeDeployment::close(std::uint16_t code, std::string reason) {
+    websocket::close_reason close_reason(code);
+    close_reason.reason = std::move(reason);
+    server_->enqueue(CloseOut{close_reason});
+}
+void FakeDeployment::close_without_body() { server_->enqueue(CloseOut{websocket::close_reason{}}); }
+void FakeDeployment::drop_connection() { server_->enqueue(DropOut{}); }
+
+void FakeDeployment::refuse_handshakes(unsigned status, std::string body, unsigned count) {
+    server_->refuse(status, std::move(body), count);
+}
+void FakeDeployment::set_handshake_headers(std::map<std::string, std::string> headers) {
+    server_->set_headers(std::move(headers));
+}
+void FakeDeployment::serve(Backend backend) { server_->serve(std::move(backend)); }
+
+void FakeDeployment::push_transition(std::vector<json> modifications) {
+    server_->on_server([&] { server_->push_transition(std::move(modifications)); });
+}
+
+std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json result) {
+    return server_->on_server([&] { return server_->respond(request_id, std::move(result), true); });
+}
+
+std::string FakeDeployment::timestamp(std::uint64_t nanoseconds) { return sync::u64_to_string(nanoseconds); }
+
+json FakeDeployment::query_updated(std::uint32_t query_id, json value) {
+    return json{{"type", "QueryUpdated"}, {"queryId", query_id}, {"value", std::move(value)}, {"logLines", json::array()}};
+}
+
+json FakeDeployment::query_failed(std::uint32_t query_id, std::string message, std::optional<json> error_data) {
+    json failure{{"type", "QueryFailed"},
+                 {"queryId", query_id},
+                 {"errorMessage", std::move(message)},
+                 {"logLines", json::array()}};
+    if (error_data) failure["errorData"] = std::move(*error_data);
+    return failure;
+}
+
+}  // namespace tidewell::test

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "support/deployment/TestCertificateAuthority.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell::test {
+
+// The server side of the sync protocol over real WebSockets on loopback: a
+// test double of a deployment. Every connection is recorded; the newest one
+// is the one scripted. It runs on a thread of its own, so tests call it from
+// theirs.
+class FakeDeployment final {
+public:
+    enum class Transport { Plain, Tls };
+
+    // What a deployment answers when it serves as a backend by itself.
+    struct Backend {
+        // The value of each query, by function path ("module:function").
+        std::map<std::string, nlohmann::json> query_values;
+        // The value a mutation or action returns; absent means null.
+        std::function<nlohmann::json(const std::string& udf_path, const nlohmann::json& args)> function_result;
+    };
+
+    struct Handshake {
+        std::string target;
+        std::map<std::string, std::string> headers;  // names in lower case
+    };
+
+    // With Transport::Tls the server's certificate names `certificate_names`
+    // (OpenSSL's notation); the default covers how tests reach it.
+    static std::unique_ptr<FakeDeployment> start(Transport transport = Transport::Plain,
+                                                 const std::string& certificate_names = TestCertificateAuthority::loopback_names);
+    ~FakeDeployment();
+    FakeDeployment(const FakeDeployment&) = delete;
+    FakeDeployment& operator=(const FakeDeployment&) = delete;
+
+    // "http://127.0.0.1:<port>", or https with Transport::Tls.
+    std::string url() const;
+    // "ws://127.0.0.1:<port>/api/sync", or wss.
+    std::string sync_url() const;
+    // The authority that signed the server's certificate (Transport::Tls).
+    const std::string& certificate_authority_pem() const;
+
+    // --- What the client did. The waits fail the test by throwing when
+    // nothing comes within `patience`, so a broken client cannot hang a run.
+    static constexpr std::chrono::seconds patience{20};
+    Handshake next_handshake();
+    nlohmann::json next_message();
+    // Skips messages of other types; returns the first of `type`.
+    nlohmann::json next_message_of_type(const std::string& type);
+    std::size_t handshake_count() const;
+
+    // --- Scripting the newest connection.
+    void send(const nlohmann::json& message);
+    void send_text(std::string text);
+    void send_binary(std::string bytes);
+    void send_ping();
+    void close(std::uint16_t code, std::string reason);
+    void close_without_body();
+    void drop_connection();
+    // Answers the next `count` handshakes with this status and body.
+    void refuse_handshakes(unsigned status, std::string body, unsigned count = 1);
+    // Extra headers of every accepted handshake's response.
+    void set_handshake_headers(std::map<std::string, std::string> headers);
+    // Answers every query-set change, authentication, mutation and action as
+    // a deployment would, with a transition after every change.
+    void serve(Backend backend);
+
+    // --- Server messages in the protocol's form. A transition moves the
+    // connection's state version to what the client last asked for, at a new
+    // timestamp; `timestamp` gives the text form of a server timestamp.
+    void push_transition(std::vector<nlohmann::json> modifications = {});
+    // Answers a mutation with success and a new timestamp, returned.
+    std::uint64_t respond_to_mutation(std::uint32_t request_id, nlohmann::json result);
+    static nlohmann::json query_updated(std::uint32_t query_id, nlohmann::json value);
+    static nlohmann::json query_failed(std::uint32_t query_id, std::string message,
+                                       std::optional<nlohmann::json> error_data = std::nullopt);
+    static std::string timestamp(std::uint64_t nanoseconds);
+
+    class Server;
+
+private:
+    explicit FakeDeployment(std::unique_ptr<Server> server);
+    std::unique_ptr<Server> server_;
+};
+
+}  // namespace tidewell::test
