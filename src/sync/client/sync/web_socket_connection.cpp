@@ -1,0 +1,268 @@
+#include "sync/client/sync/web_socket_connection.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/url/parse.hpp>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tidewell::sync {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// TCP connect and TLS together may take this long; a server that accepts and
+// then says nothing would otherwise hold the connection attempt forever. The
+// WebSocket handshake has its own limit of the same length.
+constexpr std::chrono::seconds connect_timeout{30};
+
+// Frames read before the owner takes them: enough that a ping behind a frame
+// is not lost, few enough that a flooding server is held back by the socket.
+constexpr std::size_t read_ahead = 8;
+
+struct Target {
+    bool secure = false;
+    std::string host;         // for resolving and certificate checks: no brackets
+    std::string port;
+    std::string host_header;  // as the URL writes it, with its port
+    std::string path;         // path and query
+};
+
+std::optional<Target> target_of(std::string_view url) {
+    const auto parsed = boost::urls::parse_uri(url);
+    if (!parsed || !parsed->has_authority()) return std::nullopt;
+    const auto scheme = parsed->scheme();
+    if (scheme != "ws" && scheme != "wss") return std::nullopt;
+    Target target;
+    target.secure = scheme == "wss";
+    target.host = parsed->host_address();
+    if (target.host.empty()) return std::nullopt;
+    target.port = parsed->has_port() ? std::string(parsed->port()) : (target.secure ? "443" : "80");
+    target.host_header = parsed->encoded_host_and_port();
+    target.path = parsed->encoded_path().empty() ? "/" : std::string(parsed->encoded_path());
+    if (parsed->has_query()) target.path += "?" + std::string(parsed->encoded_query());
+    return target;
+}
+
+// The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t index = 0;
+    while (index < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[index]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                                                                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        bool valid = length != 0 && index + length <= bytes.size();
+        for (std::size_t offset = 1; valid && offset < length; ++offset) {
+            const auto next = static_cast<unsigned char>(bytes[index + offset]);
+            unsigned char low = 0x80;
+            unsigned char high = 0xBF;
+            if (offset == 1 && lead == 0xE0) low = 0xA0;
+            if (offset == 1 && lead == 0xED) high = 0x9F;  // no surrogates
+            if (offset == 1 && lead == 0xF0) low = 0x90;
+            if (offset == 1 && lead == 0xF4) high = 0x8F;
+            valid = next >= low && next <= high;
+        }
+        if (valid) {
+            text.append(bytes.substr(index, length));
+            index += length;
+        } else {
+            text.append("\xEF\xBF\xBD");
+            ++index;
+        }
+    }
+    return text;
+}
+
+std::unexpected<ConnectFailure> failed(std::string message, std::optional<std::string> refusal_body = std::nullopt) {
+    return std::unexpected(ConnectFailure{ConnectFailure::Kind::failed, std::move(message), std::move(refusal_body)});
+}
+
+// Checks the server's certificate against the URL's host, and names the host
+// to the server (SNI) when it is a name rather than an address.
+bool verify_host(SSL* ssl, const std::string& host) {
+    boost::system::error_code not_an_address;
+    asio::ip::make_address(host, not_an_address);
+    if (!not_an_address) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+    // SSL_set_tlsext_host_name, spelt out: the macro casts in the old style.
+    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str())) == 1 &&
+           SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+template <typename Stream>
+struct Socket {
+    Socket(const asio::any_io_executor& executor, std::shared_ptr<asio::ssl::context> context)
+        : tls(std::move(context)), stream(make_stream(executor, tls.get())) {}
+
+    static websocket::stream<Stream> make_stream(const asio::any_io_executor& executor, asio::ssl::context* context) {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            return websocket::stream<Stream>(executor, *context);
+        } else {
+            return websocket::stream<Stream>(executor);
+        }
+    }
+
+    std::shared_ptr<asio::ssl::context> tls;  // outlives the stream that uses it
+    websocket::stream<Stream> stream;
+};
+
+template <typename Stream>
+class BeastConnection final : public WebSocketConnection {
+public:
+    BeastConnection(std::shared_ptr<Socket<Stream>> socket, HandshakeHeaders headers,
+                    platform::ChannelReceiver<IncomingItem> incoming)
+        : socket_(std::move(socket)), headers_(std::move(headers)), incoming_(std::move(incoming)) {}
+
+    ~BeastConnection() override {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(socket_->stream).socket().close(ignored);
+    }
+
+    const HandshakeHeaders& handshake_headers() const override { return headers_; }
+    platform::ChannelReceiver<IncomingItem>& incoming() override { return incoming_; }
+
+    asio::awaitable<std::expected<void, std::string>> write_text(std::string_view text) override {
+        socket_->stream.text(true);
+        auto [error, size] = co_await socket_->stream.async_write(asio::buffer(text.data(), text.size()), use_tuple);
+        if (error) co_return std::unexpected(error.message());
+        co_return std::expected<void, std::string>();
+    }
+
+private:
+    std::shared_ptr<Socket<Stream>> socket_;
+    HandshakeHeaders headers_;
+    platform::ChannelReceiver<IncomingItem> incoming_;
+};
+
+// Reads frames one after the other and hands each on; reading waits while the
+// owner has `read_ahead` items to take, so a slow owner slows the socket.
+// The next item of the stream; the last one is a close frame or a read error.
+template <typename Stream>
+asio::awaitable<IncomingItem> read_frame(Socket<Stream>& socket) {
+    beast::flat_buffer buffer;
+    auto [error, size] = co_await socket.stream.async_read(buffer, use_tuple);
+    if (error == websocket::error::closed) {
+        const websocket::close_reason& reason = socket.stream.reason();
+        IncomingClose close;
+        if (reason.code != websocket::close_code::none) {
+            close.body = CloseBody{reason.code, std::string(reason.reason.data(), reason.reason.size())};
+        }
+        co_return close;
+    }
+    if (error) co_return IncomingReadError{error.message()};
+    if (socket.stream.got_text()) co_return IncomingText{beast::buffers_to_string(buffer.data())};
+    co_return IncomingOther{"Binary(" + std::to_string(size) + " bytes)"};
+}
+
+// Reads frames one after the other and hands each on; reading waits while the
+// owner has `read_ahead` items to take, so a slow owner slows the socket.
+template <typename Stream>
+asio::awaitable<void> read_frames(std::shared_ptr<Socket<Stream>> socket, platform::ChannelSender<IncomingItem> items) {
+    for (;;) {
+        IncomingItem item = co_await read_frame(*socket);
+        const bool last = std::holds_alternative<IncomingClose>(item) || std::holds_alternative<IncomingReadError>(item);
+        // The ping callback holds a sender too: the stream ends only without it.
+        if (last) socket->stream.control_callback();
+        if (!co_await items.send(std::move(item)) || last) co_return;
+    }
+}
+
+template <typename Stream>
+asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailure>> open(
+    const Target& target, std::string_view client_id, std::shared_ptr<Socket<Stream>> socket) {
+    auto executor = co_await asio::this_coro::executor;
+    auto& stream = socket->stream;
+    auto& tcp_layer = beast::get_lowest_layer(stream);
+
+    tcp::resolver resolver(executor);
+    auto [resolve_error, endpoints] = co_await resolver.async_resolve(target.host, target.port, use_tuple);
+    if (resolve_error) co_return failed(resolve_error.message());
+
+    tcp_layer.expires_after(connect_timeout);
+    if (auto [error, endpoint] = co_await tcp_layer.async_connect(endpoints, use_tuple); error) {
+        co_return failed(error.message());
+    }
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        if (!verify_host(stream.next_layer().native_handle(), target.host)) co_return failed("cannot verify host");
+        if (auto [error] = co_await stream.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
+            error) {
+            co_return failed(error.message());
+        }
+    }
+    tcp_layer.expires_never();
+
+    stream.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    stream.set_option(websocket::stream_base::decorator(
+        [client_id = std::string(client_id)](websocket::request_type& request) { request.set("Convex-Client", client_id); }));
+    websocket::response_type response;
+    if (auto [error] = co_await stream.async_handshake(response, target.host_header, target.path, use_tuple); error) {
+        if (error != websocket::error::upgrade_declined) co_return failed(error.message());
+        co_return failed("HTTP error: " + std::to_string(response.result_int()) + " " + std::string(response.reason()),
+                         utf8_lossy(response.body()));
+    }
+
+    HandshakeHeaders headers;
+    for (const auto& field : response) {
+        std::string name(field.name_string());
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        headers.emplace(std::move(name), std::string(field.value()));
+    }
+
+    auto [items, incoming] = platform::makeChannel<IncomingItem>(executor, read_ahead);
+    // Pings arrive inside a pending read; they count as the server's items too.
+    // One is dropped only when the owner has `read_ahead` items still to take,
+    // and taking those marks the server as heard from anyway.
+    stream.control_callback([pings = items](websocket::frame_type kind, beast::string_view) mutable {
+        if (kind == websocket::frame_type::ping) pings.trySend(IncomingPing{});
+        if (kind == websocket::frame_type::pong) pings.trySend(IncomingOther{"Pong"});
+    });
+    asio::co_spawn(executor, read_frames(socket, std::move(items)), asio::detached);
+    co_return std::make_unique<BeastConnection<Stream>>(std::move(socket), std::move(headers), std::move(incoming));
+}
+
+}  // namespace
+
+bool is_valid_header_value(std::string_view value) {
+    return std::ranges::none_of(value, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+}
+
+asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailure>> WebSocketConnection::connect(
+    std::string_view url, std::string_view client_id, std::shared_ptr<asio::ssl::context> tls) {
+    const auto target = target_of(url);
+    if (!target) co_return std::unexpected(ConnectFailure{ConnectFailure::Kind::bad_url, "Bad WS Url", std::nullopt});
+    if (!is_valid_header_value(client_id)) {
+        co_return std::unexpected(ConnectFailure{ConnectFailure::Kind::bad_client_id, "Bad client id", std::nullopt});
+    }
+    auto executor = co_await asio::this_coro::executor;
+    if (target->secure) {
+        co_return co_await open(*target, client_id, std::make_shared<Socket<TlsStream>>(executor, std::move(tls)));
+    }
+    co_return co_await open(*target, client_id, std::make_shared<Socket<beast::tcp_stream>>(executor, nullptr));
+}
+
+}  // namespace tidewell::sync
