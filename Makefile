@@ -1,7 +1,7 @@
 # The whole set-up is these two commands; each installs what it needs first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build-release build-test
+.PHONY: run test setup build-release build-test build-tsan
 
 setup:
 	@./scripts/setup.sh
@@ -17,5 +17,11 @@ build-test: setup
 run: build-release
 	./build/release/apps/tidewell/tidewell
 
-test: build-test
+# The sync client's tests run a second time under ThreadSanitizer.
+build-tsan: setup
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+
+test: build-test build-tsan
 	ctest --preset test -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
