@@ -4,6 +4,7 @@
 #include "platform/async/Select.h"
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
 #include <atomic>
@@ -36,6 +37,18 @@ struct ChannelState {
     ChannelState(const boost::asio::any_io_executor& executor, std::size_t maxUnread)
         : items(executor, std::numeric_limits<std::size_t>::max()), capacity(maxUnread) {}
 
+    // Puts one item on the channel; false, with the item left as it was, once
+    // the channel is closed.
+    bool push(Item& item) {
+        if (items.try_send(boost::system::error_code{}, std::move(item))) return true;
+        // Asio 1.81 leaves an unbounded channel refusing try_send after its
+        // last waiting receive was cancelled, until the next receive starts.
+        // A queued send is taken in order by that receive.
+        if (!items.is_open()) return false;
+        items.async_send(boost::system::error_code{}, std::move(item), boost::asio::detached);
+        return true;
+    }
+
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Item)> items;
     ChannelCapacity capacity;
     std::atomic<std::size_t> senderCount{1};
@@ -57,7 +70,10 @@ public:
         return *this;
     }
     ~ChannelSender() {
-        if (state_ && --state_->senderCount == 0) state_->items.try_send(boost::system::error_code{}, Item());
+        if (state_ && --state_->senderCount == 0) {
+            Item end;
+            state_->push(end);
+        }
     }
 
     // Puts the value on the channel without waiting. When the channel is full
@@ -91,8 +107,7 @@ private:
     // With room reserved; fails only when the receiver has just gone.
     std::expected<void, T> put(T value) {
         auto item = std::make_unique<T>(std::move(value));
-        // try_send leaves its argument untouched when it refuses it.
-        if (state_->items.try_send(boost::system::error_code{}, std::move(item))) return {};
+        if (state_->push(item)) return {};
         state_->capacity.release();
         return std::unexpected(std::move(*item));
     }

@@ -1,5 +1,6 @@
 #include "platform/async/WakeSignal.h"
 
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -16,8 +17,12 @@ WakeSignal::WakeSignal(const boost::asio::any_io_executor& executor) : channel_(
 WakeSignal::~WakeSignal() = default;
 
 void WakeSignal::notify() {
-    // A full buffer already holds a wake-up.
-    channel_->channel.try_send(boost::system::error_code{});
+    auto& channel = channel_->channel;
+    // A full buffer (ready to receive) already holds a wake-up.
+    if (channel.try_send(boost::system::error_code{}) || channel.ready() || !channel.is_open()) return;
+    // Asio 1.81 also refuses try_send on an empty buffer once the only wait
+    // was cancelled, until the next wait starts; a queued send wakes that wait.
+    channel.async_send(boost::system::error_code{}, boost::asio::detached);
 }
 
 boost::asio::awaitable<void> WakeSignal::wait() {

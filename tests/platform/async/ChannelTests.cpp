@@ -105,6 +105,26 @@ TEST(Channel, WaitAnyParksWhatTheLosingSideTookSoNothingIsLost) {
     EXPECT_EQ(first.tryReceive(), std::unexpected(TryReceiveError::empty));
 }
 
+// Asio's channel refuses a plain send after the only waiting receive was
+// cancelled; what is sent in that gap must still arrive, in order.
+TEST(Channel, ItemsSentRightAfterAWaitWasCancelledStillArriveInOrder) {
+    boost::asio::io_context context;
+    auto [sender, receiver] = makeUnboundedChannel<int>(context.get_executor());
+    auto waiting = start(context, receiver.waitReady());
+    runReady(context);
+    waiting.cancel();
+    runReady(context);
+    ASSERT_TRUE(waiting.done());
+
+    ASSERT_TRUE(sender.trySend(1));
+    ASSERT_TRUE(sender.trySend(2));
+    { auto released = std::move(sender); }
+    auto received = start(context, receiveAll(receiver));
+    runReady(context);
+    ASSERT_TRUE(received.done());
+    EXPECT_EQ(received.result(), (std::vector<int>{1, 2}));
+}
+
 TEST(Channel, AnEndedChannelDropsOutOfTheWaitOnceItsEndIsTaken) {
     boost::asio::io_context context;
     auto [endedSender, ended] = makeUnboundedChannel<int>(context.get_executor());

@@ -251,9 +251,8 @@ public:
             std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
             handshake.headers[name] = std::string(field.value());
         }
-        server_.record_handshake(std::move(handshake));
-
         if (auto refusal = server_.take_refusal()) {
+            server_.record_handshake(std::move(handshake));
             http::response<http::string_body> response{static_cast<http::status>(refusal->first), request.version()};
             response.body() = refusal->second;
             response.keep_alive(false);
@@ -267,8 +266,12 @@ public:
             [headers = server_.handshake_headers()](websocket::response_type& response) {
                 for (const auto& [name, value] : headers) response.set(name, value);
             }));
-        if (auto [error] = co_await socket_.async_accept(request, use_tuple); error) co_return;
+        // Current before the test can learn of the handshake: whatever it
+        // scripts next is meant for this connection. Scripted frames wait in
+        // the queue until the handshake has been answered.
         server_.set_current(self);
+        server_.record_handshake(std::move(handshake));
+        if (auto [error] = co_await socket_.async_accept(request, use_tuple); error) co_return;
         asio::co_spawn(socket_.get_executor(), write_loop(), asio::detached);
 
         for (;;) {

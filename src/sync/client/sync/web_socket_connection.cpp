@@ -156,8 +156,6 @@ private:
     platform::ChannelReceiver<IncomingItem> incoming_;
 };
 
-// Reads frames one after the other and hands each on; reading waits while the
-// owner has `read_ahead` items to take, so a slow owner slows the socket.
 // The next item of the stream; the last one is a close frame or a read error.
 template <typename Stream>
 asio::awaitable<IncomingItem> read_frame(Socket<Stream>& socket) {
@@ -185,7 +183,9 @@ asio::awaitable<void> read_frames(std::shared_ptr<Socket<Stream>> socket, platfo
         const bool last = std::holds_alternative<IncomingClose>(item) || std::holds_alternative<IncomingReadError>(item);
         // The ping callback holds a sender too: the stream ends only without it.
         if (last) socket->stream.control_callback();
-        if (!co_await items.send(std::move(item)) || last) co_return;
+        // Kept out of the condition: GCC 12 miscompiles co_await inside ||.
+        const bool taken = co_await items.send(std::move(item));
+        if (!taken || last) co_return;
     }
 }
 

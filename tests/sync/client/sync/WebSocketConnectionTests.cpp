@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <stdexcept>
 #include <optional>
 
 namespace tidewell::sync {
@@ -27,7 +28,11 @@ protected:
             failure = thrown;
             if (!thrown) result.emplace(std::move(value));
         });
-        while (!result && !failure) io_.run_one();
+        // A loop that ran out of work stays stopped until restarted.
+        io_.restart();
+        while (!result && !failure) {
+            if (io_.run_one() == 0) throw std::runtime_error("the task waits for something that never comes");
+        }
         if (failure) std::rethrow_exception(failure);
         return std::move(*result);
     }

@@ -52,8 +52,17 @@ protected:
     // The Connect message of the next connection.
     json next_connect() { return deployment_->next_message_of_type("Connect"); }
 
-    platform::Runtime runtime_{2};
+    // Once the connection reports itself connected, its Connect is written:
+    // a connection that ends now cannot fail that write any more.
+    void wait_until_connected() {
+        while (next_state() != WebSocketState::Connected) {
+        }
+    }
+
+    // The clock outlives the runtime, whose tasks may still read it while
+    // they wind down.
     platform::VirtualMonotonicClock clock_;
+    platform::Runtime runtime_{2};
     std::unique_ptr<FakeDeployment> deployment_ = FakeDeployment::start();
     std::optional<platform::ChannelReceiver<ProtocolEvent>> events_;
     std::optional<platform::ChannelReceiver<WebSocketState>> states_;
@@ -113,6 +122,7 @@ TEST_F(WebSocketManagerTest, EachWayAConnectionEndsBecomesTheNextConnectsCloseRe
         deployment_ = FakeDeployment::start();
         open(deployment_->sync_url());
         next_connect();
+        wait_until_connected();
         c.end(*deployment_, clock_);
         expect_failure_event();
         acknowledge(observed);
