@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/async/ChannelCapacity.h"
+#include "platform/async/ContextShutdown.h"
 #include "platform/async/Select.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/query.hpp>
 
 #include <atomic>
 #include <cstddef>
@@ -35,11 +38,16 @@ struct ChannelState {
     using Item = std::unique_ptr<T>;
 
     ChannelState(const boost::asio::any_io_executor& executor, std::size_t maxUnread)
-        : items(executor, std::numeric_limits<std::size_t>::max()), capacity(maxUnread) {}
+        : items(executor, std::numeric_limits<std::size_t>::max()),
+          capacity(maxUnread),
+          contextShutdown(
+              boost::asio::use_service<ContextShutdown>(boost::asio::query(executor, boost::asio::execution::context))
+                  .flag()) {}
 
     // Puts one item on the channel; false, with the item left as it was, once
-    // the channel is closed.
+    // the channel is closed or its context shuts down.
     bool push(Item& item) {
+        if (*contextShutdown) return false;
         if (items.try_send(boost::system::error_code{}, std::move(item))) return true;
         // Asio 1.81 leaves an unbounded channel refusing try_send after its
         // last waiting receive was cancelled, until the next receive starts.
@@ -49,9 +57,11 @@ struct ChannelState {
         return true;
     }
 
+    // Constructed first: it registers the channel service before ContextShutdown.
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Item)> items;
     ChannelCapacity capacity;
     std::atomic<std::size_t> senderCount{1};
+    const std::shared_ptr<const std::atomic<bool>> contextShutdown;
 };
 
 }  // namespace detail

@@ -1,5 +1,7 @@
 #include "platform/async/Runtime.h"
 
+#include "platform/async/ContextShutdown.h"
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -20,6 +22,7 @@ struct Runtime::Loop {
     // services still exist.
     ~Loop() {
         for (auto& thread : threads) thread.join();
+        boost::asio::use_service<ContextShutdown>(context).begin();
     }
 
     void stop() {

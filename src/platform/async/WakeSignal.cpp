@@ -1,15 +1,25 @@
 #include "platform/async/WakeSignal.h"
 
+#include "platform/async/ContextShutdown.h"
+
 #include <boost/asio/detached.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace tidewell::platform {
 
 struct WakeSignal::Channel {
-    explicit Channel(const boost::asio::any_io_executor& executor) : channel(executor, 1) {}
+    explicit Channel(const boost::asio::any_io_executor& executor)
+        : channel(executor, 1),
+          contextShutdown(
+              boost::asio::use_service<ContextShutdown>(boost::asio::query(executor, boost::asio::execution::context))
+                  .flag()) {}
 
+    // Constructed first: it registers the channel service before ContextShutdown.
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> channel;
+    const std::shared_ptr<const std::atomic<bool>> contextShutdown;
 };
 
 WakeSignal::WakeSignal(const boost::asio::any_io_executor& executor) : channel_(std::make_unique<Channel>(executor)) {}
@@ -17,6 +27,8 @@ WakeSignal::WakeSignal(const boost::asio::any_io_executor& executor) : channel_(
 WakeSignal::~WakeSignal() = default;
 
 void WakeSignal::notify() {
+    // Nobody is woken while the context destroys its tasks.
+    if (*channel_->contextShutdown) return;
     auto& channel = channel_->channel;
     // A full buffer (ready to receive) already holds a wake-up.
     if (channel.try_send(boost::system::error_code{}) || channel.ready() || !channel.is_open()) return;
