@@ -1,0 +1,168 @@
+#include "sync/client/app/ConvexClientWithAuth.h"
+
+#include "support/Inbox.h"
+#include "support/deployment/RunOnRuntime.h"
+#include "sync/client/app/ScriptedMobileCore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace tidewell::sync {
+namespace {
+
+using test::ScriptedMobileCore;
+using State = AuthState<std::string>;
+
+// A provider whose session is the token itself; each operation fails while
+// its flag is set. It may call the handler from inside loginFromCache.
+class ScriptedProvider final : public AuthProvider<std::string> {
+public:
+    std::string token = "token-1";
+    std::atomic<bool> login_fails = false;
+    std::atomic<bool> logout_fails = false;
+    std::atomic<int> cache_logins = 0;
+    TokenHandler handler;
+
+    boost::asio::awaitable<std::string> login(TokenHandler onIdToken) override {
+        handler = std::move(onIdToken);
+        if (login_fails) throw std::runtime_error("cancelled by the user");
+        co_return token;
+    }
+    boost::asio::awaitable<void> logout() override {
+        if (logout_fails) throw std::runtime_error("keychain locked");
+        co_return;
+    }
+    boost::asio::awaitable<std::string> loginFromCache(TokenHandler onIdToken) override {
+        ++cache_logins;
+        handler = std::move(onIdToken);
+        if (login_fails) throw std::runtime_error("no stored credentials");
+        co_return token;
+    }
+    std::string idToken(const std::string& session) const override { return session; }
+};
+
+class ConvexClientWithAuthTest : public ::testing::Test {
+protected:
+    template <class T>
+    T await(boost::asio::awaitable<T> task) {
+        return tidewell::test::run_on(platform::sharedExecutor(), std::move(task));
+    }
+
+    std::optional<std::string> fetch(AuthTokenProvider& bridge, bool force) {
+        return await(bridge.fetch_token(force)).value();
+    }
+
+    void SetUp() override {
+        watching = client->authState.sink([this](const State& state) { states.put(state); });
+        EXPECT_EQ(states.take(), State::unauthenticated()) << "a new subscriber hears the current state";
+    }
+
+    std::shared_ptr<ScriptedMobileCore> core = std::make_shared<ScriptedMobileCore>();
+    std::shared_ptr<ScriptedProvider> provider = std::make_shared<ScriptedProvider>();
+    std::shared_ptr<ConvexClientWithAuth<std::string>> client = std::make_shared<ConvexClientWithAuth<std::string>>(
+        "https://example.convex.cloud", provider, [this](auto&&...) { return core; });
+    tidewell::testing::Inbox<State> states;
+    platform::Cancellable watching;
+};
+
+TEST_F(ConvexClientWithAuthTest, LoginRegistersABridgeThatHandsTheTokenToTheCore) {
+    EXPECT_EQ(await(client->loginFromCache()), "token-1");
+    EXPECT_EQ(states.take(), State::loading());
+    EXPECT_EQ(states.take(), State::authenticated("token-1"));
+
+    auto bridge = core->registered.take();
+    EXPECT_EQ(bridge, client->authBridge());
+    EXPECT_EQ(fetch(*bridge, false), "token-1");
+
+    // A forced fetch logs in from the cache again and keeps what it gets.
+    provider->token = "token-2";
+    EXPECT_EQ(fetch(*bridge, true), "token-2");
+    EXPECT_EQ(provider->cache_logins, 2);
+    provider->login_fails = true;
+    EXPECT_EQ(fetch(*bridge, true), "token-2") << "a failed refresh keeps the token";
+}
+
+TEST_F(ConvexClientWithAuthTest, AFailedLoginIsAResultAndLeavesTheEarlierBridge) {
+    ASSERT_TRUE(await(client->login()).has_value());
+    const auto earlier = client->authBridge();
+    EXPECT_EQ(core->registered.take(), earlier);
+    provider->login_fails = true;
+
+    ::testing::internal::CaptureStdout();
+    const auto failed = await(client->login());
+    const std::string dump = ::testing::internal::GetCapturedStdout();
+
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(localizedDescription(failed.error()), "cancelled by the user");
+    EXPECT_NE(dump.find("cancelled by the user"), std::string::npos);
+    EXPECT_EQ(client->authBridge(), earlier);
+    states.take();
+    states.take();
+    EXPECT_EQ(states.take(), State::loading());
+    EXPECT_EQ(states.take(), State::unauthenticated());
+}
+
+TEST_F(ConvexClientWithAuthTest, ACoreThatRefusesTheProviderFailsTheLoginButKeepsTheNewBridge) {
+    core->auth_answer = std::unexpected(ClientError::internal("INTERNAL BUG: Worker has gone away"));
+    ::testing::internal::CaptureStdout();
+    const auto failed = await(client->loginFromCache());
+    ::testing::internal::GetCapturedStdout();
+
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(localizedDescription(failed.error()), R"(InternalError(msg: "INTERNAL BUG: Worker has gone away"))");
+    EXPECT_EQ(core->registered.take(), client->authBridge());
+    EXPECT_NE(client->authBridge(), nullptr);
+    EXPECT_EQ(states.take(), State::loading());
+    EXPECT_EQ(states.take(), State::unauthenticated());
+}
+
+TEST_F(ConvexClientWithAuthTest, LogoutClearsTheBridgeUnlessTheProviderFails) {
+    ASSERT_TRUE(await(client->login()).has_value());
+    states.take();
+    states.take();
+    core->registered.take();
+
+    provider->logout_fails = true;
+    ::testing::internal::CaptureStdout();
+    await(client->logout());
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("keychain locked"), std::string::npos);
+    EXPECT_NE(client->authBridge(), nullptr);
+    EXPECT_EQ(states.size(), 0U);
+
+    provider->logout_fails = false;
+    await(client->logout());
+    EXPECT_EQ(client->authBridge(), nullptr);
+    EXPECT_EQ(core->registered.take(), nullptr);
+    EXPECT_EQ(states.take(), State::unauthenticated());
+    EXPECT_EQ(core->registered.size(), 0U);
+}
+
+TEST_F(ConvexClientWithAuthTest, TheTokenHandlerUpdatesTheBridgeOrEndsTheSession) {
+    ASSERT_TRUE(await(client->loginFromCache()).has_value());
+    states.take();
+    states.take();
+    const auto bridge = core->registered.take();
+
+    provider->handler("token-3");
+    EXPECT_EQ(core->registered.take(), bridge) << "registered again, with the new token in it";
+    EXPECT_EQ(fetch(*bridge, false), "token-3");
+
+    provider->handler(std::nullopt);
+    EXPECT_EQ(core->registered.take(), nullptr);
+    EXPECT_EQ(states.take(), State::unauthenticated());
+    EXPECT_EQ(client->authBridge(), nullptr);
+
+    // The handler outlives its client and still reaches the core.
+    auto handler = provider->handler;
+    client.reset();
+    handler(std::nullopt);
+    EXPECT_EQ(core->registered.take(), nullptr);
+    EXPECT_EQ(states.take(), State::unauthenticated());
+}
+
+}  // namespace
+}  // namespace tidewell::sync
