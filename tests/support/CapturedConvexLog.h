@@ -4,6 +4,9 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,16 +43,28 @@ public:
         return sink_->lines;
     }
 
+    // Waits for a line that starts with `prefix`, written by another thread;
+    // false when none comes within `patience`.
+    bool wait_for_line_starting_with(const std::string& prefix,
+                                     std::chrono::seconds patience = std::chrono::seconds(20)) const {
+        std::unique_lock lock(sink_->lines_mutex);
+        return sink_->line_added.wait_for(lock, patience, [&] {
+            return std::ranges::any_of(sink_->lines, [&](const auto& line) { return line.message.starts_with(prefix); });
+        });
+    }
+
 private:
     struct Sink final : spdlog::sinks::base_sink<std::mutex> {
         void sink_it_(const spdlog::details::log_msg& message) override {
             std::lock_guard lock(lines_mutex);
             lines.push_back({std::string(message.logger_name.begin(), message.logger_name.end()), message.level,
                              std::string(message.payload.begin(), message.payload.end())});
+            line_added.notify_all();
         }
         void flush_() override {}
 
         mutable std::mutex lines_mutex;
+        mutable std::condition_variable line_added;
         std::vector<ConvexLogLine> lines;
     };
 

@@ -135,21 +135,23 @@ public:
         on_server([&] { backend_ = std::move(backend); });
     }
 
-    void push_transition(std::vector<json> modifications = {}) {
+    void push_transition(std::vector<json> modifications = {}, std::optional<std::uint64_t> timestamp = std::nullopt) {
         const StateVersion start = version_;
-        version_ = StateVersion{asked_query_set_, asked_identity_, ++clock_};
+        clock_ = timestamp.value_or(clock_ + 1);
+        version_ = StateVersion{asked_query_set_, asked_identity_, clock_};
         send_now(json{{"type", "Transition"},
                       {"startVersion", to_json(start)},
                       {"endVersion", to_json(version_)},
                       {"modifications", std::move(modifications)}});
     }
 
-    std::uint64_t respond(std::uint32_t request_id, json result, bool mutation) {
+    std::uint64_t respond(std::uint32_t request_id, json result, bool mutation, std::uint64_t ahead = 1) {
         json response{{"type", mutation ? "MutationResponse" : "ActionResponse"},
                       {"requestId", request_id},
                       {"success", true},
                       {"result", std::move(result)}};
-        const std::uint64_t ts = ++clock_;
+        const std::uint64_t ts = clock_ + ahead;
+        if (ahead == 1) clock_ = ts;
         if (mutation) response["ts"] = FakeDeployment::timestamp(ts);
         response["logLines"] = json::array();
         send_now(response);
@@ -168,6 +170,12 @@ public:
     std::deque<Handshake> handshakes_;
     std::deque<json> messages_;
     std::size_t handshake_count_ = 0;
+    int open_connection_count_ = 0;
+    void count_open_connection(int change) {
+        std::lock_guard lock(mutex_);
+        open_connection_count_ += change;
+        changed_.notify_all();
+    }
 
     // Runs on the server's thread.
     void record_handshake(Handshake handshake);
@@ -272,6 +280,7 @@ public:
         server_.set_current(self);
         server_.record_handshake(std::move(handshake));
         if (auto [error] = co_await socket_.async_accept(request, use_tuple); error) co_return;
+        server_.count_open_connection(+1);
         asio::co_spawn(socket_.get_executor(), write_loop(), asio::detached);
 
         for (;;) {
@@ -282,6 +291,7 @@ public:
         }
         closed_ = true;
         wake_.cancel();
+        server_.count_open_connection(-1);
     }
 
 private:
@@ -421,6 +431,11 @@ std::size_t FakeDeployment::handshake_count() const {
     return server_->handshake_count_;
 }
 
+void FakeDeployment::wait_until_no_connection_is_open() {
+    std::unique_lock lock(server_->mutex_);
+    server_->wait(lock, [&] { return server_->open_connection_count_ == 0; }, "close of every connection");
+}
+
 void FakeDeployment::send(const json& message) { server_->enqueue(TextOut{message.dump()}); }
 void FakeDeployment::send_text(std::string text) { server_->enqueue(TextOut{std::move(text)}); }
 void FakeDeployment::send_binary(std::string bytes) { server_->enqueue(BinaryOut{std::move(bytes)}); }
@@ -441,12 +456,12 @@ void FakeDeployment::set_handshake_headers(std::map<std::string, std::string> he
 }
 void FakeDeployment::serve(Backend backend) { server_->serve(std::move(backend)); }
 
-void FakeDeployment::push_transition(std::vector<json> modifications) {
-    server_->on_server([&] { server_->push_transition(std::move(modifications)); });
+void FakeDeployment::push_transition(std::vector<json> modifications, std::optional<std::uint64_t> timestamp) {
+    server_->on_server([&] { server_->push_transition(std::move(modifications), timestamp); });
 }
 
-std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json result) {
-    return server_->on_server([&] { return server_->respond(request_id, std::move(result), true); });
+std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json result, std::uint64_t ahead) {
+    return server_->on_server([&] { return server_->respond(request_id, std::move(result), true, ahead); });
 }
 
 std::string FakeDeployment::timestamp(std::uint64_t nanoseconds) { return sync::u64_to_string(nanoseconds); }

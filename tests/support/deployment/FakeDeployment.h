@@ -59,6 +59,8 @@ public:
     // Skips messages of other types; returns the first of `type`.
     nlohmann::json next_message_of_type(const std::string& type);
     std::size_t handshake_count() const;
+    // Waits until every accepted connection has been closed by the client.
+    void wait_until_no_connection_is_open();
 
     // --- Scripting the newest connection.
     void send(const nlohmann::json& message);
@@ -79,9 +81,12 @@ public:
     // --- Server messages in the protocol's form. A transition moves the
     // connection's state version to what the client last asked for, at a new
     // timestamp; `timestamp` gives the text form of a server timestamp.
-    void push_transition(std::vector<nlohmann::json> modifications = {});
-    // Answers a mutation with success and a new timestamp, returned.
-    std::uint64_t respond_to_mutation(std::uint32_t request_id, nlohmann::json result);
+    // With `timestamp`, the transition ends at that server timestamp.
+    void push_transition(std::vector<nlohmann::json> modifications = {},
+                         std::optional<std::uint64_t> timestamp = std::nullopt);
+    // Answers a mutation with success at a timestamp `ahead` of the last
+    // one, returned; transitions pushed meanwhile stay below it.
+    std::uint64_t respond_to_mutation(std::uint32_t request_id, nlohmann::json result, std::uint64_t ahead = 1);
     static nlohmann::json query_updated(std::uint32_t query_id, nlohmann::json value);
     static nlohmann::json query_failed(std::uint32_t query_id, std::string message,
                                        std::optional<nlohmann::json> error_data = std::nullopt);

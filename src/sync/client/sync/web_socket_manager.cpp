@@ -21,14 +21,19 @@ boost::asio::awaitable<std::expected<WebSocketManager, SyncError>> WebSocketMana
     co_return WebSocketManager(std::move(requests.first), std::move(worker));
 }
 
-boost::asio::awaitable<std::expected<void, SyncError>> WebSocketManager::send(ClientMessage message) {
-    auto executor = co_await boost::asio::this_coro::executor;
-    auto written = platform::makeOneShot<ConnectionRequest::Written>(executor);
-    if (!requests_.trySend(ConnectionRequest{ConnectionRequest::Send{std::move(message), std::move(written.first)}})) {
-        co_return std::unexpected(SyncError("the connection task is gone"));
+std::expected<platform::OneShotReceiver<ConnectionRequest::Written>, SyncError> WebSocketManager::start_send(
+    const boost::asio::any_io_executor& executor, ClientMessage message) {
+    auto [written, completion] = platform::makeOneShot<ConnectionRequest::Written>(executor);
+    if (!requests_.trySend(ConnectionRequest{ConnectionRequest::Send{std::move(message), std::move(written)}})) {
+        return std::unexpected(SyncError("the connection task is gone"));
     }
-    const auto completion = co_await written.second.receive();
-    if (!completion) {
+    return std::move(completion);
+}
+
+boost::asio::awaitable<std::expected<void, SyncError>> WebSocketManager::send(ClientMessage message) {
+    auto completion = start_send(co_await boost::asio::this_coro::executor, std::move(message));
+    if (!completion) co_return std::unexpected(std::move(completion.error()));
+    if (!co_await completion->receive()) {
         co_return std::unexpected(SyncError("the connection dropped the message before writing it"));
     }
     co_return std::expected<void, SyncError>();

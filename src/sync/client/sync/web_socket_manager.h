@@ -63,6 +63,12 @@ public:
     // dropped the message with its connection.
     boost::asio::awaitable<std::expected<void, SyncError>> send(ClientMessage message);
 
+    // The first half of `send`, for a caller that waits on other things too:
+    // queues the message and returns its completion signal, which yields once
+    // the message was written and ends without a value when it was dropped.
+    std::expected<platform::OneShotReceiver<ConnectionRequest::Written>, SyncError> start_send(
+        const boost::asio::any_io_executor& executor, ClientMessage message);
+
     // Never waits; a command to a task that is gone is dropped.
     boost::asio::awaitable<void> reconnect(ReconnectCommand command);
 

@@ -77,7 +77,8 @@ public:
             const auto delay = backoff_.fail(random_);
             convex_log().error("Convex WebSocketWorker failed: {}. Backing off for {} and retrying.",
                           ended.error().full_description(), duration_text(delay));
-            co_await protocol_events_.send(ProtocolEvent{ProtocolEvent::Failure{}});
+            ProtocolEvent failure{ProtocolEvent::Failure{}};
+            co_await protocol_events_.send(std::move(failure));
             convex_log().debug("Waiting for base client to acknowledge reconnect");
             auto acknowledgement = co_await wait_for_reconnect_command();
             // No manager can send anything any more: nothing is left to do.
@@ -150,7 +151,10 @@ private:
             auto message = ServerMessage::try_from(std::move(*json));
             if (!message) co_return SyncError(std::move(message.error().message));
             convex_log().trace("received message {}", diagnostic_text(*message));
-            co_await protocol_events_.send(ProtocolEvent{std::move(*message)});
+            // Named, not a temporary: GCC 12 destroys a temporary argument of
+            // an awaited coroutine while the callee's copy still shares it.
+            ProtocolEvent event{std::move(*message)};
+            co_await protocol_events_.send(std::move(event));
             backoff_.reset();
             co_return std::nullopt;
         }

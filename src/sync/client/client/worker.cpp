@@ -1,0 +1,199 @@
+#include "sync/client/client/worker.h"
+
+#include "platform/async/Select.h"
+#include "sync/client/client/query_subscription.h"
+#include "sync/client/convex_log.h"
+#include "sync/client/sync/backoff.h"
+#include "sync/client/sync/duration_text.h"
+
+#include <boost/asio/this_coro.hpp>
+
+#include <chrono>
+
+namespace tidewell::sync {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A reconnect reason: the text that becomes the next Connect's close reason.
+using Reason = std::optional<std::string>;
+
+class ClientWorker final {
+public:
+    ClientWorker(platform::ChannelReceiver<ProtocolEvent> protocol_events,
+                 platform::ChannelReceiver<WorkerRequest> requests,
+                 std::shared_ptr<platform::BroadcastSender<QueryResults>> results, BaseConvexClient base_client,
+                 WebSocketManager connection, ConnectionEnvironment environment)
+        : protocol_events_(std::move(protocol_events)),
+          requests_(std::move(requests)),
+          results_(std::move(results)),
+          base_client_(std::move(base_client)),
+          connection_(std::move(connection)),
+          clock_(*environment.clock),
+          random_(std::move(environment.random)) {}
+
+    boost::asio::awaitable<void> run() {
+        bool clean_pass = true;
+        for (;;) {
+            // Consecutive reconnects without a clean pass between them grow the delay.
+            if (clean_pass) backoff_.reset();
+            Reason reason = co_await flush();
+            if (!reason) {
+                auto served = co_await serve_one();
+                if (!served) co_return;  // no handle and no connection left to serve
+                reason = std::move(*served);
+            }
+            clean_pass = !reason;
+            if (reason) co_await reconnect(std::move(*reason));
+        }
+    }
+
+private:
+    // Takes one request or one server event, whichever comes first; either
+    // goes first when both are ready. Nothing, when both channels have ended.
+    boost::asio::awaitable<std::optional<Reason>> serve_one() {
+        for (;;) {
+            bool requests_ended = false;
+            bool events_ended = false;
+            const bool requests_first = coin_flip();
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == requests_first) {
+                    auto request = requests_.tryReceive();
+                    if (request) co_return co_await handle_request(std::move(*request));
+                    requests_ended = request.error() == platform::TryReceiveError::ended;
+                } else {
+                    auto event = protocol_events_.tryReceive();
+                    if (event) co_return handle_protocol_response(std::move(*event));
+                    events_ended = event.error() == platform::TryReceiveError::ended;
+                }
+            }
+            if (requests_ended && events_ended) co_return std::nullopt;
+            co_await platform::waitAny(requests_, protocol_events_);
+        }
+    }
+
+    // Sends everything the base client has queued, going on taking server
+    // events while a send is pending: the connection may be waiting to hand
+    // one over before it takes the next message.
+    boost::asio::awaitable<Reason> flush() {
+        auto executor = co_await boost::asio::this_coro::executor;
+        while (auto message = base_client_.pop_next_message()) {
+            auto written = connection_.start_send(executor, std::move(*message));
+            // A failed send needs no word: the connection reports the broken
+            // connection as a failure event.
+            if (!written) continue;
+            for (;;) {
+                const bool send_first = coin_flip();
+                if (send_first && is_settled(*written)) break;
+                if (auto event = protocol_events_.tryReceive()) {
+                    if (auto reason = handle_protocol_response(std::move(*event))) co_return reason;
+                    continue;
+                }
+                if (!send_first && is_settled(*written)) break;
+                co_await platform::waitAny(*written, protocol_events_);
+            }
+        }
+        co_return std::nullopt;
+    }
+
+    // Written, or dropped by the connection.
+    static bool is_settled(platform::OneShotReceiver<ConnectionRequest::Written>& written) {
+        auto outcome = written.tryReceive();
+        return outcome || outcome.error() == platform::TryReceiveError::ended;
+    }
+
+    bool coin_flip() { return (random_() & 1) != 0; }
+
+    Reason handle_protocol_response(ProtocolEvent event) {
+        if (std::holds_alternative<ProtocolEvent::Failure>(event.content)) return "ProtocolFailure";
+        auto applied = base_client_.receive_message(std::move(std::get<ServerMessage>(event.content)));
+        if (!applied) return std::move(applied.error());
+        if (*applied) results_->send(std::move(**applied));
+        return std::nullopt;
+    }
+
+    boost::asio::awaitable<Reason> handle_request(WorkerRequest request) {
+        // Arguments of awaited coroutines are named, never temporaries: GCC 12
+        // destroys a temporary argument while the callee's copy still shares it.
+        if (auto* mutation = std::get_if<WorkerRequest::Mutation>(&request.content)) {
+            auto result = base_client_.mutation(mutation->udf_path, mutation->args);
+            co_return co_await start_function(std::move(result), std::move(mutation->reply));
+        }
+        if (auto* action = std::get_if<WorkerRequest::Action>(&request.content)) {
+            auto result = base_client_.action(action->udf_path, action->args);
+            co_return co_await start_function(std::move(result), std::move(action->reply));
+        }
+        if (auto* subscribe = std::get_if<WorkerRequest::Subscribe>(&request.content)) {
+            co_return co_await start_subscription(*subscribe);
+        }
+        if (auto* unsubscribe = std::get_if<WorkerRequest::Unsubscribe>(&request.content)) {
+            base_client_.unsubscribe(unsubscribe->subscriber_id);
+            co_return co_await flush();
+        }
+        auto& set_auth = std::get<WorkerRequest::SetAuthFetcher>(request.content);
+        co_await base_client_.set_auth_fetcher(std::move(set_auth.fetcher));
+        co_return co_await flush();
+    }
+
+    // When the flush is cut, the caller gets no answer: its result receiver
+    // goes now, before the restart, which then forgets the request instead of
+    // running it again behind the back of a caller told it failed.
+    boost::asio::awaitable<Reason> start_function(
+        platform::OneShotReceiver<FunctionResult> result,
+        platform::OneShotSender<platform::OneShotReceiver<FunctionResult>> reply) {
+        if (auto reason = co_await flush()) co_return reason;
+        (void)std::move(reply).send(std::move(result));
+        co_return std::nullopt;
+    }
+
+    boost::asio::awaitable<Reason> start_subscription(WorkerRequest::Subscribe& request) {
+        auto snapshots = results_->subscribe();
+        const SubscriberId subscriber = base_client_.subscribe(request.udf_path, std::move(request.args));
+        if (auto reason = co_await flush()) {
+            // The caller is told it failed and holds nothing to unsubscribe
+            // with: the query leaves the set before the restart rebuilds it.
+            base_client_.unsubscribe(subscriber);
+            co_return reason;
+        }
+        auto initial = base_client_.latest_results().get(subscriber);
+        // A caller that stopped waiting gets the subscription back, whose
+        // release unsubscribes it again.
+        (void)std::move(request.reply)
+            .send(QuerySubscription(initial ? std::optional<FunctionResult>(*initial) : std::nullopt, subscriber,
+                                    std::move(request.request_sender), std::move(snapshots)));
+        co_return std::nullopt;
+    }
+
+    boost::asio::awaitable<void> reconnect(std::string reason) {
+        const auto delay = backoff_.fail(random_);
+        convex_log().error("Convex Client Worker failed: {}. Backing off for {} and retrying.", reason,
+                           duration_text(delay));
+        co_await clock_.sleepFor(delay);
+        ReconnectCommand command{std::move(reason), base_client_.max_observed_timestamp()};
+        co_await connection_.reconnect(std::move(command));
+        co_await base_client_.restart();
+    }
+
+    platform::ChannelReceiver<ProtocolEvent> protocol_events_;
+    platform::ChannelReceiver<WorkerRequest> requests_;
+    std::shared_ptr<platform::BroadcastSender<QueryResults>> results_;
+    BaseConvexClient base_client_;
+    WebSocketManager connection_;
+    platform::MonotonicClock& clock_;
+    std::function<std::uint32_t()> random_;
+    Backoff backoff_{100ms, 15s};
+};
+
+}  // namespace
+
+boost::asio::awaitable<void> worker(platform::ChannelReceiver<ProtocolEvent> protocol_events,
+                                    platform::ChannelReceiver<WorkerRequest> requests,
+                                    std::shared_ptr<platform::BroadcastSender<QueryResults>> results,
+                                    BaseConvexClient base_client, WebSocketManager connection,
+                                    ConnectionEnvironment environment) {
+    ClientWorker client_worker(std::move(protocol_events), std::move(requests), std::move(results),
+                               std::move(base_client), std::move(connection), std::move(environment));
+    co_await client_worker.run();
+}
+
+}  // namespace tidewell::sync

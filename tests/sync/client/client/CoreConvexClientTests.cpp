@@ -1,0 +1,207 @@
+#include "sync/client/client/core_convex_client.h"
+
+#include "platform/async/Runtime.h"
+#include "platform/async/VirtualMonotonicClock.h"
+#include "support/CapturedConvexLog.h"
+#include "support/deployment/FakeDeployment.h"
+#include "support/deployment/RunOnRuntime.h"
+#include "sync/client/client/convex_client_builder.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+
+namespace tidewell::sync {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::FakeDeployment;
+
+// A client against a fake deployment over real sockets, on virtual time and
+// with a back-off that never waits.
+class CoreConvexClientTest : public ::testing::Test {
+protected:
+    CoreConvexClient build(const std::string& extra_roots = {}) {
+        ConvexClientBuilder builder(deployment_->url());
+        builder.with_client_id("tidewell-tests-1.0")
+            .with_environment({.clock = &clock_, .random = [] { return 0u; }, .extra_root_certificates_pem = extra_roots});
+        return run(std::move(builder).build()).value();
+    }
+
+    template <typename T>
+    T run(boost::asio::awaitable<T> task) {
+        return test::run_on(runtime_.executor(), std::move(task));
+    }
+
+    // Starts the task without waiting for it.
+    template <typename T>
+    std::future<T> start(boost::asio::awaitable<T> task) {
+        return boost::asio::co_spawn(runtime_.executor(), std::move(task), boost::asio::use_future);
+    }
+
+    FunctionResult next_result(QuerySubscription& subscription) { return run(subscription.poll_next()).value(); }
+
+    // Subscribes and returns the subscription with the query id the server saw.
+    std::pair<QuerySubscription, std::uint32_t> subscribe(CoreConvexClient& client, const std::string& path) {
+        auto subscription = run(client.subscribe(path, {})).value();
+        const json change = deployment_->next_message_of_type("ModifyQuerySet");
+        return {std::move(subscription), change.at("modifications").at(0).at("queryId").get<std::uint32_t>()};
+    }
+
+    static FunctionResult value(const std::string& text) { return Value::from(text); }
+
+    // The runtime's tasks may still read the clock while they wind down.
+    platform::VirtualMonotonicClock clock_;
+    platform::Runtime runtime_{2};
+    std::unique_ptr<FakeDeployment> deployment_ = FakeDeployment::start();
+};
+
+TEST_F(CoreConvexClientTest, FirstConnectThenASubscriptionReceivesEachTransitionsValue) {
+    auto client = build();
+    EXPECT_EQ(deployment_->next_handshake().headers.at("convex-client"), "tidewell-tests-1.0");
+    const json connect = deployment_->next_message_of_type("Connect");
+    EXPECT_EQ(connect.at("connectionCount"), 0);
+    EXPECT_EQ(connect.at("lastCloseReason"), "InitialConnect");
+    EXPECT_FALSE(connect.contains("maxObservedTimestamp"));
+    EXPECT_EQ(connect.at("clientTs"), 0);
+
+    auto [subscription, query_id] = subscribe(client, "messages:list");
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "first")});
+    EXPECT_EQ(next_result(subscription), value("first"));
+    deployment_->push_transition({FakeDeployment::query_failed(query_id, "boom")});
+    EXPECT_EQ(next_result(subscription), FunctionResult(ErrorMessage{"boom"}));
+
+    auto late = run(client.subscribe("messages:list", {})).value();
+    EXPECT_EQ(next_result(late), FunctionResult(ErrorMessage{"boom"})) << "a new subscriber starts from the known result";
+}
+
+TEST_F(CoreConvexClientTest, MalformedFunctionPathFailsBeforeAnythingIsSent) {
+    auto client = build();
+    deployment_->next_message_of_type("Connect");
+    EXPECT_FALSE(run(client.subscribe("not a path!", {})));
+    EXPECT_FALSE(run(client.mutation("", {})));
+    auto subscription = run(client.subscribe("messages:list", {}));
+    ASSERT_TRUE(subscription);
+    EXPECT_EQ(deployment_->next_message().at("type"), "ModifyQuerySet") << "the first message after Connect";
+}
+
+TEST_F(CoreConvexClientTest, OneShotQueryReturnsTheFirstResultAndUnsubscribes) {
+    auto client = build();
+    auto result = start(client.query("messages:count", {}));
+    const json added = deployment_->next_message_of_type("ModifyQuerySet");
+    const auto query_id = added.at("modifications").at(0).at("queryId").get<std::uint32_t>();
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "3")});
+    EXPECT_EQ(result.get().value(), value("3"));
+    const json removed = deployment_->next_message_of_type("ModifyQuerySet");
+    EXPECT_EQ(removed.at("modifications").at(0).at("type"), "Remove");
+}
+
+TEST_F(CoreConvexClientTest, MutationResultIsReleasedOnlyByATransitionThatFollowsIt) {
+    auto client = build();
+    auto [subscription, query_id] = subscribe(client, "messages:list");
+    auto result = start(client.mutation("messages:send", {{"body", Value::from("hi")}}));
+    const json mutation = deployment_->next_message_of_type("Mutation");
+    EXPECT_EQ(mutation.at("udfPath"), "messages:send");
+    const auto response_ts = deployment_->respond_to_mutation(mutation.at("requestId"), "sent", 100);
+
+    // An earlier transition, seen through the subscription, does not release it.
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "before")});
+    EXPECT_EQ(next_result(subscription), value("before"));
+    EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
+
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "after")}, response_ts);
+    EXPECT_EQ(result.get().value(), value("sent"));
+}
+
+TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndRebuildsTheQuerySet) {
+    struct Case {
+        std::string name;
+        std::function<void(FakeDeployment&, platform::VirtualMonotonicClock&)> end;
+        std::function<std::string(FakeDeployment&)> reason;
+        int connection_count;
+    };
+    const std::vector<Case> cases{
+        {"close frame", [](auto& d, auto&) { d.close(1001, "server restarting"); },
+         [](auto&) { return "server restarting"; }, 1},
+        {"silence longer than 30 seconds", [](auto&, auto& clock) { clock.advance(31s); },
+         [](auto&) { return "InactiveServer"; }, 1},
+        {"dropped connection", [](auto& d, auto&) { d.drop_connection(); },
+         [](auto&) { return "WebsocketConnectionError"; }, 1},
+        {"dropped, then a refused handshake",
+         [](auto& d, auto&) {
+             d.refuse_handshakes(401, "token expired");
+             d.drop_connection();
+         },
+         [](auto& d) { return "Connection to " + d.sync_url() + " failed: HTTP error: 401 Unauthorized: token expired"; },
+         2},
+        {"authentication refused by the server",
+         [](auto& d, auto&) { d.send(json{{"type", "AuthError"}, {"error", "bad token"}, {"baseVersion", 0}}); },
+         [](auto&) { return "AuthError: bad token for identity version Some(0)"; }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deployment_ = FakeDeployment::start();
+        auto client = build();
+        run(client.set_auth("user-token"));
+        // Once subscribed, every message so far has been written.
+        auto [subscription, query_id] = subscribe(client, "messages:list");
+        c.end(*deployment_, clock_);
+
+        json connect = deployment_->next_message_of_type("Connect");
+        while (connect.at("lastCloseReason") == "InitialConnect") connect = deployment_->next_message_of_type("Connect");
+        EXPECT_EQ(connect.at("connectionCount"), c.connection_count);
+        EXPECT_EQ(connect.at("lastCloseReason"), c.reason(*deployment_));
+
+        const json authenticate = deployment_->next_message();
+        EXPECT_EQ(authenticate.at("type"), "Authenticate");
+        EXPECT_EQ(authenticate.at("value"), "user-token");
+        const json rebuild = deployment_->next_message();
+        EXPECT_EQ(rebuild.at("type"), "ModifyQuerySet");
+        EXPECT_EQ(rebuild.at("baseVersion"), 0);
+        EXPECT_EQ(rebuild.at("modifications").at(0).at("queryId"), query_id);
+
+        deployment_->push_transition({FakeDeployment::query_updated(query_id, "again")});
+        EXPECT_EQ(next_result(subscription), value("again")) << "the subscription lives on";
+    }
+}
+
+TEST_F(CoreConvexClientTest, WssNeedsAServerCertificateFromATrustedAuthority) {
+    deployment_ = FakeDeployment::start(FakeDeployment::Transport::Tls);
+    {
+        testing::CapturedConvexLog log;
+        auto untrusted = build();
+        EXPECT_TRUE(log.wait_for_line_starting_with("Convex WebSocketWorker failed: Connection to " +
+                                                    deployment_->sync_url() + " failed: certificate verify failed"));
+        EXPECT_EQ(deployment_->handshake_count(), 0u);
+    }
+    auto trusted = build(deployment_->certificate_authority_pem());
+    auto [subscription, query_id] = subscribe(trusted, "messages:list");
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "secure")});
+    EXPECT_EQ(next_result(subscription), value("secure"));
+}
+
+TEST_F(CoreConvexClientTest, ReleasingTheLastHandleClosesTheConnectionAndEndsEverySubscription) {
+    std::optional<CoreConvexClient> client = build();
+    std::optional<CoreConvexClient> copy = client->clone();
+    auto [subscription, query_id] = subscribe(*client, "messages:list");
+    auto everything = copy->watch_all();
+
+    client.reset();
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "still here")});
+    EXPECT_EQ(next_result(subscription), value("still here")) << "one handle keeps the worker";
+    EXPECT_TRUE(run(everything.poll_next()));
+
+    copy.reset();
+    EXPECT_FALSE(run(subscription.poll_next()));
+    EXPECT_FALSE(run(everything.poll_next()));
+    deployment_->wait_until_no_connection_is_open();
+}
+
+}  // namespace
+}  // namespace tidewell::sync
