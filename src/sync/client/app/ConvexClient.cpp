@@ -1,11 +1,17 @@
 #include "sync/client/app/ConvexClient.h"
 
+#include "sync/client/mobile/mobile_convex_client.h"
 
 namespace tidewell::sync {
 
 ConvexClient::ConvexClient(const std::string& deploymentUrl, const CoreFactory& makeCore)
     : webSocketStateAdapter(std::make_shared<WebSocketStateAdapter>()),
       ffiClient(makeCore(deploymentUrl, clientId, webSocketStateAdapter)) {}
+
+std::shared_ptr<MobileConvexClientProtocol> ConvexClient::makeSyncCore(
+    const std::string& deploymentUrl, const std::string& clientId, std::shared_ptr<WebSocketStateSubscriber> states) {
+    return std::make_shared<MobileConvexClient>(deploymentUrl, clientId, std::move(states));
+}
 
 boost::asio::awaitable<void> ConvexClient::mutation(std::string name, std::optional<ConvexArguments> arguments) {
     co_await onSharedExecutor(callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::mutation));

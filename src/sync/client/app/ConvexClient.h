@@ -40,12 +40,15 @@ public:
     // What the server is told connects: this layer and its version.
     static constexpr const char* clientId = "cpp-0.1.0";
 
-    // The core is made by `makeCore` from the URL, the client identifier and
-    // the state adapter.
-    ConvexClient(const std::string& deploymentUrl, const CoreFactory& makeCore);
+    // The core is made by `makeCore`; by default the sync core itself.
+    explicit ConvexClient(const std::string& deploymentUrl, const CoreFactory& makeCore = makeSyncCore);
     virtual ~ConvexClient() = default;
     ConvexClient(const ConvexClient&) = delete;
     ConvexClient& operator=(const ConvexClient&) = delete;
+
+    static std::shared_ptr<MobileConvexClientProtocol> makeSyncCore(const std::string& deploymentUrl,
+                                                                   const std::string& clientId,
+                                                                   std::shared_ptr<WebSocketStateSubscriber> states);
 
     // Never throws: every failure ends the publisher.
     template <class T>

@@ -26,7 +26,7 @@ public:
     using Strategy = std::function<boost::asio::awaitable<T>(TokenHandler)>;
 
     ConvexClientWithAuth(const std::string& deploymentUrl, std::shared_ptr<AuthProvider<T>> authProvider,
-                         const CoreFactory& makeCore)
+                         const CoreFactory& makeCore = makeSyncCore)
         : ConvexClient(deploymentUrl, makeCore),
           authPublisher_(std::make_shared<platform::CurrentValueSubject<AuthState<T>>>(AuthState<T>::unauthenticated())),
           authProvider_(std::move(authProvider)),

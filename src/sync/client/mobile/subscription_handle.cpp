@@ -9,4 +9,9 @@ void SubscriptionHandle::cancel() {
     if (sender) (void)std::move(*sender).send(Cancel{});
 }
 
+void SubscriptionHandle::disconnect() {
+    std::lock_guard lock(mutex_);
+    cancel_sender_.reset();
+}
+
 }  // namespace tidewell::sync

@@ -22,6 +22,11 @@ public:
     // Safe from any thread, any number of times.
     void cancel();
 
+    // Drops the sender without a signal. The client calls it as it goes
+    // away: the sender's channel belongs to the client's runtime and must not
+    // outlive it, while the handle may.
+    void disconnect();
+
 private:
     std::mutex mutex_;
     std::optional<platform::OneShotSender<Cancel>> cancel_sender_;
