@@ -335,6 +335,7 @@ asio::awaitable<void> FakeDeployment::Server::accept_loop() {
     for (;;) {
         auto [error, socket] = co_await acceptor_.async_accept(use_tuple);
         if (error) co_return;
+        socket.set_option(tcp::no_delay(true));
         if (tls_) {
             auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls_);
             asio::co_spawn(io_, session->run(), asio::detached);

@@ -204,6 +204,9 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
     if (auto [error, endpoint] = co_await tcp_layer.async_connect(endpoints, use_tuple); error) {
         co_return failed(error.message());
     }
+    // Frames are small and answered: waiting to coalesce them would hold each
+    // one back for the peer's delayed acknowledgement.
+    tcp_layer.socket().set_option(tcp::no_delay(true));
     if constexpr (std::is_same_v<Stream, TlsStream>) {
         if (!verify_host(stream.next_layer().native_handle(), target.host)) co_return failed("cannot verify host");
         if (auto [error] = co_await stream.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
