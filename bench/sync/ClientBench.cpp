@@ -1,17 +1,23 @@
-// The application-facing sync client over loopback to the fake deployment:
+// The sync client over loopback to the fake deployment:
 // how long a server transition takes to reach a subscriber as a decoded
-// record, and what the app's seven idle connections cost.
+// record, a mutation's round trip, and what one and seven idle connections
+// cost.
+#include "platform/async/Runtime.h"
 #include "support/Inbox.h"
 #include "support/deployment/FakeDeployment.h"
+#include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ConvexClient.h"
+#include "sync/client/client/convex_client_builder.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,50 +69,107 @@ double thread_count() {
     return 0;
 }
 
-// Registered first: it forks the deployment off before any other thread exists.
-// The deployment runs in the child, so only the clients' own cost counts.
-void SevenIdleClients(benchmark::State& state) {
-    int url_pipe[2];
-    int stop_pipe[2];
-    if (pipe(url_pipe) != 0 || pipe(stop_pipe) != 0) state.SkipWithError("pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only the parent's end keeps the stop pipe open, so its close is seen here.
-        close(stop_pipe[1]);
-        close(url_pipe[0]);
-        auto deployment = test::FakeDeployment::start();
-        deployment->serve({.query_values = {{"bench:get", blocklist(0)}}, .function_result = nullptr});
-        const std::string url = deployment->url();
-        (void)!write(url_pipe[1], url.data(), url.size());
-        close(url_pipe[1]);
-        char ignored;
-        (void)!read(stop_pipe[0], &ignored, 1);
-        _exit(0);
-    }
-    close(url_pipe[1]);
-    close(stop_pipe[0]);
-    std::string url(256, '\0');
-    url.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(url_pipe[0], url.data(), url.size()))));
+constexpr std::size_t idle_deployment_count = 8;  // one idle client, then seven
 
+// Idle deployments in a child process, so that only the clients' own cost is
+// counted; one per client, since a deployment scripts only its newest
+// connection. Forked on first use, by the benchmark registered first, before
+// any client thread exists. The child ends when this process closes its end of
+// the stop pipe, at the latest when it exits.
+const std::vector<std::string>& idle_deployment_urls() {
+    static const std::vector<std::string> urls = [] {
+        int url_pipe[2];
+        int stop_pipe[2];
+        if (pipe(url_pipe) != 0 || pipe(stop_pipe) != 0) return std::vector<std::string>{};
+        if (fork() == 0) {
+            close(stop_pipe[1]);
+            close(url_pipe[0]);
+            std::vector<std::unique_ptr<test::FakeDeployment>> deployments;
+            std::string text;
+            for (std::size_t index = 0; index < idle_deployment_count; ++index) {
+                deployments.push_back(test::FakeDeployment::start());
+                deployments.back()->serve({.query_values = {{"bench:get", blocklist(0)}}, .function_result = nullptr});
+                text += deployments.back()->url() + '\n';
+            }
+            (void)!write(url_pipe[1], text.data(), text.size());
+            close(url_pipe[1]);
+            char ignored;
+            (void)!read(stop_pipe[0], &ignored, 1);
+            _exit(0);
+        }
+        close(url_pipe[1]);
+        close(stop_pipe[0]);
+        std::string text;
+        char buffer[512];
+        for (ssize_t count; (count = read(url_pipe[0], buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        close(url_pipe[0]);
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) found.push_back(line);
+        return found;
+    }();
+    return urls;
+}
+
+// Resident memory and threads added by `state.range(0)` clients, each with one
+// live query that has delivered its first record.
+void IdleClients(benchmark::State& state) {
+    static std::size_t next_unused = 0;
+    const auto& urls = idle_deployment_urls();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    if (urls.size() < next_unused + count) {
+        state.SkipWithError("the idle deployments did not start");
+        return;
+    }
+    const std::vector<std::string> mine(urls.begin() + static_cast<std::ptrdiff_t>(next_unused),
+                                        urls.begin() + static_cast<std::ptrdiff_t>(next_unused + count));
+    next_unused += count;
     for (auto _ : state) {
         const double bytes_before = resident_bytes();
         const double threads_before = thread_count();
         std::vector<std::shared_ptr<ConvexClient>> clients;
         std::vector<platform::Cancellable> subscriptions;
         testing::Inbox<int> first_records;
-        for (int index = 0; index < 7; ++index) {
+        for (const auto& url : mine) {
             clients.push_back(std::make_shared<ConvexClient>(url));
             subscriptions.push_back(clients.back()->subscribe<Blocklist>("bench:get").sink(
                 [](const platform::Completion<ClientError>&) {}, [&first_records](const Blocklist&) { first_records.put(1); }));
         }
-        for (int index = 0; index < 7; ++index) first_records.take();
+        for (std::size_t index = 0; index < mine.size(); ++index) first_records.take();
         state.counters["resident_bytes"] = resident_bytes() - bytes_before;
         state.counters["threads"] = thread_count() - threads_before;
     }
-    close(stop_pipe[1]);
-    waitpid(child, nullptr, 0);
 }
-BENCHMARK(SevenIdleClients)->Iterations(1);
+BENCHMARK(IdleClients)->Arg(1)->Arg(7)->Iterations(1);
+
+// A mutation's round trip at the core: the call, the server's response and
+// the transition that releases the result.
+void MutationRoundTrip(benchmark::State& state) {
+    platform::Runtime runtime{2};
+    auto deployment = test::FakeDeployment::start();
+    ConvexClientBuilder builder(deployment->url());
+    auto client = test::run_on(runtime.executor(), std::move(builder).build()).value();
+    std::vector<double> microseconds;
+    for (auto _ : state) {
+        microseconds.clear();
+        for (int call = 0; call < 1000; ++call) {
+            const auto sent = Clock::now();
+            auto result = boost::asio::co_spawn(runtime.executor(), client.mutation("bench:touch", {}),
+                                                boost::asio::use_future);
+            const json mutation = deployment->next_message_of_type("Mutation");
+            const auto response_ts = deployment->respond_to_mutation(mutation.at("requestId"), nullptr);
+            deployment->push_transition({}, response_ts);
+            if (!result.get()) state.SkipWithError("the mutation failed");
+            microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        }
+    }
+    std::ranges::sort(microseconds);
+    state.counters["median_us"] = microseconds[microseconds.size() / 2];
+    state.counters["p99_us"] = microseconds[microseconds.size() * 99 / 100];
+}
+BENCHMARK(MutationRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void TransitionToDecodedRecord(benchmark::State& state) {
     auto deployment = test::FakeDeployment::start();
