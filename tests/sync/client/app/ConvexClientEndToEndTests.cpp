@@ -3,6 +3,7 @@
 #include "support/Inbox.h"
 #include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
+#include "sync/client/app/BlocklistRecord.h"
 #include "sync/client/mobile/mobile_convex_client.h"
 
 #include <boost/asio/use_future.hpp>
@@ -24,15 +25,7 @@ namespace {
 using test::FakeDeployment;
 using nlohmann::json;
 
-struct Blocklist {
-    std::string id;
-    std::optional<std::string> name;
-
-    static Blocklist fromJsonObject(platform::JsonObjectDecoder& object) {
-        return {object.required<std::string>("_id"), object.optional<std::string>("name")};
-    }
-    friend bool operator==(const Blocklist&, const Blocklist&) = default;
-};
+using Blocklist = testing::BlocklistRecord;
 
 using Event = std::variant<Blocklist, ClientError>;
 

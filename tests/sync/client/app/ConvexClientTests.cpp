@@ -2,6 +2,7 @@
 
 #include "support/Inbox.h"
 #include "support/deployment/RunOnRuntime.h"
+#include "sync/client/app/BlocklistRecord.h"
 #include "sync/client/app/ScriptedMobileCore.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,7 @@ using test::ScriptedMobileCore;
 using Call = ScriptedMobileCore::Call;
 using Answer = ScriptedMobileCore::Answer;
 
-struct Blocklist {
-    std::string id;
-    std::optional<std::string> name;
-
-    static Blocklist fromJsonObject(platform::JsonObjectDecoder& object) {
-        return {object.required<std::string>("_id"), object.optional<std::string>("name")};
-    }
-    friend bool operator==(const Blocklist&, const Blocklist&) = default;
-};
+using Blocklist = testing::BlocklistRecord;
 
 class ConvexClientTest : public ::testing::Test {
 protected:
