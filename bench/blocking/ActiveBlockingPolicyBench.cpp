@@ -13,16 +13,17 @@ namespace {
 constexpr int routineCount = 500;
 constexpr int blocklistCount = 200;
 constexpr int filterCount = 50;
-constexpr int sitesPerBlocklist = 75;                                           // 15,000 own sites
-constexpr int sitesPerFilter = 100;                                             // 5,000 catalogue sites
-constexpr double mondayNoonInNewYork = 1'710'172'800.0;                        // 2024-03-11T16:00:00Z
+constexpr int sitesPerBlocklist = 75;                    // 15,000 own sites
+constexpr int sitesPerFilter = 100;                      // 5,000 catalogue sites
+constexpr double mondayNoonInNewYork = 1'710'172'800.0;  // 2024-03-11T16:00:00Z
 
 WebsiteBlockingSnapshot largeAccount() {
     WebsiteBlockingSnapshot snapshot{.timezone = "America/New_York"};
     for (int filter = 0; filter < filterCount; ++filter) {
         WebsiteFilter catalogueFilter{.id = "filter-" + std::to_string(filter), .name = "Filter"};
         for (int site = 0; site < sitesPerFilter; ++site) {
-            catalogueFilter.urls.push_back("catalogue" + std::to_string(site) + ".filter" + std::to_string(filter) + ".com");
+            catalogueFilter.urls.push_back("catalogue" + std::to_string(site) + ".filter" + std::to_string(filter) +
+                                           ".com");
         }
         snapshot.filters.push_back(std::move(catalogueFilter));
     }
@@ -32,18 +33,18 @@ WebsiteBlockingSnapshot largeAccount() {
             // A mix of the forms people type: bare names, full URLs, "www." and wildcards.
             const std::string host = "site" + std::to_string(site) + ".list" + std::to_string(list) + ".com";
             switch (site % 4) {
-            case 0:
-                blocklist.urls.push_back(host);
-                break;
-            case 1:
-                blocklist.urls.push_back("https://www." + host + "/feed?ref=home");
-                break;
-            case 2:
-                blocklist.urls.push_back("*." + host);
-                break;
-            default:
-                blocklist.urls.push_back(" WWW." + host + " ");
-                break;
+                case 0:
+                    blocklist.urls.push_back(host);
+                    break;
+                case 1:
+                    blocklist.urls.push_back("https://www." + host + "/feed?ref=home");
+                    break;
+                case 2:
+                    blocklist.urls.push_back("*." + host);
+                    break;
+                default:
+                    blocklist.urls.push_back(" WWW." + host + " ");
+                    break;
             }
         }
         blocklist.selectedFilters = {"filter-" + std::to_string(list % filterCount)};
@@ -99,5 +100,5 @@ void blockedDomainsOnly(benchmark::State& state) {
 }
 BENCHMARK(blockedDomainsOnly)->Unit(benchmark::kMicrosecond);
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

@@ -10,9 +10,9 @@
 #include "sync/client/client/convex_client_builder.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,8 +134,10 @@ void IdleClients(benchmark::State& state) {
         testing::Inbox<int> first_records;
         for (const auto& url : mine) {
             clients.push_back(std::make_shared<ConvexClient>(url));
-            subscriptions.push_back(clients.back()->subscribe<Blocklist>("bench:get").sink(
-                [](const platform::Completion<ClientError>&) {}, [&first_records](const Blocklist&) { first_records.put(1); }));
+            subscriptions.push_back(clients.back()
+                                        ->subscribe<Blocklist>("bench:get")
+                                        .sink([](const platform::Completion<ClientError>&) {},
+                                              [&first_records](const Blocklist&) { first_records.put(1); }));
         }
         for (std::size_t index = 0; index < mine.size(); ++index) first_records.take();
         state.counters["resident_bytes"] = resident_bytes() - bytes_before;
@@ -156,8 +158,8 @@ void MutationRoundTrip(benchmark::State& state) {
         microseconds.clear();
         for (int call = 0; call < 1000; ++call) {
             const auto sent = Clock::now();
-            auto result = boost::asio::co_spawn(runtime.executor(), client.mutation("bench:touch", {}),
-                                                boost::asio::use_future);
+            auto result =
+                boost::asio::co_spawn(runtime.executor(), client.mutation("bench:touch", {}), boost::asio::use_future);
             const json mutation = deployment->next_message_of_type("Mutation");
             const auto response_ts = deployment->respond_to_mutation(mutation.at("requestId"), nullptr);
             deployment->push_transition({}, response_ts);
@@ -175,8 +177,9 @@ void TransitionToDecodedRecord(benchmark::State& state) {
     auto deployment = test::FakeDeployment::start();
     auto client = std::make_shared<ConvexClient>(deployment->url());
     testing::Inbox<Clock::time_point> arrivals;
-    auto subscription = client->subscribe<Blocklist>("bench:get").sink(
-        [](const platform::Completion<ClientError>&) {}, [&arrivals](const Blocklist&) { arrivals.put(Clock::now()); });
+    auto subscription = client->subscribe<Blocklist>("bench:get")
+                            .sink([](const platform::Completion<ClientError>&) {},
+                                  [&arrivals](const Blocklist&) { arrivals.put(Clock::now()); });
     const auto query = added_query(*deployment);
 
     std::vector<double> microseconds;

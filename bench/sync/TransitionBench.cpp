@@ -32,9 +32,8 @@ std::string documents(int index) {
 }
 
 std::string transition_text() {
-    std::string text =
-        R"({"type":"Transition","startVersion":{"querySet":3,"identity":1,"ts":"AOh2SBW8ixg="},)"
-        R"("endVersion":{"querySet":3,"identity":1,"ts":"AFDXbha8ixg="},"modifications":[)";
+    std::string text = R"({"type":"Transition","startVersion":{"querySet":3,"identity":1,"ts":"AOh2SBW8ixg="},)"
+                       R"("endVersion":{"querySet":3,"identity":1,"ts":"AFDXbha8ixg="},"modifications":[)";
     for (int index = 0; index < modification_count; ++index) {
         if (index > 0) text += ',';
         text += fmt::format(R"({{"type":"QueryUpdated","queryId":{},"value":{},"logLines":[],"journal":null}})", index,

@@ -31,7 +31,8 @@ Json make_record(std::uint64_t index) {
         {"name", fmt::format("Deep work block {}", index)},
         {"startMinutes", Value::int64(static_cast<std::int64_t>(index % 1440)).to_json()},
         {"weekdays", {"monday", "wednesday", "friday"}},
-        {"settings", {{"isActive", index % 2 == 0}, {"ratio", 0.5 + static_cast<double>(index % 10) / 8}, {"tags", tags}}},
+        {"settings",
+         {{"isActive", index % 2 == 0}, {"ratio", 0.5 + static_cast<double>(index % 10) / 8}, {"tags", tags}}},
         {"counts", counts},
         {"nested", {{"level", {{"deeper", {{"deepest", Value::int64(-static_cast<std::int64_t>(index)).to_json()}}}}}}},
     };

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <boost/url/parse.hpp>
 #include <date/tz.h>
+#include <boost/url/parse.hpp>
 
 #include "platform/foundation/TimeZoneProvider.h"
 #include "platform/foundation/UnicodeText.h"
@@ -103,7 +103,7 @@ bool isPlainHost(std::string_view text) {
     });
 }
 
-} // namespace
+}  // namespace
 
 bool isFocusSessionBlocking(const FocusSession& session, Instant now) {
     return session.blockingEnabled == true && session.state != FocusSessionState::idle && session.periodEndTime &&
@@ -117,22 +117,22 @@ bool isScheduledSessionActive(Instant now, const std::optional<std::string>& tim
 
 std::optional<WebsiteBlockingWeekday> blockingWeekday(unsigned calendarWeekday) {
     switch (calendarWeekday) {
-    case 1:
-        return WebsiteBlockingWeekday::sunday;
-    case 2:
-        return WebsiteBlockingWeekday::monday;
-    case 3:
-        return WebsiteBlockingWeekday::tuesday;
-    case 4:
-        return WebsiteBlockingWeekday::wednesday;
-    case 5:
-        return WebsiteBlockingWeekday::thursday;
-    case 6:
-        return WebsiteBlockingWeekday::friday;
-    case 7:
-        return WebsiteBlockingWeekday::saturday;
-    default:
-        return std::nullopt;
+        case 1:
+            return WebsiteBlockingWeekday::sunday;
+        case 2:
+            return WebsiteBlockingWeekday::monday;
+        case 3:
+            return WebsiteBlockingWeekday::tuesday;
+        case 4:
+            return WebsiteBlockingWeekday::wednesday;
+        case 5:
+            return WebsiteBlockingWeekday::thursday;
+        case 6:
+            return WebsiteBlockingWeekday::friday;
+        case 7:
+            return WebsiteBlockingWeekday::saturday;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -247,4 +247,4 @@ std::optional<std::string> normalizedBlockedHost(std::string_view text) {
     return result;
 }
 
-} // namespace tidewell
+}  // namespace tidewell

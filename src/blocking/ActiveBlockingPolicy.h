@@ -50,4 +50,4 @@ std::vector<std::string> blockedDomains(const std::vector<std::string>& activeBl
 // one "*." removed. Absent when nothing is left.
 std::optional<std::string> normalizedBlockedHost(std::string_view text);
 
-} // namespace tidewell
+}  // namespace tidewell

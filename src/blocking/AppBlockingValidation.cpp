@@ -10,8 +10,8 @@ constexpr std::string_view sessionComponentsFolder = "/etc/xdg/autostart/";
 
 const std::set<std::string, std::less<>>& protectedSystemBundleIdentifiers() {
     static const std::set<std::string, std::less<>> identifiers{
-        "org.gnome.Shell",   "org.gnome.Settings",  "gnome-control-center", "org.gnome.Nautilus",
-        "org.kde.plasmashell", "systemsettings",    "org.kde.dolphin",
+        "org.gnome.Shell",     "org.gnome.Settings", "gnome-control-center", "org.gnome.Nautilus",
+        "org.kde.plasmashell", "systemsettings",     "org.kde.dolphin",
     };
     return identifiers;
 }

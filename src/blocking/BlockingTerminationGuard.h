@@ -13,7 +13,8 @@ class BlockingTerminationGuard final {
 public:
     BlockingTerminationGuard(std::function<BlockingQuitState()> stateProvider,
                              std::function<void(const BlockingQuitState&)> presentBlockedQuitAlert)
-        : stateProvider_(std::move(stateProvider)), presentBlockedQuitAlert_(std::move(presentBlockedQuitAlert)) {}
+        : stateProvider_(std::move(stateProvider)),
+          presentBlockedQuitAlert_(std::move(presentBlockedQuitAlert)) {}
 
     // The one alert shown whatever keeps the application from quitting.
     static platform::Alert blockedQuitAlert();

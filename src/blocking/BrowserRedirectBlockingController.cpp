@@ -28,15 +28,15 @@ std::shared_ptr<BrowserRedirectBlockingController> BrowserRedirectBlockingContro
 BrowserRedirectBlockingController::BrowserRedirectBlockingController(
     std::vector<std::shared_ptr<BrowserTabControlling>> browsers, platform::URL blockedPageURL, platform::Logger logger,
     platform::Clock::Duration pollingInterval, bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
-    platform::Clock& clock, platform::MainActor& mainActor) :
-    browsers_(std::move(browsers)),
-    blockedPageURL_(std::move(blockedPageURL)),
-    logger_(std::move(logger)),
-    pollingInterval_(pollingInterval),
-    startsTimer_(startsTimer),
-    automationErrorLogInterval_(automationErrorLogInterval),
-    clock_(clock),
-    mainActor_(mainActor) {}
+    platform::Clock& clock, platform::MainActor& mainActor)
+    : browsers_(std::move(browsers)),
+      blockedPageURL_(std::move(blockedPageURL)),
+      logger_(std::move(logger)),
+      pollingInterval_(pollingInterval),
+      startsTimer_(startsTimer),
+      automationErrorLogInterval_(automationErrorLogInterval),
+      clock_(clock),
+      mainActor_(mainActor) {}
 
 void BrowserRedirectBlockingController::apply(const std::vector<std::string>& blockedDomains) {
     const DomainSet previousDomains = std::exchange(blockedDomains_, {});
@@ -110,9 +110,8 @@ void BrowserRedirectBlockingController::restoreUnblockedTabs(const DomainSet& pr
     }
 }
 
-std::optional<platform::URL>
-BrowserRedirectBlockingController::releasedAddress(const platform::URL& address,
-                                                   const DomainSet& previousDomains) const {
+std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
+    const platform::URL& address, const DomainSet& previousDomains) const {
     if (!isBlockedPage(address)) return std::nullopt;
     const auto items = address.queryItems();
     if (!items) return std::nullopt;

@@ -28,11 +28,10 @@ public:
     using DomainSet = std::set<std::string, std::less<>>;
 
     // `startsTimer` false leaves polling to nobody: each apply checks once.
-    static std::shared_ptr<BrowserRedirectBlockingController>
-    create(std::vector<std::shared_ptr<BrowserTabControlling>> browsers, platform::URL blockedPageURL,
-           platform::Logger logger, platform::Clock::Duration pollingInterval, bool startsTimer,
-           platform::Clock::Duration automationErrorLogInterval, platform::Clock& clock,
-           platform::MainActor& mainActor);
+    static std::shared_ptr<BrowserRedirectBlockingController> create(
+        std::vector<std::shared_ptr<BrowserTabControlling>> browsers, platform::URL blockedPageURL,
+        platform::Logger logger, platform::Clock::Duration pollingInterval, bool startsTimer,
+        platform::Clock::Duration automationErrorLogInterval, platform::Clock& clock, platform::MainActor& mainActor);
 
     void apply(const std::vector<std::string>& blockedDomains) override;
 

@@ -8,12 +8,12 @@ namespace tidewell {
 
 std::string_view rawValue(FocusSessionState state) {
     switch (state) {
-    case FocusSessionState::idle:
-        return "idle";
-    case FocusSessionState::focus:
-        return "focus";
-    case FocusSessionState::breakSession:
-        return "break";
+        case FocusSessionState::idle:
+            return "idle";
+        case FocusSessionState::focus:
+            return "focus";
+        case FocusSessionState::breakSession:
+            return "break";
     }
     return {};
 }
@@ -24,10 +24,10 @@ std::optional<FocusSessionState> fromRawValue(std::type_identity<FocusSessionSta
 
 std::string_view rawValue(TimerMode mode) {
     switch (mode) {
-    case TimerMode::countdown:
-        return "countdown";
-    case TimerMode::countUp:
-        return "count_up";
+        case TimerMode::countdown:
+            return "countdown";
+        case TimerMode::countUp:
+            return "count_up";
     }
     return {};
 }
@@ -40,12 +40,14 @@ FocusSession FocusSession::fromJsonObject(platform::JsonObjectDecoder& object) {
     return {
         .id = object.required<std::string>("_id"),
         .state = object.required<FocusSessionState>("session_state"),
-        .periodStartTime = object.optional<double>("period_start_time_epoch").transform(platform::instantFromEpochMilliseconds),
-        .periodEndTime = object.optional<double>("period_end_time_epoch").transform(platform::instantFromEpochMilliseconds),
+        .periodStartTime =
+            object.optional<double>("period_start_time_epoch").transform(platform::instantFromEpochMilliseconds),
+        .periodEndTime =
+            object.optional<double>("period_end_time_epoch").transform(platform::instantFromEpochMilliseconds),
         .blockingEnabled = object.optional<bool>("blockingEnabled"),
         .timerMode = object.optional<TimerMode>("timer_mode"),
         .blocklistIds = object.optional<std::vector<std::string>>("blocklistIds", {}),
     };
 }
 
-} // namespace tidewell
+}  // namespace tidewell

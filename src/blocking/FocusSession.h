@@ -45,4 +45,4 @@ struct FocusSession {
     bool operator==(const FocusSession&) const = default;
 };
 
-} // namespace tidewell
+}  // namespace tidewell

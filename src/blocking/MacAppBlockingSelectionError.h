@@ -11,7 +11,9 @@ struct MacAppBlockingSelectionError {
     Kind kind = Kind::invalidAppBundle;
     std::string displayName;  // the application refused as a system application; empty otherwise
 
-    static MacAppBlockingSelectionError blockedSystemApp(std::string name) { return {Kind::blockedSystemApp, std::move(name)}; }
+    static MacAppBlockingSelectionError blockedSystemApp(std::string name) {
+        return {Kind::blockedSystemApp, std::move(name)};
+    }
     static MacAppBlockingSelectionError invalidAppBundle() { return {Kind::invalidAppBundle, {}}; }
     static MacAppBlockingSelectionError missingBundleIdentifier() { return {Kind::missingBundleIdentifier, {}}; }
     static MacAppBlockingSelectionError blockedTidewell() { return {Kind::blockedTidewell, {}}; }

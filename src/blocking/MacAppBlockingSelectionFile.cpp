@@ -26,7 +26,9 @@ struct StoredApp {
             .bundleIdentifier = object.required<std::string>("bundleIdentifier"),
             .displayName = object.required<std::string>("displayName"),
             .appPath = object.optional<std::string>("appPath"),
-            .bookmarkData = object.optional<Base64Data>("bookmarkData").transform([](Base64Data&& data) { return std::move(data.bytes); }),
+            .bookmarkData = object.optional<Base64Data>("bookmarkData").transform([](Base64Data&& data) {
+                return std::move(data.bytes);
+            }),
             .addedAt = object.required<Iso8601Date>("addedAt").instant,
         }};
     }

@@ -7,8 +7,10 @@ namespace tidewell {
 MacAppBlockingSelectionStore::MacAppBlockingSelectionStore(std::filesystem::path fileURL,
                                                            std::chrono::system_clock::time_point now,
                                                            platform::Logger logger)
-    : file_(std::move(fileURL)), logger_(std::move(logger)) {
-    auto contents = file_.readKeepingUnreadable<SelectionsByBlocklistId>(MacAppBlockingSelectionFile::decode, now, logger_);
+    : file_(std::move(fileURL)),
+      logger_(std::move(logger)) {
+    auto contents =
+        file_.readKeepingUnreadable<SelectionsByBlocklistId>(MacAppBlockingSelectionFile::decode, now, logger_);
     keptUnreadableFile_ = std::move(contents.writeBlocker);
     if (contents.value) selectionsByBlocklistId_ = std::move(*contents.value);
 }
@@ -27,7 +29,7 @@ std::vector<MacBlockedApp> MacAppBlockingSelectionStore::apps(std::string_view b
 }
 
 std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::add(MacBlockedApp app,
-                                                                             const std::string& blocklistId) {
+                                                                              const std::string& blocklistId) {
     auto list = apps(blocklistId);
     std::erase_if(list, [&](const MacBlockedApp& each) { return each.bundleIdentifier == app.bundleIdentifier; });
     list.push_back(std::move(app));
@@ -39,7 +41,7 @@ std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::add(Ma
 }
 
 std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::remove(std::string_view bundleIdentifier,
-                                                                                const std::string& blocklistId) {
+                                                                                 const std::string& blocklistId) {
     auto list = apps(blocklistId);
     std::erase_if(list, [&](const MacBlockedApp& each) { return each.bundleIdentifier == bundleIdentifier; });
 
@@ -73,7 +75,8 @@ std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::save()
     return write(selectionsByBlocklistId());
 }
 
-std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::write(const SelectionsByBlocklistId& selections) {
+std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::write(
+    const SelectionsByBlocklistId& selections) {
     auto saved = [&]() -> std::expected<void, platform::StorageError> {
         if (keptUnreadableFile_) return std::unexpected(*keptUnreadableFile_);
         auto text = MacAppBlockingSelectionFile::encode(selections);

@@ -44,7 +44,8 @@ public:
     // Replaces any record with the same bundle identifier, then sorts by name.
     std::expected<void, platform::StorageError> add(MacBlockedApp app, const std::string& blocklistId);
     // Drops every record with that bundle identifier; an emptied list loses its key.
-    std::expected<void, platform::StorageError> remove(std::string_view bundleIdentifier, const std::string& blocklistId);
+    std::expected<void, platform::StorageError> remove(std::string_view bundleIdentifier,
+                                                       const std::string& blocklistId);
     // Gives every target the source's applications, replacing what it had, saving
     // after each; the first failure stops the copy.
     std::expected<void, platform::StorageError> copySelections(std::string_view sourceBlocklistId,

@@ -15,14 +15,16 @@ constexpr std::string_view desktopEntryExtension = ".desktop";
 bool hasDesktopEntryExtension(const std::string& fileName) {
     if (fileName.size() < desktopEntryExtension.size()) return false;
     const auto ending = std::string_view(fileName).substr(fileName.size() - desktopEntryExtension.size());
-    return std::ranges::equal(ending, desktopEntryExtension,
-                              [](char left, char right) { return std::tolower(static_cast<unsigned char>(left)) == right; });
+    return std::ranges::equal(ending, desktopEntryExtension, [](char left, char right) {
+        return std::tolower(static_cast<unsigned char>(left)) == right;
+    });
 }
 
 }  // namespace
 
 std::expected<MacBlockedApp, MacAppBlockingSelectionError> MacBlockedApp::fromAppBundle(
-    const std::filesystem::path& appURL, platform::Instant chosenAt, const std::optional<std::string>& ownBundleIdentifier) {
+    const std::filesystem::path& appURL, platform::Instant chosenAt,
+    const std::optional<std::string>& ownBundleIdentifier) {
     const std::string fileName = appURL.filename().string();
     if (!hasDesktopEntryExtension(fileName)) return std::unexpected(MacAppBlockingSelectionError::invalidAppBundle());
 

@@ -7,9 +7,9 @@
 
 namespace tidewell {
 
-MacAppBlockingPickerState
-MacInstalledApp::pickerState(const std::set<std::string, std::less<>>& selectedBundleIdentifiers,
-                             const std::optional<std::string>& ownBundleIdentifier) const {
+MacAppBlockingPickerState MacInstalledApp::pickerState(
+    const std::set<std::string, std::less<>>& selectedBundleIdentifiers,
+    const std::optional<std::string>& ownBundleIdentifier) const {
     if (selectedBundleIdentifiers.contains(bundleIdentifier)) return MacAppBlockingPickerState::selected();
     if (const auto valid = validateAppForBlocking(bundleIdentifier, displayName, appURL, ownBundleIdentifier); !valid)
         return MacAppBlockingPickerState::unavailable(valid.error().errorDescription());

@@ -48,10 +48,10 @@ std::shared_ptr<MacInstalledAppStore> MacInstalledAppStore::create(platform::Mai
 
 MacInstalledAppStore::MacInstalledAppStore(platform::MainActor& mainActor,
                                            const platform::ProcessEnvironment& environment,
-                                           std::optional<std::string> ownBundleIdentifier) :
-    mainActor_(mainActor),
-    environment_(environment),
-    ownBundleIdentifier_(std::move(ownBundleIdentifier)) {}
+                                           std::optional<std::string> ownBundleIdentifier)
+    : mainActor_(mainActor),
+      environment_(environment),
+      ownBundleIdentifier_(std::move(ownBundleIdentifier)) {}
 
 MacInstalledAppStore::~MacInstalledAppStore() {
     cancelScan();

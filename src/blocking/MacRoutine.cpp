@@ -106,8 +106,9 @@ std::string formatRoutineTime(std::int64_t hour, std::int64_t minute) {
 std::string dayPart(const std::vector<WebsiteBlockingWeekday>& repeatOn) {
     using enum WebsiteBlockingWeekday;
     std::vector<WebsiteBlockingWeekday> days;
-    std::ranges::copy_if(allWebsiteBlockingWeekdays, std::back_inserter(days),
-                         [&](WebsiteBlockingWeekday day) { return std::ranges::find(repeatOn, day) != repeatOn.end(); });
+    std::ranges::copy_if(allWebsiteBlockingWeekdays, std::back_inserter(days), [&](WebsiteBlockingWeekday day) {
+        return std::ranges::find(repeatOn, day) != repeatOn.end();
+    });
     if (days == std::vector{monday, tuesday, wednesday, thursday, friday}) {
         return "Weekdays";
     }
@@ -206,7 +207,7 @@ std::vector<std::string> idsOf(const std::vector<WebsiteBlocklist>& blocklists) 
     return ids;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<MacRoutine> macRoutines(const WebsiteBlockingSnapshot& snapshot,
                                     const std::optional<FocusSession>& focusSession) {
@@ -263,10 +264,9 @@ std::vector<std::string> blockedSites(const std::vector<WebsiteBlocklist>& block
             add(filter.urls);
         }
     }
-    platform::LocalizedCollation::current().stableSort(sites, [](const std::string& site) -> std::string_view {
-        return site;
-    });
+    platform::LocalizedCollation::current().stableSort(
+        sites, [](const std::string& site) -> std::string_view { return site; });
     return sites;
 }
 
-} // namespace tidewell
+}  // namespace tidewell

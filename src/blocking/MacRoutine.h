@@ -23,7 +23,7 @@ struct MacRoutine {
     std::string title{};
     std::string description{};
     std::string statusLabel{};
-    std::optional<bool> activated{}; // absent for the Deep Work row
+    std::optional<bool> activated{};  // absent for the Deep Work row
     std::string scheduleLabel{};
     std::string distractionLabel{};
     std::vector<std::string> blockedSites{};
@@ -59,4 +59,4 @@ std::vector<WebsiteBlocklist> currentBackingSets(const WebsiteBlockingSnapshot& 
 // text once, in the user's alphabetical order.
 std::vector<std::string> blockedSites(const std::vector<WebsiteBlocklist>& blocklists);
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -29,4 +29,4 @@ std::vector<MacRoutineAppRowPresentation> appRowPresentations(const std::vector<
     return rows;
 }
 
-} // namespace tidewell
+}  // namespace tidewell

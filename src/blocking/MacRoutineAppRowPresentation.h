@@ -13,7 +13,7 @@ namespace tidewell {
 // A chosen application as a row shows it; identified by its bundle identifier.
 struct MacRoutineAppRowPresentation {
     MacBlockedApp app;
-    std::optional<std::string> iconPath{}; // the trimmed application path, absent when blank
+    std::optional<std::string> iconPath{};  // the trimmed application path, absent when blank
 
     bool operator==(const MacRoutineAppRowPresentation&) const = default;
 };
@@ -25,4 +25,4 @@ std::vector<MacBlockedApp> blockedAppsForBlocklists(const std::vector<WebsiteBlo
 std::vector<MacRoutineAppRowPresentation> appRowPresentations(const std::vector<WebsiteBlocklist>& blocklists,
                                                               const SelectionsByBlocklistId& selections);
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -5,7 +5,13 @@
 namespace tidewell {
 
 // Why a routine break was not started.
-enum class MacRoutineBreakActionError { alreadyActive, cooldownActive, deepWorkActive, noActiveRoutine, persistenceFailed };
+enum class MacRoutineBreakActionError {
+    alreadyActive,
+    cooldownActive,
+    deepWorkActive,
+    noActiveRoutine,
+    persistenceFailed
+};
 
 std::string_view errorDescription(MacRoutineBreakActionError error);
 

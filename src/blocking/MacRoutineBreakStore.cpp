@@ -16,7 +16,9 @@ bool blocks(const std::optional<FocusSession>& focusSession, platform::Instant n
 
 MacRoutineBreakStore::MacRoutineBreakStore(std::shared_ptr<platform::UserDefaults> defaults,
                                            const platform::Clock& clock, platform::Logger logger)
-    : defaults_(std::move(defaults)), clock_(clock), logger_(std::move(logger)) {
+    : defaults_(std::move(defaults)),
+      clock_(clock),
+      logger_(std::move(logger)) {
     if (const auto stored = defaults_->data(activeBreakKey)) {
         const std::string_view text(reinterpret_cast<const char*>(stored->data()), stored->size());
         if (auto loaded = MacRoutineBreak::fromJsonText(text)) {

@@ -7,22 +7,22 @@ namespace {
 
 constexpr std::int64_t shortestWindowMinutes = 15;
 
-} // namespace
+}  // namespace
 
 std::string_view rawValue(MacRoutineValidationError error) {
     switch (error) {
-    case MacRoutineValidationError::nameRequired:
-        return "nameRequired";
-    case MacRoutineValidationError::dayRequired:
-        return "dayRequired";
-    case MacRoutineValidationError::blocklistRequired:
-        return "blocklistRequired";
-    case MacRoutineValidationError::sameStartAndEndTime:
-        return "sameStartAndEndTime";
-    case MacRoutineValidationError::minimumDuration:
-        return "minimumDuration";
-    case MacRoutineValidationError::invalidTime:
-        return "invalidTime";
+        case MacRoutineValidationError::nameRequired:
+            return "nameRequired";
+        case MacRoutineValidationError::dayRequired:
+            return "dayRequired";
+        case MacRoutineValidationError::blocklistRequired:
+            return "blocklistRequired";
+        case MacRoutineValidationError::sameStartAndEndTime:
+            return "sameStartAndEndTime";
+        case MacRoutineValidationError::minimumDuration:
+            return "minimumDuration";
+        case MacRoutineValidationError::invalidTime:
+            return "invalidTime";
     }
     return {};
 }
@@ -81,4 +81,4 @@ std::vector<MacRoutineValidationError> MacRoutineDraft::validationErrors() const
     return errors;
 }
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -13,12 +13,12 @@
 namespace tidewell {
 
 enum class MacRoutineValidationError {
-    nameRequired,        // the name is empty after trimming
-    dayRequired,         // no day is chosen
-    blocklistRequired,   // no blocklist is chosen
-    sameStartAndEndTime, // the window starts and ends at the same minute
-    minimumDuration,     // a window within one day lasts 14 minutes or less
-    invalidTime,         // hours and minutes too large to make a time of day
+    nameRequired,         // the name is empty after trimming
+    dayRequired,          // no day is chosen
+    blocklistRequired,    // no blocklist is chosen
+    sameStartAndEndTime,  // the window starts and ends at the same minute
+    minimumDuration,      // a window within one day lasts 14 minutes or less
+    invalidTime,          // hours and minutes too large to make a time of day
 };
 
 std::string_view rawValue(MacRoutineValidationError error);
@@ -46,4 +46,4 @@ struct MacRoutineDraft {
     bool operator==(const MacRoutineDraft&) const = default;
 };
 
-} // namespace tidewell
+}  // namespace tidewell

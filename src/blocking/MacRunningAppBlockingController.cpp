@@ -2,9 +2,8 @@
 
 namespace tidewell {
 
-std::shared_ptr<MacRunningAppBlockingController>
-MacRunningAppBlockingController::create(std::shared_ptr<RunningAppBlockingWorkspace> workspace,
-                                        platform::Logger logger) {
+std::shared_ptr<MacRunningAppBlockingController> MacRunningAppBlockingController::create(
+    std::shared_ptr<RunningAppBlockingWorkspace> workspace, platform::Logger logger) {
     return std::shared_ptr<MacRunningAppBlockingController>(
         new MacRunningAppBlockingController(std::move(workspace), std::move(logger)));
 }

@@ -17,8 +17,8 @@ namespace tidewell {
 class MacRunningAppBlockingController final : public AppBlockingControlling,
                                               public std::enable_shared_from_this<MacRunningAppBlockingController> {
 public:
-    static std::shared_ptr<MacRunningAppBlockingController>
-    create(std::shared_ptr<RunningAppBlockingWorkspace> workspace, platform::Logger logger);
+    static std::shared_ptr<MacRunningAppBlockingController> create(
+        std::shared_ptr<RunningAppBlockingWorkspace> workspace, platform::Logger logger);
     ~MacRunningAppBlockingController() override;
     MacRunningAppBlockingController(const MacRunningAppBlockingController&) = delete;
     MacRunningAppBlockingController& operator=(const MacRunningAppBlockingController&) = delete;
@@ -26,9 +26,9 @@ public:
     void apply(const std::vector<MacBlockedApp>& blockedApps) override;
 
 private:
-    MacRunningAppBlockingController(std::shared_ptr<RunningAppBlockingWorkspace> workspace, platform::Logger logger) :
-        workspace_(std::move(workspace)),
-        logger_(std::move(logger)) {}
+    MacRunningAppBlockingController(std::shared_ptr<RunningAppBlockingWorkspace> workspace, platform::Logger logger)
+        : workspace_(std::move(workspace)),
+          logger_(std::move(logger)) {}
 
     void observeActivationsIfNeeded();
     void stopObservingActivations();

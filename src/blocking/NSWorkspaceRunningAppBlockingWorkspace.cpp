@@ -7,8 +7,8 @@ NSWorkspaceRunningAppBlockingWorkspace::runningApplications() {
     return workspace_->runningApplications();
 }
 
-platform::WorkspaceObserverToken
-NSWorkspaceRunningAppBlockingWorkspace::addActivationObserver(std::function<void()> action) {
+platform::WorkspaceObserverToken NSWorkspaceRunningAppBlockingWorkspace::addActivationObserver(
+    std::function<void()> action) {
     return workspace_->addDidActivateApplicationObserver(
         [&mainActor = mainActor_, action = std::move(action)] { mainActor.post(action); });
 }

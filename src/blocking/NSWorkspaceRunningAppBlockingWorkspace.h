@@ -13,9 +13,9 @@ namespace tidewell {
 class NSWorkspaceRunningAppBlockingWorkspace final : public RunningAppBlockingWorkspace {
 public:
     NSWorkspaceRunningAppBlockingWorkspace(std::shared_ptr<platform::Workspace> workspace,
-                                           platform::MainActor& mainActor) :
-        workspace_(std::move(workspace)),
-        mainActor_(mainActor) {}
+                                           platform::MainActor& mainActor)
+        : workspace_(std::move(workspace)),
+          mainActor_(mainActor) {}
 
     std::vector<std::shared_ptr<RunningAppBlockingApplication>> runningApplications() override;
     platform::WorkspaceObserverToken addActivationObserver(std::function<void()> action) override;

@@ -8,20 +8,20 @@ namespace tidewell {
 
 std::string_view rawValue(ScheduledWebsiteBlockingSessionType type) {
     switch (type) {
-    case ScheduledWebsiteBlockingSessionType::goldenHour:
-        return "golden_hour";
-    case ScheduledWebsiteBlockingSessionType::windDown:
-        return "wind_down";
-    case ScheduledWebsiteBlockingSessionType::morningFocus:
-        return "morning_focus";
-    case ScheduledWebsiteBlockingSessionType::afternoonFocus:
-        return "afternoon_focus";
-    case ScheduledWebsiteBlockingSessionType::restRoutine:
-        return "rest_routine";
-    case ScheduledWebsiteBlockingSessionType::workdayRoutine:
-        return "workday_routine";
-    case ScheduledWebsiteBlockingSessionType::permanentRoutine:
-        return "permanent_routine";
+        case ScheduledWebsiteBlockingSessionType::goldenHour:
+            return "golden_hour";
+        case ScheduledWebsiteBlockingSessionType::windDown:
+            return "wind_down";
+        case ScheduledWebsiteBlockingSessionType::morningFocus:
+            return "morning_focus";
+        case ScheduledWebsiteBlockingSessionType::afternoonFocus:
+            return "afternoon_focus";
+        case ScheduledWebsiteBlockingSessionType::restRoutine:
+            return "rest_routine";
+        case ScheduledWebsiteBlockingSessionType::workdayRoutine:
+            return "workday_routine";
+        case ScheduledWebsiteBlockingSessionType::permanentRoutine:
+            return "permanent_routine";
     }
     return {};
 }
@@ -58,4 +58,4 @@ std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute) 
     return total;
 }
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "blocking/WebsiteBlocklist.h"
 #include "blocking/WebsiteBlockingWeekday.h"
+#include "blocking/WebsiteBlocklist.h"
 
 namespace tidewell {
 
@@ -41,7 +41,7 @@ struct ScheduledWebsiteBlockingSession {
     std::string id{};
     std::string name{};
     std::optional<ScheduledWebsiteBlockingSessionType> type{};
-    std::optional<bool> activated{}; // absent counts as switched on
+    std::optional<bool> activated{};  // absent counts as switched on
     std::optional<bool> isPermanent{};
     std::int64_t startTimeHour = 0;
     std::int64_t startTimeMinute = 0;
@@ -60,4 +60,4 @@ struct ScheduledWebsiteBlockingSession {
 // hour × 60 + minute, or none when the backend's numbers are too large to add up.
 std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute);
 
-} // namespace tidewell
+}  // namespace tidewell

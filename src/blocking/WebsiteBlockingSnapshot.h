@@ -25,4 +25,4 @@ struct WebsiteBlockingSnapshot {
     bool operator==(const WebsiteBlockingSnapshot&) const = default;
 };
 
-} // namespace tidewell
+}  // namespace tidewell

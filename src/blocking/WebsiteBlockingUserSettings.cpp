@@ -13,4 +13,4 @@ WebsiteBlockingUserSettings WebsiteBlockingUserSettings::fromJsonObject(platform
     };
 }
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -11,7 +11,7 @@ namespace tidewell {
 
 // The account's settings document; it has no identifier of its own.
 struct WebsiteBlockingUserSettings {
-    std::optional<std::string> timezone{}; // an IANA time-zone identifier
+    std::optional<std::string> timezone{};  // an IANA time-zone identifier
     std::optional<std::string> accountSetupStatus{};
     std::optional<bool> hasCompletedOnboarding{};
     std::optional<bool> hasSkippedOnboarding{};
@@ -21,4 +21,4 @@ struct WebsiteBlockingUserSettings {
     bool operator==(const WebsiteBlockingUserSettings&) const = default;
 };
 
-} // namespace tidewell
+}  // namespace tidewell

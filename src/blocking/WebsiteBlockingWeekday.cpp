@@ -8,20 +8,20 @@ namespace tidewell {
 
 std::string_view rawValue(WebsiteBlockingWeekday weekday) {
     switch (weekday) {
-    case WebsiteBlockingWeekday::monday:
-        return "monday";
-    case WebsiteBlockingWeekday::tuesday:
-        return "tuesday";
-    case WebsiteBlockingWeekday::wednesday:
-        return "wednesday";
-    case WebsiteBlockingWeekday::thursday:
-        return "thursday";
-    case WebsiteBlockingWeekday::friday:
-        return "friday";
-    case WebsiteBlockingWeekday::saturday:
-        return "saturday";
-    case WebsiteBlockingWeekday::sunday:
-        return "sunday";
+        case WebsiteBlockingWeekday::monday:
+            return "monday";
+        case WebsiteBlockingWeekday::tuesday:
+            return "tuesday";
+        case WebsiteBlockingWeekday::wednesday:
+            return "wednesday";
+        case WebsiteBlockingWeekday::thursday:
+            return "thursday";
+        case WebsiteBlockingWeekday::friday:
+            return "friday";
+        case WebsiteBlockingWeekday::saturday:
+            return "saturday";
+        case WebsiteBlockingWeekday::sunday:
+            return "sunday";
     }
     return {};
 }
@@ -30,4 +30,4 @@ std::optional<WebsiteBlockingWeekday> fromRawValue(std::type_identity<WebsiteBlo
     return platform::caseWithRawValue(std::span<const WebsiteBlockingWeekday>(allWebsiteBlockingWeekdays), text);
 }
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -18,4 +18,4 @@ inline constexpr std::array allWebsiteBlockingWeekdays{
 std::string_view rawValue(WebsiteBlockingWeekday weekday);
 std::optional<WebsiteBlockingWeekday> fromRawValue(std::type_identity<WebsiteBlockingWeekday>, std::string_view text);
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -25,4 +25,4 @@ std::size_t selectedFilterCount(const std::vector<WebsiteBlocklist>& blocklists)
     return filterIds.size();
 }
 
-} // namespace tidewell
+}  // namespace tidewell

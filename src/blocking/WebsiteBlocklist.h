@@ -27,4 +27,4 @@ struct WebsiteBlocklist {
 // copies they carry are not counted.
 std::size_t selectedFilterCount(const std::vector<WebsiteBlocklist>& blocklists);
 
-} // namespace tidewell
+}  // namespace tidewell

@@ -42,7 +42,7 @@ bool isValidLabel(std::u32string_view label) {
 
 constexpr std::u32string_view forbiddenCharacters = U"<>\"{}|\\^`[]";
 
-} // namespace
+}  // namespace
 
 std::string normalizedWebsiteDomain(std::string_view text) {
     const std::string lowered = platform::lowercased(platform::trimmingWhitespaceAndNewlines(text));
@@ -99,4 +99,4 @@ WebsiteDomainAddition addWebsiteDomain(std::string_view text, std::vector<std::s
     return {std::move(sites), WebsiteDomainAddOutcome::added};
 }
 
-} // namespace tidewell
+}  // namespace tidewell

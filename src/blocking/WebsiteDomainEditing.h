@@ -11,9 +11,9 @@
 namespace tidewell {
 
 enum class WebsiteDomainAddOutcome {
-    invalid,   // the text gives no usable domain; the list is unchanged
-    duplicate, // the domain is already in the list; the list is unchanged
-    added,     // the domain was appended
+    invalid,    // the text gives no usable domain; the list is unchanged
+    duplicate,  // the domain is already in the list; the list is unchanged
+    added,      // the domain was appended
 };
 
 struct WebsiteDomainAddition {
@@ -34,4 +34,4 @@ bool isValidWebsiteDomain(std::string_view domain);
 // Stored sites are compared as they are, without normalising them first.
 WebsiteDomainAddition addWebsiteDomain(std::string_view text, std::vector<std::string> sites);
 
-} // namespace tidewell
+}  // namespace tidewell

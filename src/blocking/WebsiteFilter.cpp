@@ -13,4 +13,4 @@ WebsiteFilter WebsiteFilter::fromJsonObject(platform::JsonObjectDecoder& object)
     };
 }
 
-} // namespace tidewell
+}  // namespace tidewell

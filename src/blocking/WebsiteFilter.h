@@ -22,4 +22,4 @@ struct WebsiteFilter {
     bool operator==(const WebsiteFilter&) const = default;
 };
 
-} // namespace tidewell
+}  // namespace tidewell

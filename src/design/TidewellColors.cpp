@@ -29,25 +29,63 @@ const Color& sharedColor() {
 
 }  // namespace
 
-const Color& tidewellBackground() { return sharedColor<TidewellColorRole::background>(); }
-const Color& tidewellForeground() { return sharedColor<TidewellColorRole::foreground>(); }
-const Color& tidewellCard() { return sharedColor<TidewellColorRole::card>(); }
-const Color& tidewellPopover() { return sharedColor<TidewellColorRole::popover>(); }
-const Color& tidewellPrimary() { return sharedColor<TidewellColorRole::primary>(); }
-const Color& tidewellPrimaryForeground() { return sharedColor<TidewellColorRole::primaryForeground>(); }
-const Color& tidewellSecondary() { return sharedColor<TidewellColorRole::secondary>(); }
-const Color& tidewellSecondaryForeground() { return sharedColor<TidewellColorRole::secondaryForeground>(); }
-const Color& tidewellMuted() { return sharedColor<TidewellColorRole::muted>(); }
-const Color& tidewellMutedForeground() { return sharedColor<TidewellColorRole::mutedForeground>(); }
-const Color& tidewellAccent() { return sharedColor<TidewellColorRole::accent>(); }
-const Color& tidewellDestructive() { return sharedColor<TidewellColorRole::destructive>(); }
-const Color& tidewellWarning() { return sharedColor<TidewellColorRole::warning>(); }
-const Color& tidewellSuccess() { return sharedColor<TidewellColorRole::success>(); }
-const Color& tidewellSuccessForeground() { return sharedColor<TidewellColorRole::successForeground>(); }
-const Color& tidewellChart3() { return sharedColor<TidewellColorRole::chart3>(); }
-const Color& tidewellChart4() { return sharedColor<TidewellColorRole::chart4>(); }
-const Color& tidewellChart5() { return sharedColor<TidewellColorRole::chart5>(); }
-const Color& tidewellBorder() { return sharedColor<TidewellColorRole::border>(); }
+const Color& tidewellBackground() {
+    return sharedColor<TidewellColorRole::background>();
+}
+const Color& tidewellForeground() {
+    return sharedColor<TidewellColorRole::foreground>();
+}
+const Color& tidewellCard() {
+    return sharedColor<TidewellColorRole::card>();
+}
+const Color& tidewellPopover() {
+    return sharedColor<TidewellColorRole::popover>();
+}
+const Color& tidewellPrimary() {
+    return sharedColor<TidewellColorRole::primary>();
+}
+const Color& tidewellPrimaryForeground() {
+    return sharedColor<TidewellColorRole::primaryForeground>();
+}
+const Color& tidewellSecondary() {
+    return sharedColor<TidewellColorRole::secondary>();
+}
+const Color& tidewellSecondaryForeground() {
+    return sharedColor<TidewellColorRole::secondaryForeground>();
+}
+const Color& tidewellMuted() {
+    return sharedColor<TidewellColorRole::muted>();
+}
+const Color& tidewellMutedForeground() {
+    return sharedColor<TidewellColorRole::mutedForeground>();
+}
+const Color& tidewellAccent() {
+    return sharedColor<TidewellColorRole::accent>();
+}
+const Color& tidewellDestructive() {
+    return sharedColor<TidewellColorRole::destructive>();
+}
+const Color& tidewellWarning() {
+    return sharedColor<TidewellColorRole::warning>();
+}
+const Color& tidewellSuccess() {
+    return sharedColor<TidewellColorRole::success>();
+}
+const Color& tidewellSuccessForeground() {
+    return sharedColor<TidewellColorRole::successForeground>();
+}
+const Color& tidewellChart3() {
+    return sharedColor<TidewellColorRole::chart3>();
+}
+const Color& tidewellChart4() {
+    return sharedColor<TidewellColorRole::chart4>();
+}
+const Color& tidewellChart5() {
+    return sharedColor<TidewellColorRole::chart5>();
+}
+const Color& tidewellBorder() {
+    return sharedColor<TidewellColorRole::border>();
+}
 
 const Color& tidewellWarningText() {
     static const Color color = Color::rgb(0.766, 0.489, 0.047, 1.0);

@@ -76,9 +76,17 @@ struct TidewellIconButtonModifier {
 
 }  // namespace
 
-ViewModifier tidewellText(TidewellTextStyle style) { return TidewellTextModifier{style}; }
-ViewModifier tidewellPrimaryButton() { return TidewellPrimaryButtonModifier{}; }
-ViewModifier tidewellSecondaryButton() { return TidewellSecondaryButtonModifier{}; }
-ViewModifier tidewellIconButton(Color foreground) { return TidewellIconButtonModifier{std::move(foreground)}; }
+ViewModifier tidewellText(TidewellTextStyle style) {
+    return TidewellTextModifier{style};
+}
+ViewModifier tidewellPrimaryButton() {
+    return TidewellPrimaryButtonModifier{};
+}
+ViewModifier tidewellSecondaryButton() {
+    return TidewellSecondaryButtonModifier{};
+}
+ViewModifier tidewellIconButton(Color foreground) {
+    return TidewellIconButtonModifier{std::move(foreground)};
+}
 
 }  // namespace tidewell

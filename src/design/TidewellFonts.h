@@ -23,7 +23,8 @@ inline constexpr std::array<std::string_view, 7> tidewellFontFaces{
 class TidewellFontRegistration final {
 public:
     TidewellFontRegistration(std::filesystem::path resources, platform::ui::FontRegistry& registry)
-        : resources_(std::move(resources)), registry_(registry) {}
+        : resources_(std::move(resources)),
+          registry_(registry) {}
 
     void registerFonts();
 

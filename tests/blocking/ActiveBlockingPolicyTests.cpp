@@ -84,7 +84,9 @@ TEST(ActiveBlockingPolicy, RoutineWindowsInTheAccountZone) {
         {"start equals end, at start", routine(9, 0, 9, 0, {monday}), march2024(11, 9, 0), true},
         {"start equals end, next morning", routine(9, 0, 9, 0, {monday}), march2024(12, 8, 59, 59), true},
         {"start equals end, a day later", routine(9, 0, 9, 0, {monday}), march2024(12, 9, 0), false},
-        {"start equals end, every day", routine(9, 0, 9, 0, {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()}), march2024(13, 8, 59), true},
+        {"start equals end, every day",
+         routine(9, 0, 9, 0, {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()}),
+         march2024(13, 8, 59), true},
         {"whole day, first second", routine(0, 0, 0, 0, {monday}), march2024(11, 0, 0), true},
         {"whole day, last second", routine(0, 0, 0, 0, {monday}), march2024(11, 23, 59, 59), true},
         {"whole day, next day", routine(0, 0, 0, 0, {monday}), march2024(12, 0, 0), false},
@@ -152,8 +154,8 @@ struct ZoneCase {
 TEST(ActiveBlockingPolicy, DaylightSavingChangesInNewYork) {
     using date::March;
     using date::November;
-    const auto marchTenth = date::year{2024} / March / 10;   // 02:00 EST becomes 03:00 EDT
-    const auto novemberThird = date::year{2024} / November / 3; // 02:00 EDT becomes 01:00 EST
+    const auto marchTenth = date::year{2024} / March / 10;       // 02:00 EST becomes 03:00 EDT
+    const auto novemberThird = date::year{2024} / November / 3;  // 02:00 EDT becomes 01:00 EST
     const std::vector<ZoneCase> cases = {
         {"spring, 01:59:59 EST", routine(1, 0, 3, 0, {sunday}), utc(marchTenth, 6h + 59min) + 59s, true},
         {"spring, 03:00 EDT is the end", routine(1, 0, 3, 0, {sunday}), utc(marchTenth, 7h), false},
@@ -163,8 +165,7 @@ TEST(ActiveBlockingPolicy, DaylightSavingChangesInNewYork) {
         {"autumn, first 01:30 (EDT)", routine(1, 0, 2, 0, {sunday}), utc(novemberThird, 5h + 30min), true},
         {"autumn, second 01:30 (EST)", routine(1, 0, 2, 0, {sunday}), utc(novemberThird, 6h + 30min), true},
         {"autumn, 02:00 EST is the end", routine(1, 0, 2, 0, {sunday}), utc(novemberThird, 7h), false},
-        {"autumn, 00:59 EDT is before the start", routine(1, 0, 2, 0, {sunday}), utc(novemberThird, 4h + 59min),
-         false},
+        {"autumn, 00:59 EDT is before the start", routine(1, 0, 2, 0, {sunday}), utc(novemberThird, 4h + 59min), false},
     };
     for (const ZoneCase& zoneCase : cases) {
         EXPECT_EQ(isScheduledSessionActive(zoneCase.at, "America/New_York", zoneCase.session), zoneCase.active)
@@ -205,8 +206,8 @@ TEST(ActiveBlockingPolicy, AbsentOrUnknownZoneFallsBackToTheMachineZone) {
 
 TEST(ActiveBlockingPolicy, CalendarWeekdayNumbers) {
     const std::vector<std::pair<unsigned, std::optional<WebsiteBlockingWeekday>>> cases = {
-        {0, std::nullopt}, {1, sunday},   {2, monday},   {3, tuesday},     {4, wednesday},
-        {5, thursday},     {6, friday},   {7, saturday}, {8, std::nullopt},
+        {0, std::nullopt}, {1, sunday}, {2, monday},   {3, tuesday},      {4, wednesday},
+        {5, thursday},     {6, friday}, {7, saturday}, {8, std::nullopt},
     };
     for (const auto& [number, weekday] : cases) {
         EXPECT_EQ(blockingWeekday(number), weekday) << number;
@@ -352,5 +353,5 @@ TEST(ActiveBlockingPolicy, BlockedHostRule) {
     }
 }
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

@@ -107,8 +107,9 @@ TEST_F(AppleScriptBrowserTabControllerTest, FailuresReachTheCallerWithTheirDescr
     const auto url = URL::fromString("https://example.com/").value();
     auto& canary = browsers->launch("com.google.Chrome.canary", "https://example.com/");
 
-    canary.failure = "{NSAppleScriptErrorMessage = \"Not authorized to send Apple events.\"; "
-                     "NSAppleScriptErrorNumber = -1743}";
+    canary.failure =
+        "{NSAppleScriptErrorMessage = \"Not authorized to send Apple events.\"; "
+        "NSAppleScriptErrorNumber = -1743}";
     const auto refused = BrowserAutomationError::appleScript(*canary.failure);
     EXPECT_EQ(tab.currentTabURL().error(), refused);
     EXPECT_EQ(tab.setCurrentTabURL(url).error(), refused);

@@ -37,13 +37,12 @@ struct QuitRoad {
     int stateReads = 0;
     bool terminated = false;
     platform::RecordingAlertPresenter alerts;
-    BlockingTerminationGuard guard{[this] {
-                                       ++stateReads;
-                                       return state;
-                                   },
-                                   [this](const BlockingQuitState&) {
-                                       alerts.present(BlockingTerminationGuard::blockedQuitAlert());
-                                   }};
+    BlockingTerminationGuard guard{
+        [this] {
+            ++stateReads;
+            return state;
+        },
+        [this](const BlockingQuitState&) { alerts.present(BlockingTerminationGuard::blockedQuitAlert()); }};
     platform::Application application;
 
     QuitRoad() {

@@ -31,7 +31,8 @@ std::vector<std::string> namesOf(const std::vector<MacBlockedApp>& apps) {
 class SelectionStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<MacAppBlockingSelectionStore> open() {
-        auto store = std::make_unique<MacAppBlockingSelectionStore>(fileURL, system_clock::time_point(nineThirty), logger);
+        auto store =
+            std::make_unique<MacAppBlockingSelectionStore>(fileURL, system_clock::time_point(nineThirty), logger);
         publications = 0;
         subscription = store->selectionsByBlocklistIdPublisher().sink([this](const auto&) { ++publications; });
         publications = 0;  // the current value delivered on subscribing
@@ -197,8 +198,8 @@ TEST_F(SelectionStoreTest, CopyingReplacesEachTargetsApplicationsAndLeavesTheSou
     ASSERT_TRUE(store->add(app("old", "Old"), "target-1"));
     publications = 0;
 
-    ASSERT_TRUE(store->copySelections("__mac_onboarding__.user", {WebsiteBlocklist{.id = "target-1"},
-                                                                  WebsiteBlocklist{.id = "target-2"}}));
+    ASSERT_TRUE(store->copySelections("__mac_onboarding__.user",
+                                      {WebsiteBlocklist{.id = "target-1"}, WebsiteBlocklist{.id = "target-2"}}));
 
     EXPECT_EQ(namesOf(store->apps("target-1")), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(store->apps("target-2"), store->apps("__mac_onboarding__.user"));

@@ -1,8 +1,8 @@
 #include "blocking/MacInstalledAppStore.h"
 #include "support/TemporaryFolder.h"
 
-#include <boost/asio/executor_work_guard.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/executor_work_guard.hpp>
 
 #include <fstream>
 

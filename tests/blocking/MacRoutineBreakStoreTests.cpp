@@ -56,7 +56,8 @@ protected:
 };
 
 TEST(MacRoutineBreakActionError, Descriptions) {
-    EXPECT_EQ(errorDescription(MacRoutineBreakActionError::alreadyActive), "A routine break is already active on this Mac.");
+    EXPECT_EQ(errorDescription(MacRoutineBreakActionError::alreadyActive),
+              "A routine break is already active on this Mac.");
     EXPECT_EQ(errorDescription(MacRoutineBreakActionError::cooldownActive),
               "Another routine break will be available when the 60-minute timer ends.");
     EXPECT_EQ(errorDescription(MacRoutineBreakActionError::deepWorkActive),
@@ -68,8 +69,11 @@ TEST(MacRoutineBreakActionError, Descriptions) {
 }
 
 TEST(MacRoutineBreak, ReadsBackItsJsonFormAndRefusesAnyIncompleteForm) {
-    const MacRoutineBreak routineBreak{"0f8e2c4a-1b2c-4d3e-8f90-a1b2c3d4e5f6", {"r1", "r2"}, {"Rest Routine", "Study"},
-                                       1740996000000.25, 1740996600000.25};
+    const MacRoutineBreak routineBreak{"0f8e2c4a-1b2c-4d3e-8f90-a1b2c3d4e5f6",
+                                       {"r1", "r2"},
+                                       {"Rest Routine", "Study"},
+                                       1740996000000.25,
+                                       1740996600000.25};
     const auto text = routineBreak.jsonText();
     ASSERT_TRUE(text);
     EXPECT_EQ(MacRoutineBreak::fromJsonText(*text), routineBreak);
@@ -77,13 +81,15 @@ TEST(MacRoutineBreak, ReadsBackItsJsonFormAndRefusesAnyIncompleteForm) {
     const std::string ids = R"("id": "x", "scheduledSessionIds": ["r1"], "routineNames": ["A"])";
     EXPECT_EQ(MacRoutineBreak::fromJsonText("{" + ids + R"(, "startedAtEpochMs": 1, "endsAtEpochMs": 2, "more": 3})"),
               (MacRoutineBreak{"x", {"r1"}, {"A"}, 1, 2}));
-    for (const std::string& bad : {
-             "{" + ids + R"(, "startedAtEpochMs": 1})",
-             "{" + ids + R"(, "startedAtEpochMs": 1, "endsAtEpochMs": null})",
-             "{" + ids + R"(, "startedAtEpochMs": 1, "endsAtEpochMs": "2"})",
-             std::string(R"({"id": 1, "scheduledSessionIds": [], "routineNames": [], "startedAtEpochMs": 1, "endsAtEpochMs": 2})"),
-             std::string("not json"),
-         }) {
+    for (
+        const std::string& bad : {
+            "{" + ids + R"(, "startedAtEpochMs": 1})",
+            "{" + ids + R"(, "startedAtEpochMs": 1, "endsAtEpochMs": null})",
+            "{" + ids + R"(, "startedAtEpochMs": 1, "endsAtEpochMs": "2"})",
+            std::string(
+                R"({"id": 1, "scheduledSessionIds": [], "routineNames": [], "startedAtEpochMs": 1, "endsAtEpochMs": 2})"),
+            std::string("not json"),
+        }) {
         EXPECT_EQ(MacRoutineBreak::fromJsonText(bad), std::nullopt) << bad;
     }
 }
@@ -145,7 +151,8 @@ TEST_F(RoutineBreakStoreTest, RefusalsComeInOrderAndTheCooldownEndsAtItsLastSeco
         {"Deep Work outranks the cooldown", T + 600s, focus, snapshot, MacRoutineBreakActionError::deepWorkActive},
         {"cooldown outranks no routine", T + 600s, std::nullopt, none, MacRoutineBreakActionError::cooldownActive},
         {"the cooldown's last second", T + 3599s, std::nullopt, snapshot, MacRoutineBreakActionError::cooldownActive},
-        {"the cooldown's last instant", T + 3599.999s, std::nullopt, snapshot, MacRoutineBreakActionError::cooldownActive},
+        {"the cooldown's last instant", T + 3599.999s, std::nullopt, snapshot,
+         MacRoutineBreakActionError::cooldownActive},
         {"no routine once allowed", T + 3600s, std::nullopt, none, MacRoutineBreakActionError::noActiveRoutine},
         {"the first allowed second", T + 3600s, std::nullopt, snapshot, std::nullopt},
     };
@@ -276,10 +283,11 @@ TEST_F(RoutineBreakStoreTest, OnlyRoutinesActiveWhenTakenArePausedUnderTheirDisp
     evening.startTimeMinute = 5;
     auto inactive = routine("off", "Off");
     inactive.activated = false;
-    const auto routines = snapshotOf({routine("b", "zeta"), routine("a", "Rest A", ScheduledWebsiteBlockingSessionType::restRoutine),
-                                      routine("c", "Rest B", ScheduledWebsiteBlockingSessionType::restRoutine),
-                                      routine("d", "Label", ScheduledWebsiteBlockingSessionType::goldenHour), evening, inactive,
-                                      routine("b", "zeta")});
+    const auto routines =
+        snapshotOf({routine("b", "zeta"), routine("a", "Rest A", ScheduledWebsiteBlockingSessionType::restRoutine),
+                    routine("c", "Rest B", ScheduledWebsiteBlockingSessionType::restRoutine),
+                    routine("d", "Label", ScheduledWebsiteBlockingSessionType::goldenHour), evening, inactive,
+                    routine("b", "zeta")});
     auto store = open();
     ASSERT_TRUE(store->takeBreak(routines, std::nullopt, T));
     EXPECT_EQ(store->activeBreak()->scheduledSessionIds, (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -300,8 +308,10 @@ TEST_F(RoutineBreakStoreTest, EveryPublishedAssignmentAnnouncesAChange) {
 TEST(RoutineDisplayTitle, FixedTitlesForThreeTypesOtherwiseTheName) {
     using Type = ScheduledWebsiteBlockingSessionType;
     const std::pair<std::optional<Type>, std::string> cases[] = {
-        {Type::restRoutine, "Rest Routine"},   {Type::workdayRoutine, "Workday Routine"},
-        {Type::permanentRoutine, "Permanent Routine"}, {Type::windDown, "Own name"},
+        {Type::restRoutine, "Rest Routine"},
+        {Type::workdayRoutine, "Workday Routine"},
+        {Type::permanentRoutine, "Permanent Routine"},
+        {Type::windDown, "Own name"},
         {std::nullopt, "Own name"},
     };
     for (const auto& [type, title] : cases) EXPECT_EQ(routineDisplayTitle(routine("r", "Own name", type)), title);
@@ -322,11 +332,23 @@ TEST(MacRoutineBreakPanelState, TheFirstRuleThatAppliesDecides) {
         State expected;
     };
     const Case cases[] = {
-        {"Deep Work, even during a break", running, T + 3600s, routines, focus, T + 30s, {State::UnavailableDuringDeepWork{}}},
+        {"Deep Work, even during a break",
+         running,
+         T + 3600s,
+         routines,
+         focus,
+         T + 30s,
+         {State::UnavailableDuringDeepWork{}}},
         {"a running break", running, T + 3600s, routines, std::nullopt, T + 599s, {State::Active{running}}},
         {"the cooldown after it", running, T + 3600s, routines, std::nullopt, T + 600s, {State::Cooldown{T + 3600s}}},
         {"eligible once the cooldown passed", std::nullopt, T, routines, std::nullopt, T, {State::Eligible{{"Study"}}}},
-        {"hidden without an active routine", std::nullopt, std::nullopt, snapshotOf({}), std::nullopt, T, {State::Hidden{}}},
+        {"hidden without an active routine",
+         std::nullopt,
+         std::nullopt,
+         snapshotOf({}),
+         std::nullopt,
+         T,
+         {State::Hidden{}}},
         {"Deep Work that ended", std::nullopt, std::nullopt, routines, focus, T + 60s, {State::Eligible{{"Study"}}}},
     };
     for (const auto& testCase : cases) {

@@ -32,16 +32,17 @@ TEST(MacRoutineDraft, FromSessionCopiesTheRoutine) {
                                                   .endTimeMinute = 45,
                                                   .repeatOn = {friday, monday},
                                                   .blocklistIds = {"b2", "b1"}};
-    EXPECT_EQ(MacRoutineDraft::fromSession(routine), (MacRoutineDraft{.name = "Evening",
-                                                                      .type = ScheduledWebsiteBlockingSessionType::windDown,
-                                                                      .activated = true,
-                                                                      .isPermanent = false,
-                                                                      .startTimeHour = 22,
-                                                                      .startTimeMinute = 15,
-                                                                      .endTimeHour = 6,
-                                                                      .endTimeMinute = 45,
-                                                                      .repeatOn = {friday, monday},
-                                                                      .blocklistIds = {"b2", "b1"}}));
+    EXPECT_EQ(MacRoutineDraft::fromSession(routine),
+              (MacRoutineDraft{.name = "Evening",
+                               .type = ScheduledWebsiteBlockingSessionType::windDown,
+                               .activated = true,
+                               .isPermanent = false,
+                               .startTimeHour = 22,
+                               .startTimeMinute = 15,
+                               .endTimeHour = 6,
+                               .endTimeMinute = 45,
+                               .repeatOn = {friday, monday},
+                               .blocklistIds = {"b2", "b1"}}));
     auto switchedOff = routine;
     switchedOff.activated = false;
     switchedOff.isPermanent = true;
@@ -95,28 +96,86 @@ TEST(MacRoutineDraft, ValidationErrorsInCheckOrder) {
              d.endTimeHour = 9;
          },
          {nameRequired, dayRequired, blocklistRequired}},
-        {"no days and same times", [](MacRoutineDraft& d) { d.repeatOn.clear(); d.endTimeHour = 9; },
+        {"no days and same times",
+         [](MacRoutineDraft& d) {
+             d.repeatOn.clear();
+             d.endTimeHour = 9;
+         },
          {dayRequired, sameStartAndEndTime}},
         {"09:00 - 09:00", [](MacRoutineDraft& d) { d.endTimeHour = 9; }, {sameStartAndEndTime}},
-        {"09:00 - 09:14", [](MacRoutineDraft& d) { d.endTimeHour = 9; d.endTimeMinute = 14; }, {minimumDuration}},
-        {"09:00 - 09:15", [](MacRoutineDraft& d) { d.endTimeHour = 9; d.endTimeMinute = 15; }, {}},
-        {"08:50 - 09:04 across the hour", [](MacRoutineDraft& d) {
-             d.startTimeHour = 8; d.startTimeMinute = 50; d.endTimeHour = 9; d.endTimeMinute = 4; }, {minimumDuration}},
-        {"23:55 - 00:05 over midnight", [](MacRoutineDraft& d) {
-             d.startTimeHour = 23; d.startTimeMinute = 55; d.endTimeHour = 0; d.endTimeMinute = 5; }, {}},
-        {"23:59 - 00:00 over midnight", [](MacRoutineDraft& d) {
-             d.startTimeHour = 23; d.startTimeMinute = 59; d.endTimeHour = 0; }, {}},
-        {"60 minutes written as 0:60", [](MacRoutineDraft& d) {
-             d.startTimeHour = 1; d.endTimeHour = 0; d.endTimeMinute = 60; }, {sameStartAndEndTime}},
-        {"permanent with equal times", [](MacRoutineDraft& d) { d.isPermanent = true; d.endTimeHour = 9; }, {}},
-        {"start hour overflows", [](MacRoutineDraft& d) { d.startTimeHour = largest; }, {invalidTime}},
-        {"end minute overflows", [](MacRoutineDraft& d) { d.endTimeHour = 1; d.endTimeMinute = largest; }, {invalidTime}},
-        {"blank name and overflow", [](MacRoutineDraft& d) { d.name.clear(); d.endTimeHour = smallest; },
-         {nameRequired, invalidTime}},
-        {"overflow on a permanent routine", [](MacRoutineDraft& d) { d.isPermanent = true; d.endTimeHour = smallest; },
+        {"09:00 - 09:14",
+         [](MacRoutineDraft& d) {
+             d.endTimeHour = 9;
+             d.endTimeMinute = 14;
+         },
+         {minimumDuration}},
+        {"09:00 - 09:15",
+         [](MacRoutineDraft& d) {
+             d.endTimeHour = 9;
+             d.endTimeMinute = 15;
+         },
          {}},
-        {"far apart without overflow", [](MacRoutineDraft& d) {
-             d.startTimeHour = smallest / 60; d.endTimeHour = largest / 60; }, {}},
+        {"08:50 - 09:04 across the hour",
+         [](MacRoutineDraft& d) {
+             d.startTimeHour = 8;
+             d.startTimeMinute = 50;
+             d.endTimeHour = 9;
+             d.endTimeMinute = 4;
+         },
+         {minimumDuration}},
+        {"23:55 - 00:05 over midnight",
+         [](MacRoutineDraft& d) {
+             d.startTimeHour = 23;
+             d.startTimeMinute = 55;
+             d.endTimeHour = 0;
+             d.endTimeMinute = 5;
+         },
+         {}},
+        {"23:59 - 00:00 over midnight",
+         [](MacRoutineDraft& d) {
+             d.startTimeHour = 23;
+             d.startTimeMinute = 59;
+             d.endTimeHour = 0;
+         },
+         {}},
+        {"60 minutes written as 0:60",
+         [](MacRoutineDraft& d) {
+             d.startTimeHour = 1;
+             d.endTimeHour = 0;
+             d.endTimeMinute = 60;
+         },
+         {sameStartAndEndTime}},
+        {"permanent with equal times",
+         [](MacRoutineDraft& d) {
+             d.isPermanent = true;
+             d.endTimeHour = 9;
+         },
+         {}},
+        {"start hour overflows", [](MacRoutineDraft& d) { d.startTimeHour = largest; }, {invalidTime}},
+        {"end minute overflows",
+         [](MacRoutineDraft& d) {
+             d.endTimeHour = 1;
+             d.endTimeMinute = largest;
+         },
+         {invalidTime}},
+        {"blank name and overflow",
+         [](MacRoutineDraft& d) {
+             d.name.clear();
+             d.endTimeHour = smallest;
+         },
+         {nameRequired, invalidTime}},
+        {"overflow on a permanent routine",
+         [](MacRoutineDraft& d) {
+             d.isPermanent = true;
+             d.endTimeHour = smallest;
+         },
+         {}},
+        {"far apart without overflow",
+         [](MacRoutineDraft& d) {
+             d.startTimeHour = smallest / 60;
+             d.endTimeHour = largest / 60;
+         },
+         {}},
     };
     for (const Case& validation : cases) {
         MacRoutineDraft draft = validDraft();
@@ -127,14 +186,14 @@ TEST(MacRoutineDraft, ValidationErrorsInCheckOrder) {
 
 TEST(MacRoutineDraft, ValidationErrorRawValues) {
     const std::vector<std::pair<MacRoutineValidationError, std::string_view>> cases = {
-        {nameRequired, "nameRequired"},       {dayRequired, "dayRequired"},
+        {nameRequired, "nameRequired"},           {dayRequired, "dayRequired"},
         {blocklistRequired, "blocklistRequired"}, {sameStartAndEndTime, "sameStartAndEndTime"},
-        {minimumDuration, "minimumDuration"}, {invalidTime, "invalidTime"},
+        {minimumDuration, "minimumDuration"},     {invalidTime, "invalidTime"},
     };
     for (const auto& [error, text] : cases) {
         EXPECT_EQ(rawValue(error), text);
     }
 }
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

@@ -65,8 +65,8 @@ TEST(MacRoutineRows, DeepWorkFirstThenBuiltInRoutinesThenOthersByName) {
                                                routine("charlie-lower", "charlie", Type::morningFocus),
                                                routine("rest-2", "Nap", Type::restRoutine),
                                            }};
-    const std::vector<std::string> routineOrder = {"rest",  "rest-2",        "workday",       "permanent",
-                                                   "alpha", "bravo", "charlie-upper", "charlie-lower"};
+    const std::vector<std::string> routineOrder = {"rest",  "rest-2", "workday",       "permanent",
+                                                   "alpha", "bravo",  "charlie-upper", "charlie-lower"};
     EXPECT_EQ(idsOf(macRoutines(snapshot, std::nullopt)), routineOrder);
 
     std::vector<std::string> withDeepWork = {"session"};
@@ -115,12 +115,22 @@ TEST(MacRoutineRows, ScheduleLabels) {
         {{friday, monday, tuesday, wednesday, thursday, monday}, false, 9, 0, 17, 0, "Weekdays, 09:00 - 17:00"},
         {{saturday, sunday}, std::nullopt, 8, 0, 12, 30, "Weekends, 08:00 - 12:30"},
         {{sunday, saturday, sunday}, false, 22, 0, 7, 5, "Weekends, 22:00 - 07:05"},
-        {{sunday, saturday, friday, thursday, wednesday, tuesday, monday}, std::nullopt, 0, 0, 0, 0,
+        {{sunday, saturday, friday, thursday, wednesday, tuesday, monday},
+         std::nullopt,
+         0,
+         0,
+         0,
+         0,
          "Every day, 00:00 - 00:00"},
         {{sunday, saturday, friday, thursday, wednesday, tuesday, monday}, true, 9, 0, 17, 0, "Every day, all day"},
         {{monday, friday, sunday}, true, 22, 0, 6, 0, "Mon, Fri, Sun, all day"},
         {{wednesday, monday, friday}, std::nullopt, 22, 0, 7, 0, "Mon, Wed, Fri, 22:00 - 07:00"},
-        {{monday, tuesday, wednesday, thursday, friday, saturday}, false, 9, 0, 17, 0,
+        {{monday, tuesday, wednesday, thursday, friday, saturday},
+         false,
+         9,
+         0,
+         17,
+         0,
          "Mon, Tue, Wed, Thu, Fri, Sat, 09:00 - 17:00"},
         {{sunday}, std::nullopt, 7, 5, 22, 30, "Sun, 07:05 - 22:30"},
         {{}, std::nullopt, 9, 0, 17, 0, ", 09:00 - 17:00"},
@@ -140,8 +150,8 @@ TEST(MacRoutineRows, ScheduleLabels) {
 }
 
 TEST(MacRoutineRows, DistractionLabelsCountCategoriesAndSites) {
-    const WebsiteBlockingSnapshot catalogue{.filters = {{.id = "news", .urls = {"cnn.com", "bbc.co.uk"}},
-                                                        {.id = "video", .urls = {}}}};
+    const WebsiteBlockingSnapshot catalogue{
+        .filters = {{.id = "news", .urls = {"cnn.com", "bbc.co.uk"}}, {.id = "video", .urls = {}}}};
     struct Case {
         std::vector<WebsiteBlocklist> blocklists;
         const char* label;
@@ -164,7 +174,8 @@ TEST(MacRoutineRows, DistractionLabelsCountCategoriesAndSites) {
 TEST(MacRoutineRows, BackingSetsComeFromTheRoutineOrTheSnapshotWithFiltersFilledIn) {
     const WebsiteFilter news{.id = "news", .name = "News", .urls = {"cnn.com"}};
     const WebsiteFilter video{.id = "video", .name = "Video", .urls = {"youtube.com"}};
-    const WebsiteBlocklist social{.id = "b1", .name = "Social", .urls = {"x.com"}, .selectedFilters = {"video", "gone", "news"}};
+    const WebsiteBlocklist social{
+        .id = "b1", .name = "Social", .urls = {"x.com"}, .selectedFilters = {"video", "gone", "news"}};
     const WebsiteBlocklist unrelated{.id = "b2", .urls = {"unrelated.com"}};
     const WebsiteBlockingSnapshot snapshot{.blocklists = {unrelated, social}, .filters = {news, video}};
 
@@ -188,9 +199,7 @@ TEST(MacRoutineRows, BackingSetsComeFromTheRoutineOrTheSnapshotWithFiltersFilled
 TEST(MacRoutineRows, BlockedSitesAreTrimmedUniqueAndInAlphabeticalOrder) {
     const std::vector<WebsiteBlocklist> blocklists = {
         {.id = "b1", .urls = {" reddit.com ", "", "Apple.com", "\tbanana.org\n"}},
-        {.id = "b2",
-         .urls = {"reddit.com", "   "},
-         .filters = {{.id = "f", .urls = {"cherry.net", "banana.org"}}}},
+        {.id = "b2", .urls = {"reddit.com", "   "}, .filters = {{.id = "f", .urls = {"cherry.net", "banana.org"}}}},
     };
     EXPECT_EQ(blockedSites(blocklists),
               (std::vector<std::string>{"Apple.com", "banana.org", "cherry.net", "reddit.com"}));
@@ -274,7 +283,8 @@ TEST(MacRoutineRows, AppSelectionTargets) {
 }
 
 TEST(MacRoutineRows, CurrentBackingSetsFollowTheSnapshot) {
-    const WebsiteBlockingSnapshot before{.blocklists = {blocklist("b1", "Social", {"x.com"}), blocklist("b2", "Games")}};
+    const WebsiteBlockingSnapshot before{
+        .blocklists = {blocklist("b1", "Social", {"x.com"}), blocklist("b2", "Games")}};
     const MacRoutine row = onlyRow(routine("r", "R", Type::goldenHour, {"b2", "b1"}), before);
 
     const WebsiteBlockingSnapshot edited{
@@ -291,9 +301,11 @@ TEST(MacRoutineRows, ApplicationRows) {
         return MacBlockedApp{std::move(bundle), std::move(name), std::move(path), std::nullopt, chosenAt};
     };
     const SelectionsByBlocklistId selections = {
-        {"b1", {app("org.zulip.Zulip", "Zulip", "  /usr/share/applications/zulip.desktop \n"),
-                app("org.mozilla.firefox", "Firefox", "   ")}},
-        {"b2", {app("org.mozilla.firefox", "Firefox (second)", std::nullopt), app("com.slack.Slack", "Slack", std::nullopt)}},
+        {"b1",
+         {app("org.zulip.Zulip", "Zulip", "  /usr/share/applications/zulip.desktop \n"),
+          app("org.mozilla.firefox", "Firefox", "   ")}},
+        {"b2",
+         {app("org.mozilla.firefox", "Firefox (second)", std::nullopt), app("com.slack.Slack", "Slack", std::nullopt)}},
         {"unused", {app("com.valvesoftware.Steam", "Steam", std::nullopt)}},
     };
     const std::vector<WebsiteBlocklist> blocklists = {blocklist("b1", "One"), blocklist("b2", "Two")};
@@ -313,5 +325,5 @@ TEST(MacRoutineRows, ApplicationRows) {
     EXPECT_EQ(blockedAppsForBlocklists(blocklists, selections), apps);
 }
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

@@ -113,8 +113,9 @@ TEST(RecordDecoding, RoutineWholeNumbersAreSigned64BitIntegers) {
         EXPECT_EQ(routine->startTimeHour, expected) << text;
     }
     for (const char* text : {"9.5", "-0.25", "9223372036854775808", "18446744073709551615", "1e19", "-1e19"}) {
-        const std::string document = R"({"_id":"r","name":"n","startTimeHour":)" + std::string(text) +
-                                     R"(,"startTimeMinute":0,"endTimeHour":0,"endTimeMinute":0,"repeatOn":[],"blocklistIds":[]})";
+        const std::string document =
+            R"({"_id":"r","name":"n","startTimeHour":)" + std::string(text) +
+            R"(,"startTimeMinute":0,"endTimeHour":0,"endTimeMinute":0,"repeatOn":[],"blocklistIds":[]})";
         const auto routine = decodeJsonText<ScheduledWebsiteBlockingSession>(document);
         ASSERT_FALSE(routine) << text;
         EXPECT_EQ(routine.error().kind, Kind::dataCorrupted) << text;
@@ -138,9 +139,11 @@ TEST(RecordDecoding, RoutineFailuresNameTheirKindAndPlace) {
         {{"type", "Wind_down"}, Kind::dataCorrupted, "type"},
         {{"type", 3}, Kind::typeMismatch, "type"},
         {{"blocklists", Json::parse(R"([{"_id": "b1"}, {"name": "no id"}])")}, Kind::keyNotFound, "blocklists[1]._id"},
-        {{"blocklists", Json::parse(R"([{"_id": "b1", "filters": [{"_id": 7}]}])")}, Kind::typeMismatch,
+        {{"blocklists", Json::parse(R"([{"_id": "b1", "filters": [{"_id": 7}]}])")},
+         Kind::typeMismatch,
          "blocklists[0].filters[0]._id"},
-        {{"blocklists", Json::parse(R"([{"_id": "b1", "urls": ["a.com", 5]}])")}, Kind::typeMismatch,
+        {{"blocklists", Json::parse(R"([{"_id": "b1", "urls": ["a.com", 5]}])")},
+         Kind::typeMismatch,
          "blocklists[0].urls[1]"},
     };
     for (const FailureCase& failure : cases) {
@@ -148,7 +151,8 @@ TEST(RecordDecoding, RoutineFailuresNameTheirKindAndPlace) {
         const auto routine = decodeJsonText<ScheduledWebsiteBlockingSession>(document);
         ASSERT_FALSE(routine) << failure.change.key << " = " << failure.change.value;
         EXPECT_EQ(routine.error().kind, failure.kind) << failure.change.key << " = " << failure.change.value;
-        EXPECT_EQ(routine.error().codingPath, failure.codingPath) << failure.change.key << " = " << failure.change.value;
+        EXPECT_EQ(routine.error().codingPath, failure.codingPath)
+            << failure.change.key << " = " << failure.change.value;
     }
 }
 
@@ -192,8 +196,9 @@ TEST(RecordDecoding, FocusSessionFields) {
     ASSERT_TRUE(halfSecond);
     EXPECT_EQ(halfSecond->periodEndTime, platform::Instant(std::chrono::milliseconds(500)));
 
-    const std::vector<std::pair<std::string, FocusSessionState>> states = {
-        {"idle", FocusSessionState::idle}, {"focus", FocusSessionState::focus}, {"break", FocusSessionState::breakSession}};
+    const std::vector<std::pair<std::string, FocusSessionState>> states = {{"idle", FocusSessionState::idle},
+                                                                           {"focus", FocusSessionState::focus},
+                                                                           {"break", FocusSessionState::breakSession}};
     for (const auto& [text, state] : states) {
         const auto decoded = decodeJsonText<FocusSession>(changed(focusDocument, {"session_state", text}).dump());
         ASSERT_TRUE(decoded) << text;
@@ -304,5 +309,5 @@ TEST(RecordDecoding, SnapshotsCompareListsInOrder) {
     EXPECT_NE(WebsiteBlockingSnapshot::empty(), (WebsiteBlockingSnapshot{.hasCompletedOnboarding = true}));
 }
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

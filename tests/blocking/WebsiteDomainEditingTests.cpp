@@ -58,9 +58,9 @@ TEST(WebsiteDomainEditing, TypedTextIsCleanedUpAndJudged) {
         EXPECT_EQ(normalizedWebsiteDomain(domain.typed), domain.normalized) << '"' << domain.typed << '"';
         const WebsiteDomainAddition addition = addWebsiteDomain(domain.typed, {"existing.com"});
         EXPECT_EQ(addition.outcome, domain.outcome) << '"' << domain.typed << '"';
-        const std::vector<std::string> expected =
-            domain.outcome == added ? std::vector<std::string>{"existing.com", domain.normalized}
-                                    : std::vector<std::string>{"existing.com"};
+        const std::vector<std::string> expected = domain.outcome == added
+                                                      ? std::vector<std::string>{"existing.com", domain.normalized}
+                                                      : std::vector<std::string>{"existing.com"};
         EXPECT_EQ(addition.sites, expected) << '"' << domain.typed << '"';
     }
 }
@@ -77,8 +77,8 @@ TEST(WebsiteDomainEditing, ValidityOfStoredForms) {
     for (const char* valid : {"xn--bcher-kva.de", "a.b", "1.2.3.4", "sub.domain.example.museum"}) {
         EXPECT_TRUE(isValidWebsiteDomain(valid)) << valid;
     }
-    for (const char* invalid : {"a.-b", "a.b-", "a..b", "a.b\u00a0", "a.b\u200b", "a|b.com", "a\\b.com", "\xff.com",
-                                "com", ""}) {
+    for (const char* invalid :
+         {"a.-b", "a.b-", "a..b", "a.b\u00a0", "a.b\u200b", "a|b.com", "a\\b.com", "\xff.com", "com", ""}) {
         EXPECT_FALSE(isValidWebsiteDomain(invalid)) << invalid;
     }
 }
@@ -92,5 +92,5 @@ TEST(WebsiteDomainEditing, SelectedFilterCountCountsDistinctSelections) {
     EXPECT_EQ(selectedFilterCount({}), 0u);
 }
 
-} // namespace
-} // namespace tidewell
+}  // namespace
+}  // namespace tidewell

@@ -14,7 +14,9 @@ using platform::ui::Color;
 using platform::ui::ColorScheme;
 using platform::ui::Rgba;
 
-Rgba rgba(const TidewellRGB& rgb, double alpha = 1) { return {rgb.red, rgb.green, rgb.blue, alpha}; }
+Rgba rgba(const TidewellRGB& rgb, double alpha = 1) {
+    return {rgb.red, rgb.green, rgb.blue, alpha};
+}
 
 TEST(TidewellColorRoleTest, RawValuesRoundTripAndNothingElseNamesARole) {
     for (const auto role : allTidewellColorRoles) EXPECT_EQ(tidewellColorRole(rawValue(role)), role);

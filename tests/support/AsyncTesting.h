@@ -58,8 +58,8 @@ private:
 template <typename T>
 Started<T> start(boost::asio::io_context& context, boost::asio::awaitable<T> task) {
     Started<T> started;
-    auto wrapped = [](boost::asio::awaitable<T> inner, std::shared_ptr<typename Started<T>::State> state)
-        -> boost::asio::awaitable<void> {
+    auto wrapped = [](boost::asio::awaitable<T> inner,
+                      std::shared_ptr<typename Started<T>::State> state) -> boost::asio::awaitable<void> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(inner);
@@ -72,8 +72,9 @@ Started<T> start(boost::asio::io_context& context, boost::asio::awaitable<T> tas
         }
         state->done = true;
     };
-    boost::asio::co_spawn(context, wrapped(std::move(task), started.state_),
-                          boost::asio::bind_cancellation_slot(started.state_->cancellation.slot(), boost::asio::detached));
+    boost::asio::co_spawn(
+        context, wrapped(std::move(task), started.state_),
+        boost::asio::bind_cancellation_slot(started.state_->cancellation.slot(), boost::asio::detached));
     return started;
 }
 

@@ -49,7 +49,8 @@ public:
                                      std::chrono::seconds patience = std::chrono::seconds(20)) const {
         std::unique_lock lock(sink_->lines_mutex);
         return sink_->line_added.wait_for(lock, patience, [&] {
-            return std::ranges::any_of(sink_->lines, [&](const auto& line) { return line.message.starts_with(prefix); });
+            return std::ranges::any_of(sink_->lines,
+                                       [&](const auto& line) { return line.message.starts_with(prefix); });
         });
     }
 

@@ -22,8 +22,8 @@ public:
     virtual WorkspaceObserverToken addDidActivateApplicationObserver(std::function<void()> action) = 0;
     virtual void removeObserver(WorkspaceObserverToken token) = 0;
 
-    std::vector<std::shared_ptr<RunningApplication>>
-    runningApplicationsWithBundleIdentifier(std::string_view bundleIdentifier);
+    std::vector<std::shared_ptr<RunningApplication>> runningApplicationsWithBundleIdentifier(
+        std::string_view bundleIdentifier);
 };
 
 }  // namespace tidewell::platform

@@ -36,7 +36,7 @@ struct BroadcastState {
 
     std::mutex mutex;
     const std::size_t capacity;
-    std::deque<T> kept;             // the newest values, oldest first
+    std::deque<T> kept;              // the newest values, oldest first
     std::uint64_t nextSequence = 0;  // sequence number of the next value sent
     std::size_t receiverCount = 0;
     bool senderGone = false;
@@ -85,7 +85,9 @@ template <typename T>
 class BroadcastReceiver final {
 public:
     BroadcastReceiver(BroadcastReceiver&& other) noexcept
-        : state_(std::move(other.state_)), signal_(std::move(other.signal_)), next_(other.next_) {}
+        : state_(std::move(other.state_)),
+          signal_(std::move(other.signal_)),
+          next_(other.next_) {}
     BroadcastReceiver& operator=(BroadcastReceiver&&) = delete;
     ~BroadcastReceiver() {
         if (!state_) return;

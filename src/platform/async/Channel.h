@@ -108,7 +108,8 @@ public:
 
 private:
     template <typename U>
-    friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(const boost::asio::any_io_executor&, std::size_t);
+    friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(const boost::asio::any_io_executor&,
+                                                                       std::size_t);
 
     using Item = typename detail::ChannelState<T>::Item;
 
@@ -173,7 +174,8 @@ public:
 
 private:
     template <typename U>
-    friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(const boost::asio::any_io_executor&, std::size_t);
+    friend std::pair<ChannelSender<U>, ChannelReceiver<U>> makeChannel(const boost::asio::any_io_executor&,
+                                                                       std::size_t);
 
     using Item = typename detail::ChannelState<T>::Item;
     enum class End { none, pending, reported };

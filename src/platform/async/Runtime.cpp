@@ -13,7 +13,8 @@ namespace tidewell::platform {
 
 struct Runtime::Loop {
     explicit Loop(std::size_t threadCount)
-        : context(static_cast<int>(threadCount)), work(boost::asio::make_work_guard(context)) {
+        : context(static_cast<int>(threadCount)),
+          work(boost::asio::make_work_guard(context)) {
         threads.reserve(threadCount);
         for (std::size_t index = 0; index < threadCount; ++index) threads.emplace_back([this] { context.run(); });
     }
@@ -45,8 +46,12 @@ Runtime::~Runtime() {
     std::thread([loop = std::move(loop_)] {}).detach();
 }
 
-boost::asio::any_io_executor Runtime::executor() const { return loop_->context.get_executor(); }
+boost::asio::any_io_executor Runtime::executor() const {
+    return loop_->context.get_executor();
+}
 
-bool Runtime::runsInThisThread() const { return loop_->context.get_executor().running_in_this_thread(); }
+bool Runtime::runsInThisThread() const {
+    return loop_->context.get_executor().running_in_this_thread();
+}
 
 }  // namespace tidewell::platform

@@ -39,7 +39,9 @@ boost::asio::awaitable<void> waitAny(Sources&... sources) {
     // its failure is the cancellation, which the caller must see.
     const auto completionOrder = std::get<0>(results);
     const auto failures = std::apply(
-        [](const auto&, const auto&... exceptions) { return std::array<std::exception_ptr, sizeof...(Sources)>{exceptions...}; },
+        [](const auto&, const auto&... exceptions) {
+            return std::array<std::exception_ptr, sizeof...(Sources)>{exceptions...};
+        },
         results);
     if (const auto& first = failures[completionOrder[0]]) std::rethrow_exception(first);
 }

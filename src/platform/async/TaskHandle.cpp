@@ -20,8 +20,7 @@ namespace detail {
 void abortTask(const std::shared_ptr<TaskControl>& control) {
     if (control->finished) return;
     control->abortRequested = true;
-    boost::asio::post(control->strand,
-                      [control] { control->signal.emit(boost::asio::cancellation_type::terminal); });
+    boost::asio::post(control->strand, [control] { control->signal.emit(boost::asio::cancellation_type::terminal); });
 }
 
 }  // namespace detail

@@ -106,7 +106,8 @@ private:
     friend TaskHandle<U> spawnTask(const boost::asio::any_io_executor&, boost::asio::awaitable<U>);
 
     TaskHandle(std::shared_ptr<detail::TaskControl> control, OneShotReceiver<std::expected<T, TaskError>> outcome)
-        : control_(std::move(control)), outcome_(std::move(outcome)) {}
+        : control_(std::move(control)),
+          outcome_(std::move(outcome)) {}
 
     std::shared_ptr<detail::TaskControl> control_;
     std::optional<OneShotReceiver<std::expected<T, TaskError>>> outcome_;
@@ -116,9 +117,9 @@ template <typename T>
 TaskHandle<T> spawnTask(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> task) {
     auto control = std::make_shared<detail::TaskControl>(executor);
     auto [sender, receiver] = makeOneShot<std::expected<T, TaskError>>(control->strand);
-    boost::asio::co_spawn(control->strand, detail::runTask(std::move(task), std::move(sender), control),
-                          boost::asio::bind_cancellation_slot(control->signal.slot(),
-                                                              [keepAlive = control](std::exception_ptr) {}));
+    boost::asio::co_spawn(
+        control->strand, detail::runTask(std::move(task), std::move(sender), control),
+        boost::asio::bind_cancellation_slot(control->signal.slot(), [keepAlive = control](std::exception_ptr) {}));
     return TaskHandle<T>(std::move(control), std::move(receiver));
 }
 

@@ -3,7 +3,9 @@
 namespace tidewell::platform {
 
 Ticker::Ticker(MonotonicClock& clock, MonotonicClock::Duration period)
-    : clock_(clock), period_(period), nextTick_(clock.now()) {}
+    : clock_(clock),
+      period_(period),
+      nextTick_(clock.now()) {}
 
 bool Ticker::tryTick() {
     const auto now = clock_.now();

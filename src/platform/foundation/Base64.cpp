@@ -32,14 +32,14 @@ Base64Error errorAt(std::string_view text, std::size_t offset) {
 
 std::string Base64Error::description() const {
     switch (kind) {
-    case Kind::invalidCharacter:
-        return fmt::format("Invalid base64: character at offset {} is not in the alphabet", offset);
-    case Kind::misplacedPadding:
-        return fmt::format("Invalid base64: padding at offset {} does not close the last group of four", offset);
-    case Kind::loneFinalCharacter:
-        return fmt::format("Invalid base64: the last group holds a single character (offset {})", offset);
-    case Kind::nonZeroTrailingBits:
-        return fmt::format("Invalid base64: the last character (offset {}) has non-zero trailing bits", offset);
+        case Kind::invalidCharacter:
+            return fmt::format("Invalid base64: character at offset {} is not in the alphabet", offset);
+        case Kind::misplacedPadding:
+            return fmt::format("Invalid base64: padding at offset {} does not close the last group of four", offset);
+        case Kind::loneFinalCharacter:
+            return fmt::format("Invalid base64: the last group holds a single character (offset {})", offset);
+        case Kind::nonZeroTrailingBits:
+            return fmt::format("Invalid base64: the last character (offset {}) has non-zero trailing bits", offset);
     }
     return "Invalid base64";
 }
@@ -49,7 +49,8 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes) {
     text.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t index = 0;
     for (; index + 3 <= bytes.size(); index += 3) {
-        const std::uint32_t group = (std::uint32_t{bytes[index]} << 16) | (std::uint32_t{bytes[index + 1]} << 8) | bytes[index + 2];
+        const std::uint32_t group =
+            (std::uint32_t{bytes[index]} << 16) | (std::uint32_t{bytes[index + 1]} << 8) | bytes[index + 2];
         text.push_back(alphabet[group >> 18]);
         text.push_back(alphabet[(group >> 12) & 0x3F]);
         text.push_back(alphabet[(group >> 6) & 0x3F]);

@@ -13,10 +13,10 @@ namespace tidewell::platform {
 // Why a text is not strict standard base64 (RFC 4648, section 4).
 struct Base64Error {
     enum class Kind {
-        invalidCharacter,    // outside "A"-"Z", "a"-"z", "0"-"9", "+", "/"
-        misplacedPadding,    // "=" anywhere but closing the last group of four
-        loneFinalCharacter,  // the last group holds one character: six bits, no byte
-        nonZeroTrailingBits, // the last character carries bits beyond the decoded bytes
+        invalidCharacter,     // outside "A"-"Z", "a"-"z", "0"-"9", "+", "/"
+        misplacedPadding,     // "=" anywhere but closing the last group of four
+        loneFinalCharacter,   // the last group holds one character: six bits, no byte
+        nonZeroTrailingBits,  // the last character carries bits beyond the decoded bytes
     };
 
     Kind kind;

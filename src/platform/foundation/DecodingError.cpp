@@ -9,4 +9,4 @@ std::string DecodingError::description() const {
     return detail + " (at " + codingPath + ")";
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

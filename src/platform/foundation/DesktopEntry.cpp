@@ -25,12 +25,24 @@ std::string unescaped(std::string_view value) {
             continue;
         }
         switch (value[index + 1]) {
-            case 's': result += ' '; break;
-            case 'n': result += '\n'; break;
-            case 't': result += '\t'; break;
-            case 'r': result += '\r'; break;
-            case '\\': result += '\\'; break;
-            default: result += value.substr(index, 2); break;
+            case 's':
+                result += ' ';
+                break;
+            case 'n':
+                result += '\n';
+                break;
+            case 't':
+                result += '\t';
+                break;
+            case 'r':
+                result += '\r';
+                break;
+            case '\\':
+                result += '\\';
+                break;
+            default:
+                result += value.substr(index, 2);
+                break;
         }
         ++index;
     }

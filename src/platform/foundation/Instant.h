@@ -12,4 +12,4 @@ inline Instant instantFromEpochMilliseconds(double milliseconds) {
     return Instant(std::chrono::duration<double>(milliseconds / 1000.0));
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -30,28 +30,28 @@ namespace {
 
 std::string jsonTypeName(const nlohmann::json& value) {
     switch (value.type()) {
-    case nlohmann::json::value_t::null:
-        return "null";
-    case nlohmann::json::value_t::boolean:
-        return "a boolean";
-    case nlohmann::json::value_t::string:
-        return "a string";
-    case nlohmann::json::value_t::array:
-        return "an array";
-    case nlohmann::json::value_t::object:
-        return "an object";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-        return "a number";
-    case nlohmann::json::value_t::binary:
-    case nlohmann::json::value_t::discarded:
-        break;
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "a boolean";
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::array:
+            return "an array";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            return "a number";
+        case nlohmann::json::value_t::binary:
+        case nlohmann::json::value_t::discarded:
+            break;
     }
     return "an unsupported value";
 }
 
-} // namespace
+}  // namespace
 
 DecodingError keyNotFoundError(const CodingPath& objectPath, std::string_view key) {
     return {DecodingError::Kind::keyNotFound, objectPath.appending(key).text(),
@@ -94,30 +94,30 @@ Decoded<bool> JsonDecoding<bool>::decode(const nlohmann::json& value, const Codi
 
 Decoded<std::int64_t> JsonDecoding<std::int64_t>::decode(const nlohmann::json& value, const CodingPath& path) {
     const auto notAnInteger = [&] {
-        return std::unexpected(dataCorruptedError(path, "Parsed JSON number " + value.dump() +
-                                                            " is not a whole number in the 64-bit range."));
+        return std::unexpected(dataCorruptedError(
+            path, "Parsed JSON number " + value.dump() + " is not a whole number in the 64-bit range."));
     };
     switch (value.type()) {
-    case nlohmann::json::value_t::number_integer:
-        return value.get<std::int64_t>();
-    case nlohmann::json::value_t::number_unsigned: {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return notAnInteger();
+        case nlohmann::json::value_t::number_integer:
+            return value.get<std::int64_t>();
+        case nlohmann::json::value_t::number_unsigned: {
+            const auto number = value.get<std::uint64_t>();
+            if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return notAnInteger();
+            }
+            return static_cast<std::int64_t>(number);
         }
-        return static_cast<std::int64_t>(number);
-    }
-    case nlohmann::json::value_t::number_float: {
-        // 2^63 is exact as a double; every double below it converts without loss.
-        constexpr double limit = 9223372036854775808.0;
-        const auto number = value.get<double>();
-        if (!std::isfinite(number) || std::trunc(number) != number || number < -limit || number >= limit) {
-            return notAnInteger();
+        case nlohmann::json::value_t::number_float: {
+            // 2^63 is exact as a double; every double below it converts without loss.
+            constexpr double limit = 9223372036854775808.0;
+            const auto number = value.get<double>();
+            if (!std::isfinite(number) || std::trunc(number) != number || number < -limit || number >= limit) {
+                return notAnInteger();
+            }
+            return static_cast<std::int64_t>(number);
         }
-        return static_cast<std::int64_t>(number);
-    }
-    default:
-        return std::unexpected(typeMismatchError(path, "a whole number", value));
+        default:
+            return std::unexpected(typeMismatchError(path, "a whole number", value));
     }
 }
 
@@ -132,4 +132,4 @@ Decoded<double> JsonDecoding<double>::decode(const nlohmann::json& value, const 
     return number;
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -33,7 +33,10 @@ public:
 
 private:
     CodingPath(const CodingPath* parent, std::string_view key, std::size_t index, bool isIndex)
-        : parent_(parent), key_(key), index_(index), isIndex_(isIndex) {}
+        : parent_(parent),
+          key_(key),
+          index_(index),
+          isIndex_(isIndex) {}
 
     const CodingPath* parent_ = nullptr;
     std::string_view key_;
@@ -231,4 +234,4 @@ Decoded<T> decodeJsonText(std::string_view text) {
     return decodeJson<T>(*value);
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

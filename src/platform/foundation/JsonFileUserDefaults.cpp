@@ -26,7 +26,8 @@ std::optional<UserDefaultsValue> valueFromJson(const nlohmann::json& json) {
     if (json.is_number_float()) return json.get<double>();
     if (json.is_number_integer()) {
         // Above the signed range the number keeps its value as a double.
-        if (json.is_number_unsigned() && json.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return json.get<double>();
+        if (json.is_number_unsigned() && json.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+            return json.get<double>();
         return json.get<std::int64_t>();
     }
     if (json.is_string()) return json.get<std::string>();

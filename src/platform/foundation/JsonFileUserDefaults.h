@@ -23,8 +23,7 @@ public:
     // aside under a time stamp (from `now`) and logged, then the defaults start
     // empty; when it cannot be set aside, changes are refused rather than
     // written over it.
-    JsonFileUserDefaults(std::filesystem::path file, std::chrono::system_clock::time_point now,
-                         const Logger& logger);
+    JsonFileUserDefaults(std::filesystem::path file, std::chrono::system_clock::time_point now, const Logger& logger);
 
     // "Tidewell/UserDefaults.json" in the preferences folder.
     static std::optional<std::filesystem::path> defaultFileURL(const StandardDirectories& directories);

@@ -24,27 +24,27 @@ std::size_t nestingDepth(std::string_view text) {
             continue;
         }
         switch (character) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            deepest = std::max(deepest, ++depth);
-            break;
-        case ']':
-        case '}':
-            if (depth > 0) {
-                --depth;
-            }
-            break;
-        default:
-            break;
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                deepest = std::max(deepest, ++depth);
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) {
+                    --depth;
+                }
+                break;
+            default:
+                break;
         }
     }
     return deepest;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<nlohmann::json> parseJsonText(std::string_view text, std::size_t maximumDepth) {
     if (nestingDepth(text) > maximumDepth) {
@@ -57,4 +57,4 @@ std::optional<nlohmann::json> parseJsonText(std::string_view text, std::size_t m
     return value;
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -14,7 +14,6 @@ inline constexpr std::size_t maximumJsonNestingDepth = 128;
 
 // Parses JSON text from outside the process. Malformed text, and text nested
 // deeper than `maximumDepth` arrays and objects, give no value.
-std::optional<nlohmann::json> parseJsonText(std::string_view text,
-                                            std::size_t maximumDepth = maximumJsonNestingDepth);
+std::optional<nlohmann::json> parseJsonText(std::string_view text, std::size_t maximumDepth = maximumJsonNestingDepth);
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -46,8 +46,12 @@ std::string jsonStringText(std::string_view text) {
     return escaped;
 }
 
-std::string jsonNumberText(double number) { return numberText(number); }
+std::string jsonNumberText(double number) {
+    return numberText(number);
+}
 
-std::string jsonNumberText(float number) { return numberText(number); }
+std::string jsonNumberText(float number) {
+    return numberText(number);
+}
 
 }  // namespace tidewell::platform

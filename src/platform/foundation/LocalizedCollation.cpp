@@ -39,7 +39,8 @@ std::string LocalizedCollation::localeIdentifier(const ProcessEnvironment& envir
 
 LocalizedCollation::LocalizedCollation(std::string_view localeIdentifier) : collator_(std::make_unique<Collator>()) {
     UErrorCode status = U_ZERO_ERROR;
-    collator_->collator.reset(icu::Collator::createInstance(icu::Locale(icuLocaleName(localeIdentifier).c_str()), status));
+    collator_->collator.reset(
+        icu::Collator::createInstance(icu::Locale(icuLocaleName(localeIdentifier).c_str()), status));
     if (U_FAILURE(status) || !collator_->collator) {
         status = U_ZERO_ERROR;
         collator_->collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));

@@ -9,7 +9,6 @@ namespace tidewell::platform {
 // the locale says so) and canonically equivalent forms, accents kept. An empty
 // `other` is contained nowhere. Texts are UTF-8; safe from any thread.
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view other);
-bool localizedCaseInsensitiveContains(std::string_view text, std::string_view other,
-                                      std::string_view localeIdentifier);
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view other, std::string_view localeIdentifier);
 
 }  // namespace tidewell::platform

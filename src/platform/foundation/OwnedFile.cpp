@@ -39,7 +39,8 @@ std::expected<void, StorageError> createFolders(const std::filesystem::path& fol
     return {};
 }
 
-std::expected<void, StorageError> writeAll(int descriptor, std::string_view contents, const std::filesystem::path& path) {
+std::expected<void, StorageError> writeAll(int descriptor, std::string_view contents,
+                                           const std::filesystem::path& path) {
     while (!contents.empty()) {
         const ssize_t written = ::write(descriptor, contents.data(), contents.size());
         if (written < 0) {
@@ -87,7 +88,8 @@ std::expected<void, StorageError> OwnedFile::write(std::string_view contents) co
     if (descriptor < 0) return std::unexpected(failure("Could not create a temporary file in", folder, errno));
 
     auto written = writeAll(descriptor, contents, temporaryName);
-    if (::close(descriptor) != 0 && written) written = std::unexpected(failure("Could not write", temporaryName, errno));
+    if (::close(descriptor) != 0 && written)
+        written = std::unexpected(failure("Could not write", temporaryName, errno));
     if (written && ::rename(temporaryName.c_str(), path_.c_str()) != 0) {
         written = std::unexpected(failure("Could not replace", path_, errno));
     }
@@ -106,17 +108,20 @@ std::expected<std::filesystem::path, StorageError> OwnedFile::setAside(std::chro
         // Never over a copy set aside earlier in the same second.
         std::error_code error;
         if (std::filesystem::exists(aside, error) || error) {
-            if (error) return std::unexpected(StorageError{fmt::format("Could not move aside {}: {}", path_.string(), error.message())});
+            if (error)
+                return std::unexpected(
+                    StorageError{fmt::format("Could not move aside {}: {}", path_.string(), error.message())});
             continue;
         }
-        if (::rename(path_.c_str(), aside.c_str()) != 0) return std::unexpected(failure("Could not move aside", path_, errno));
+        if (::rename(path_.c_str(), aside.c_str()) != 0)
+            return std::unexpected(failure("Could not move aside", path_, errno));
         return aside;
     }
 }
 
 std::optional<StorageError> OwnedFile::keepUnreadable(std::string_view problem,
-                                                     std::chrono::system_clock::time_point now,
-                                                     const Logger& logger) const {
+                                                      std::chrono::system_clock::time_point now,
+                                                      const Logger& logger) const {
     const auto aside = setAside(std::chrono::floor<std::chrono::seconds>(now));
     if (aside) {
         logger.error("Could not read {} ({}); kept it as {} and started afresh", Public{path_.string()},

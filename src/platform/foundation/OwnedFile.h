@@ -17,8 +17,8 @@ namespace tidewell::platform {
 // folders are created for the owner only.
 template <class T>
 struct OwnedFileContents {
-    std::optional<T> value;                     // no value: no file, or an unreadable one now set aside
-    std::optional<StorageError> writeBlocker;   // an unreadable file that could not be set aside
+    std::optional<T> value;                    // no value: no file, or an unreadable one now set aside
+    std::optional<StorageError> writeBlocker;  // an unreadable file that could not be set aside
 };
 
 class OwnedFile final {

@@ -27,4 +27,4 @@ std::optional<E> caseWithRawValue(std::span<const E> cases, std::string_view tex
     return std::nullopt;
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -33,13 +33,14 @@ const date::time_zone* localtimeZone() {
     }
 }
 
-} // namespace
+}  // namespace
 
 const date::time_zone* TimeZoneProvider::zone(std::string_view identifier) {
     try {
         const auto& zones = date::get_tzdb().zones;
-        auto found = std::lower_bound(zones.begin(), zones.end(), identifier,
-                                      [](const date::time_zone& zone, std::string_view name) { return zone.name() < name; });
+        auto found =
+            std::lower_bound(zones.begin(), zones.end(), identifier,
+                             [](const date::time_zone& zone, std::string_view name) { return zone.name() < name; });
         if (found == zones.end() || found->name() != identifier) {
             return nullptr;
         }
@@ -71,4 +72,4 @@ TimeZoneProvider::CurrentOverride::~CurrentOverride() {
     currentOverride.store(previous_);
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

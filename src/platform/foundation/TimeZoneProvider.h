@@ -33,4 +33,4 @@ public:
     };
 };
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -20,7 +20,7 @@ const std::uint8_t* bytes(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
-} // namespace
+}  // namespace
 
 bool isWhitespaceOrNewline(char32_t codePoint) {
     if (codePoint < 0x80) {
@@ -99,4 +99,4 @@ std::string lowercased(std::string_view text) {
     return U_SUCCESS(status) ? lowered : asciiLowered;
 }
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

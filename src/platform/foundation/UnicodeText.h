@@ -21,4 +21,4 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 // Unicode lower-casing, independent of the user's locale.
 std::string lowercased(std::string_view text);
 
-} // namespace tidewell::platform
+}  // namespace tidewell::platform

@@ -4,10 +4,10 @@
 
 namespace tidewell::platform {
 
-Logger::Logger(std::string subsystem, std::string category, std::shared_ptr<LogSink> sink) :
-    subsystem_(std::move(subsystem)),
-    category_(std::move(category)),
-    sink_(std::move(sink)) {}
+Logger::Logger(std::string subsystem, std::string category, std::shared_ptr<LogSink> sink)
+    : subsystem_(std::move(subsystem)),
+      category_(std::move(category)),
+      sink_(std::move(sink)) {}
 
 std::shared_ptr<LogSink> Logger::defaultSink() {
     return SpdlogLogSink::shared();

@@ -28,8 +28,8 @@ std::shared_ptr<SpdlogLogSink> SpdlogLogSink::shared() {
     return sink;
 }
 
-SpdlogLogSink::SpdlogLogSink() :
-    logger_(std::make_shared<spdlog::logger>("tidewell", std::make_shared<spdlog::sinks::stderr_sink_mt>())) {
+SpdlogLogSink::SpdlogLogSink()
+    : logger_(std::make_shared<spdlog::logger>("tidewell", std::make_shared<spdlog::sinks::stderr_sink_mt>())) {
     // spdlog has no notice level, so the line carries our own level name.
     logger_->set_pattern("%Y-%m-%d %H:%M:%S.%e tidewell[%P:%t] %v");
     logger_->set_level(spdlog::level::info);

@@ -19,9 +19,7 @@ public:
 
     Cancellable subscribe(Subscriber<T, Failure> subscriber) const { return subscribe_(std::move(subscriber)); }
 
-    Cancellable sink(std::function<void(const T&)> receiveValue) const
-        requires std::same_as<Failure, Never>
-    {
+    Cancellable sink(std::function<void(const T&)> receiveValue) const requires std::same_as<Failure, Never> {
         return subscribe({std::move(receiveValue), nullptr});
     }
 

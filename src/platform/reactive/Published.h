@@ -19,7 +19,8 @@ public:
     explicit Published(T initialValue = T{})
         : core_(std::make_shared<detail::SubjectCore<T, Never>>(std::move(initialValue))) {}
     Published(const ObservableObject& owner, T initialValue)
-        : core_(std::make_shared<detail::SubjectCore<T, Never>>(std::move(initialValue))), owner_(&owner) {}
+        : core_(std::make_shared<detail::SubjectCore<T, Never>>(std::move(initialValue))),
+          owner_(&owner) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
@@ -34,7 +35,8 @@ public:
     const T* operator->() const { return &value(); }
 
     AnyPublisher<T> publisher() const {
-        return AnyPublisher<T>{[core = core_](Subscriber<T> subscriber) { return core->subscribe(std::move(subscriber)); }};
+        return AnyPublisher<T>{
+            [core = core_](Subscriber<T> subscriber) { return core->subscribe(std::move(subscriber)); }};
     }
 
 private:

@@ -7,8 +7,8 @@
 #include <any>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -52,7 +52,10 @@ private:
 class BuildContext final {
 public:
     BuildContext(const EnvironmentValues& environment, Clock::TimePoint now, StateStore& states, std::string identity)
-        : environment_(environment), now_(now), states_(states), identity_(std::move(identity)) {}
+        : environment_(environment),
+          now_(now),
+          states_(states),
+          identity_(std::move(identity)) {}
 
     const EnvironmentValues& environment() const { return environment_; }
     // The host clock's time of this render.

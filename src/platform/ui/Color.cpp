@@ -11,7 +11,8 @@ struct Color::Source {
 };
 
 Color::Color(std::shared_ptr<const Source> source, double opacityFactor)
-    : source_(std::move(source)), opacityFactor_(opacityFactor) {}
+    : source_(std::move(source)),
+      opacityFactor_(opacityFactor) {}
 
 Color Color::rgb(double red, double green, double blue, double opacity) {
     return Color{std::make_shared<const Source>(Source{{}, nullptr, {red, green, blue, opacity}})};
@@ -50,7 +51,9 @@ Color Color::secondary() {
     return color;
 }
 
-Color Color::opacity(double factor) const { return Color{source_, opacityFactor_ * factor}; }
+Color Color::opacity(double factor) const {
+    return Color{source_, opacityFactor_ * factor};
+}
 
 Rgba Color::resolve(ColorScheme scheme) const {
     Rgba value = source_->provider ? source_->provider(scheme) : source_->fixed;
@@ -58,9 +61,13 @@ Rgba Color::resolve(ColorScheme scheme) const {
     return value;
 }
 
-const std::string& Color::name() const { return source_->name; }
+const std::string& Color::name() const {
+    return source_->name;
+}
 
-bool Color::isDynamic() const { return static_cast<bool>(source_->provider); }
+bool Color::isDynamic() const {
+    return static_cast<bool>(source_->provider);
+}
 
 bool Color::operator==(const Color& other) const {
     if (opacityFactor_ != other.opacityFactor_) return false;

@@ -10,7 +10,9 @@ namespace {
 class DisclosureGroupContent final : public ViewContent {
 public:
     DisclosureGroupContent(View label, Binding<bool> isExpanded, View content)
-        : label_(std::move(label)), isExpanded_(std::move(isExpanded)), content_(std::move(content)) {}
+        : label_(std::move(label)),
+          isExpanded_(std::move(isExpanded)),
+          content_(std::move(content)) {}
 
     void build(TreeBuilder& builder, Node& node) const override {
         node.kind = NodeKind::disclosureGroup;

@@ -6,32 +6,52 @@ namespace tidewell::platform::ui {
 
 double baseSize(TextStyle style) {
     switch (style) {
-    case TextStyle::largeTitle: return 34;
-    case TextStyle::title: return 28;
-    case TextStyle::title2: return 22;
-    case TextStyle::title3: return 20;
-    case TextStyle::headline: return 17;
-    case TextStyle::subheadline: return 15;
-    case TextStyle::body: return 17;
-    case TextStyle::callout: return 16;
-    case TextStyle::footnote: return 13;
-    case TextStyle::caption: return 12;
-    case TextStyle::caption2: return 11;
+        case TextStyle::largeTitle:
+            return 34;
+        case TextStyle::title:
+            return 28;
+        case TextStyle::title2:
+            return 22;
+        case TextStyle::title3:
+            return 20;
+        case TextStyle::headline:
+            return 17;
+        case TextStyle::subheadline:
+            return 15;
+        case TextStyle::body:
+            return 17;
+        case TextStyle::callout:
+            return 16;
+        case TextStyle::footnote:
+            return 13;
+        case TextStyle::caption:
+            return 12;
+        case TextStyle::caption2:
+            return 11;
     }
     return 17;
 }
 
 int cssWeight(FontWeight weight) {
     switch (weight) {
-    case FontWeight::ultraLight: return 100;
-    case FontWeight::thin: return 200;
-    case FontWeight::light: return 300;
-    case FontWeight::regular: return 400;
-    case FontWeight::medium: return 500;
-    case FontWeight::semibold: return 600;
-    case FontWeight::bold: return 700;
-    case FontWeight::heavy: return 800;
-    case FontWeight::black: return 900;
+        case FontWeight::ultraLight:
+            return 100;
+        case FontWeight::thin:
+            return 200;
+        case FontWeight::light:
+            return 300;
+        case FontWeight::regular:
+            return 400;
+        case FontWeight::medium:
+            return 500;
+        case FontWeight::semibold:
+            return 600;
+        case FontWeight::bold:
+            return 700;
+        case FontWeight::heavy:
+            return 800;
+        case FontWeight::black:
+            return 900;
     }
     return 400;
 }

@@ -20,12 +20,23 @@ std::string escapeHtml(std::string_view text) {
     escaped.reserve(text.size());
     for (const char character : text) {
         switch (character) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += character;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += character;
         }
     }
     return escaped;
@@ -64,7 +75,9 @@ details.tw-disclosure>summary{cursor:pointer}
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 )";
 
-std::string number(double value) { return fmt::format("{:g}", std::round(value * 1000) / 1000); }
+std::string number(double value) {
+    return fmt::format("{:g}", std::round(value * 1000) / 1000);
+}
 
 std::string css(const Color& color, ColorScheme scheme) {
     const Rgba value = color.resolve(scheme);
@@ -77,30 +90,42 @@ std::string css(const Color& color, ColorScheme scheme) {
 
 std::string cornerRadius(const Shape& shape) {
     switch (shape.kind()) {
-    case ShapeKind::rectangle: return "0";
-    case ShapeKind::roundedRectangle: return number(shape.cornerRadius()) + "px";
-    case ShapeKind::capsule: return "9999px";
-    case ShapeKind::circle: return "50%";
+        case ShapeKind::rectangle:
+            return "0";
+        case ShapeKind::roundedRectangle:
+            return number(shape.cornerRadius()) + "px";
+        case ShapeKind::capsule:
+            return "9999px";
+        case ShapeKind::circle:
+            return "50%";
     }
     return "0";
 }
 
 std::string justify(HorizontalAlignment alignment) {
     switch (alignment) {
-    case HorizontalAlignment::leading: return "flex-start";
-    case HorizontalAlignment::center: return "center";
-    case HorizontalAlignment::trailing: return "flex-end";
+        case HorizontalAlignment::leading:
+            return "flex-start";
+        case HorizontalAlignment::center:
+            return "center";
+        case HorizontalAlignment::trailing:
+            return "flex-end";
     }
     return "center";
 }
 
 std::string justify(VerticalAlignment alignment) {
     switch (alignment) {
-    case VerticalAlignment::top: return "flex-start";
-    case VerticalAlignment::center: return "center";
-    case VerticalAlignment::bottom: return "flex-end";
-    case VerticalAlignment::firstTextBaseline: return "baseline";
-    case VerticalAlignment::lastTextBaseline: return "last baseline";
+        case VerticalAlignment::top:
+            return "flex-start";
+        case VerticalAlignment::center:
+            return "center";
+        case VerticalAlignment::bottom:
+            return "flex-end";
+        case VerticalAlignment::firstTextBaseline:
+            return "baseline";
+        case VerticalAlignment::lastTextBaseline:
+            return "last baseline";
     }
     return "center";
 }
@@ -173,30 +198,33 @@ public:
 private:
     static Expansion expansionOf(const Node& node) {
         switch (node.kind) {
-        case NodeKind::shape:
-        case NodeKind::scrollView:
-        case NodeKind::form: return {true, true};
-        case NodeKind::textField:
-        case NodeKind::progressView: return {true, false};
-        case NodeKind::vstack:
-        case NodeKind::hstack:
-        case NodeKind::zstack:
-        case NodeKind::grid:
-        case NodeKind::lazyVGrid:
-        case NodeKind::button: {
-            Expansion expansion{node.kind == NodeKind::lazyVGrid, false};
-            for (const auto& child : node.children) {
-                Expansion inner = expansionOf(child);
-                for (const auto& modifier : child.modifiers) track(modifier, inner);
-                // A spacer stretches its stack along the stack's axis only.
-                expansion.horizontal |=
-                    inner.horizontal || (child.kind == NodeKind::spacer && node.kind == NodeKind::hstack);
-                expansion.vertical |=
-                    inner.vertical || (child.kind == NodeKind::spacer && node.kind == NodeKind::vstack);
+            case NodeKind::shape:
+            case NodeKind::scrollView:
+            case NodeKind::form:
+                return {true, true};
+            case NodeKind::textField:
+            case NodeKind::progressView:
+                return {true, false};
+            case NodeKind::vstack:
+            case NodeKind::hstack:
+            case NodeKind::zstack:
+            case NodeKind::grid:
+            case NodeKind::lazyVGrid:
+            case NodeKind::button: {
+                Expansion expansion{node.kind == NodeKind::lazyVGrid, false};
+                for (const auto& child : node.children) {
+                    Expansion inner = expansionOf(child);
+                    for (const auto& modifier : child.modifiers) track(modifier, inner);
+                    // A spacer stretches its stack along the stack's axis only.
+                    expansion.horizontal |=
+                        inner.horizontal || (child.kind == NodeKind::spacer && node.kind == NodeKind::hstack);
+                    expansion.vertical |=
+                        inner.vertical || (child.kind == NodeKind::spacer && node.kind == NodeKind::vstack);
+                }
+                return expansion;
             }
-            return expansion;
-        }
-        default: return {};
+            default:
+                return {};
         }
     }
 
@@ -223,18 +251,18 @@ private:
             return;
         }
         switch (parent) {
-        case Parent::column:
-            if (expansion.horizontal) element.style += "align-self:stretch;";
-            if (expansion.vertical) element.style += "flex:1 1 0;min-height:0;";
-            break;
-        case Parent::row:
-            if (expansion.horizontal) element.style += "flex:1 1 0;min-width:0;";
-            if (expansion.vertical) element.style += "align-self:stretch;";
-            break;
-        case Parent::layered:
-            if (expansion.horizontal) element.style += "justify-self:stretch;";
-            if (expansion.vertical) element.style += "align-self:stretch;";
-            break;
+            case Parent::column:
+                if (expansion.horizontal) element.style += "align-self:stretch;";
+                if (expansion.vertical) element.style += "flex:1 1 0;min-height:0;";
+                break;
+            case Parent::row:
+                if (expansion.horizontal) element.style += "flex:1 1 0;min-width:0;";
+                if (expansion.vertical) element.style += "align-self:stretch;";
+                break;
+            case Parent::layered:
+                if (expansion.horizontal) element.style += "justify-self:stretch;";
+                if (expansion.vertical) element.style += "align-self:stretch;";
+                break;
         }
     }
 
@@ -406,198 +434,208 @@ private:
         Element element;
         const ColorScheme scheme = node.environment.colorScheme;
         switch (node.kind) {
-        case NodeKind::empty: break;
-        case NodeKind::vstack:
-            element.addClass("tw-v");
-            element.style =
-                fmt::format("gap:{}px;align-items:{};", number(node.spacing), justify(node.horizontalAlignment));
-            element.body = children(node, Parent::column);
-            break;
-        case NodeKind::hstack:
-            element.addClass("tw-h");
-            element.style =
-                fmt::format("gap:{}px;align-items:{};", number(node.spacing), justify(node.verticalAlignment));
-            element.body = children(node, Parent::row);
-            break;
-        case NodeKind::zstack:
-            element.addClass("tw-z");
-            element.style =
-                fmt::format("place-items:{} {};", justify(node.verticalAlignment), justify(node.horizontalAlignment));
-            element.body = children(node, Parent::layered);
-            break;
-        case NodeKind::spacer: break;
-        case NodeKind::divider:
-            element.attribute("role", "separator");
-            element.style = "background:" + css(Color::primary().opacity(0.12), scheme) + ";";
-            break;
-        case NodeKind::text:
-            element.tag = "span";
-            element.addClass("tw-text");
-            textStyle(element, node);
-            if (const auto limit = node.environment.lineLimit) {
-                element.style +=
-                    *limit == 1
-                        ? "white-space:nowrap;overflow:hidden;text-overflow:ellipsis;max-width:100%;"
-                        : fmt::format(
-                              "display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:{};overflow:hidden;",
-                              *limit);
+            case NodeKind::empty:
+                break;
+            case NodeKind::vstack:
+                element.addClass("tw-v");
+                element.style =
+                    fmt::format("gap:{}px;align-items:{};", number(node.spacing), justify(node.horizontalAlignment));
+                element.body = children(node, Parent::column);
+                break;
+            case NodeKind::hstack:
+                element.addClass("tw-h");
+                element.style =
+                    fmt::format("gap:{}px;align-items:{};", number(node.spacing), justify(node.verticalAlignment));
+                element.body = children(node, Parent::row);
+                break;
+            case NodeKind::zstack:
+                element.addClass("tw-z");
+                element.style = fmt::format("place-items:{} {};", justify(node.verticalAlignment),
+                                            justify(node.horizontalAlignment));
+                element.body = children(node, Parent::layered);
+                break;
+            case NodeKind::spacer:
+                break;
+            case NodeKind::divider:
+                element.attribute("role", "separator");
+                element.style = "background:" + css(Color::primary().opacity(0.12), scheme) + ";";
+                break;
+            case NodeKind::text:
+                element.tag = "span";
+                element.addClass("tw-text");
+                textStyle(element, node);
+                if (const auto limit = node.environment.lineLimit) {
+                    element.style += *limit == 1
+                                         ? "white-space:nowrap;overflow:hidden;text-overflow:ellipsis;max-width:100%;"
+                                         : fmt::format(
+                                               "display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:{};"
+                                               "overflow:hidden;",
+                                               *limit);
+                }
+                element.body = escapeHtml(node.text);
+                break;
+            case NodeKind::label:
+                element.tag = "span";
+                element.addClass("tw-label");
+                textStyle(element, node);
+                element.body = symbolImageSvg(node.systemImage) + "<span>" + escapeHtml(node.text) + "</span>";
+                break;
+            case NodeKind::image:
+                element.tag = "span";
+                element.addClass("tw-label");
+                textStyle(element, node);
+                element.attribute("role", "img");
+                element.attribute("aria-label", node.systemImage);
+                element.body = symbolImageSvg(node.systemImage);
+                break;
+            case NodeKind::shape:
+                element = shape(node);
+                break;
+            case NodeKind::button:
+                element.tag = "button";
+                element.addClass("tw-button");
+                element.attribute("type", "button");
+                identify(element, node);
+                if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
+                element.body = children(node, Parent::column);
+                break;
+            case NodeKind::toggle: {
+                element.tag = "label";
+                element.addClass("tw-toggle");
+                element.style = fmt::format("--tw-tint:{};--tw-off:{};",
+                                            css(node.environment.tint.value_or(Color::rgb(0.2, 0.47, 0.96)), scheme),
+                                            css(Color::primary().opacity(0.15), scheme));
+                Element input;
+                input.tag = "input";
+                input.attribute("type", "checkbox");
+                input.attribute("role", "switch");
+                identify(input, node);
+                if (node.control.isOn && node.control.isOn->get()) input.attribute("checked", "checked");
+                if (!node.environment.isEnabled) input.attribute("disabled", "disabled");
+                element.body = children(node, Parent::row) + input.html();
+                break;
             }
-            element.body = escapeHtml(node.text);
-            break;
-        case NodeKind::label:
-            element.tag = "span";
-            element.addClass("tw-label");
-            textStyle(element, node);
-            element.body = symbolImageSvg(node.systemImage) + "<span>" + escapeHtml(node.text) + "</span>";
-            break;
-        case NodeKind::image:
-            element.tag = "span";
-            element.addClass("tw-label");
-            textStyle(element, node);
-            element.attribute("role", "img");
-            element.attribute("aria-label", node.systemImage);
-            element.body = symbolImageSvg(node.systemImage);
-            break;
-        case NodeKind::shape: element = shape(node); break;
-        case NodeKind::button:
-            element.tag = "button";
-            element.addClass("tw-button");
-            element.attribute("type", "button");
-            identify(element, node);
-            if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
-            element.body = children(node, Parent::column);
-            break;
-        case NodeKind::toggle: {
-            element.tag = "label";
-            element.addClass("tw-toggle");
-            element.style = fmt::format("--tw-tint:{};--tw-off:{};",
-                                        css(node.environment.tint.value_or(Color::rgb(0.2, 0.47, 0.96)), scheme),
-                                        css(Color::primary().opacity(0.15), scheme));
-            Element input;
-            input.tag = "input";
-            input.attribute("type", "checkbox");
-            input.attribute("role", "switch");
-            identify(input, node);
-            if (node.control.isOn && node.control.isOn->get()) input.attribute("checked", "checked");
-            if (!node.environment.isEnabled) input.attribute("disabled", "disabled");
-            element.body = children(node, Parent::row) + input.html();
-            break;
-        }
-        case NodeKind::textField: {
-            element.tag = "input";
-            element.addClass("tw-field");
-            textStyle(element, node);
-            element.attribute("type", "text");
-            identify(element, node);
-            element.attribute("placeholder", node.text);
-            element.attribute("aria-label", node.text);
-            if (node.control.text) element.attribute("value", node.control.text->get());
-            if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
-            break;
-        }
-        case NodeKind::stepper: {
-            element.addClass("tw-h");
-            element.style = "gap:8px;align-items:center;";
-            Element group;
-            group.addClass("tw-h");
-            group.attribute("role", "group");
-            identify(group, node);
-            const std::string disabled = node.environment.isEnabled ? "" : " disabled";
-            group.body =
-                fmt::format(R"(<button type="button" aria-label="Decrement" data-step="down"{0}>&#8722;</button>)"
-                            R"(<button type="button" aria-label="Increment" data-step="up"{0}>+</button>)",
-                            disabled);
-            element.body = children(node, Parent::row) + group.html();
-            break;
-        }
-        case NodeKind::picker: {
-            element.tag = "select";
-            textStyle(element, node);
-            identify(element, node);
-            element.attribute("aria-label", node.text);
-            if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
-            for (std::size_t index = 0; index < node.control.options.size(); ++index)
-                element.body += fmt::format(R"(<option value="{}"{}>{}</option>)", index,
-                                            static_cast<int>(index) == node.control.selectedIndex ? " selected" : "",
-                                            escapeHtml(node.control.options[index]));
-            break;
-        }
-        case NodeKind::scrollView:
-            element.addClass(node.scrollAxes.front() == Axis::horizontal ? "tw-scroll tw-h" : "tw-scroll tw-v");
-            if (!node.showsIndicators) element.addClass("tw-hidden-bars");
-            element.body = children(node, node.scrollAxes.front() == Axis::horizontal ? Parent::row : Parent::column);
-            break;
-        case NodeKind::grid: {
-            std::size_t columns = 1;
-            for (const auto& row : node.children) columns = std::max(columns, row.children.size());
-            element.addClass("tw-grid");
-            element.style = fmt::format(
-                "grid-template-columns:repeat({},auto);column-gap:{}px;row-gap:{}px;justify-items:{};", columns,
-                number(node.spacing), number(node.verticalSpacing), justify(node.horizontalAlignment));
-            element.body = children(node, Parent::layered);
-            break;
-        }
-        case NodeKind::gridRow:
-            element.addClass("tw-row");
-            element.body = children(node, Parent::layered);
-            break;
-        case NodeKind::lazyVGrid: {
-            std::string columns;
-            for (const auto& column : node.columns) {
-                if (column.kind == GridColumn::Kind::fixed)
-                    columns += number(column.minimum) + "px ";
-                else if (column.kind == GridColumn::Kind::adaptive)
-                    columns += fmt::format("repeat(auto-fill,minmax({}px,1fr)) ", number(column.minimum));
-                else
-                    columns += fmt::format("minmax({}px,1fr) ", number(column.minimum));
+            case NodeKind::textField: {
+                element.tag = "input";
+                element.addClass("tw-field");
+                textStyle(element, node);
+                element.attribute("type", "text");
+                identify(element, node);
+                element.attribute("placeholder", node.text);
+                element.attribute("aria-label", node.text);
+                if (node.control.text) element.attribute("value", node.control.text->get());
+                if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
+                break;
             }
-            element.addClass("tw-grid");
-            element.style = fmt::format("grid-template-columns:{};gap:{}px;justify-items:{};", columns,
-                                        number(node.spacing), justify(node.horizontalAlignment));
-            element.body = children(node, Parent::layered);
-            break;
-        }
-        case NodeKind::form:
-            element.addClass("tw-v");
-            element.style = "gap:18px;padding:20px;align-items:stretch;";
-            element.body = children(node, Parent::column);
-            break;
-        case NodeKind::section: {
-            element.addClass("tw-v");
-            element.style = "align-items:stretch;";
-            Element rows;
-            rows.addClass("tw-v");
-            rows.style = fmt::format("gap:10px;padding:10px 12px;border-radius:8px;align-items:stretch;background:{};",
-                                     css(Color::primary().opacity(0.04), scheme));
-            rows.body = children(node, Parent::column);
-            element.body =
-                (node.text.empty() ? "" : R"(<h3 class="tw-section-header">)" + escapeHtml(node.text) + "</h3>") +
-                rows.html();
-            break;
-        }
-        case NodeKind::disclosureGroup: {
-            element.tag = "details";
-            element.addClass("tw-disclosure");
-            if (node.control.isOn && node.control.isOn->get()) element.attribute("open", "open");
-            Element summary;
-            summary.tag = "summary";
-            identify(summary, node);
-            if (!node.children.empty()) summary.body = view(node.children.front(), Parent::row);
-            element.body = summary.html();
-            for (std::size_t index = 1; index < node.children.size(); ++index)
-                element.body += view(node.children[index], Parent::column);
-            break;
-        }
-        case NodeKind::progressView:
-            element.tag = "progress";
-            element.style = "accent-color:" + css(node.environment.tint.value_or(Color::rgb(0.2, 0.47, 0.96)), scheme) +
-                            ";width:100%;";
-            if (node.control.fraction) {
-                element.attribute("max", "1");
-                element.attribute("value", number(*node.control.fraction));
+            case NodeKind::stepper: {
+                element.addClass("tw-h");
+                element.style = "gap:8px;align-items:center;";
+                Element group;
+                group.addClass("tw-h");
+                group.attribute("role", "group");
+                identify(group, node);
+                const std::string disabled = node.environment.isEnabled ? "" : " disabled";
+                group.body =
+                    fmt::format(R"(<button type="button" aria-label="Decrement" data-step="down"{0}>&#8722;</button>)"
+                                R"(<button type="button" aria-label="Increment" data-step="up"{0}>+</button>)",
+                                disabled);
+                element.body = children(node, Parent::row) + group.html();
+                break;
             }
-            break;
-        case NodeKind::alert: element = alertBox(node); break;
+            case NodeKind::picker: {
+                element.tag = "select";
+                textStyle(element, node);
+                identify(element, node);
+                element.attribute("aria-label", node.text);
+                if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
+                for (std::size_t index = 0; index < node.control.options.size(); ++index)
+                    element.body +=
+                        fmt::format(R"(<option value="{}"{}>{}</option>)", index,
+                                    static_cast<int>(index) == node.control.selectedIndex ? " selected" : "",
+                                    escapeHtml(node.control.options[index]));
+                break;
+            }
+            case NodeKind::scrollView:
+                element.addClass(node.scrollAxes.front() == Axis::horizontal ? "tw-scroll tw-h" : "tw-scroll tw-v");
+                if (!node.showsIndicators) element.addClass("tw-hidden-bars");
+                element.body =
+                    children(node, node.scrollAxes.front() == Axis::horizontal ? Parent::row : Parent::column);
+                break;
+            case NodeKind::grid: {
+                std::size_t columns = 1;
+                for (const auto& row : node.children) columns = std::max(columns, row.children.size());
+                element.addClass("tw-grid");
+                element.style = fmt::format(
+                    "grid-template-columns:repeat({},auto);column-gap:{}px;row-gap:{}px;justify-items:{};", columns,
+                    number(node.spacing), number(node.verticalSpacing), justify(node.horizontalAlignment));
+                element.body = children(node, Parent::layered);
+                break;
+            }
+            case NodeKind::gridRow:
+                element.addClass("tw-row");
+                element.body = children(node, Parent::layered);
+                break;
+            case NodeKind::lazyVGrid: {
+                std::string columns;
+                for (const auto& column : node.columns) {
+                    if (column.kind == GridColumn::Kind::fixed)
+                        columns += number(column.minimum) + "px ";
+                    else if (column.kind == GridColumn::Kind::adaptive)
+                        columns += fmt::format("repeat(auto-fill,minmax({}px,1fr)) ", number(column.minimum));
+                    else
+                        columns += fmt::format("minmax({}px,1fr) ", number(column.minimum));
+                }
+                element.addClass("tw-grid");
+                element.style = fmt::format("grid-template-columns:{};gap:{}px;justify-items:{};", columns,
+                                            number(node.spacing), justify(node.horizontalAlignment));
+                element.body = children(node, Parent::layered);
+                break;
+            }
+            case NodeKind::form:
+                element.addClass("tw-v");
+                element.style = "gap:18px;padding:20px;align-items:stretch;";
+                element.body = children(node, Parent::column);
+                break;
+            case NodeKind::section: {
+                element.addClass("tw-v");
+                element.style = "align-items:stretch;";
+                Element rows;
+                rows.addClass("tw-v");
+                rows.style =
+                    fmt::format("gap:10px;padding:10px 12px;border-radius:8px;align-items:stretch;background:{};",
+                                css(Color::primary().opacity(0.04), scheme));
+                rows.body = children(node, Parent::column);
+                element.body =
+                    (node.text.empty() ? "" : R"(<h3 class="tw-section-header">)" + escapeHtml(node.text) + "</h3>") +
+                    rows.html();
+                break;
+            }
+            case NodeKind::disclosureGroup: {
+                element.tag = "details";
+                element.addClass("tw-disclosure");
+                if (node.control.isOn && node.control.isOn->get()) element.attribute("open", "open");
+                Element summary;
+                summary.tag = "summary";
+                identify(summary, node);
+                if (!node.children.empty()) summary.body = view(node.children.front(), Parent::row);
+                element.body = summary.html();
+                for (std::size_t index = 1; index < node.children.size(); ++index)
+                    element.body += view(node.children[index], Parent::column);
+                break;
+            }
+            case NodeKind::progressView:
+                element.tag = "progress";
+                element.style =
+                    "accent-color:" + css(node.environment.tint.value_or(Color::rgb(0.2, 0.47, 0.96)), scheme) +
+                    ";width:100%;";
+                if (node.control.fraction) {
+                    element.attribute("max", "1");
+                    element.attribute("value", number(*node.control.fraction));
+                }
+                break;
+            case NodeKind::alert:
+                element = alertBox(node);
+                break;
         }
         return element;
     }

@@ -4,13 +4,15 @@ namespace tidewell::platform::ui {
 
 bool Node::isInteractive() const {
     switch (kind) {
-    case NodeKind::button:
-    case NodeKind::toggle:
-    case NodeKind::textField:
-    case NodeKind::stepper:
-    case NodeKind::picker:
-    case NodeKind::disclosureGroup: return true;
-    default: return false;
+        case NodeKind::button:
+        case NodeKind::toggle:
+        case NodeKind::textField:
+        case NodeKind::stepper:
+        case NodeKind::picker:
+        case NodeKind::disclosureGroup:
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -13,7 +13,8 @@ namespace tidewell::platform::ui {
 class PrimitiveContent final : public ViewContent {
 public:
     explicit PrimitiveContent(Node prototype, std::vector<View> children = {})
-        : prototype_(std::move(prototype)), children_(std::move(children)) {}
+        : prototype_(std::move(prototype)),
+          children_(std::move(children)) {}
 
     void build(TreeBuilder& builder, Node& node) const override;
 

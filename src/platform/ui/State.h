@@ -14,7 +14,8 @@ template <class T>
 class State final {
 public:
     State(std::shared_ptr<T> value, std::weak_ptr<const std::function<void()>> invalidate)
-        : value_(std::move(value)), invalidate_(std::move(invalidate)) {}
+        : value_(std::move(value)),
+          invalidate_(std::move(invalidate)) {}
 
     const T& get() const { return *value_; }
     const T& operator*() const { return *value_; }

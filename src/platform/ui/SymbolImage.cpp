@@ -78,7 +78,9 @@ const std::map<std::string_view, std::string>& symbols() {
 
 }  // namespace
 
-bool hasSymbolImage(std::string_view name) { return symbols().contains(name); }
+bool hasSymbolImage(std::string_view name) {
+    return symbols().contains(name);
+}
 
 std::string symbolImageSvg(std::string_view name) {
     const auto& drawings = symbols();

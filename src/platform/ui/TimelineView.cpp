@@ -9,7 +9,9 @@ namespace {
 class TimelineContent final : public ViewContent {
 public:
     TimelineContent(Clock::TimePoint start, Clock::Duration interval, std::function<View(Clock::TimePoint)> content)
-        : start_(start), interval_(interval), content_(std::move(content)) {}
+        : start_(start),
+          interval_(interval),
+          content_(std::move(content)) {}
 
     void build(TreeBuilder& builder, Node& node) const override {
         Clock::TimePoint date = start_;

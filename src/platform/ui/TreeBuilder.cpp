@@ -117,7 +117,9 @@ void TreeBuilder::buildChildren(const std::vector<View>& views, Node& node) {
     }
 }
 
-void TreeBuilder::buildBody(const View& body, Node& node) { node = build(body, node.environment, node.path + ".body"); }
+void TreeBuilder::buildBody(const View& body, Node& node) {
+    node = build(body, node.environment, node.path + ".body");
+}
 
 BuildContext TreeBuilder::contextFor(const Node& node, const std::type_info& viewType) {
     return BuildContext{node.environment, now_, states_, node.path + "<" + viewType.name() + ">"};

@@ -31,7 +31,9 @@ struct RenderHooks {
 class TreeBuilder final {
 public:
     TreeBuilder(StateStore& states, Clock::TimePoint now, const std::set<std::string>& pressedPaths)
-        : states_(states), now_(now), pressedPaths_(pressedPaths) {}
+        : states_(states),
+          now_(now),
+          pressedPaths_(pressedPaths) {}
 
     Node build(const View& view, const EnvironmentValues& environment, std::string path);
 

@@ -33,9 +33,15 @@ View View::modified(Modifier modifier) const {
     return copy;
 }
 
-View View::padding(double length) const { return modified(Padding{EdgeInsets::all(length)}); }
-View View::padding(EdgeInsets insets) const { return modified(Padding{insets}); }
-View View::frame(Frame frame) const { return modified(std::move(frame)); }
+View View::padding(double length) const {
+    return modified(Padding{EdgeInsets::all(length)});
+}
+View View::padding(EdgeInsets insets) const {
+    return modified(Padding{insets});
+}
+View View::frame(Frame frame) const {
+    return modified(std::move(frame));
+}
 
 View View::background(View view, Alignment alignment) const {
     return modified(Background{{std::make_shared<const View>(std::move(view)), std::nullopt, alignment, nullptr}});
@@ -49,27 +55,61 @@ View View::overlay(View view, Alignment alignment) const {
     return modified(Overlay{{std::make_shared<const View>(std::move(view)), std::nullopt, alignment, nullptr}});
 }
 
-View View::clipShape(Shape shape) const { return modified(ClipShape{std::move(shape)}); }
-View View::contentShape(Shape shape) const { return modified(ContentShape{std::move(shape)}); }
+View View::clipShape(Shape shape) const {
+    return modified(ClipShape{std::move(shape)});
+}
+View View::contentShape(Shape shape) const {
+    return modified(ContentShape{std::move(shape)});
+}
 View View::shadow(Color color, double radius, double x, double y) const {
     return modified(Shadow{std::move(color), radius, x, y});
 }
-View View::opacity(double value) const { return modified(Opacity{value}); }
-View View::offset(double x, double y) const { return modified(Offset{x, y}); }
-View View::rotationEffect(double degrees) const { return modified(Rotation{degrees}); }
-View View::scaleEffect(double factor) const { return modified(Scale{factor, factor}); }
-View View::fixedSize(bool horizontal, bool vertical) const { return modified(FixedSize{horizontal, vertical}); }
-View View::ignoresSafeArea() const { return modified(IgnoresSafeArea{}); }
+View View::opacity(double value) const {
+    return modified(Opacity{value});
+}
+View View::offset(double x, double y) const {
+    return modified(Offset{x, y});
+}
+View View::rotationEffect(double degrees) const {
+    return modified(Rotation{degrees});
+}
+View View::scaleEffect(double factor) const {
+    return modified(Scale{factor, factor});
+}
+View View::fixedSize(bool horizontal, bool vertical) const {
+    return modified(FixedSize{horizontal, vertical});
+}
+View View::ignoresSafeArea() const {
+    return modified(IgnoresSafeArea{});
+}
 
-View View::font(Font font) const { return modified(SetFont{std::move(font)}); }
-View View::foregroundColor(Color color) const { return modified(ForegroundColor{std::move(color)}); }
-View View::tint(Color color) const { return modified(Tint{std::move(color)}); }
-View View::tracking(double value) const { return modified(Tracking{value}); }
-View View::lineLimit(std::optional<int> lines) const { return modified(LineLimit{lines}); }
-View View::minimumScaleFactor(double value) const { return modified(MinimumScaleFactor{value}); }
-View View::monospacedDigit() const { return modified(MonospacedDigit{}); }
-View View::multilineTextAlignment(TextAlignment alignment) const { return modified(MultilineTextAlignment{alignment}); }
-View View::disabled(bool isDisabled) const { return modified(Disabled{isDisabled}); }
+View View::font(Font font) const {
+    return modified(SetFont{std::move(font)});
+}
+View View::foregroundColor(Color color) const {
+    return modified(ForegroundColor{std::move(color)});
+}
+View View::tint(Color color) const {
+    return modified(Tint{std::move(color)});
+}
+View View::tracking(double value) const {
+    return modified(Tracking{value});
+}
+View View::lineLimit(std::optional<int> lines) const {
+    return modified(LineLimit{lines});
+}
+View View::minimumScaleFactor(double value) const {
+    return modified(MinimumScaleFactor{value});
+}
+View View::monospacedDigit() const {
+    return modified(MonospacedDigit{});
+}
+View View::multilineTextAlignment(TextAlignment alignment) const {
+    return modified(MultilineTextAlignment{alignment});
+}
+View View::disabled(bool isDisabled) const {
+    return modified(Disabled{isDisabled});
+}
 
 View View::buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
     return environment("buttonStyle",
@@ -88,13 +128,27 @@ View View::environment(std::string key, std::function<void(EnvironmentValues&)> 
     return modified(EnvironmentOverride{std::move(key), std::move(apply)});
 }
 
-View View::help(std::string text) const { return modified(Help{std::move(text)}); }
-View View::identifier(std::string value) const { return modified(Identifier{std::move(value)}); }
-View View::keyboardShortcut(KeyboardShortcut shortcut) const { return modified(std::move(shortcut)); }
-View View::textSelection(bool enabled) const { return modified(TextSelection{enabled}); }
-View View::accessibilityLabel(std::string text) const { return modified(AccessibilityLabel{std::move(text)}); }
-View View::accessibilityValue(std::string text) const { return modified(AccessibilityValue{std::move(text)}); }
-View View::accessibilityHint(std::string text) const { return modified(AccessibilityHint{std::move(text)}); }
+View View::help(std::string text) const {
+    return modified(Help{std::move(text)});
+}
+View View::identifier(std::string value) const {
+    return modified(Identifier{std::move(value)});
+}
+View View::keyboardShortcut(KeyboardShortcut shortcut) const {
+    return modified(std::move(shortcut));
+}
+View View::textSelection(bool enabled) const {
+    return modified(TextSelection{enabled});
+}
+View View::accessibilityLabel(std::string text) const {
+    return modified(AccessibilityLabel{std::move(text)});
+}
+View View::accessibilityValue(std::string text) const {
+    return modified(AccessibilityValue{std::move(text)});
+}
+View View::accessibilityHint(std::string text) const {
+    return modified(AccessibilityHint{std::move(text)});
+}
 
 View View::accessibilityAddTraits(std::vector<AccessibilityTrait> traits) const {
     return modified(AccessibilityTraits{std::move(traits)});
@@ -104,7 +158,9 @@ View View::accessibilityElement(AccessibilityChildBehavior children) const {
     return modified(AccessibilityElement{children});
 }
 
-View View::accessibilityHidden(bool hidden) const { return modified(AccessibilityHidden{hidden}); }
+View View::accessibilityHidden(bool hidden) const {
+    return modified(AccessibilityHidden{hidden});
+}
 
 View View::id(std::string key) const {
     View copy = *this;
@@ -116,11 +172,19 @@ View View::animation(Animation animation, std::string value) const {
     return modified(AnimationModifier{animation, std::move(value)});
 }
 
-View View::transition(Transition transition) const { return modified(TransitionModifier{transition}); }
-View View::onAppear(std::function<void()> action) const { return modified(OnAppear{std::move(action)}); }
-View View::onDisappear(std::function<void()> action) const { return modified(OnDisappear{std::move(action)}); }
+View View::transition(Transition transition) const {
+    return modified(TransitionModifier{transition});
+}
+View View::onAppear(std::function<void()> action) const {
+    return modified(OnAppear{std::move(action)});
+}
+View View::onDisappear(std::function<void()> action) const {
+    return modified(OnDisappear{std::move(action)});
+}
 
-View View::task(std::function<boost::asio::awaitable<void>()> start) const { return task(0, std::move(start)); }
+View View::task(std::function<boost::asio::awaitable<void>()> start) const {
+    return task(0, std::move(start));
+}
 
 View View::sheet(Binding<bool> isPresented, std::function<View()> content) const {
     return modified(Sheet{

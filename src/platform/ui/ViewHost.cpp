@@ -26,7 +26,10 @@ std::shared_ptr<ViewHost> ViewHost::create(View root, MainActor& mainActor, Cloc
 }
 
 ViewHost::ViewHost(View root, MainActor& mainActor, Clock& clock)
-    : root_(std::move(root)), mainActor_(mainActor), clock_(clock), states_(nullptr) {}
+    : root_(std::move(root)),
+      mainActor_(mainActor),
+      clock_(clock),
+      states_(nullptr) {}
 
 ViewHost::~ViewHost() {
     for (auto& [identity, task] : runningTasks_) task.cancellation->emit(boost::asio::cancellation_type::terminal);

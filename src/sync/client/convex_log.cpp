@@ -30,6 +30,8 @@ spdlog::logger& function_log() {
     return logger;
 }
 
-spdlog::sinks::dist_sink_mt& convex_log_sinks() { return *shared_sinks(); }
+spdlog::sinks::dist_sink_mt& convex_log_sinks() {
+    return *shared_sinks();
+}
 
 }  // namespace tidewell::sync

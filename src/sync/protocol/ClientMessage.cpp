@@ -172,37 +172,38 @@ ProtocolResult<ClientMessage> read_request(Json::object_t& object) {
 
 ProtocolResult<AuthenticationToken> read_token(Json::object_t& object, std::size_t token_type) {
     switch (token_type) {
-    case 0: {
-        // "impersonating" is the acting identity's older name.
-        static constexpr std::array rules{
-            KeyRule{"value", JsonShape::string, Presence::required},
-            KeyRule{"acting_as", JsonShape::any, Presence::optional},
-            KeyRule{"impersonating", JsonShape::any, Presence::optional},
-        };
-        const auto has_key = [&object](std::string_view key) {
-            return std::ranges::any_of(object, [key](const auto& entry) { return entry.first == key; });
-        };
-        if (has_key("acting_as") && has_key("impersonating")) {
-            return std::unexpected(duplicate_field_error("acting_as"));
+        case 0: {
+            // "impersonating" is the acting identity's older name.
+            static constexpr std::array rules{
+                KeyRule{"value", JsonShape::string, Presence::required},
+                KeyRule{"acting_as", JsonShape::any, Presence::optional},
+                KeyRule{"impersonating", JsonShape::any, Presence::optional},
+            };
+            const auto has_key = [&object](std::string_view key) {
+                return std::ranges::any_of(object, [key](const auto& entry) { return entry.first == key; });
+            };
+            if (has_key("acting_as") && has_key("impersonating")) {
+                return std::unexpected(duplicate_field_error("acting_as"));
+            }
+            auto slots = read_keys(object, rules);
+            if (!slots) return pass_error(slots);
+            const auto [value, acting_as, impersonating] = *slots;
+            AuthenticationToken::Admin admin{.key = take_string(*value), .acting_as = std::nullopt};
+            if (auto* identity_json = acting_as ? acting_as : impersonating) {
+                auto identity = UserIdentityAttributes::try_from(std::move(*identity_json));
+                if (!identity) return pass_error(identity);
+                admin.acting_as = std::move(*identity);
+            }
+            return AuthenticationToken{std::move(admin)};
         }
-        auto slots = read_keys(object, rules);
-        if (!slots) return pass_error(slots);
-        const auto [value, acting_as, impersonating] = *slots;
-        AuthenticationToken::Admin admin{.key = take_string(*value), .acting_as = std::nullopt};
-        if (auto* identity_json = acting_as ? acting_as : impersonating) {
-            auto identity = UserIdentityAttributes::try_from(std::move(*identity_json));
-            if (!identity) return pass_error(identity);
-            admin.acting_as = std::move(*identity);
+        case 1: {
+            static constexpr std::array rules{KeyRule{"value", JsonShape::string, Presence::required}};
+            auto slots = read_keys(object, rules);
+            if (!slots) return pass_error(slots);
+            return AuthenticationToken{AuthenticationToken::User{take_string(*(*slots)[0])}};
         }
-        return AuthenticationToken{std::move(admin)};
-    }
-    case 1: {
-        static constexpr std::array rules{KeyRule{"value", JsonShape::string, Presence::required}};
-        auto slots = read_keys(object, rules);
-        if (!slots) return pass_error(slots);
-        return AuthenticationToken{AuthenticationToken::User{take_string(*(*slots)[0])}};
-    }
-    default: return AuthenticationToken{AuthenticationToken::None{}};
+        default:
+            return AuthenticationToken{AuthenticationToken::None{}};
     }
 }
 
@@ -244,15 +245,22 @@ ProtocolResult<Json> ClientMessage::to_json() const {
 ProtocolResult<ClientMessage> ClientMessage::try_from(Json value) {
     if (!value.is_object()) return std::unexpected(invalid_type_error(value, "struct ClientMessageJson"));
     auto& object = value.get_ref<Json::object_t&>();
-    const auto tag = read_tag(object, "type", {"Connect", "ModifyQuerySet", "Mutation", "Action", "Authenticate", "Event"});
+    const auto tag =
+        read_tag(object, "type", {"Connect", "ModifyQuerySet", "Mutation", "Action", "Authenticate", "Event"});
     if (!tag) return pass_error(tag);
     switch (*tag) {
-    case 0: return read_connect(object);
-    case 1: return read_modify_query_set(object);
-    case 2: return read_request<FunctionKind::mutation>(object);
-    case 3: return read_request<FunctionKind::action>(object);
-    case 4: return read_authenticate(object);
-    default: return read_event(object);
+        case 0:
+            return read_connect(object);
+        case 1:
+            return read_modify_query_set(object);
+        case 2:
+            return read_request<FunctionKind::mutation>(object);
+        case 3:
+            return read_request<FunctionKind::action>(object);
+        case 4:
+            return read_authenticate(object);
+        default:
+            return read_event(object);
     }
 }
 

@@ -16,16 +16,23 @@ using Secret = DiagnosticWriter::Secret;
 std::string json_rendering(const Json& json) {
     const auto text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
     switch (json.type()) {
-    case Json::value_t::null: return "Null";
-    case Json::value_t::boolean: return "Bool(" + text + ")";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "Number(" + text + ")";
-    case Json::value_t::string: return "String(" + text + ")";
-    case Json::value_t::array: return "Array(" + text + ")";
-    case Json::value_t::object: return "Object(" + text + ")";
-    case Json::value_t::binary:
-    case Json::value_t::discarded: break;
+        case Json::value_t::null:
+            return "Null";
+        case Json::value_t::boolean:
+            return "Bool(" + text + ")";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            return "Number(" + text + ")";
+        case Json::value_t::string:
+            return "String(" + text + ")";
+        case Json::value_t::array:
+            return "Array(" + text + ")";
+        case Json::value_t::object:
+            return "Object(" + text + ")";
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            break;
     }
     return "Binary(" + text + ")";
 }
@@ -91,35 +98,32 @@ void write_diagnostic(DiagnosticWriter& writer, const Query& query) {
 }
 
 void write_diagnostic(DiagnosticWriter& writer, const AuthenticationToken& token) {
-    std::visit(Overloaded{
-                   [&](const AuthenticationToken::Admin& admin) {
-                       writer.tuple("Admin", Secret{admin.key}, admin.acting_as);
-                   },
-                   [&](const AuthenticationToken::User& user) { writer.tuple("User", Secret{user.token}); },
-                   [&](const AuthenticationToken::None&) { writer.name("None"); },
-               },
-               token.content);
+    std::visit(
+        Overloaded{
+            [&](const AuthenticationToken::Admin& admin) { writer.tuple("Admin", Secret{admin.key}, admin.acting_as); },
+            [&](const AuthenticationToken::User& user) { writer.tuple("User", Secret{user.token}); },
+            [&](const AuthenticationToken::None&) { writer.name("None"); },
+        },
+        token.content);
 }
 
 void write_diagnostic(DiagnosticWriter& writer, const UserIdentityAttributes& identity) {
     // Claim values may name the person as well; their names are kept.
     std::map<std::string_view, Secret> claims;
     for (const auto& [name, text] : identity.custom_claims) claims.emplace(name, Secret{text});
-    writer.record("UserIdentityAttributes", field("token_identifier", identity.token_identifier),
-                  field("issuer", identity.issuer), field("subject", personal(identity.subject)),
-                  field("name", personal(identity.name)), field("given_name", personal(identity.given_name)),
-                  field("family_name", personal(identity.family_name)), field("nickname", personal(identity.nickname)),
-                  field("preferred_username", personal(identity.preferred_username)),
-                  field("profile_url", personal(identity.profile_url)),
-                  field("picture_url", personal(identity.picture_url)),
-                  field("website_url", personal(identity.website_url)), field("email", personal(identity.email)),
-                  field("email_verified", identity.email_verified), field("gender", personal(identity.gender)),
-                  field("birthday", personal(identity.birthday)), field("timezone", personal(identity.timezone)),
-                  field("language", personal(identity.language)),
-                  field("phone_number", personal(identity.phone_number)),
-                  field("phone_number_verified", identity.phone_number_verified),
-                  field("address", personal(identity.address)), field("updated_at", personal(identity.updated_at)),
-                  field("custom_claims", claims));
+    writer.record(
+        "UserIdentityAttributes", field("token_identifier", identity.token_identifier),
+        field("issuer", identity.issuer), field("subject", personal(identity.subject)),
+        field("name", personal(identity.name)), field("given_name", personal(identity.given_name)),
+        field("family_name", personal(identity.family_name)), field("nickname", personal(identity.nickname)),
+        field("preferred_username", personal(identity.preferred_username)),
+        field("profile_url", personal(identity.profile_url)), field("picture_url", personal(identity.picture_url)),
+        field("website_url", personal(identity.website_url)), field("email", personal(identity.email)),
+        field("email_verified", identity.email_verified), field("gender", personal(identity.gender)),
+        field("birthday", personal(identity.birthday)), field("timezone", personal(identity.timezone)),
+        field("language", personal(identity.language)), field("phone_number", personal(identity.phone_number)),
+        field("phone_number_verified", identity.phone_number_verified), field("address", personal(identity.address)),
+        field("updated_at", personal(identity.updated_at)), field("custom_claims", claims));
 }
 
 void write_diagnostic(DiagnosticWriter& writer, const UserIdentifier& identifier) {
@@ -142,13 +146,17 @@ void write_diagnostic(DiagnosticWriter& writer, const CanonicalizedUdfPath& path
     writer.value(Unquoted{path.into_string()});
 }
 
-void write_diagnostic(DiagnosticWriter& writer, const ModulePath& path) { writer.value(Unquoted{path.as_str()}); }
+void write_diagnostic(DiagnosticWriter& writer, const ModulePath& path) {
+    writer.value(Unquoted{path.as_str()});
+}
 
 void write_diagnostic(DiagnosticWriter& writer, const CanonicalizedModulePath& path) {
     writer.value(Unquoted{path.as_str()});
 }
 
-void write_diagnostic(DiagnosticWriter& writer, const FunctionName& name) { writer.tuple("FunctionName", name.as_str()); }
+void write_diagnostic(DiagnosticWriter& writer, const FunctionName& name) {
+    writer.tuple("FunctionName", name.as_str());
+}
 
 void write_diagnostic(DiagnosticWriter& writer, const Identifier& identifier) {
     writer.tuple("Identifier", identifier.as_str());
@@ -159,53 +167,50 @@ void write_diagnostic(DiagnosticWriter& writer, const PathComponent& component) 
 }
 
 void write_diagnostic(DiagnosticWriter& writer, const ServerMessage& message) {
-    std::visit(Overloaded{
-                   [&](const ServerMessage::Transition& transition) {
-                       writer.record("Transition", field("start_version", transition.start_version),
-                                     field("end_version", transition.end_version),
-                                     field("modifications", transition.modifications),
-                                     field("client_clock_skew", transition.client_clock_skew),
-                                     field("server_ts", transition.server_ts));
-                   },
-                   [&](const ServerMessage::TransitionChunk& chunk) {
-                       writer.record("TransitionChunk", field("chunk", chunk.chunk),
-                                     field("part_number", chunk.part_number), field("total_parts", chunk.total_parts),
-                                     field("transition_id", chunk.transition_id));
-                   },
-                   [&](const ServerMessage::MutationResponse& response) {
-                       writer.record("MutationResponse", field("request_id", response.request_id),
-                                     field("result", response.result), field("ts", response.ts),
-                                     field("log_lines", response.log_lines));
-                   },
-                   [&](const ServerMessage::ActionResponse& response) {
-                       writer.record("ActionResponse", field("request_id", response.request_id),
-                                     field("result", response.result), field("log_lines", response.log_lines));
-                   },
-                   [&](const ServerMessage::AuthError& error) {
-                       writer.record("AuthError", field("error_message", error.error_message),
-                                     field("base_version", error.base_version),
-                                     field("auth_update_attempted", error.auth_update_attempted));
-                   },
-                   [&](const ServerMessage::FatalError& error) {
-                       writer.record("FatalError", field("error_message", error.error_message));
-                   },
-                   [&](const ServerMessage::Ping&) { writer.name("Ping"); },
-               },
-               message.content);
+    std::visit(
+        Overloaded{
+            [&](const ServerMessage::Transition& transition) {
+                writer.record(
+                    "Transition", field("start_version", transition.start_version),
+                    field("end_version", transition.end_version), field("modifications", transition.modifications),
+                    field("client_clock_skew", transition.client_clock_skew), field("server_ts", transition.server_ts));
+            },
+            [&](const ServerMessage::TransitionChunk& chunk) {
+                writer.record("TransitionChunk", field("chunk", chunk.chunk), field("part_number", chunk.part_number),
+                              field("total_parts", chunk.total_parts), field("transition_id", chunk.transition_id));
+            },
+            [&](const ServerMessage::MutationResponse& response) {
+                writer.record("MutationResponse", field("request_id", response.request_id),
+                              field("result", response.result), field("ts", response.ts),
+                              field("log_lines", response.log_lines));
+            },
+            [&](const ServerMessage::ActionResponse& response) {
+                writer.record("ActionResponse", field("request_id", response.request_id),
+                              field("result", response.result), field("log_lines", response.log_lines));
+            },
+            [&](const ServerMessage::AuthError& error) {
+                writer.record("AuthError", field("error_message", error.error_message),
+                              field("base_version", error.base_version),
+                              field("auth_update_attempted", error.auth_update_attempted));
+            },
+            [&](const ServerMessage::FatalError& error) {
+                writer.record("FatalError", field("error_message", error.error_message));
+            },
+            [&](const ServerMessage::Ping&) { writer.name("Ping"); },
+        },
+        message.content);
 }
 
 void write_diagnostic(DiagnosticWriter& writer, const StateModification& modification) {
     std::visit(Overloaded{
                    [&](const StateModification::QueryUpdated& updated) {
-                       writer.record("QueryUpdated", field("query_id", updated.query_id),
-                                     field("value", updated.value), field("log_lines", updated.log_lines),
-                                     field("journal", updated.journal));
+                       writer.record("QueryUpdated", field("query_id", updated.query_id), field("value", updated.value),
+                                     field("log_lines", updated.log_lines), field("journal", updated.journal));
                    },
                    [&](const StateModification::QueryFailed& failed) {
                        writer.record("QueryFailed", field("query_id", failed.query_id),
-                                     field("error_message", failed.error_message),
-                                     field("log_lines", failed.log_lines), field("journal", failed.journal),
-                                     field("error_data", failed.error_data));
+                                     field("error_message", failed.error_message), field("log_lines", failed.log_lines),
+                                     field("journal", failed.journal), field("error_data", failed.error_data));
                    },
                    [&](const StateModification::QueryRemoved& removed) {
                        writer.record("QueryRemoved", field("query_id", removed.query_id));
@@ -237,7 +242,9 @@ void write_diagnostic(DiagnosticWriter& writer, const Timestamp& timestamp) {
     writer.tuple("Timestamp", timestamp.value());
 }
 
-void write_diagnostic(DiagnosticWriter& writer, const QueryId& query_id) { writer.tuple("QueryId", query_id.value); }
+void write_diagnostic(DiagnosticWriter& writer, const QueryId& query_id) {
+    writer.tuple("QueryId", query_id.value);
+}
 
 void write_diagnostic(DiagnosticWriter& writer, const Value& value) {
     std::visit(Overloaded{
@@ -254,9 +261,13 @@ void write_diagnostic(DiagnosticWriter& writer, const Value& value) {
 }
 
 // Only the message: neither the type's name nor the data.
-void write_diagnostic(DiagnosticWriter& writer, const ConvexError& error) { writer.value(error.message); }
+void write_diagnostic(DiagnosticWriter& writer, const ConvexError& error) {
+    writer.value(error.message);
+}
 
-void write_diagnostic(DiagnosticWriter& writer, const ErrorMessage& error) { writer.value(Unquoted{error.message}); }
+void write_diagnostic(DiagnosticWriter& writer, const ErrorMessage& error) {
+    writer.value(Unquoted{error.message});
+}
 
 void write_diagnostic(DiagnosticWriter& writer, const FunctionResult& result) {
     std::visit(Overloaded{

@@ -17,23 +17,24 @@ namespace {
 bool is_printable(char32_t code_point) {
     if (code_point == U' ') return true;
     switch (u_charType(static_cast<UChar32>(code_point))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-        return false;
-    default:
-        return true;
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+            return false;
+        default:
+            return true;
     }
 }
 
 void append_hex_escape(std::string& out, char32_t code_point) {
     std::array<char, 8> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint32_t>(code_point), 16).ptr;
+    const auto end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint32_t>(code_point), 16).ptr;
     out += "\\u{";
     out.append(digits.data(), end);
     out += '}';
@@ -53,18 +54,30 @@ void append_escaped(std::string& out, std::string_view text, Quoting quoting) {
     while (offset < text.size()) {
         const char32_t code_point = next_code_point(text, offset);
         switch (code_point) {
-        case U'"': out += quoting == Quoting::quoted ? "\\\"" : "\""; break;
-        case U'\\': out += quoting == Quoting::quoted ? "\\\\" : "\\"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\0': out += "\\0"; break;
-        default:
-            if (is_printable(code_point)) {
-                append_utf8(out, code_point);
-            } else {
-                append_hex_escape(out, code_point);
-            }
+            case U'"':
+                out += quoting == Quoting::quoted ? "\\\"" : "\"";
+                break;
+            case U'\\':
+                out += quoting == Quoting::quoted ? "\\\\" : "\\";
+                break;
+            case U'\n':
+                out += "\\n";
+                break;
+            case U'\r':
+                out += "\\r";
+                break;
+            case U'\t':
+                out += "\\t";
+                break;
+            case U'\0':
+                out += "\\0";
+                break;
+            default:
+                if (is_printable(code_point)) {
+                    append_utf8(out, code_point);
+                } else {
+                    append_hex_escape(out, code_point);
+                }
         }
     }
 }
@@ -77,7 +90,9 @@ void append_quoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_unquoted(std::string& out, std::string_view text) { append_escaped(out, text, Quoting::unquoted); }
+void append_unquoted(std::string& out, std::string_view text) {
+    append_escaped(out, text, Quoting::unquoted);
+}
 
 void append_float(std::string& out, double number) {
     if (std::isnan(number)) {
@@ -113,12 +128,20 @@ void append_float(std::string& out, double number) {
     out += exponent;
 }
 
-void DiagnosticWriter::text(std::string_view text) { append_quoted(out_, text); }
+void DiagnosticWriter::text(std::string_view text) {
+    append_quoted(out_, text);
+}
 
-void DiagnosticWriter::floating(double number) { append_float(out_, number); }
+void DiagnosticWriter::floating(double number) {
+    append_float(out_, number);
+}
 
-void DiagnosticWriter::integer(std::int64_t number) { append_number(out_, number); }
+void DiagnosticWriter::integer(std::int64_t number) {
+    append_number(out_, number);
+}
 
-void DiagnosticWriter::integer(std::uint64_t number) { append_number(out_, number); }
+void DiagnosticWriter::integer(std::uint64_t number) {
+    append_number(out_, number);
+}
 
 }  // namespace tidewell::sync

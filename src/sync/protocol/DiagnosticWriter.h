@@ -23,7 +23,9 @@ class DiagnosticWriter;
 // argument-dependent lookup:
 //     void write_diagnostic(DiagnosticWriter&, const T&);
 template <class T>
-concept Diagnosable = requires(DiagnosticWriter& writer, const T& value) { write_diagnostic(writer, value); };
+concept Diagnosable = requires(DiagnosticWriter& writer, const T& value) {
+    write_diagnostic(writer, value);
+};
 
 // Builds the one-line rendering of a value: records as `Name { field: value }`,
 // tuples as `Name(value)`, texts quoted and escaped, optionals as `None` or

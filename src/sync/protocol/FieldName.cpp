@@ -36,6 +36,8 @@ ProtocolResult<void> check_valid_field_name(std::string_view text) {
     return {};
 }
 
-bool is_valid_field_name(std::string_view text) { return check_valid_field_name(text).has_value(); }
+bool is_valid_field_name(std::string_view text) {
+    return check_valid_field_name(text).has_value();
+}
 
 }  // namespace tidewell::sync

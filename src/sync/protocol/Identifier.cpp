@@ -10,8 +10,12 @@ namespace {
 
 constexpr std::size_t max_identifier_length = 64;
 
-bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+bool is_ascii_letter(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+bool is_ascii_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 }  // namespace
 
@@ -48,6 +52,8 @@ ProtocolResult<void> check_valid_identifier(std::string_view text) {
     return {};
 }
 
-bool is_valid_identifier(std::string_view text) { return check_valid_identifier(text).has_value(); }
+bool is_valid_identifier(std::string_view text) {
+    return check_valid_identifier(text).has_value();
+}
 
 }  // namespace tidewell::sync

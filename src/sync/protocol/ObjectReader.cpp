@@ -11,13 +11,19 @@ namespace {
 
 std::string_view shape_name(JsonShape shape) {
     switch (shape) {
-    case JsonShape::any: break;
-    case JsonShape::string: return "a string";
-    case JsonShape::boolean: return "a boolean";
-    case JsonShape::u32: return "u32";
-    case JsonShape::i64: return "i64";
-    case JsonShape::array:
-    case JsonShape::string_array: return "a sequence";
+        case JsonShape::any:
+            break;
+        case JsonShape::string:
+            return "a string";
+        case JsonShape::boolean:
+            return "a boolean";
+        case JsonShape::u32:
+            return "u32";
+        case JsonShape::i64:
+            return "i64";
+        case JsonShape::array:
+        case JsonShape::string_array:
+            return "a sequence";
     }
     return "any value";
 }
@@ -39,19 +45,27 @@ ProtocolResult<void> check_shape(const Json& value, const KeyRule& rule) {
     };
     bool fits = true;
     switch (rule.shape) {
-    case JsonShape::any: break;
-    case JsonShape::string: fits = value.is_string(); break;
-    case JsonShape::boolean: fits = value.is_boolean(); break;
-    case JsonShape::u32: return check_integer(0, std::numeric_limits<std::uint32_t>::max());
-    case JsonShape::i64:
-        return check_integer(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-    case JsonShape::array: fits = value.is_array(); break;
-    case JsonShape::string_array:
-        if (!value.is_array()) return std::unexpected(invalid_type_error(value, expected));
-        for (const auto& element : value) {
-            if (!element.is_string()) return std::unexpected(invalid_type_error(element, "a string"));
-        }
-        break;
+        case JsonShape::any:
+            break;
+        case JsonShape::string:
+            fits = value.is_string();
+            break;
+        case JsonShape::boolean:
+            fits = value.is_boolean();
+            break;
+        case JsonShape::u32:
+            return check_integer(0, std::numeric_limits<std::uint32_t>::max());
+        case JsonShape::i64:
+            return check_integer(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+        case JsonShape::array:
+            fits = value.is_array();
+            break;
+        case JsonShape::string_array:
+            if (!value.is_array()) return std::unexpected(invalid_type_error(value, expected));
+            for (const auto& element : value) {
+                if (!element.is_string()) return std::unexpected(invalid_type_error(element, "a string"));
+            }
+            break;
     }
     if (!fits) return std::unexpected(invalid_type_error(value, expected));
     return {};
@@ -83,7 +97,8 @@ ProtocolResult<void> read_keys(Json::object_t& object, const KeyRule* rules, Jso
 
 ProtocolResult<std::size_t> read_tag(const Json::object_t& object, std::string_view tag_key,
                                      std::initializer_list<std::string_view> variants) {
-    const auto tag = std::ranges::find(object, tag_key, [](const auto& entry) { return std::string_view(entry.first); });
+    const auto tag =
+        std::ranges::find(object, tag_key, [](const auto& entry) { return std::string_view(entry.first); });
     if (tag == object.end()) return std::unexpected(missing_field_error(tag_key));
     if (!tag->second.is_string()) return std::unexpected(invalid_type_error(tag->second, "variant identifier"));
     const auto& name = tag->second.get_ref<const std::string&>();
@@ -95,11 +110,17 @@ ProtocolResult<std::size_t> read_tag(const Json::object_t& object, std::string_v
     return std::unexpected(unknown_variant_error(name, variants));
 }
 
-std::uint32_t u32_of(const Json& value) { return value.get<std::uint32_t>(); }
+std::uint32_t u32_of(const Json& value) {
+    return value.get<std::uint32_t>();
+}
 
-std::int64_t i64_of(const Json& value) { return value.get<std::int64_t>(); }
+std::int64_t i64_of(const Json& value) {
+    return value.get<std::int64_t>();
+}
 
-std::string take_string(Json& value) { return std::move(value.get_ref<std::string&>()); }
+std::string take_string(Json& value) {
+    return std::move(value.get_ref<std::string&>());
+}
 
 std::optional<std::string> take_optional_string(Json* value) {
     if (value == nullptr) return std::nullopt;

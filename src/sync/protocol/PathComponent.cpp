@@ -19,15 +19,16 @@ bool is_ascii_alphanumeric(char c) {
 ProtocolResult<void> check_valid_path_component(std::string_view text) {
     if (text.size() > max_component_length) {
         return protocol_error("Path component is too long (" + std::to_string(text.size()) + " > maximum " +
-                              std::to_string(max_component_length) + "): " +
-                              std::string(utf8_prefix(text, max_component_length)) + "...");
+                              std::to_string(max_component_length) +
+                              "): " + std::string(utf8_prefix(text, max_component_length)) + "...");
     }
     if (!std::ranges::all_of(text, [](char c) { return c == '.' || c == '_' || is_ascii_alphanumeric(c); })) {
         return protocol_error("Path component " + std::string(text) +
                               " can only contain alphanumeric characters, underscores, or periods.");
     }
     if (std::ranges::none_of(text, is_ascii_alphanumeric)) {
-        return protocol_error("Path component " + std::string(text) + " must have at least one alphanumeric character.");
+        return protocol_error("Path component " + std::string(text) +
+                              " must have at least one alphanumeric character.");
     }
     return {};
 }

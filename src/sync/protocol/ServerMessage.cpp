@@ -34,8 +34,9 @@ ProtocolResult<ResponseResult> read_result(bool success, Json& result, Json* err
     }
     auto data = Value::from_json(std::move(*error_data));
     if (!data) return pass_error(data);
-    return ProtocolResult<ResponseResult>(std::in_place, std::unexpect,
-                                          FunctionFailure{FunctionFailure::ErrorData{std::move(message), std::move(*data)}});
+    return ProtocolResult<ResponseResult>(
+        std::in_place, std::unexpect,
+        FunctionFailure{FunctionFailure::ErrorData{std::move(message), std::move(*data)}});
 }
 
 ProtocolResult<ServerMessage> read_transition(Json::object_t& object) {
@@ -77,7 +78,7 @@ ProtocolResult<ServerMessage> read_transition(Json::object_t& object) {
 
 ProtocolResult<ServerMessage> read_mutation_response(Json::object_t& object) {
     static constexpr std::array rules{
-        request_id_rule, success_rule, result_rule, KeyRule{"ts", JsonShape::string, Presence::optional},
+        request_id_rule, success_rule,    result_rule, KeyRule{"ts", JsonShape::string, Presence::optional},
         log_lines_rule,  error_data_rule,
     };
     auto slots = read_keys(object, rules);
@@ -159,20 +160,28 @@ ProtocolResult<ServerMessage> read_transition_chunk(Json::object_t& object) {
 }  // namespace
 
 ProtocolResult<ServerMessage> ServerMessage::try_from(Json value) {
-    if (!value.is_object()) return std::unexpected(invalid_type_error(value, "internally tagged enum ServerMessageJson"));
+    if (!value.is_object())
+        return std::unexpected(invalid_type_error(value, "internally tagged enum ServerMessageJson"));
     auto& object = value.get_ref<Json::object_t&>();
-    const auto tag = read_tag(object, "type",
-                              {"Transition", "MutationResponse", "ActionResponse", "FatalError", "AuthError",
-                               "TransitionChunk", "Ping"});
+    const auto tag = read_tag(
+        object, "type",
+        {"Transition", "MutationResponse", "ActionResponse", "FatalError", "AuthError", "TransitionChunk", "Ping"});
     if (!tag) return pass_error(tag);
     switch (*tag) {
-    case 0: return read_transition(object);
-    case 1: return read_mutation_response(object);
-    case 2: return read_action_response(object);
-    case 3: return read_fatal_error(object);
-    case 4: return read_auth_error(object);
-    case 5: return read_transition_chunk(object);
-    default: return ServerMessage{Ping{}};
+        case 0:
+            return read_transition(object);
+        case 1:
+            return read_mutation_response(object);
+        case 2:
+            return read_action_response(object);
+        case 3:
+            return read_fatal_error(object);
+        case 4:
+            return read_auth_error(object);
+        case 5:
+            return read_transition_chunk(object);
+        default:
+            return ServerMessage{Ping{}};
     }
 }
 

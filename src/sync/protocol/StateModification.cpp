@@ -33,11 +33,8 @@ ProtocolResult<StateModification> read_updated(Json::object_t& object) {
 
 ProtocolResult<StateModification> read_failed(Json::object_t& object) {
     static constexpr std::array rules{
-        query_id_rule,
-        KeyRule{"errorMessage", JsonShape::string, Presence::required},
-        log_lines_rule,
-        journal_rule,
-        KeyRule{"errorData", JsonShape::any, Presence::optional_null_kept},
+        query_id_rule, KeyRule{"errorMessage", JsonShape::string, Presence::required},     log_lines_rule,
+        journal_rule,  KeyRule{"errorData", JsonShape::any, Presence::optional_null_kept},
     };
     auto slots = read_keys(object, rules);
     if (!slots) return pass_error(slots);
@@ -67,14 +64,18 @@ ProtocolResult<StateModification> read_removed(Json::object_t& object) {
 }  // namespace
 
 ProtocolResult<StateModification> StateModification::try_from(Json value) {
-    if (!value.is_object()) return std::unexpected(invalid_type_error(value, "internally tagged enum StateModificationJson"));
+    if (!value.is_object())
+        return std::unexpected(invalid_type_error(value, "internally tagged enum StateModificationJson"));
     auto& object = value.get_ref<Json::object_t&>();
     const auto tag = read_tag(object, "type", {"QueryUpdated", "QueryFailed", "QueryRemoved"});
     if (!tag) return pass_error(tag);
     switch (*tag) {
-    case 0: return read_updated(object);
-    case 1: return read_failed(object);
-    default: return read_removed(object);
+        case 0:
+            return read_updated(object);
+        case 1:
+            return read_failed(object);
+        default:
+            return read_removed(object);
     }
 }
 

@@ -30,7 +30,8 @@ ProtocolResult<std::array<const Json*, 3>> fields_of(const Json& value) {
         return fields;
     }
     if (value.is_array()) {
-        if (value.size() != fields.size()) return std::unexpected(invalid_length_error(value.size(), expected_elements));
+        if (value.size() != fields.size())
+            return std::unexpected(invalid_length_error(value.size(), expected_elements));
         for (std::size_t index = 0; index < fields.size(); ++index) fields[index] = &value[index];
         return fields;
     }

@@ -97,7 +97,8 @@ ProtocolResult<Timestamp> Timestamp::add(Duration duration) const {
 
 ProtocolResult<Timestamp> Timestamp::sub(Duration duration) const {
     if (duration.count() >= value_) {
-        return protocol_error(fmt::format("timestamp {} already greater than {}", value_, short_duration_text(duration)));
+        return protocol_error(
+            fmt::format("timestamp {} already greater than {}", value_, short_duration_text(duration)));
     }
     return Timestamp(value_ - duration.count());
 }

@@ -40,6 +40,8 @@ UdfPath CanonicalizedUdfPath::strip() const {
     return {module.strip(), std::move(short_function)};
 }
 
-std::string CanonicalizedUdfPath::into_string() const { return module.as_str() + ":" + function.as_str(); }
+std::string CanonicalizedUdfPath::into_string() const {
+    return module.as_str() + ":" + function.as_str();
+}
 
 }  // namespace tidewell::sync

@@ -29,7 +29,8 @@ constexpr std::string_view map_key = "$map";
 constexpr std::uint64_t negative_zero_bits = std::uint64_t{1} << 63;
 
 std::unexpected<ProtocolError> too_deep_error() {
-    return protocol_error(fmt::format("Value is nested more than {} arrays and objects deep", Value::max_nesting_depth));
+    return protocol_error(
+        fmt::format("Value is nested more than {} arrays and objects deep", Value::max_nesting_depth));
 }
 
 // NaN, the infinities and negative zero, which JSON numbers cannot carry.
@@ -146,48 +147,55 @@ std::unexpected<ProtocolError> unsupported_collection_error(std::string_view kin
 // the limit is entered, which bounds this recursion.
 ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
     switch (json.type()) {
-    case Json::value_t::null: return Value();
-    case Json::value_t::boolean: return Value::boolean(json.get<bool>());
-    case Json::value_t::number_unsigned: return Value::float64(static_cast<double>(json.get<std::uint64_t>()));
-    case Json::value_t::number_integer: return Value::float64(static_cast<double>(json.get<std::int64_t>()));
-    case Json::value_t::number_float: return Value::float64(json.get<double>());
-    case Json::value_t::string: return Value::from(std::move(json.get_ref<std::string&>()));
-    case Json::value_t::array: {
-        if (enclosing >= Value::max_nesting_depth) return too_deep_error();
-        Value::Array elements;
-        elements.reserve(json.size());
-        for (Json& element : json) {
-            auto value = read(element, enclosing + 1);
-            if (!value) return value;
-            elements.push_back(std::move(*value));
-        }
-        return Value::array(std::move(elements));
-    }
-    case Json::value_t::object: {
-        if (json.size() == 1) {
-            const auto& [key, payload] = *json.get_ref<Json::object_t&>().begin();
-            if (key == integer_key) {
-                const auto bits = read_tagged_bits(payload, "Int64 must be exactly eight bytes");
-                if (!bits) return std::unexpected(bits.error());
-                return Value::int64(std::bit_cast<std::int64_t>(*bits));
+        case Json::value_t::null:
+            return Value();
+        case Json::value_t::boolean:
+            return Value::boolean(json.get<bool>());
+        case Json::value_t::number_unsigned:
+            return Value::float64(static_cast<double>(json.get<std::uint64_t>()));
+        case Json::value_t::number_integer:
+            return Value::float64(static_cast<double>(json.get<std::int64_t>()));
+        case Json::value_t::number_float:
+            return Value::float64(json.get<double>());
+        case Json::value_t::string:
+            return Value::from(std::move(json.get_ref<std::string&>()));
+        case Json::value_t::array: {
+            if (enclosing >= Value::max_nesting_depth) return too_deep_error();
+            Value::Array elements;
+            elements.reserve(json.size());
+            for (Json& element : json) {
+                auto value = read(element, enclosing + 1);
+                if (!value) return value;
+                elements.push_back(std::move(*value));
             }
-            if (key == float_key) return read_float_tag(payload);
-            if (key == bytes_key) return read_bytes_tag(payload);
-            const std::size_t depth_left = Value::max_nesting_depth - enclosing;
-            if (key == set_key) return unsupported_collection_error("Set", payload, depth_left);
-            if (key == map_key) return unsupported_collection_error("Map", payload, depth_left);
+            return Value::array(std::move(elements));
         }
-        if (enclosing >= Value::max_nesting_depth) return too_deep_error();
-        Value::Object entries;
-        for (auto& [key, item] : json.get_ref<Json::object_t&>()) {
-            auto value = read(item, enclosing + 1);
-            if (!value) return value;
-            entries.try_emplace(key, std::move(*value));
+        case Json::value_t::object: {
+            if (json.size() == 1) {
+                const auto& [key, payload] = *json.get_ref<Json::object_t&>().begin();
+                if (key == integer_key) {
+                    const auto bits = read_tagged_bits(payload, "Int64 must be exactly eight bytes");
+                    if (!bits) return std::unexpected(bits.error());
+                    return Value::int64(std::bit_cast<std::int64_t>(*bits));
+                }
+                if (key == float_key) return read_float_tag(payload);
+                if (key == bytes_key) return read_bytes_tag(payload);
+                const std::size_t depth_left = Value::max_nesting_depth - enclosing;
+                if (key == set_key) return unsupported_collection_error("Set", payload, depth_left);
+                if (key == map_key) return unsupported_collection_error("Map", payload, depth_left);
+            }
+            if (enclosing >= Value::max_nesting_depth) return too_deep_error();
+            Value::Object entries;
+            for (auto& [key, item] : json.get_ref<Json::object_t&>()) {
+                auto value = read(item, enclosing + 1);
+                if (!value) return value;
+                entries.try_emplace(key, std::move(*value));
+            }
+            return Value::object(std::move(entries));
         }
-        return Value::object(std::move(entries));
-    }
-    case Json::value_t::binary:
-    case Json::value_t::discarded: break;
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            break;
     }
     return std::unexpected(invalid_type_error(json, "a JSON value"));
 }
@@ -240,37 +248,49 @@ ProtocolResult<Value> Value::from_json(Json json) {
 
 Json Value::to_json() const {
     switch (kind()) {
-    case Kind::Null: return nullptr;
-    case Kind::Int64: return tagged(integer_key, u64_to_string(std::bit_cast<std::uint64_t>(std::get<std::int64_t>(variant_))));
-    case Kind::Float64: {
-        const double number = std::get<double>(variant_);
-        if (needs_float_tag(number)) return tagged(float_key, u64_to_string(std::bit_cast<std::uint64_t>(number)));
-        return number;
-    }
-    case Kind::Boolean: return std::get<bool>(variant_);
-    case Kind::String: return std::get<std::string>(variant_);
-    case Kind::Bytes: return tagged(bytes_key, platform::encodeBase64(std::get<Bytes>(variant_)));
-    case Kind::Array: return json_array(std::get<Array>(variant_), [](const Value& value) { return value.to_json(); });
-    case Kind::Object: return json_object(std::get<Object>(variant_), [](const Value& value) { return value.to_json(); });
+        case Kind::Null:
+            return nullptr;
+        case Kind::Int64:
+            return tagged(integer_key, u64_to_string(std::bit_cast<std::uint64_t>(std::get<std::int64_t>(variant_))));
+        case Kind::Float64: {
+            const double number = std::get<double>(variant_);
+            if (needs_float_tag(number)) return tagged(float_key, u64_to_string(std::bit_cast<std::uint64_t>(number)));
+            return number;
+        }
+        case Kind::Boolean:
+            return std::get<bool>(variant_);
+        case Kind::String:
+            return std::get<std::string>(variant_);
+        case Kind::Bytes:
+            return tagged(bytes_key, platform::encodeBase64(std::get<Bytes>(variant_)));
+        case Kind::Array:
+            return json_array(std::get<Array>(variant_), [](const Value& value) { return value.to_json(); });
+        case Kind::Object:
+            return json_object(std::get<Object>(variant_), [](const Value& value) { return value.to_json(); });
     }
     return nullptr;
 }
 
 Json Value::export_json() const {
     switch (kind()) {
-    case Kind::Int64: return std::to_string(std::get<std::int64_t>(variant_));
-    case Kind::Float64: {
-        const double number = std::get<double>(variant_);
-        if (std::isnan(number)) return "NaN";
-        if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
-        return number;
-    }
-    case Kind::Bytes: return platform::encodeBase64(std::get<Bytes>(variant_));
-    case Kind::Array: return json_array(std::get<Array>(variant_), [](const Value& value) { return value.export_json(); });
-    case Kind::Object: return json_object(std::get<Object>(variant_), [](const Value& value) { return value.export_json(); });
-    case Kind::Null:
-    case Kind::Boolean:
-    case Kind::String: break;
+        case Kind::Int64:
+            return std::to_string(std::get<std::int64_t>(variant_));
+        case Kind::Float64: {
+            const double number = std::get<double>(variant_);
+            if (std::isnan(number)) return "NaN";
+            if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
+            return number;
+        }
+        case Kind::Bytes:
+            return platform::encodeBase64(std::get<Bytes>(variant_));
+        case Kind::Array:
+            return json_array(std::get<Array>(variant_), [](const Value& value) { return value.export_json(); });
+        case Kind::Object:
+            return json_object(std::get<Object>(variant_), [](const Value& value) { return value.export_json(); });
+        case Kind::Null:
+        case Kind::Boolean:
+        case Kind::String:
+            break;
     }
     return to_json();
 }
@@ -279,27 +299,34 @@ std::strong_ordering Value::cmp(const Value& other) const {
     if (const auto order = variant_.index() <=> other.variant_.index(); order != 0) return order;
     const auto by_cmp = [](const Value& a, const Value& b) { return a.cmp(b); };
     switch (kind()) {
-    case Kind::Null: return std::strong_ordering::equal;
-    case Kind::Int64: return std::get<std::int64_t>(variant_) <=> std::get<std::int64_t>(other.variant_);
-    case Kind::Float64:
-        return total_order_key(std::get<double>(variant_)) <=> total_order_key(std::get<double>(other.variant_));
-    case Kind::Boolean: return std::get<bool>(variant_) <=> std::get<bool>(other.variant_);
-    case Kind::String: return std::get<std::string>(variant_) <=> std::get<std::string>(other.variant_);
-    case Kind::Bytes: return std::get<Bytes>(variant_) <=> std::get<Bytes>(other.variant_);
-    case Kind::Array: {
-        const auto& mine = std::get<Array>(variant_);
-        const auto& theirs = std::get<Array>(other.variant_);
-        return std::lexicographical_compare_three_way(mine.begin(), mine.end(), theirs.begin(), theirs.end(), by_cmp);
-    }
-    case Kind::Object: {
-        const auto& mine = std::get<Object>(variant_);
-        const auto& theirs = std::get<Object>(other.variant_);
-        return std::lexicographical_compare_three_way(
-            mine.begin(), mine.end(), theirs.begin(), theirs.end(), [&](const auto& a, const auto& b) {
-                if (const auto order = a.first <=> b.first; order != 0) return order;
-                return by_cmp(a.second, b.second);
-            });
-    }
+        case Kind::Null:
+            return std::strong_ordering::equal;
+        case Kind::Int64:
+            return std::get<std::int64_t>(variant_) <=> std::get<std::int64_t>(other.variant_);
+        case Kind::Float64:
+            return total_order_key(std::get<double>(variant_)) <=> total_order_key(std::get<double>(other.variant_));
+        case Kind::Boolean:
+            return std::get<bool>(variant_) <=> std::get<bool>(other.variant_);
+        case Kind::String:
+            return std::get<std::string>(variant_) <=> std::get<std::string>(other.variant_);
+        case Kind::Bytes:
+            return std::get<Bytes>(variant_) <=> std::get<Bytes>(other.variant_);
+        case Kind::Array: {
+            const auto& mine = std::get<Array>(variant_);
+            const auto& theirs = std::get<Array>(other.variant_);
+            return std::lexicographical_compare_three_way(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                                                          by_cmp);
+        }
+        case Kind::Object: {
+            const auto& mine = std::get<Object>(variant_);
+            const auto& theirs = std::get<Object>(other.variant_);
+            return std::lexicographical_compare_three_way(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                                                          [&](const auto& a, const auto& b) {
+                                                              if (const auto order = a.first <=> b.first; order != 0)
+                                                                  return order;
+                                                              return by_cmp(a.second, b.second);
+                                                          });
+        }
     }
     return std::strong_ordering::equal;
 }

@@ -20,9 +20,9 @@ std::string unquoted(std::string_view literal) {
 
 class InMemoryScript final : public platform::AppleScript {
 public:
-    InMemoryScript(std::map<std::string, InMemoryBrowsers::Browser>& browsers, std::string source) :
-        browsers_(browsers),
-        source_(std::move(source)) {}
+    InMemoryScript(std::map<std::string, InMemoryBrowsers::Browser>& browsers, std::string source)
+        : browsers_(browsers),
+          source_(std::move(source)) {}
 
     std::expected<std::optional<std::string>, platform::AppleScriptError> execute() override {
         if (!source_.starts_with(tellPrefix)) throw std::logic_error("unexpected script: " + source_);

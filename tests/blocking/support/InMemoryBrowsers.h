@@ -24,8 +24,8 @@ public:
         std::optional<std::string> failure;
     };
 
-    explicit InMemoryBrowsers(std::shared_ptr<platform::InMemoryWorkspace> workspace) :
-        workspace_(std::move(workspace)) {}
+    explicit InMemoryBrowsers(std::shared_ptr<platform::InMemoryWorkspace> workspace)
+        : workspace_(std::move(workspace)) {}
 
     Browser& launch(const std::string& bundleIdentifier, std::optional<std::string> frontTab);
     void quit(const std::string& bundleIdentifier);

@@ -3,8 +3,8 @@
 #include "platform/async/OneShot.h"
 #include "support/AsyncTesting.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <string>
 

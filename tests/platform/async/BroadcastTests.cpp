@@ -2,8 +2,8 @@
 
 #include "support/AsyncTesting.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <optional>
 
@@ -15,7 +15,9 @@ using testing::start;
 
 using Received = std::expected<int, BroadcastError>;
 
-Received lagged(std::uint64_t skipped) { return std::unexpected(BroadcastError{BroadcastError::Kind::lagged, skipped}); }
+Received lagged(std::uint64_t skipped) {
+    return std::unexpected(BroadcastError{BroadcastError::Kind::lagged, skipped});
+}
 const Received closed = std::unexpected(BroadcastError{BroadcastError::Kind::closed});
 
 // Takes what the receiver has; when it would wait, the wait is cancelled and

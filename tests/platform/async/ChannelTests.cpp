@@ -2,9 +2,9 @@
 
 #include "support/AsyncTesting.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <gtest/gtest.h>
 
 #include <future>
 #include <string>
@@ -156,8 +156,9 @@ TEST(Channel, NoItemIsLostWhenTheSenderGoesAwayOnAnotherThread) {
         };
         std::promise<std::vector<int>> done;
         boost::asio::co_spawn(pool, sending(std::move(sender)), boost::asio::detached);
-        boost::asio::co_spawn(pool, receiveAll(receiver),
-                              [&done](std::exception_ptr, std::vector<int> items) { done.set_value(std::move(items)); });
+        boost::asio::co_spawn(pool, receiveAll(receiver), [&done](std::exception_ptr, std::vector<int> items) {
+            done.set_value(std::move(items));
+        });
         const auto items = done.get_future().get();
         ASSERT_EQ(items.size(), static_cast<std::size_t>(itemCount)) << "round " << round;
         EXPECT_EQ(items.back(), itemCount - 1);

@@ -1,10 +1,10 @@
 #include "platform/async/Channel.h"
 #include "platform/async/WakeSignal.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -12,18 +12,23 @@
 namespace tidewell::platform {
 namespace {
 
-boost::asio::awaitable<void> receiveOnce(ChannelReceiver<int> receiver) { (void)co_await receiver.receive(); }
-
-// Holds the only sender of another task's channel while it waits forever.
-boost::asio::awaitable<void> holdSenderAndWait([[maybe_unused]] ChannelSender<int> other, [[maybe_unused]] ChannelSender<int> own,
-                                               ChannelReceiver<int> receiver) {
+boost::asio::awaitable<void> receiveOnce(ChannelReceiver<int> receiver) {
     (void)co_await receiver.receive();
 }
 
-boost::asio::awaitable<void> waitForWake(std::shared_ptr<WakeSignal> signal) { co_await signal->wait(); }
+// Holds the only sender of another task's channel while it waits forever.
+boost::asio::awaitable<void> holdSenderAndWait([[maybe_unused]] ChannelSender<int> other,
+                                               [[maybe_unused]] ChannelSender<int> own, ChannelReceiver<int> receiver) {
+    (void)co_await receiver.receive();
+}
+
+boost::asio::awaitable<void> waitForWake(std::shared_ptr<WakeSignal> signal) {
+    co_await signal->wait();
+}
 
 // Holds the last reference to a signal another task waits on.
-boost::asio::awaitable<void> notifyOnDestruction(std::shared_ptr<WakeSignal> signal, [[maybe_unused]] ChannelSender<int> own,
+boost::asio::awaitable<void> notifyOnDestruction(std::shared_ptr<WakeSignal> signal,
+                                                 [[maybe_unused]] ChannelSender<int> own,
                                                  ChannelReceiver<int> receiver) {
     struct NotifyOnExit {
         std::shared_ptr<WakeSignal> signal;
@@ -41,13 +46,15 @@ TEST(ContextShutdown, TasksDestroyedWithTheirContextSendAndWakeNothing) {
         auto [sender, receiver] = makeUnboundedChannel<int>(context->get_executor());
         boost::asio::co_spawn(*context, receiveOnce(std::move(receiver)), boost::asio::detached);
         auto [ownSender, ownReceiver] = makeUnboundedChannel<int>(context->get_executor());
-        boost::asio::co_spawn(*context, holdSenderAndWait(std::move(sender), std::move(ownSender), std::move(ownReceiver)),
+        boost::asio::co_spawn(*context,
+                              holdSenderAndWait(std::move(sender), std::move(ownSender), std::move(ownReceiver)),
                               boost::asio::detached);
 
         auto signal = std::make_shared<WakeSignal>(context->get_executor());
         boost::asio::co_spawn(*context, waitForWake(signal), boost::asio::detached);
         auto [lastSender, lastReceiver] = makeUnboundedChannel<int>(context->get_executor());
-        boost::asio::co_spawn(*context, notifyOnDestruction(std::move(signal), std::move(lastSender), std::move(lastReceiver)),
+        boost::asio::co_spawn(*context,
+                              notifyOnDestruction(std::move(signal), std::move(lastSender), std::move(lastReceiver)),
                               boost::asio::detached);
     }
     context->poll();

@@ -1,10 +1,10 @@
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/async/Runtime.h"
 
-#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/post.hpp>
 
 #include <future>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "platform/async/Channel.h"
 #include "support/AsyncTesting.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <stdexcept>
 
@@ -14,7 +14,9 @@ namespace {
 using testing::runReady;
 using testing::start;
 
-boost::asio::awaitable<int> answer() { co_return 42; }
+boost::asio::awaitable<int> answer() {
+    co_return 42;
+}
 
 boost::asio::awaitable<int> failing() {
     throw std::runtime_error("backend unreachable");

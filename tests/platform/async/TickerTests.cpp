@@ -4,8 +4,8 @@
 #include "platform/async/VirtualMonotonicClock.h"
 #include "support/AsyncTesting.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 namespace tidewell::platform {
 namespace {

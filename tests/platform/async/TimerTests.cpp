@@ -55,7 +55,8 @@ struct Ticker {
 TEST(RepeatingTimer, TicksEveryIntervalUntilStopped) {
     ManualClock clock(start);
     auto owner = std::make_shared<Ticker>();
-    owner->timer = RepeatingTimer::start<Ticker>(clock, 1s, owner, [&](Ticker& ticker) { ticker.ticks.push_back(clock.now()); });
+    owner->timer =
+        RepeatingTimer::start<Ticker>(clock, 1s, owner, [&](Ticker& ticker) { ticker.ticks.push_back(clock.now()); });
 
     clock.advance(999ms);
     EXPECT_TRUE(owner->ticks.empty());

@@ -60,8 +60,8 @@ TEST(Base64, RefusesMalformedTextAtTheOffendingCharacter) {
         {"Zm9v#mFy", {Kind::invalidCharacter, 4}},
         {"Zm 9v", {Kind::invalidCharacter, 2}},
         {"Zm9vYmF\n", {Kind::invalidCharacter, 7}},
-        {"-_8A", {Kind::invalidCharacter, 0}},      // the URL-safe alphabet is not ours
-        {"Zg=", {Kind::misplacedPadding, 2}},       // padding must reach a group of four
+        {"-_8A", {Kind::invalidCharacter, 0}},  // the URL-safe alphabet is not ours
+        {"Zg=", {Kind::misplacedPadding, 2}},   // padding must reach a group of four
         {"Zg===", {Kind::misplacedPadding, 2}},
         {"Zm9v====", {Kind::misplacedPadding, 4}},
         {"Zg==Zg==", {Kind::misplacedPadding, 2}},  // padding in the middle
@@ -69,9 +69,9 @@ TEST(Base64, RefusesMalformedTextAtTheOffendingCharacter) {
         {"Zm9vY===", {Kind::misplacedPadding, 5}},
         {"Z", {Kind::loneFinalCharacter, 0}},
         {"Zm9vY", {Kind::loneFinalCharacter, 4}},
-        {"Zh==", {Kind::nonZeroTrailingBits, 1}},   // "h" leaves 0001 beyond the byte
+        {"Zh==", {Kind::nonZeroTrailingBits, 1}},  // "h" leaves 0001 beyond the byte
         {"Zh", {Kind::nonZeroTrailingBits, 1}},
-        {"Zm9=", {Kind::nonZeroTrailingBits, 2}},   // "9" leaves 01 beyond two bytes
+        {"Zm9=", {Kind::nonZeroTrailingBits, 2}},  // "9" leaves 01 beyond two bytes
         {"AAAAAAAAAAB=", {Kind::nonZeroTrailingBits, 10}},
     };
     for (const auto& [text, error] : cases) {

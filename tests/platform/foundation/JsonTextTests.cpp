@@ -39,5 +39,5 @@ TEST(JsonText, MalformedTextGivesNoValue) {
     }
 }
 
-} // namespace
-} // namespace tidewell::platform
+}  // namespace
+}  // namespace tidewell::platform

@@ -37,7 +37,8 @@ TEST(LocalizedCollation, TakesTheLocaleFromTheEnvironmentInPosixPrecedence) {
         {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}}, "de_DE.UTF-8"},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(LocalizedCollation::localeIdentifier(InMemoryProcessEnvironment(testCase.variables)), testCase.expected);
+        EXPECT_EQ(LocalizedCollation::localeIdentifier(InMemoryProcessEnvironment(testCase.variables)),
+                  testCase.expected);
     }
 }
 

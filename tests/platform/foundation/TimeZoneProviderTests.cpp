@@ -36,8 +36,8 @@ TEST(TimeZoneProvider, KnowsTheZonesOfTheSystemDatabaseOnly) {
         ASSERT_NE(zone, nullptr) << known;
         EXPECT_EQ(zone->name(), known);
     }
-    for (const char* unknown : {"", "Mars/Olympus_Mons", "europe/paris", "Europe/Paris ", "../../etc/passwd",
-                                "zone.tab", "America"}) {
+    for (const char* unknown :
+         {"", "Mars/Olympus_Mons", "europe/paris", "Europe/Paris ", "../../etc/passwd", "zone.tab", "America"}) {
         EXPECT_EQ(TimeZoneProvider::zone(unknown), nullptr) << unknown;
     }
 }
@@ -66,5 +66,5 @@ TEST_F(MachineTimeZone, AnOverrideWinsWhileItLives) {
     EXPECT_EQ(TimeZoneProvider::current()->name(), "Asia/Kolkata");
 }
 
-} // namespace
-} // namespace tidewell::platform
+}  // namespace
+}  // namespace tidewell::platform

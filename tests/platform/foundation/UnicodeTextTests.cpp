@@ -12,10 +12,10 @@ TEST(UnicodeText, TrimsWhitespaceAndNewlinesOfEveryScriptAtBothEnds) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"  a b  ", "a b"},
         {"\t\n\v\f\rexample\r\n", "example"},
-        {"\u00a0\u2003example\u3000", "example"},        // no-break, em and ideographic spaces
-        {"\u0085\u2028line\u2029", "line"},              // next line, line and paragraph separators
-        {"\u200bzero width\u200b", "\u200bzero width\u200b"}, // a format character, not a space
-        {"  \xe2\x80", "\xe2\x80"},                       // a cut-off sequence stops the trim
+        {"\u00a0\u2003example\u3000", "example"},              // no-break, em and ideographic spaces
+        {"\u0085\u2028line\u2029", "line"},                    // next line, line and paragraph separators
+        {"\u200bzero width\u200b", "\u200bzero width\u200b"},  // a format character, not a space
+        {"  \xe2\x80", "\xe2\x80"},                            // a cut-off sequence stops the trim
         {"\xff  ", "\xff"},
         {"über ", "über"},
         {" \u00a0 ", ""},
@@ -32,8 +32,11 @@ TEST(UnicodeText, LowerCasesWithoutTheUsersLocale) {
         {"ÜBER-Straße", "über-straße"},
         {"ПРИМЕР.РФ", "пример.рф"},
         {"ΟΔΟΣ", "οδος"},
-        {"TITLE İ", "title i\u0307"}, // dotted capital I keeps its dot outside Turkish
-        {"\xff" "AB", "\xff" "ab"},
+        {"TITLE İ", "title i\u0307"},  // dotted capital I keeps its dot outside Turkish
+        {"\xff"
+         "AB",
+         "\xff"
+         "ab"},
         {"", ""},
     };
     for (const auto& [text, lowered] : cases) {
@@ -41,5 +44,5 @@ TEST(UnicodeText, LowerCasesWithoutTheUsersLocale) {
     }
 }
 
-} // namespace
-} // namespace tidewell::platform
+}  // namespace
+}  // namespace tidewell::platform

@@ -35,8 +35,10 @@ TEST(Cancellable, MoveAssignmentCancelsTheSubscriptionItReplaces) {
     PassthroughSubject<int> first;
     PassthroughSubject<int> second;
     std::vector<std::string> received;
-    auto token = first.eraseToAnyPublisher().sink([&](int value) { received.push_back("first " + std::to_string(value)); });
-    token = second.eraseToAnyPublisher().sink([&](int value) { received.push_back("second " + std::to_string(value)); });
+    auto token =
+        first.eraseToAnyPublisher().sink([&](int value) { received.push_back("first " + std::to_string(value)); });
+    token =
+        second.eraseToAnyPublisher().sink([&](int value) { received.push_back("second " + std::to_string(value)); });
     first.send(1);
     second.send(2);
     EXPECT_EQ(received, (std::vector<std::string>{"second 2"}));
@@ -73,9 +75,8 @@ TEST(Subjects, OnlyHoldingSubjectsGiveANewSubscriberTheCurrentValue) {
 TEST(Published, NotifiesOnEveryAssignmentEvenOfAnEqualValueAndHoldsItFirst) {
     Published<std::optional<std::string>> property;
     std::vector<std::optional<std::string>> seenInsideCallback;
-    auto token = property.publisher().sink([&](const std::optional<std::string>&) {
-        seenInsideCallback.push_back(*property);
-    });
+    auto token =
+        property.publisher().sink([&](const std::optional<std::string>&) { seenInsideCallback.push_back(*property); });
     property = std::string("a");
     property = std::string("a");
     property = std::nullopt;
@@ -148,7 +149,8 @@ TEST(SubjectReentrancy, ASubscriberCancelledByAnEarlierOneMissesTheValueInFlight
         received.push_back("first " + std::to_string(value));
         second.cancel();
     });
-    second = subject.eraseToAnyPublisher().sink([&](int value) { received.push_back("second " + std::to_string(value)); });
+    second =
+        subject.eraseToAnyPublisher().sink([&](int value) { received.push_back("second " + std::to_string(value)); });
     subject.send(1);
     EXPECT_EQ(received, (std::vector<std::string>{"first 1"}));
 }
@@ -159,8 +161,8 @@ TEST(SubjectReentrancy, ASubscriptionMadeDuringDeliveryStartsWithTheNextValue) {
     std::vector<Cancellable> tokens;
     tokens.push_back(subject.eraseToAnyPublisher().sink([&](int value) {
         if (value == 1) {
-            tokens.push_back(
-                subject.eraseToAnyPublisher().sink([&](int inner) { received.push_back("inner " + std::to_string(inner)); }));
+            tokens.push_back(subject.eraseToAnyPublisher().sink(
+                [&](int inner) { received.push_back("inner " + std::to_string(inner)); }));
         }
     }));
     subject.send(1);
@@ -229,9 +231,8 @@ public:
 TEST(ObservableObject, AnnouncesEveryAssignmentOfItsPropertiesBeforeTheyChange) {
     Store store;
     std::vector<std::string> seen;
-    auto token = store.objectWillChange().sink([&](std::monostate) {
-        seen.push_back(std::to_string(*store.count) + *store.name);
-    });
+    auto token = store.objectWillChange().sink(
+        [&](std::monostate) { seen.push_back(std::to_string(*store.count) + *store.name); });
     EXPECT_TRUE(seen.empty()) << "a change notice has no current value";
 
     store.count = 1;

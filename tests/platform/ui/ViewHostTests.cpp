@@ -13,10 +13,10 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

@@ -233,7 +233,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
 public:
     template <typename... StreamArguments>
     explicit Session(FakeDeployment::Server& server, StreamArguments&&... arguments)
-        : server_(server), socket_(std::forward<StreamArguments>(arguments)...), wake_(socket_.get_executor()) {
+        : server_(server),
+          socket_(std::forward<StreamArguments>(arguments)...),
+          wake_(socket_.get_executor()) {
         wake_.expires_at(asio::steady_timer::time_point::max());
     }
 
@@ -337,7 +339,8 @@ asio::awaitable<void> FakeDeployment::Server::accept_loop() {
         if (error) co_return;
         socket.set_option(tcp::no_delay(true));
         if (tls_) {
-            auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls_);
+            auto session =
+                std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls_);
             asio::co_spawn(io_, session->run(), asio::detached);
         } else {
             auto session = std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket));
@@ -379,7 +382,8 @@ void FakeDeployment::Server::on_client_message(const std::string& text) {
                 continue;
             }
             const auto value = backend_->query_values.find(without_module_extension(change.at("udfPath")));
-            modifications.push_back(query_updated(query_id, value == backend_->query_values.end() ? json() : value->second));
+            modifications.push_back(
+                query_updated(query_id, value == backend_->query_values.end() ? json() : value->second));
         }
         push_transition(std::move(modifications));
     } else if (type == "Authenticate") {
@@ -400,13 +404,20 @@ std::unique_ptr<FakeDeployment> FakeDeployment::start(Transport transport, const
     return std::unique_ptr<FakeDeployment>(new FakeDeployment(std::make_unique<Server>(transport, certificate_names)));
 }
 
-std::string FakeDeployment::url() const { return server_->url("http", "https"); }
-std::string FakeDeployment::sync_url() const { return server_->url("ws", "wss") + "/api/sync"; }
-const std::string& FakeDeployment::certificate_authority_pem() const { return server_->authority_pem(); }
+std::string FakeDeployment::url() const {
+    return server_->url("http", "https");
+}
+std::string FakeDeployment::sync_url() const {
+    return server_->url("ws", "wss") + "/api/sync";
+}
+const std::string& FakeDeployment::certificate_authority_pem() const {
+    return server_->authority_pem();
+}
 
 FakeDeployment::Handshake FakeDeployment::next_handshake() {
     std::unique_lock lock(server_->mutex_);
-    server_->wait(lock, [&] { return !server_->handshakes_.empty(); }, "handshake");
+    server_->wait(
+        lock, [&] { return !server_->handshakes_.empty(); }, "handshake");
     Handshake handshake = std::move(server_->handshakes_.front());
     server_->handshakes_.pop_front();
     return handshake;
@@ -414,7 +425,8 @@ FakeDeployment::Handshake FakeDeployment::next_handshake() {
 
 json FakeDeployment::next_message() {
     std::unique_lock lock(server_->mutex_);
-    server_->wait(lock, [&] { return !server_->messages_.empty(); }, "client message");
+    server_->wait(
+        lock, [&] { return !server_->messages_.empty(); }, "client message");
     json message = std::move(server_->messages_.front());
     server_->messages_.pop_front();
     return message;
@@ -434,20 +446,33 @@ std::size_t FakeDeployment::handshake_count() const {
 
 void FakeDeployment::wait_until_no_connection_is_open() {
     std::unique_lock lock(server_->mutex_);
-    server_->wait(lock, [&] { return server_->open_connection_count_ == 0; }, "close of every connection");
+    server_->wait(
+        lock, [&] { return server_->open_connection_count_ == 0; }, "close of every connection");
 }
 
-void FakeDeployment::send(const json& message) { server_->enqueue(TextOut{message.dump()}); }
-void FakeDeployment::send_text(std::string text) { server_->enqueue(TextOut{std::move(text)}); }
-void FakeDeployment::send_binary(std::string bytes) { server_->enqueue(BinaryOut{std::move(bytes)}); }
-void FakeDeployment::send_ping() { server_->enqueue(PingOut{}); }
+void FakeDeployment::send(const json& message) {
+    server_->enqueue(TextOut{message.dump()});
+}
+void FakeDeployment::send_text(std::string text) {
+    server_->enqueue(TextOut{std::move(text)});
+}
+void FakeDeployment::send_binary(std::string bytes) {
+    server_->enqueue(BinaryOut{std::move(bytes)});
+}
+void FakeDeployment::send_ping() {
+    server_->enqueue(PingOut{});
+}
 void FakeDeployment::close(std::uint16_t code, std::string reason) {
     websocket::close_reason close_reason(code);
     close_reason.reason = std::move(reason);
     server_->enqueue(CloseOut{close_reason});
 }
-void FakeDeployment::close_without_body() { server_->enqueue(CloseOut{websocket::close_reason{}}); }
-void FakeDeployment::drop_connection() { server_->enqueue(DropOut{}); }
+void FakeDeployment::close_without_body() {
+    server_->enqueue(CloseOut{websocket::close_reason{}});
+}
+void FakeDeployment::drop_connection() {
+    server_->enqueue(DropOut{});
+}
 
 void FakeDeployment::refuse_handshakes(unsigned status, std::string body, unsigned count) {
     server_->refuse(status, std::move(body), count);
@@ -455,7 +480,9 @@ void FakeDeployment::refuse_handshakes(unsigned status, std::string body, unsign
 void FakeDeployment::set_handshake_headers(std::map<std::string, std::string> headers) {
     server_->set_headers(std::move(headers));
 }
-void FakeDeployment::serve(Backend backend) { server_->serve(std::move(backend)); }
+void FakeDeployment::serve(Backend backend) {
+    server_->serve(std::move(backend));
+}
 
 void FakeDeployment::push_transition(std::vector<json> modifications, std::optional<std::uint64_t> timestamp) {
     server_->on_server([&] { server_->push_transition(std::move(modifications), timestamp); });
@@ -465,10 +492,13 @@ std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json
     return server_->on_server([&] { return server_->respond(request_id, std::move(result), true, ahead); });
 }
 
-std::string FakeDeployment::timestamp(std::uint64_t nanoseconds) { return sync::u64_to_string(nanoseconds); }
+std::string FakeDeployment::timestamp(std::uint64_t nanoseconds) {
+    return sync::u64_to_string(nanoseconds);
+}
 
 json FakeDeployment::query_updated(std::uint32_t query_id, json value) {
-    return json{{"type", "QueryUpdated"}, {"queryId", query_id}, {"value", std::move(value)}, {"logLines", json::array()}};
+    return json{
+        {"type", "QueryUpdated"}, {"queryId", query_id}, {"value", std::move(value)}, {"logLines", json::array()}};
 }
 
 json FakeDeployment::query_failed(std::uint32_t query_id, std::string message, std::optional<json> error_data) {

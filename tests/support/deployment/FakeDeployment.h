@@ -38,8 +38,9 @@ public:
 
     // With Transport::Tls the server's certificate names `certificate_names`
     // (OpenSSL's notation); the default covers how tests reach it.
-    static std::unique_ptr<FakeDeployment> start(Transport transport = Transport::Plain,
-                                                 const std::string& certificate_names = TestCertificateAuthority::loopback_names);
+    static std::unique_ptr<FakeDeployment> start(
+        Transport transport = Transport::Plain,
+        const std::string& certificate_names = TestCertificateAuthority::loopback_names);
     ~FakeDeployment();
     FakeDeployment(const FakeDeployment&) = delete;
     FakeDeployment& operator=(const FakeDeployment&) = delete;

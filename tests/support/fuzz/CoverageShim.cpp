@@ -8,7 +8,7 @@ namespace {
 constexpr std::size_t kSlots = 1 << 16;
 std::uint8_t counters[kSlots];
 std::uintptr_t pcTable[2 * kSlots];
-} // namespace
+}  // namespace
 
 extern "C" {
 void __sanitizer_cov_8bit_counters_init(std::uint8_t* begin, std::uint8_t* end);

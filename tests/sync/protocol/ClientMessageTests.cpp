@@ -9,16 +9,22 @@ namespace {
 
 const platform::Uuid session_uuid = *platform::Uuid::parse("123e4567-e89b-42d3-a456-426614174000");
 
-UdfPath path(std::string_view text) { return *UdfPath::from_str(text); }
+UdfPath path(std::string_view text) {
+    return *UdfPath::from_str(text);
+}
 
-Timestamp timestamp(std::uint64_t nanos) { return *Timestamp::try_from(nanos); }
+Timestamp timestamp(std::uint64_t nanos) {
+    return *Timestamp::try_from(nanos);
+}
 
 std::string written(const ClientMessage& message) {
     const auto json = message.to_json();
     return json ? json->dump() : "error: " + json.error().message;
 }
 
-ProtocolResult<ClientMessage> read(std::string_view text) { return ClientMessage::try_from(Json::parse(text)); }
+ProtocolResult<ClientMessage> read(std::string_view text) {
+    return ClientMessage::try_from(Json::parse(text));
+}
 
 Query query(std::uint32_t id, std::optional<std::optional<std::string>> journal = std::nullopt,
             std::optional<std::string> component_path = std::nullopt) {
@@ -59,11 +65,12 @@ std::vector<WrittenCase> written_cases() {
          {ClientMessage::ModifyQuerySet{0, 1, {}}},
          R"({"modifications":[],"type":"ModifyQuerySet","baseVersion":0,"newVersion":1})"},
         {"modify query set",
-         {ClientMessage::ModifyQuerySet{
-             1, 2,
-             {{QuerySetModification::Add{query(0)}}, {QuerySetModification::Add{query(1, std::optional<std::string>())}},
-              {QuerySetModification::Add{query(2, std::optional<std::string>("j"), "comp")}},
-              {QuerySetModification::Remove{QueryId{7}}}}}},
+         {ClientMessage::ModifyQuerySet{1,
+                                        2,
+                                        {{QuerySetModification::Add{query(0)}},
+                                         {QuerySetModification::Add{query(1, std::optional<std::string>())}},
+                                         {QuerySetModification::Add{query(2, std::optional<std::string>("j"), "comp")}},
+                                         {QuerySetModification::Remove{QueryId{7}}}}}},
          R"({"modifications":[)"
          R"({"args":[{"a":1}],"type":"Add","queryId":0,"udfPath":"focus_sessions:getFocusSession"},)"
          R"({"args":[{"a":1}],"type":"Add","queryId":1,"udfPath":"focus_sessions:getFocusSession","journal":null},)"
@@ -119,10 +126,13 @@ TEST(ClientMessage, WritingFailsWithoutAPartialObject) {
         {"mutation args not JSON", {ClientMessage::Mutation{1, path("m:f"), SerializedArgs("[1,"), std::nullopt}}},
         {"action args two values", {ClientMessage::Action{1, path("m:f"), SerializedArgs("[] []"), std::nullopt}}},
         {"query args not JSON",
-         {ClientMessage::ModifyQuerySet{0, 1, {{QuerySetModification::Remove{QueryId{1}}},
-                                               {QuerySetModification::Add{Query{QueryId{2}, path("m"),
-                                                                                SerializedArgs("{"), {}, {}}}}}}}},
-        {"acting identity with a broken claim", [] {
+         {ClientMessage::ModifyQuerySet{
+             0,
+             1,
+             {{QuerySetModification::Remove{QueryId{1}}},
+              {QuerySetModification::Add{Query{QueryId{2}, path("m"), SerializedArgs("{"), {}, {}}}}}}}},
+        {"acting identity with a broken claim",
+         [] {
              auto identity = acting_identity();
              identity.custom_claims = {{"claim", "not json"}};
              return ClientMessage{ClientMessage::Authenticate{0, {AuthenticationToken::Admin{"k", identity}}}};
@@ -146,8 +156,9 @@ TEST(ClientMessage, ReadingFillsDefaultsAndDropsWhatTheVariantDoesNotUse) {
     EXPECT_FALSE(fields.max_observed_timestamp);
     EXPECT_FALSE(fields.client_ts);
 
-    const auto nulls = read(R"({"type":"Connect","sessionId":"123e4567-e89b-42d3-a456-426614174000",)"
-                            R"("connectionCount":1,"lastCloseReason":null,"maxObservedTimestamp":null,"clientTs":null})");
+    const auto nulls =
+        read(R"({"type":"Connect","sessionId":"123e4567-e89b-42d3-a456-426614174000",)"
+             R"("connectionCount":1,"lastCloseReason":null,"maxObservedTimestamp":null,"clientTs":null})");
     ASSERT_TRUE(nulls);
     EXPECT_EQ(std::get<ClientMessage::Connect>(nulls->content).last_close_reason, "unknown");
 
@@ -167,8 +178,8 @@ TEST(ClientMessage, ReadingTheActingIdentityUnderEitherName) {
         const auto message = read(R"({"type":"Authenticate","baseVersion":1,"tokenType":"Admin","value":"k",")" +
                                   std::string(key) + R"(":{"tokenIdentifier":"t"}})");
         ASSERT_TRUE(message) << message.error().message;
-        const auto& admin = std::get<AuthenticationToken::Admin>(
-            std::get<ClientMessage::Authenticate>(message->content).token.content);
+        const auto& admin =
+            std::get<AuthenticationToken::Admin>(std::get<ClientMessage::Authenticate>(message->content).token.content);
         EXPECT_EQ(admin.acting_as->token_identifier.value, "t");
     }
 }
@@ -211,8 +222,7 @@ TEST(ClientMessage, ReadingFailuresReportTheFirstFault) {
         {"{" + connect + "}", "missing field `connectionCount`"},
         // Missing keys are reported in the protocol's order.
         {R"({"type":"Connect"})", "missing field `sessionId`"},
-        {"{" + connect + R"(,"connectionCount":4294967296})",
-         "invalid value: integer `4294967296`, expected u32"},
+        {"{" + connect + R"(,"connectionCount":4294967296})", "invalid value: integer `4294967296`, expected u32"},
         {"{" + connect + R"(,"connectionCount":-1})", "invalid value: integer `-1`, expected u32"},
         {"{" + connect + R"(,"connectionCount":1.0})", "invalid type: floating point `1.0`, expected u32"},
         {"{" + connect + R"(,"connectionCount":"1"})", "invalid type: string, expected u32"},

@@ -17,7 +17,8 @@ TEST(ConvexAdminAuthorization, RefusesControlCharactersWithoutRepeatingTheKey) {
     for (const std::string_view key : {"secret\nkey"sv, "secret\0key"sv, "secret\x7Fkey"sv, "\r"sv}) {
         const auto authorization = ConvexAdminAuthorization::from_admin_key(key);
         ASSERT_FALSE(authorization);
-        EXPECT_EQ(authorization.error().message, "invalid header value: the administrator key holds a control character");
+        EXPECT_EQ(authorization.error().message,
+                  "invalid header value: the administrator key holds a control character");
     }
 }
 

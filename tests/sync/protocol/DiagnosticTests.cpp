@@ -13,9 +13,13 @@ namespace {
 using test::array_of;
 using test::object_of;
 
-UdfPath path(std::string_view text) { return *UdfPath::from_str(text); }
+UdfPath path(std::string_view text) {
+    return *UdfPath::from_str(text);
+}
 
-Timestamp timestamp(std::uint64_t nanos) { return *Timestamp::try_from(nanos); }
+Timestamp timestamp(std::uint64_t nanos) {
+    return *Timestamp::try_from(nanos);
+}
 
 // The exact rendering, as only tests ask for it.
 template <class T>
@@ -59,10 +63,12 @@ TEST(Diagnostic, ServerMessages) {
                                         LogLinesMessage{}}},
          R"(ActionResponse { request_id: 1, result: Err(ErrorData { message: "m", data: Int64(-2) }), )"
          R"(log_lines: LogLinesMessage([]) })"},
-        {{ServerMessage::Transition{StateVersion{}, StateVersion{},
+        {{ServerMessage::Transition{StateVersion{},
+                                    StateVersion{},
                                     {{StateModification::QueryFailed{QueryId{2}, "e", LogLinesMessage{}, "j", Value()}},
                                      {StateModification::QueryRemoved{QueryId{3}}}},
-                                    -5, timestamp(1)}},
+                                    -5,
+                                    timestamp(1)}},
          "Transition { start_version: StateVersion { query_set: 0, identity: 0, ts: Timestamp(0) }, "
          "end_version: StateVersion { query_set: 0, identity: 0, ts: Timestamp(0) }, "
          R"(modifications: [QueryFailed { query_id: QueryId(2), error_message: "e", log_lines: LogLinesMessage([]), )"
@@ -84,7 +90,8 @@ TEST(Diagnostic, ClientMessagesWithoutSecrets) {
          R"(Connect { session_id: SessionId(123e4567-e89b-42d3-a456-426614174000), connection_count: 0, )"
          R"(last_close_reason: "InitialConnect", max_observed_timestamp: Some(Timestamp(1)), client_ts: Some(0) })"},
         {{ClientMessage::ModifyQuerySet{
-             0, 1,
+             0,
+             1,
              {{QuerySetModification::Add{Query{QueryId{0}, path("focus_sessions"), SerializedArgs(R"([{"a":1}])"),
                                                std::make_optional(std::optional<std::string>()), std::nullopt}}},
               {QuerySetModification::Remove{QueryId{3}}}}}},
@@ -133,15 +140,15 @@ TEST(Diagnostic, TokensKeysAndPersonalDetailsAreRedactedUnlessAskedFor) {
         "address: None, updated_at: None, custom_claims: {\"org\": %CLAIM%} })) }";
     const auto fill = [&shape](std::string key, std::string id, std::string email, std::string claim) {
         std::string text = shape;
-        for (const auto& [placeholder, value] : {std::pair{"%KEY%", key}, {"%ID%", id}, {"%EMAIL%", email},
-                                                 {"%CLAIM%", claim}}) {
+        for (const auto& [placeholder, value] :
+             {std::pair{"%KEY%", key}, {"%ID%", id}, {"%EMAIL%", email}, {"%CLAIM%", claim}}) {
             text.replace(text.find(placeholder), std::string_view(placeholder).size(), value);
         }
         return text;
     };
     EXPECT_EQ(diagnostic_text(admin), fill("<redacted>", "<redacted>", "<redacted>", "<redacted>"));
-    EXPECT_EQ(exact(admin), fill(R"("admin-key")", R"("https://issuer|user_1")", R"("person@example.com")",
-                                 R"("\"acme\"")"));
+    EXPECT_EQ(exact(admin),
+              fill(R"("admin-key")", R"("https://issuer|user_1")", R"("person@example.com")", R"("\"acme\"")"));
     EXPECT_EQ(fmt::format("{}", admin), diagnostic_text(admin));
 }
 

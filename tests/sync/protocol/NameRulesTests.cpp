@@ -29,10 +29,12 @@ TEST(NameRules, IdentifierChecksInOrderWithExactTexts) {
         {"", "Identifier cannot be empty"},
         {"1x", "Invalid first character '1' in 1x: Identifiers must start with an alphabetic character or underscore"},
         {"éa", "Invalid first character 'é' in éa: Identifiers must start with an alphabetic character or underscore"},
-        {"a-b", "Identifier a-b has invalid character '-': Identifiers can only contain alphanumeric characters or "
-                "underscores"},
-        {"aé", "Identifier aé has invalid character 'é': Identifiers can only contain alphanumeric characters or "
-               "underscores"},
+        {"a-b",
+         "Identifier a-b has invalid character '-': Identifiers can only contain alphanumeric characters or "
+         "underscores"},
+        {"aé",
+         "Identifier aé has invalid character 'é': Identifiers can only contain alphanumeric characters or "
+         "underscores"},
         {std::string(65, 'a'), "Identifier is too long (65 > maximum 64)"},
         // The character checks come before the length.
         {std::string(65, '1'), "Invalid first character '1' in " + std::string(65, '1') +
@@ -58,12 +60,15 @@ TEST(NameRules, FieldNameChecksInOrderWithExactTexts) {
         {"~!x", ""},
         {std::string(1024, 'a'), ""},
         {"$id", "Field name $id starts with '$', which is reserved."},
-        {"a\tb", "Field name a\tb has invalid character '\t': Field names can only contain non-control ASCII "
-                 "characters"},
-        {"caf\xC3\xA9", "Field name café has invalid character 'é': Field names can only contain non-control ASCII "
-                        "characters"},
-        {"a\x7F", "Field name a\x7F has invalid character '\x7F': Field names can only contain non-control ASCII "
-                  "characters"},
+        {"a\tb",
+         "Field name a\tb has invalid character '\t': Field names can only contain non-control ASCII "
+         "characters"},
+        {"caf\xC3\xA9",
+         "Field name café has invalid character 'é': Field names can only contain non-control ASCII "
+         "characters"},
+        {"a\x7F",
+         "Field name a\x7F has invalid character '\x7F': Field names can only contain non-control ASCII "
+         "characters"},
         {std::string(1025, 'a'), "Field name is too long (1025 > maximum 1024)"},
     };
     for (const auto& [text, error] : cases) {

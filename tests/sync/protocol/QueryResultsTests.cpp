@@ -78,8 +78,7 @@ TEST(QueryResults, SubscribersWalkInOrderFromEitherEnd) {
     const std::vector<SubscriberId> ascending = {{first_query, 2}, {first_query, 7}, {second_query, 0}};
     EXPECT_EQ(std::vector(results.subscribers().begin(), results.subscribers().end()), ascending);
     const auto descending = results.subscribers() | std::views::reverse;
-    EXPECT_EQ(std::vector(descending.begin(), descending.end()),
-              std::vector(ascending.rbegin(), ascending.rend()));
+    EXPECT_EQ(std::vector(descending.begin(), descending.end()), std::vector(ascending.rbegin(), ascending.rend()));
     EXPECT_EQ(results.subscribers().size(), 3u);
 }
 

@@ -10,7 +10,8 @@ TEST(SerializedArgs, FromArgsWritesTheCompactArrayInObjectKeyOrder) {
     EXPECT_EQ(SerializedArgs::from_args({Json::object()})->text(), "[{}]");
     EXPECT_EQ(SerializedArgs::from_args({})->text(), "[]");
     const auto args = Json::parse(R"({"minutes": 25, "blocklistIds": ["a", "b"], "note": null})");
-    EXPECT_EQ(SerializedArgs::from_args({args, true})->text(), R"([{"minutes":25,"blocklistIds":["a","b"],"note":null},true])");
+    EXPECT_EQ(SerializedArgs::from_args({args, true})->text(),
+              R"([{"minutes":25,"blocklistIds":["a","b"],"note":null},true])");
 }
 
 TEST(SerializedArgs, FromArgsRefusesTextThatIsNotUtf8) {

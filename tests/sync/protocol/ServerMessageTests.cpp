@@ -11,13 +11,16 @@ namespace {
 
 using test::object_of;
 
-ProtocolResult<ServerMessage> read(std::string_view text) { return ServerMessage::try_from(Json::parse(text)); }
+ProtocolResult<ServerMessage> read(std::string_view text) {
+    return ServerMessage::try_from(Json::parse(text));
+}
 
-Timestamp timestamp(std::uint64_t nanos) { return *Timestamp::try_from(nanos); }
+Timestamp timestamp(std::uint64_t nanos) {
+    return *Timestamp::try_from(nanos);
+}
 
-constexpr std::string_view versions =
-    R"("startVersion":{"querySet":0,"identity":0,"ts":"AAAAAAAAAAA="},)"
-    R"("endVersion":{"querySet":1,"identity":2,"ts":"BQAAAAAAAAA="})";
+constexpr std::string_view versions = R"("startVersion":{"querySet":0,"identity":0,"ts":"AAAAAAAAAAA="},)"
+                                      R"("endVersion":{"querySet":1,"identity":2,"ts":"BQAAAAAAAAA="})";
 
 std::string transition(std::string_view modifications, std::string_view extra = "") {
     return R"({"type":"Transition",)" + std::string(versions) + R"(,"modifications":[)" + std::string(modifications) +
@@ -38,15 +41,16 @@ TEST(ServerMessage, ReadsATransitionWithEveryModification) {
     const ServerMessage expected{ServerMessage::Transition{
         .start_version = StateVersion{0, 0, timestamp(0)},
         .end_version = StateVersion{1, 2, timestamp(5)},
-        .modifications = {
-            {SM::QueryUpdated{QueryId{0}, Value::int64(1), LogLinesMessage{{"a"}}, "j"}},
-            {SM::QueryUpdated{QueryId{1}, Value(), LogLinesMessage{}, std::nullopt}},
-            {SM::QueryFailed{QueryId{2}, "boom", LogLinesMessage{}, std::nullopt, Value()}},
-            {SM::QueryFailed{QueryId{3}, "bad", LogLinesMessage{{"x", "y"}}, std::nullopt,
-                             object_of({{"code", Value::float64(1)}})}},
-            {SM::QueryFailed{QueryId{4}, "plain", LogLinesMessage{}, std::nullopt, std::nullopt}},
-            {SM::QueryRemoved{QueryId{4294967295}}},
-        },
+        .modifications =
+            {
+                {SM::QueryUpdated{QueryId{0}, Value::int64(1), LogLinesMessage{{"a"}}, "j"}},
+                {SM::QueryUpdated{QueryId{1}, Value(), LogLinesMessage{}, std::nullopt}},
+                {SM::QueryFailed{QueryId{2}, "boom", LogLinesMessage{}, std::nullopt, Value()}},
+                {SM::QueryFailed{QueryId{3}, "bad", LogLinesMessage{{"x", "y"}}, std::nullopt,
+                                 object_of({{"code", Value::float64(1)}})}},
+                {SM::QueryFailed{QueryId{4}, "plain", LogLinesMessage{}, std::nullopt, std::nullopt}},
+                {SM::QueryRemoved{QueryId{4294967295}}},
+            },
         .client_clock_skew = -5,
         .server_ts = timestamp(0),
     }};
@@ -67,9 +71,12 @@ TEST(ServerMessage, TransitionOptionalsMissingOrNullAreAbsent) {
 
 TEST(ServerMessage, ResponseResultsFollowSuccessAndErrorData) {
     using Response = ServerMessage::MutationResponse;
-    const auto failure = [](FunctionFailure::Message message) { return ResponseResult(std::unexpect, FunctionFailure{message}); };
+    const auto failure = [](FunctionFailure::Message message) {
+        return ResponseResult(std::unexpect, FunctionFailure{message});
+    };
     const auto error_data = [](std::string message, Value data) {
-        return ResponseResult(std::unexpect, FunctionFailure{FunctionFailure::ErrorData{std::move(message), std::move(data)}});
+        return ResponseResult(std::unexpect,
+                              FunctionFailure{FunctionFailure::ErrorData{std::move(message), std::move(data)}});
     };
     const struct {
         std::string keys;
@@ -86,7 +93,8 @@ TEST(ServerMessage, ResponseResultsFollowSuccessAndErrorData) {
     };
     for (const auto& [keys, result] : cases) {
         SCOPED_TRACE(keys);
-        const auto mutation = read(R"({"type":"MutationResponse","requestId":4294967295,"logLines":["l"],)" + keys + "}");
+        const auto mutation =
+            read(R"({"type":"MutationResponse","requestId":4294967295,"logLines":["l"],)" + keys + "}");
         ASSERT_TRUE(mutation) << mutation.error().message;
         EXPECT_EQ(*mutation, (ServerMessage{Response{4294967295, result, std::nullopt, LogLinesMessage{{"l"}}}}));
         const auto action = read(R"({"type":"ActionResponse","requestId":7,"logLines":[],)" + keys + "}");
@@ -111,7 +119,8 @@ TEST(ServerMessage, ReadsTheSmallMessages) {
         {R"({"type":"Ping"})", {ServerMessage::Ping{}}},
         {R"({"anything":[1,{"x":null}],"type":"Ping","error":5})", {ServerMessage::Ping{}}},
         {R"({"type":"FatalError","error":"gone"})", {ServerMessage::FatalError{"gone"}}},
-        {R"({"type":"AuthError","error":"expired"})", {ServerMessage::AuthError{"expired", std::nullopt, std::nullopt}}},
+        {R"({"type":"AuthError","error":"expired"})",
+         {ServerMessage::AuthError{"expired", std::nullopt, std::nullopt}}},
         {R"({"type":"AuthError","error":"expired","baseVersion":3,"authUpdateAttempted":true})",
          {ServerMessage::AuthError{"expired", 3, true}}},
         {R"({"type":"AuthError","error":"e","baseVersion":null,"authUpdateAttempted":null})",

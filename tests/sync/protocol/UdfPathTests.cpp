@@ -122,11 +122,13 @@ TEST(UdfPath, ParseErrorsPassThroughUnchanged) {
     } cases[] = {
         {"a:b:c", "Path component a:b.js can only contain alphanumeric characters, underscores, or periods."},
         {"mod:", "Identifier cannot be empty"},
-        {"mod:1x", "Invalid first character '1' in 1x: Identifiers must start with an alphabetic character or "
-                   "underscore"},
+        {"mod:1x",
+         "Invalid first character '1' in 1x: Identifiers must start with an alphabetic character or "
+         "underscore"},
         {"mod:__", "Identifier __ cannot have exclusively underscores"},
-        {"mod:a-b", "Identifier a-b has invalid character '-': Identifiers can only contain alphanumeric characters "
-                    "or underscores"},
+        {"mod:a-b",
+         "Identifier a-b has invalid character '-': Identifiers can only contain alphanumeric characters "
+         "or underscores"},
         {"", "Module path  doesn't have a filename."},
         // The module is parsed before the function.
         {"/a:1x", "Module paths must be relative (/a is absolute)."},

@@ -9,7 +9,9 @@ ProtocolResult<UserIdentityAttributes> read(std::string_view text) {
     return UserIdentityAttributes::try_from(Json::parse(text));
 }
 
-std::string written(const UserIdentityAttributes& identity) { return identity.to_json()->dump(); }
+std::string written(const UserIdentityAttributes& identity) {
+    return identity.to_json()->dump();
+}
 
 TEST(UserIdentityAttributes, OnlyATokenIdentifierRoundTrips) {
     const auto identity = read(R"({"tokenIdentifier": "https://issuer|user_1"})");

@@ -41,7 +41,8 @@ public:
                 if (auto core = weakCore.lock()) core->remove(cancelled);
             }
         }};
-        if (initialValue && entry->active && entry->subscriber.receiveValue) entry->subscriber.receiveValue(*initialValue);
+        if (initialValue && entry->active && entry->subscriber.receiveValue)
+            entry->subscriber.receiveValue(*initialValue);
         return token;
     }
 

@@ -19,7 +19,8 @@ public:
     using TokenSource = std::function<boost::asio::awaitable<std::optional<std::string>>()>;
 
     AuthTokenProviderBridge(std::optional<std::string> cachedToken, TokenSource getValidToken)
-        : cachedToken_(std::move(cachedToken)), getValidToken_(std::move(getValidToken)) {}
+        : cachedToken_(std::move(cachedToken)),
+          getValidToken_(std::move(getValidToken)) {}
 
     boost::asio::awaitable<std::expected<std::optional<std::string>, ClientError>> fetch_token(
         bool force_refresh) override;

@@ -14,11 +14,13 @@ std::shared_ptr<MobileConvexClientProtocol> ConvexClient::makeSyncCore(
 }
 
 boost::asio::awaitable<void> ConvexClient::mutation(std::string name, std::optional<ConvexArguments> arguments) {
-    co_await onSharedExecutor(callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::mutation));
+    co_await onSharedExecutor(
+        callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::mutation));
 }
 
 boost::asio::awaitable<void> ConvexClient::action(std::string name, std::optional<ConvexArguments> arguments) {
-    co_await onSharedExecutor(callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::action));
+    co_await onSharedExecutor(
+        callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::action));
 }
 
 boost::asio::awaitable<void> ConvexClient::callDroppingResult(

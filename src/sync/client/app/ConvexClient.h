@@ -47,8 +47,8 @@ public:
     ConvexClient& operator=(const ConvexClient&) = delete;
 
     static std::shared_ptr<MobileConvexClientProtocol> makeSyncCore(const std::string& deploymentUrl,
-                                                                   const std::string& clientId,
-                                                                   std::shared_ptr<WebSocketStateSubscriber> states);
+                                                                    const std::string& clientId,
+                                                                    std::shared_ptr<WebSocketStateSubscriber> states);
 
     // Never throws: every failure ends the publisher.
     template <class T>
@@ -85,7 +85,7 @@ public:
 
     template <class T>
     static boost::asio::awaitable<T> callForResult(std::string name, std::optional<ConvexArguments> arguments,
-                                            RemoteCall call) {
+                                                   RemoteCall call) {
         auto encoded = encodeArguments(arguments);
         auto result = co_await call(std::move(name), std::move(encoded));
         if (!result) throw result.error();
@@ -101,7 +101,8 @@ protected:
     // Runs `task` on the shared executor; the caller resumes on its own.
     template <class T>
     static boost::asio::awaitable<T> onSharedExecutor(boost::asio::awaitable<T> task) {
-        co_return co_await boost::asio::co_spawn(platform::sharedExecutor(), std::move(task), boost::asio::use_awaitable);
+        co_return co_await boost::asio::co_spawn(platform::sharedExecutor(), std::move(task),
+                                                 boost::asio::use_awaitable);
     }
 
     // The adapter first: the core is made with it.

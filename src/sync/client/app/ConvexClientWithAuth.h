@@ -28,14 +28,17 @@ public:
     ConvexClientWithAuth(const std::string& deploymentUrl, std::shared_ptr<AuthProvider<T>> authProvider,
                          const CoreFactory& makeCore = makeSyncCore)
         : ConvexClient(deploymentUrl, makeCore),
-          authPublisher_(std::make_shared<platform::CurrentValueSubject<AuthState<T>>>(AuthState<T>::unauthenticated())),
+          authPublisher_(
+              std::make_shared<platform::CurrentValueSubject<AuthState<T>>>(AuthState<T>::unauthenticated())),
           authProvider_(std::move(authProvider)),
           authState(authPublisher_->eraseToAnyPublisher()) {}
 
     // Coroutine arguments are built as named values of the parameter's own
     // type: GCC 12 destroys a converted temporary argument twice.
     boost::asio::awaitable<LoginResult> login() {
-        Strategy strategy = [provider = authProvider_](TokenHandler handler) { return provider->login(std::move(handler)); };
+        Strategy strategy = [provider = authProvider_](TokenHandler handler) {
+            return provider->login(std::move(handler));
+        };
         co_return co_await onSharedExecutor(loginWithStrategy(std::move(strategy)));
     }
 
@@ -120,7 +123,7 @@ private:
     static std::shared_ptr<AuthTokenProvider> noProvider() { return nullptr; }
 
     static boost::asio::awaitable<std::optional<std::string>> refreshedToken(std::shared_ptr<AuthProvider<T>> provider,
-                                                                           TokenHandler handler) {
+                                                                             TokenHandler handler) {
         const T session = co_await provider->loginFromCache(std::move(handler));
         co_return provider->idToken(session);
     }

@@ -27,20 +27,26 @@ std::string tagged(std::string_view tag, std::uint64_t bits) {
 
 }  // namespace
 
-std::string convexEncode(std::string_view text) { return platform::jsonStringText(text); }
+std::string convexEncode(std::string_view text) {
+    return platform::jsonStringText(text);
+}
 
 namespace detail {
 
-std::string encode_integer(std::int64_t number) { return tagged("$integer", static_cast<std::uint64_t>(number)); }
+std::string encode_integer(std::int64_t number) {
+    return tagged("$integer", static_cast<std::uint64_t>(number));
+}
 
-std::string encode_non_finite_float(double number) { return tagged("$float", std::bit_cast<std::uint64_t>(number)); }
+std::string encode_non_finite_float(double number) {
+    return tagged("$float", std::bit_cast<std::uint64_t>(number));
+}
 
 std::string canonical_key_order_text(std::string_view key) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(key);
-    const icu::UnicodeString normalized =
-        nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(key.data(), static_cast<int32_t>(key.size()))), status);
+    const icu::UnicodeString normalized = nfc->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(key.data(), static_cast<int32_t>(key.size()))), status);
     if (U_FAILURE(status)) return std::string(key);
     // UTF-8 bytes compare in the order of the code points they spell.
     std::string order_text;

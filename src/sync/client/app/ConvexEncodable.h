@@ -23,19 +23,16 @@ namespace tidewell::sync {
 
 // 32- and 64-bit signed integers: {"$integer": base64 of 8 little-endian bytes}.
 template <class T>
-    requires std::signed_integral<T> && (sizeof(T) == 4 || sizeof(T) == 8)
-std::string convexEncode(T number);
+requires std::signed_integral<T> &&(sizeof(T) == 4 || sizeof(T) == 8) std::string convexEncode(T number);
 
 // Finite floats as JSON numbers in their own precision; infinities and NaN as
 // {"$float": base64 of the double's 8 little-endian bytes}.
 template <class T>
-    requires std::same_as<T, double> || std::same_as<T, float>
-std::string convexEncode(T number);
+requires std::same_as<T, double> || std::same_as<T, float> std::string convexEncode(T number);
 
 // Exactly bool: nothing converts to it on the way in.
 template <class T>
-    requires std::same_as<T, bool>
-std::string convexEncode(T flag);
+requires std::same_as<T, bool> std::string convexEncode(T flag);
 
 std::string convexEncode(std::string_view text);
 
@@ -60,8 +57,8 @@ concept ConvexEncodable = requires(const T& value) {
 class AnyConvexEncodable final {
 public:
     template <ConvexEncodable T>
-        requires(!std::same_as<T, AnyConvexEncodable>)
-    AnyConvexEncodable(T value) : value_(std::make_shared<Model<T>>(std::move(value))) {}
+    requires(!std::same_as<T, AnyConvexEncodable>) AnyConvexEncodable(T value)
+        : value_(std::make_shared<Model<T>>(std::move(value))) {}
 
     // A string literal is text, never a pointer that converts to a boolean.
     AnyConvexEncodable(const char* text) : AnyConvexEncodable(std::string(text)) {}
@@ -97,21 +94,18 @@ std::string canonical_key_order_text(std::string_view key);
 }  // namespace detail
 
 template <class T>
-    requires std::signed_integral<T> && (sizeof(T) == 4 || sizeof(T) == 8)
-std::string convexEncode(T number) {
+requires std::signed_integral<T> &&(sizeof(T) == 4 || sizeof(T) == 8) std::string convexEncode(T number) {
     return detail::encode_integer(static_cast<std::int64_t>(number));
 }
 
 template <class T>
-    requires std::same_as<T, double> || std::same_as<T, float>
-std::string convexEncode(T number) {
+requires std::same_as<T, double> || std::same_as<T, float> std::string convexEncode(T number) {
     if (!std::isfinite(number)) return detail::encode_non_finite_float(static_cast<double>(number));
     return platform::jsonNumberText(number);
 }
 
 template <class T>
-    requires std::same_as<T, bool>
-std::string convexEncode(T flag) {
+requires std::same_as<T, bool> std::string convexEncode(T flag) {
     return flag ? "true" : "false";
 }
 

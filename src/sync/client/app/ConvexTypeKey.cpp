@@ -8,8 +8,8 @@
 namespace tidewell::sync {
 
 platform::Decoded<std::array<std::uint8_t, 8>> decodeTaggedBytes(const nlohmann::json& value,
-                                                                 const platform::CodingPath& path,
-                                                                 std::string_view key, std::size_t needed) {
+                                                                 const platform::CodingPath& path, std::string_view key,
+                                                                 std::size_t needed) {
     const auto member = value.find(key);
     if (member == value.end()) return std::unexpected(platform::keyNotFoundError(path, key));
     const platform::CodingPath memberPath = path.appending(key);
@@ -18,11 +18,13 @@ platform::Decoded<std::array<std::uint8_t, 8>> decodeTaggedBytes(const nlohmann:
 
     const auto decoded = platform::decodeBase64(member->get_ref<const std::string&>());
     if (!decoded) {
-        return std::unexpected(platform::dataCorruptedError(memberPath, "Invalid base64: " + decoded.error().description()));
+        return std::unexpected(
+            platform::dataCorruptedError(memberPath, "Invalid base64: " + decoded.error().description()));
     }
     if (decoded->size() < needed) {
         return std::unexpected(platform::dataCorruptedError(
-            memberPath, "Expected at least " + std::to_string(needed) + " bytes, found " + std::to_string(decoded->size()) + "."));
+            memberPath,
+            "Expected at least " + std::to_string(needed) + " bytes, found " + std::to_string(decoded->size()) + "."));
     }
     std::array<std::uint8_t, 8> bytes{};
     std::copy_n(decoded->begin(), std::min(needed, bytes.size()), bytes.begin());

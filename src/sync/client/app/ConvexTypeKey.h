@@ -20,7 +20,7 @@ struct ConvexTypeKey {
 // fails as the JSON reader does; text that is not base64, or too short, is
 // corrupted data.
 platform::Decoded<std::array<std::uint8_t, 8>> decodeTaggedBytes(const nlohmann::json& value,
-                                                                 const platform::CodingPath& path,
-                                                                 std::string_view key, std::size_t needed);
+                                                                 const platform::CodingPath& path, std::string_view key,
+                                                                 std::size_t needed);
 
 }  // namespace tidewell::sync

@@ -31,7 +31,9 @@ Described describe(const std::exception_ptr& error) {
 
 }  // namespace
 
-std::string localizedDescription(const std::exception_ptr& error) { return describe(error).text; }
+std::string localizedDescription(const std::exception_ptr& error) {
+    return describe(error).text;
+}
 
 void dumpError(const std::exception_ptr& error) {
     const auto [type, text] = describe(error);

@@ -37,21 +37,21 @@ platform::AnyPublisher<T, ClientError> makeQueryPublisher(std::shared_ptr<Subscr
                                                           std::shared_ptr<SubscriptionStart> start) {
     return platform::AnyPublisher<T, ClientError>{[adapter, start](platform::Subscriber<T, ClientError> subscriber) {
         auto link = std::make_shared<QueryLink>();
-        start->whenFulfilled([adapter, link, subscriber = std::move(subscriber)](
-                                 const SubscriptionStart::Outcome& outcome) mutable {
-            if (!outcome) {
-                if (!link->isCancelled() && subscriber.receiveCompletion) {
-                    subscriber.receiveCompletion(platform::Completion<ClientError>::failure(outcome.error()));
+        start->whenFulfilled(
+            [adapter, link, subscriber = std::move(subscriber)](const SubscriptionStart::Outcome& outcome) mutable {
+                if (!outcome) {
+                    if (!link->isCancelled() && subscriber.receiveCompletion) {
+                        subscriber.receiveCompletion(platform::Completion<ClientError>::failure(outcome.error()));
+                    }
+                    return;
                 }
-                return;
-            }
-            subscriber.receiveCompletion = [link, onCompletion = std::move(subscriber.receiveCompletion)](
-                                               const platform::Completion<ClientError>& completion) {
-                link->end();
-                if (onCompletion) onCompletion(completion);
-            };
-            link->goLive(*outcome, [&] { return adapter->attach(std::move(subscriber)); });
-        });
+                subscriber.receiveCompletion = [link, onCompletion = std::move(subscriber.receiveCompletion)](
+                                                   const platform::Completion<ClientError>& completion) {
+                    link->end();
+                    if (onCompletion) onCompletion(completion);
+                };
+                link->goLive(*outcome, [&] { return adapter->attach(std::move(subscriber)); });
+            });
         return platform::Cancellable{[link] { link->cancel(); }};
     }};
 }

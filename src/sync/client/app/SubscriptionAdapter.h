@@ -47,7 +47,8 @@ public:
     platform::Cancellable attach(platform::Subscriber<T, ClientError> subscriber) {
         std::lock_guard lock(mutex_);
         attached_ = true;
-        if (auto held = std::exchange(held_, std::nullopt); held && subscriber.receiveValue) subscriber.receiveValue(*held);
+        if (auto held = std::exchange(held_, std::nullopt); held && subscriber.receiveValue)
+            subscriber.receiveValue(*held);
         return publisher.subscribe(std::move(subscriber));
     }
 

@@ -49,8 +49,7 @@ platform::OneShotReceiver<FunctionResult> BaseConvexClient::mutation(const UdfPa
     return call(udf_path, args, RequestKind::mutation);
 }
 
-platform::OneShotReceiver<FunctionResult> BaseConvexClient::action(const UdfPath& udf_path,
-                                                                   const Value::Object& args) {
+platform::OneShotReceiver<FunctionResult> BaseConvexClient::action(const UdfPath& udf_path, const Value::Object& args) {
     return call(udf_path, args, RequestKind::action);
 }
 
@@ -62,9 +61,9 @@ platform::OneShotReceiver<FunctionResult> BaseConvexClient::call(const UdfPath& 
                       request_id);
 
     auto serialized = serialize_arguments(arguments_json(args), "Failed to serialize arguments");
-    ClientMessage message = is_mutation
-        ? ClientMessage{ClientMessage::Mutation{request_id, udf_path, std::move(serialized), std::nullopt}}
-        : ClientMessage{ClientMessage::Action{request_id, udf_path, std::move(serialized), std::nullopt}};
+    ClientMessage message =
+        is_mutation ? ClientMessage{ClientMessage::Mutation{request_id, udf_path, std::move(serialized), std::nullopt}}
+                    : ClientMessage{ClientMessage::Action{request_id, udf_path, std::move(serialized), std::nullopt}};
     auto receiver = request_manager_.track(message, request_id, kind);
     outgoing_messages_.push_back(std::move(message));
     return receiver;
@@ -93,11 +92,11 @@ BaseConvexClient::Received BaseConvexClient::receive_message(ServerMessage messa
             } else if constexpr (std::is_same_v<Content, ServerMessage::TransitionChunk>) {
                 return std::unexpected("Unexpected TransitionChunk message received");
             } else if constexpr (std::is_same_v<Content, ServerMessage::MutationResponse>) {
-                return record_response(content.request_id, RequestKind::mutation, std::move(content.result),
-                                       content.ts, content.log_lines);
+                return record_response(content.request_id, RequestKind::mutation, std::move(content.result), content.ts,
+                                       content.log_lines);
             } else if constexpr (std::is_same_v<Content, ServerMessage::ActionResponse>) {
-                return record_response(content.request_id, RequestKind::action, std::move(content.result),
-                                       std::nullopt, content.log_lines);
+                return record_response(content.request_id, RequestKind::action, std::move(content.result), std::nullopt,
+                                       content.log_lines);
             } else if constexpr (std::is_same_v<Content, ServerMessage::AuthError>) {
                 const auto version = optional_version_text(content.base_version);
                 auto error_text = fmt::format("AuthError: {} for identity version {}", content.error_message, version);
@@ -191,8 +190,8 @@ BaseConvexClient::Received BaseConvexClient::record_response(RequestId request_i
                                                              const LogLinesMessage& log_lines) {
     log_function_lines(log_lines);
     if (response_ts) observe_timestamp(*response_ts);
-    if (auto error = request_manager_.record_response(request_id, kind, function_result(std::move(result)),
-                                                      response_ts)) {
+    if (auto error =
+            request_manager_.record_response(request_id, kind, function_result(std::move(result)), response_ts)) {
         return std::unexpected(std::move(*error));
     }
     return std::nullopt;

@@ -31,7 +31,8 @@ std::pair<SubscriberId, std::optional<ClientMessage>> LocalSyncState::subscribe(
         query.subscriber_count += 1;
         query.last_subscriber_seq += 1;
         const SubscriberId subscriber{query.query_id, query.last_subscriber_seq};
-        if (!latest_results_.add_subscriber(subscriber)) throw InternalFault("INTERNAL BUG: Subscriber ID already taken.");
+        if (!latest_results_.add_subscriber(subscriber))
+            throw InternalFault("INTERNAL BUG: Subscriber ID already taken.");
         return {subscriber, std::nullopt};
     }
 
@@ -45,15 +46,16 @@ std::pair<SubscriberId, std::optional<ClientMessage>> LocalSyncState::subscribe(
 }
 
 std::optional<ClientMessage> LocalSyncState::unsubscribe(const SubscriberId& subscriber) {
-    if (!latest_results_.remove_subscriber(subscriber)) throw InternalFault("INTERNAL BUG: Dropped unknown Subscriber ID");
+    if (!latest_results_.remove_subscriber(subscriber))
+        throw InternalFault("INTERNAL BUG: Dropped unknown Subscriber ID");
     const auto token = query_tokens_.find(subscriber.query_id);
     if (token == query_tokens_.end()) {
         throw InternalFault(fmt::format("INTERNAL BUG: Unknown query id {}", subscriber.query_id.to_string()));
     }
     const auto query = query_set_.find(token->second);
     if (query == query_set_.end()) {
-        throw InternalFault(fmt::format("INTERNAL BUG: No query found for query token {}",
-                                        diagnostic_text(token->second)));
+        throw InternalFault(
+            fmt::format("INTERNAL BUG: No query found for query token {}", diagnostic_text(token->second)));
     }
 
     if (query->second.subscriber_count >= 2) {

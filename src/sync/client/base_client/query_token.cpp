@@ -11,6 +11,8 @@ ProtocolResult<QueryToken> QueryToken::make(const CanonicalizedUdfPath& udf_path
     return QueryToken{std::move(*text)};
 }
 
-void write_diagnostic(DiagnosticWriter& writer, const QueryToken& token) { writer.tuple("QueryToken", token.text); }
+void write_diagnostic(DiagnosticWriter& writer, const QueryToken& token) {
+    writer.tuple("QueryToken", token.text);
+}
 
 }  // namespace tidewell::sync

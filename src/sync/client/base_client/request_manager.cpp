@@ -11,15 +11,17 @@ namespace tidewell::sync {
 
 namespace {
 
-std::string request_id_text(RequestId request_id) { return fmt::format("RequestId({})", request_id); }
+std::string request_id_text(RequestId request_id) {
+    return fmt::format("RequestId({})", request_id);
+}
 
 }  // namespace
 
 platform::OneShotReceiver<FunctionResult> RequestManager::track(ClientMessage message, RequestId request_id,
                                                                 RequestKind kind) {
     auto [sender, receiver] = platform::makeOneShot<FunctionResult>(executor_);
-    requests_.insert_or_assign(request_id, Request{std::nullopt, std::nullopt, std::move(message), kind, false,
-                                                   std::move(sender)});
+    requests_.insert_or_assign(request_id,
+                               Request{std::nullopt, std::nullopt, std::move(message), kind, false, std::move(sender)});
     return std::move(receiver);
 }
 

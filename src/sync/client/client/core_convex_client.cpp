@@ -14,7 +14,9 @@ std::expected<UdfPath, SyncError> parse_path(std::string_view text) {
     return std::move(*path);
 }
 
-boost::asio::awaitable<FetchedToken> yield_token(std::string token) { co_return token; }
+boost::asio::awaitable<FetchedToken> yield_token(std::string token) {
+    co_return token;
+}
 
 const SyncError worker_gone("the client worker is gone");
 const SyncError no_reply("the client worker dropped the request without answering");
@@ -26,8 +28,8 @@ boost::asio::awaitable<std::expected<QuerySubscription, SyncError>> CoreConvexCl
     auto path = parse_path(udf_path);
     if (!path) co_return std::unexpected(std::move(path.error()));
     auto [reply, reply_receiver] = platform::makeOneShot<QuerySubscription>(co_await boost::asio::this_coro::executor);
-    if (!request_sender_.trySend(WorkerRequest{WorkerRequest::Subscribe{std::move(*path), std::move(args),
-                                                                        std::move(reply), request_sender_}})) {
+    if (!request_sender_.trySend(WorkerRequest{
+            WorkerRequest::Subscribe{std::move(*path), std::move(args), std::move(reply), request_sender_}})) {
         co_return std::unexpected(worker_gone);
     }
     auto subscription = co_await reply_receiver.receive();
@@ -60,8 +62,9 @@ boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClien
     if (!path) co_return std::unexpected(std::move(path.error()));
     auto [reply, reply_receiver] =
         platform::makeOneShot<platform::OneShotReceiver<FunctionResult>>(co_await boost::asio::this_coro::executor);
-    WorkerRequest request = mutation ? WorkerRequest{WorkerRequest::Mutation{std::move(*path), std::move(args), std::move(reply)}}
-                                     : WorkerRequest{WorkerRequest::Action{std::move(*path), std::move(args), std::move(reply)}};
+    WorkerRequest request =
+        mutation ? WorkerRequest{WorkerRequest::Mutation{std::move(*path), std::move(args), std::move(reply)}}
+                 : WorkerRequest{WorkerRequest::Action{std::move(*path), std::move(args), std::move(reply)}};
     if (!request_sender_.trySend(std::move(request))) co_return std::unexpected(worker_gone);
     auto result_receiver = co_await reply_receiver.receive();
     if (!result_receiver) co_return std::unexpected(no_reply);
@@ -85,7 +88,9 @@ boost::asio::awaitable<void> CoreConvexClient::set_auth_callback(std::optional<T
     co_return;
 }
 
-QuerySetSubscription CoreConvexClient::watch_all() const { return QuerySetSubscription(new_results_receiver()); }
+QuerySetSubscription CoreConvexClient::watch_all() const {
+    return QuerySetSubscription(new_results_receiver());
+}
 
 platform::BroadcastReceiver<QueryResults> CoreConvexClient::new_results_receiver() const {
     if (auto results = results_.lock()) return results->subscribe();

@@ -33,7 +33,7 @@ public:
           listen_handle_(std::move(listen_handle)) {}
 
     boost::asio::awaitable<std::expected<QuerySubscription, SyncError>> subscribe(std::string_view udf_path,
-                                                                                   Value::Object args);
+                                                                                  Value::Object args);
     // The query's first result; the subscription ends with it.
     boost::asio::awaitable<std::expected<FunctionResult, SyncError>> query(std::string_view udf_path,
                                                                            Value::Object args);

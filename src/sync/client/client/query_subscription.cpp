@@ -4,7 +4,8 @@ namespace tidewell::sync {
 namespace {
 
 // The next snapshot, skipping over any this reader lost by falling behind.
-boost::asio::awaitable<std::optional<QueryResults>> next_snapshot(platform::BroadcastReceiver<QueryResults>& snapshots) {
+boost::asio::awaitable<std::optional<QueryResults>> next_snapshot(
+    platform::BroadcastReceiver<QueryResults>& snapshots) {
     for (;;) {
         auto snapshot = co_await snapshots.receive();
         if (snapshot) co_return std::move(*snapshot);

@@ -24,8 +24,10 @@ std::string with_signed_zeros(std::string_view text) {
         const char character = text[index];
         kept += character;
         if (in_string) {
-            if (character == '\\' && index + 1 < text.size()) kept += text[++index];
-            else if (character == '"') in_string = false;
+            if (character == '\\' && index + 1 < text.size())
+                kept += text[++index];
+            else if (character == '"')
+                in_string = false;
         } else if (character == '"') {
             in_string = true;
         } else if (character == '-' && index + 1 < text.size() && text[index + 1] == '0' &&
@@ -37,7 +39,9 @@ std::string with_signed_zeros(std::string_view text) {
     return kept;
 }
 
-ProtocolResult<std::string> compact_text(const Value& value) { return to_compact_text(value.to_json()); }
+ProtocolResult<std::string> compact_text(const Value& value) {
+    return to_compact_text(value.to_json());
+}
 
 }  // namespace
 

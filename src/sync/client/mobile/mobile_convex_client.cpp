@@ -24,7 +24,9 @@ using platform::TryReceiveError;
 // from holding up the connection without idling a core's worth per client.
 constexpr std::size_t runtime_threads = 2;
 
-ClientError internal_error(const SyncError& error) { return ClientError::internal(error.message()); }
+ClientError internal_error(const SyncError& error) {
+    return ClientError::internal(error.message());
+}
 
 boost::asio::awaitable<void> forward_states(platform::ChannelReceiver<WebSocketState> states,
                                             std::shared_ptr<WebSocketStateSubscriber> subscriber) {
@@ -52,14 +54,18 @@ void deliver(const FunctionResult& result, QuerySubscriber& subscriber) {
             using Outcome = std::decay_t<decltype(outcome)>;
             if constexpr (std::is_same_v<Outcome, Value>) {
                 auto text = to_compact_text(outcome.to_json());
-                if (text) subscriber.on_update(std::move(*text));
-                else subscriber.on_error(text.error().message, std::nullopt);
+                if (text)
+                    subscriber.on_update(std::move(*text));
+                else
+                    subscriber.on_error(text.error().message, std::nullopt);
             } else if constexpr (std::is_same_v<Outcome, ErrorMessage>) {
                 subscriber.on_error(outcome.message, std::nullopt);
             } else {
                 auto data = to_compact_text(outcome.data.to_json());
-                if (data) subscriber.on_error(outcome.message, std::move(*data));
-                else subscriber.on_error(outcome.message, std::nullopt);
+                if (data)
+                    subscriber.on_error(outcome.message, std::move(*data));
+                else
+                    subscriber.on_error(outcome.message, std::nullopt);
             }
         },
         result);
@@ -160,7 +166,7 @@ boost::asio::awaitable<std::expected<std::shared_ptr<SubscriptionHandle>, Client
 }
 
 boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::query(std::string name,
-                                                                                         Arguments args) {
+                                                                                          Arguments args) {
     auto client = co_await connected_client();
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto result = co_await client->query(name, parse_json_args(args));
@@ -169,22 +175,21 @@ boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClie
 }
 
 boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::mutation(std::string name,
-                                                                                            Arguments args) {
+                                                                                             Arguments args) {
     convex_log().debug("Running mutation: {}", name);
     co_return co_await run_function(true, std::move(name), std::move(args));
 }
 
 boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::action(std::string name,
-                                                                                          Arguments args) {
+                                                                                           Arguments args) {
     convex_log().debug("Running action: {}", name);
     co_return co_await run_function(false, std::move(name), std::move(args));
 }
 
 namespace {
 
-boost::asio::awaitable<std::expected<FunctionResult, SyncError>> call_function(CoreConvexClient client,
-                                                                               bool is_mutation, std::string name,
-                                                                               std::map<std::string, std::string> args) {
+boost::asio::awaitable<std::expected<FunctionResult, SyncError>> call_function(
+    CoreConvexClient client, bool is_mutation, std::string name, std::map<std::string, std::string> args) {
     auto values = parse_json_args(args);
     if (is_mutation) co_return co_await client.mutation(name, std::move(values));
     co_return co_await client.action(name, std::move(values));
@@ -201,22 +206,24 @@ boost::asio::awaitable<void> send_auth_fetcher(CoreConvexClient client, std::opt
 }  // namespace
 
 boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::run_function(bool is_mutation,
-                                                                                                std::string name,
-                                                                                                Arguments args) {
+                                                                                                 std::string name,
+                                                                                                 Arguments args) {
     auto client = co_await connected_client();
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto outcome = co_await platform::spawnTask(runtime_->executor(), call_function(std::move(*client), is_mutation,
-                                                                                   std::move(name), std::move(args)))
+                                                                                    std::move(name), std::move(args)))
                        .join();
     if (!outcome) co_return std::unexpected(ClientError::internal(outcome.error().description()));
     if (!*outcome) co_return std::unexpected(internal_error(outcome->error()));
     co_return handle_direct_function_result(**outcome);
 }
 
-boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set_auth(std::optional<std::string> token) {
+boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set_auth(
+    std::optional<std::string> token) {
     auto client = co_await connected_client();
     if (!client) co_return std::unexpected(std::move(client.error()));
-    auto outcome = co_await platform::spawnTask(runtime_->executor(), send_auth(std::move(*client), std::move(token))).join();
+    auto outcome =
+        co_await platform::spawnTask(runtime_->executor(), send_auth(std::move(*client), std::move(token))).join();
     if (!outcome) co_return std::unexpected(ClientError::internal(outcome.error().description()));
     co_return std::expected<void, ClientError>();
 }
@@ -230,7 +237,8 @@ boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set
         fetcher = [provider](bool force_refresh) { return fetch_from(provider, force_refresh); };
     }
     auto outcome =
-        co_await platform::spawnTask(runtime_->executor(), send_auth_fetcher(std::move(*client), std::move(fetcher))).join();
+        co_await platform::spawnTask(runtime_->executor(), send_auth_fetcher(std::move(*client), std::move(fetcher)))
+            .join();
     if (!outcome) co_return std::unexpected(ClientError::internal(outcome.error().description()));
     co_return std::expected<void, ClientError>();
 }

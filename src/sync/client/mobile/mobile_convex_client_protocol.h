@@ -26,8 +26,7 @@ public:
 
     virtual boost::asio::awaitable<std::expected<std::shared_ptr<SubscriptionHandle>, ClientError>> subscribe(
         std::string name, Arguments args, std::shared_ptr<QuerySubscriber> subscriber) = 0;
-    virtual boost::asio::awaitable<std::expected<std::string, ClientError>> query(std::string name,
-                                                                                  Arguments args) = 0;
+    virtual boost::asio::awaitable<std::expected<std::string, ClientError>> query(std::string name, Arguments args) = 0;
     virtual boost::asio::awaitable<std::expected<std::string, ClientError>> mutation(std::string name,
                                                                                      Arguments args) = 0;
     virtual boost::asio::awaitable<std::expected<std::string, ClientError>> action(std::string name,

@@ -14,7 +14,8 @@ class SubscriptionHandle final {
 public:
     struct Cancel {};
 
-    explicit SubscriptionHandle(platform::OneShotSender<Cancel> cancel_sender) : cancel_sender_(std::move(cancel_sender)) {}
+    explicit SubscriptionHandle(platform::OneShotSender<Cancel> cancel_sender)
+        : cancel_sender_(std::move(cancel_sender)) {}
 
     SubscriptionHandle(const SubscriptionHandle&) = delete;
     SubscriptionHandle& operator=(const SubscriptionHandle&) = delete;

@@ -17,8 +17,7 @@ public:
     // Counts a failure and returns the delay to wait, in [0, cap). Draws
     // exactly one value from `random`, a source of uniform 32-bit values.
     template <typename Random>
-        requires std::is_invocable_r_v<std::uint32_t, Random&>
-    Duration fail(Random& random) {
+    requires std::is_invocable_r_v<std::uint32_t, Random&> Duration fail(Random& random) {
         return fail_with(static_cast<std::uint32_t>(random()));
     }
 

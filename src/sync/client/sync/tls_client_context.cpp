@@ -2,9 +2,9 @@
 
 #include "sync/client/sync/root_certificates.h"
 
-#include <boost/asio/ssl/context.hpp>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <boost/asio/ssl/context.hpp>
 
 #include <stdexcept>
 #include <string_view>

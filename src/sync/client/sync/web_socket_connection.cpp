@@ -1,5 +1,7 @@
 #include "sync/client/sync/web_socket_connection.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,8 +15,6 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/url/parse.hpp>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,7 +41,7 @@ constexpr std::size_t read_ahead = 8;
 
 struct Target {
     bool secure = false;
-    std::string host;         // for resolving and certificate checks: no brackets
+    std::string host;  // for resolving and certificate checks: no brackets
     std::string port;
     std::string host_header;  // as the URL writes it, with its port
     std::string path;         // path and query
@@ -70,8 +70,11 @@ std::string utf8_lossy(std::string_view bytes) {
     std::size_t index = 0;
     while (index < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[index]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                                                                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
         bool valid = length != 0 && index + length <= bytes.size();
         for (std::size_t offset = 1; valid && offset < length; ++offset) {
             const auto next = static_cast<unsigned char>(bytes[index + offset]);
@@ -105,7 +108,8 @@ bool verify_host(SSL* ssl, const std::string& host) {
     asio::ip::make_address(host, not_an_address);
     if (!not_an_address) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
     // SSL_set_tlsext_host_name, spelt out: the macro casts in the old style.
-    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str())) == 1 &&
+    return SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str())) ==
+               1 &&
            SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
@@ -114,7 +118,8 @@ using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 template <typename Stream>
 struct Socket {
     Socket(const asio::any_io_executor& executor, std::shared_ptr<asio::ssl::context> context)
-        : tls(std::move(context)), stream(make_stream(executor, tls.get())) {}
+        : tls(std::move(context)),
+          stream(make_stream(executor, tls.get())) {}
 
     static websocket::stream<Stream> make_stream(const asio::any_io_executor& executor, asio::ssl::context* context) {
         if constexpr (std::is_same_v<Stream, TlsStream>) {
@@ -133,7 +138,9 @@ class BeastConnection final : public WebSocketConnection {
 public:
     BeastConnection(std::shared_ptr<Socket<Stream>> socket, HandshakeHeaders headers,
                     platform::ChannelReceiver<IncomingItem> incoming)
-        : socket_(std::move(socket)), headers_(std::move(headers)), incoming_(std::move(incoming)) {}
+        : socket_(std::move(socket)),
+          headers_(std::move(headers)),
+          incoming_(std::move(incoming)) {}
 
     ~BeastConnection() override {
         boost::system::error_code ignored;
@@ -180,7 +187,8 @@ template <typename Stream>
 asio::awaitable<void> read_frames(std::shared_ptr<Socket<Stream>> socket, platform::ChannelSender<IncomingItem> items) {
     for (;;) {
         IncomingItem item = co_await read_frame(*socket);
-        const bool last = std::holds_alternative<IncomingClose>(item) || std::holds_alternative<IncomingReadError>(item);
+        const bool last =
+            std::holds_alternative<IncomingClose>(item) || std::holds_alternative<IncomingReadError>(item);
         // The ping callback holds a sender too: the stream ends only without it.
         if (last) socket->stream.control_callback();
         // Kept out of the condition: GCC 12 miscompiles co_await inside ||.
@@ -217,8 +225,10 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
     tcp_layer.expires_never();
 
     stream.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-    stream.set_option(websocket::stream_base::decorator(
-        [client_id = std::string(client_id)](websocket::request_type& request) { request.set("Convex-Client", client_id); }));
+    stream.set_option(
+        websocket::stream_base::decorator([client_id = std::string(client_id)](websocket::request_type& request) {
+            request.set("Convex-Client", client_id);
+        }));
     websocket::response_type response;
     if (auto [error] = co_await stream.async_handshake(response, target.host_header, target.path, use_tuple); error) {
         if (error != websocket::error::upgrade_declined) co_return failed(error.message());

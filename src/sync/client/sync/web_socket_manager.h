@@ -74,7 +74,8 @@ public:
 
 private:
     WebSocketManager(platform::ChannelSender<ConnectionRequest> requests, platform::TaskHandle<void> worker)
-        : requests_(std::move(requests)), worker_(std::move(worker)) {}
+        : requests_(std::move(requests)),
+          worker_(std::move(worker)) {}
 
     platform::ChannelSender<ConnectionRequest> requests_;
     platform::TaskHandle<void> worker_;  // released first: aborts the task

@@ -76,7 +76,7 @@ public:
             last_close_reason = ended.error().message();
             const auto delay = backoff_.fail(random_);
             convex_log().error("Convex WebSocketWorker failed: {}. Backing off for {} and retrying.",
-                          ended.error().full_description(), duration_text(delay));
+                               ended.error().full_description(), duration_text(delay));
             ProtocolEvent failure{ProtocolEvent::Failure{}};
             co_await protocol_events_.send(std::move(failure));
             convex_log().debug("Waiting for base client to acknowledge reconnect");
@@ -84,7 +84,8 @@ public:
             // No manager can send anything any more: nothing is left to do.
             if (!acknowledgement) co_return;
             max_observed_timestamp = acknowledgement->max_observed_timestamp;
-            convex_log().debug("Base client acknowledged reconnect. Sleeping {} and reconnecting", duration_text(delay));
+            convex_log().debug("Base client acknowledged reconnect. Sleeping {} and reconnecting",
+                               duration_text(delay));
             co_await clock_.sleepFor(delay);
             convex_log().debug("Reconnecting");
         }
@@ -128,7 +129,8 @@ private:
             }
             if (auto item = incoming.tryReceive()) {
                 connection.last_server_item = clock_.now();
-                if (auto failure = co_await handle_item(std::move(*item))) co_return std::unexpected(std::move(*failure));
+                if (auto failure = co_await handle_item(std::move(*item)))
+                    co_return std::unexpected(std::move(*failure));
                 continue;
             }
             if (auto request = requests_.tryReceive()) {
@@ -136,7 +138,8 @@ private:
                     co_return std::move(reconnect->command);
                 }
                 auto& send = std::get<ConnectionRequest::Send>(request->content);
-                if (auto failure = co_await send_request(connection, send)) co_return std::unexpected(std::move(*failure));
+                if (auto failure = co_await send_request(connection, send))
+                    co_return std::unexpected(std::move(*failure));
                 continue;
             }
             // An ended stream or channel drops out of the wait by itself.

@@ -2,8 +2,8 @@
 
 #include "support/AsyncTesting.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <deque>
 #include <stdexcept>

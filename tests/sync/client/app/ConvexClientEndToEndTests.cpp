@@ -6,8 +6,8 @@
 #include "sync/client/app/BlocklistRecord.h"
 #include "sync/client/mobile/mobile_convex_client.h"
 
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/use_future.hpp>
 
 #include <future>
 #include <memory>
@@ -18,17 +18,18 @@
 // deployment on loopback.
 namespace tidewell::sync {
 
-void PrintTo(const ClientError& error, std::ostream* out) { *out << error.debug_text(); }
+void PrintTo(const ClientError& error, std::ostream* out) {
+    *out << error.debug_text();
+}
 
 namespace {
 
-using test::FakeDeployment;
 using nlohmann::json;
+using test::FakeDeployment;
 
 using Blocklist = testing::BlocklistRecord;
 
 using Event = std::variant<Blocklist, ClientError>;
-
 
 struct Watcher {
     tidewell::testing::Inbox<Event> events;
@@ -52,7 +53,9 @@ public:
         token_ = std::move(token);
     }
 
-    boost::asio::awaitable<std::string> login(TokenHandler handler) override { co_return co_await loginFromCache(handler); }
+    boost::asio::awaitable<std::string> login(TokenHandler handler) override {
+        co_return co_await loginFromCache(handler);
+    }
     boost::asio::awaitable<void> logout() override { co_return; }
     boost::asio::awaitable<std::string> loginFromCache(TokenHandler) override {
         std::lock_guard lock(mutex_);
@@ -152,12 +155,16 @@ TEST_F(ConvexClientEndToEndTest, QueryFailuresEndThePublisherAsTheServerReported
 }
 
 TEST_F(ConvexClientEndToEndTest, MutationsReturnDecodedResultsOrThrowTheServersFailure) {
-    auto typed = begin(client->mutation<Blocklist>("blocked_lists:save", ConvexArguments{{"name", "a/b"}, {"minutes", 25.0}}));
+    auto typed =
+        begin(client->mutation<Blocklist>("blocked_lists:save", ConvexArguments{{"name", "a/b"}, {"minutes", 25.0}}));
     const json sent = deployment->next_message_of_type("Mutation");
     EXPECT_EQ(sent.at("udfPath"), "blocked_lists:save");
     EXPECT_EQ(sent.at("args"), json::parse(R"([{"minutes":25.0,"name":"a/b"}])"));
-    deployment->send({{"type", "MutationResponse"}, {"requestId", sent.at("requestId")}, {"success", true},
-                      {"result", {{"_id", "l9"}}}, {"logLines", json::array()}});
+    deployment->send({{"type", "MutationResponse"},
+                      {"requestId", sent.at("requestId")},
+                      {"success", true},
+                      {"result", {{"_id", "l9"}}},
+                      {"logLines", json::array()}});
     deployment->push_transition();
     EXPECT_EQ(finish(typed), (Blocklist{"l9", std::nullopt}));
 
@@ -175,7 +182,8 @@ TEST_F(ConvexClientEndToEndTest, MutationsReturnDecodedResultsOrThrowTheServersF
         ClientError);
 
     auto limited = begin(client->mutation<Blocklist>("blocked_lists:save"));
-    answer_mutation({{"success", false}, {"result", "Uncaught ConvexError: over the limit"}, {"errorData", {{"max", 3.0}}}});
+    answer_mutation(
+        {{"success", false}, {"result", "Uncaught ConvexError: over the limit"}, {"errorData", {{"max", 3.0}}}});
     EXPECT_THROW(
         try { finish(limited); } catch (const ClientError& error) {
             EXPECT_EQ(error, ClientError::convex(R"({"max":3.0})")) << "the message is not passed on";
@@ -198,7 +206,8 @@ TEST_F(ConvexClientEndToEndTest, AnUnknownSchemeFailsEveryCallWithoutConnecting)
 
 TEST_F(ConvexClientEndToEndTest, LoginAuthenticatesEveryConnectionWithAFreshTokenUntilLogout) {
     auto provider = std::make_shared<FixedTokenProvider>("token-1");
-    auto authed = std::make_shared<ConvexClientWithAuth<std::string>>(deployment->url(), provider, coreWithoutBackoff());
+    auto authed =
+        std::make_shared<ConvexClientWithAuth<std::string>>(deployment->url(), provider, coreWithoutBackoff());
     EXPECT_EQ(await(authed->loginFromCache()), "token-1");
     json authenticate = deployment->next_message_of_type("Authenticate");
     EXPECT_EQ(authenticate.at("value"), "token-1");
@@ -218,7 +227,8 @@ TEST_F(ConvexClientEndToEndTest, LoginAuthenticatesEveryConnectionWithAFreshToke
 
 TEST_F(ConvexClientEndToEndTest, ATokenRefusedThreeTimesInARowReachesTheSubscriber) {
     auto provider = std::make_shared<FixedTokenProvider>("expired");
-    auto authed = std::make_shared<ConvexClientWithAuth<std::string>>(deployment->url(), provider, coreWithoutBackoff());
+    auto authed =
+        std::make_shared<ConvexClientWithAuth<std::string>>(deployment->url(), provider, coreWithoutBackoff());
     ASSERT_TRUE(await(authed->loginFromCache()).has_value());
     Watcher watcher;
     auto subscription = authed->subscribe<Blocklist>("a:b").subscribe(watcher.subscriber());
@@ -227,9 +237,11 @@ TEST_F(ConvexClientEndToEndTest, ATokenRefusedThreeTimesInARowReachesTheSubscrib
     next_added_query();
     for (int refusal = 0; refusal < BaseConvexClient::max_auth_errors_in_a_row; ++refusal) {
         if (refusal > 0) authenticate = deployment->next_message_of_type("Authenticate");
-        deployment->send({{"type", "AuthError"}, {"error", "Token expired"}, {"baseVersion", authenticate.at("baseVersion")}});
+        deployment->send(
+            {{"type", "AuthError"}, {"error", "Token expired"}, {"baseVersion", authenticate.at("baseVersion")}});
     }
-    EXPECT_EQ(watcher.events.take(), Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
+    EXPECT_EQ(watcher.events.take(),
+              Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
 }
 
 TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {
@@ -241,13 +253,17 @@ TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {
     handle->cancel();
     handle->cancel();
     const json removal = deployment->next_message_of_type("ModifyQuerySet");
-    EXPECT_EQ(removal.at("modifications"), json::parse(R"([{"type":"Remove","queryId":)" + std::to_string(query) + "}]"));
+    EXPECT_EQ(removal.at("modifications"),
+              json::parse(R"([{"type":"Remove","queryId":)" + std::to_string(query) + "}]"));
     // The next message is the mutation: no second removal came before it.
     auto call = begin(core->mutation("a:c", {}));
     const json mutation = deployment->next_message();
     EXPECT_EQ(mutation.at("type"), "Mutation");
-    deployment->send({{"type", "MutationResponse"}, {"requestId", mutation.at("requestId")}, {"success", true},
-                      {"result", nullptr}, {"logLines", json::array()}});
+    deployment->send({{"type", "MutationResponse"},
+                      {"requestId", mutation.at("requestId")},
+                      {"success", true},
+                      {"result", nullptr},
+                      {"logLines", json::array()}});
     deployment->push_transition();
     EXPECT_EQ(finish(call), "null");
 }
@@ -256,12 +272,11 @@ TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {
 // own callbacks, on one of its own threads.
 TEST_F(ConvexClientEndToEndTest, ReleasingTheClientMidSubscriptionEndsItAlsoFromItsOwnCallback) {
     tidewell::testing::Inbox<std::string> released;
-    auto subscription = client->subscribe<Blocklist>("a:b").sink(
-        [](const platform::Completion<ClientError>&) {},
-        [this, &released](const Blocklist& list) {
-            client.reset();
-            released.put(list.id);
-        });
+    auto subscription = client->subscribe<Blocklist>("a:b").sink([](const platform::Completion<ClientError>&) {},
+                                                                 [this, &released](const Blocklist& list) {
+                                                                     client.reset();
+                                                                     released.put(list.id);
+                                                                 });
     const auto query = next_added_query();
     deployment->push_transition({FakeDeployment::query_updated(query, {{"_id", "last"}})});
     EXPECT_EQ(released.take(), "last");

@@ -67,7 +67,8 @@ TEST_F(ConvexClientTest, ArgumentsReachTheCoreAsJsonTextByName) {
     EXPECT_EQ(core->calls(), (std::vector<Call>{
                                  {"mutation", "a:none", {}},
                                  {"mutation", "a:empty", {}},
-                                 {"mutation", "a:some",
+                                 {"mutation",
+                                  "a:some",
                                   {{"minutes", "25"},
                                    {"sessionId", "null"},
                                    {"path", R"("a\/b")"},
@@ -168,7 +169,12 @@ TEST_F(ConvexClientTest, ASubscriptionThatCannotStartFailsWithAnInternalError) {
         std::optional<ConvexArguments> arguments;
         ClientError expected;
     } cases[] = {
-        {"core error", [](auto& scripted) { scripted.answer = [](const Call&) { return Answer(std::unexpected(ClientError::internal("Unknown scheme ftp. Expected http or https."))); }; },
+        {"core error",
+         [](auto& scripted) {
+             scripted.answer = [](const Call&) {
+                 return Answer(std::unexpected(ClientError::internal("Unknown scheme ftp. Expected http or https.")));
+             };
+         },
          std::nullopt, ClientError::internal(R"(InternalError(msg: "Unknown scheme ftp. Expected http or https."))")},
         {"core fault", [](auto& scripted) { scripted.fault = "Invalid JSON data from FFI: x"; }, std::nullopt,
          ClientError::internal("Invalid JSON data from FFI: x")},

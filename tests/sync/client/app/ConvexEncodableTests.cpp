@@ -29,9 +29,9 @@ TEST(ConvexEncodable, IntegersAreTaggedLittleEndianBase64) {
     EXPECT_EQ(convexEncode(std::int32_t{-1}), convexEncode(std::int64_t{-1}));
     EXPECT_EQ(convexEncode(1LL), convexEncode(1L));
 
-    for (const std::int64_t number : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40,
-                                      std::numeric_limits<std::int64_t>::min(),
-                                      std::numeric_limits<std::int64_t>::max()}) {
+    for (const std::int64_t number :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40, std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max()}) {
         EXPECT_EQ(read_back(convexEncode(number)), ProtocolResult<Value>(Value::int64(number))) << number;
     }
 }
@@ -41,12 +41,9 @@ TEST(ConvexEncodable, FiniteFloatsArePlainNumbers) {
         std::string text;
         std::string json;
     } cases[] = {
-        {convexEncode(25.0), "25"},
-        {convexEncode(-0.0), "-0"},
-        {convexEncode(0.5), "0.5"},
-        {convexEncode(1e20), "100000000000000000000"},
-        {convexEncode(0.1F), "0.1"},
-        {convexEncode(-0.0F), "-0"},
+        {convexEncode(25.0), "25"},  {convexEncode(-0.0), "-0"},
+        {convexEncode(0.5), "0.5"},  {convexEncode(1e20), "100000000000000000000"},
+        {convexEncode(0.1F), "0.1"}, {convexEncode(-0.0F), "-0"},
     };
     for (const auto& [text, json] : cases) EXPECT_EQ(text, json);
 }
@@ -84,8 +81,7 @@ TEST(ConvexEncodable, MapsSortKeysAtEveryLevelAndArraysKeepTheirOrder) {
         {"countUpLimitMinutes", 50.0},
         {"countDownDurationMinutes", 25.0},
     };
-    EXPECT_EQ(convexEncode(arguments),
-              R"({"countDownDurationMinutes":25,"countUpLimitMinutes":50,"sessionId":"abc"})");
+    EXPECT_EQ(convexEncode(arguments), R"({"countDownDurationMinutes":25,"countUpLimitMinutes":50,"sessionId":"abc"})");
 
     const std::map<std::string, std::optional<AnyConvexEncodable>> nested{
         {"z", std::vector<std::string>{"b/", "a"}},

@@ -12,8 +12,8 @@
 namespace tidewell::sync {
 namespace {
 
-using platform::DecodingError;
 using platform::decodeJsonText;
+using platform::DecodingError;
 
 struct Reading {
     OptionalConvexInt<std::int64_t> count;

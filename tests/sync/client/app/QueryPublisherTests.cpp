@@ -1,7 +1,7 @@
 #include "sync/client/app/QueryPublisher.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <memory>
 #include <string>
@@ -34,7 +34,8 @@ struct LiveQuery {
     std::shared_ptr<SubscriptionStart> start = std::make_shared<SubscriptionStart>();
     platform::AnyPublisher<Session, ClientError> publisher = makeQueryPublisher<Session>(adapter, start);
     // The core's side: cancel signals arrive here.
-    std::pair<platform::OneShotSender<SubscriptionHandle::Cancel>, platform::OneShotReceiver<SubscriptionHandle::Cancel>>
+    std::pair<platform::OneShotSender<SubscriptionHandle::Cancel>,
+              platform::OneShotReceiver<SubscriptionHandle::Cancel>>
         cancel = platform::makeOneShot<SubscriptionHandle::Cancel>(context.get_executor());
     std::shared_ptr<SubscriptionHandle> handle = std::make_shared<SubscriptionHandle>(std::move(cancel.first));
 

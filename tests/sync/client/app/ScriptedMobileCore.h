@@ -46,7 +46,8 @@ public:
     boost::asio::awaitable<std::expected<std::string, ClientError>> query(std::string name, Arguments args) override {
         co_return respond({"query", std::move(name), std::move(args)});
     }
-    boost::asio::awaitable<std::expected<std::string, ClientError>> mutation(std::string name, Arguments args) override {
+    boost::asio::awaitable<std::expected<std::string, ClientError>> mutation(std::string name,
+                                                                             Arguments args) override {
         co_return respond({"mutation", std::move(name), std::move(args)});
     }
     boost::asio::awaitable<std::expected<std::string, ClientError>> action(std::string name, Arguments args) override {

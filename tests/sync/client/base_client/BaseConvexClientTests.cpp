@@ -5,9 +5,9 @@
 #include "sync/client/base_client/ProtocolFixtures.h"
 #include "sync/client/internal_fault.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <vector>
 
@@ -20,7 +20,9 @@ using testing::ConvexLogLine;
 using testing::runReady;
 using testing::start;
 
-Value::Object channel_args(std::string channel) { return {{"channel", Value::from(std::move(channel))}}; }
+Value::Object channel_args(std::string channel) {
+    return {{"channel", Value::from(std::move(channel))}};
+}
 
 // A token fetcher that answers from a script and remembers how it was asked.
 struct ScriptedFetcher {
@@ -72,8 +74,8 @@ protected:
 
 TEST_F(BaseConvexClientTest, TwoSubscribersOfOneQueryShareItAndTheSecondSeesItsResultAtOnce) {
     const auto first = client.subscribe(path("messages:list"), channel_args("general"));
-    EXPECT_EQ(drain_queue(), (std::vector<ClientMessage>{modify_query_set(
-                                 0, 1, {add(0, "messages.js:list", R"([{"channel":"general"}])")})}));
+    EXPECT_EQ(drain_queue(), (std::vector<ClientMessage>{
+                                 modify_query_set(0, 1, {add(0, "messages.js:list", R"([{"channel":"general"}])")})}));
 
     accept(transition(version(0, 0, 0), version(1, 0, 10), {updated(0, Value::from("hello"))}));
     const auto second = client.subscribe(path("messages.js:list"), channel_args("general"));
@@ -93,13 +95,12 @@ TEST_F(BaseConvexClientTest, QuerySetVersionsStepByOneWithEveryChange) {
     client.unsubscribe(general_again);
     const auto resubscribed = client.subscribe(path("messages:list"), channel_args("general"));
 
-    EXPECT_EQ(drain_queue(),
-              (std::vector<ClientMessage>{
-                  modify_query_set(0, 1, {add(0, "messages.js:list", R"([{"channel":"general"}])")}),
-                  modify_query_set(1, 2, {add(1, "messages.js:list", R"([{"channel":"random"}])")}),
-                  modify_query_set(2, 3, {remove(0)}),
-                  modify_query_set(3, 4, {add(2, "messages.js:list", R"([{"channel":"general"}])")}),
-              }));
+    EXPECT_EQ(drain_queue(), (std::vector<ClientMessage>{
+                                 modify_query_set(0, 1, {add(0, "messages.js:list", R"([{"channel":"general"}])")}),
+                                 modify_query_set(1, 2, {add(1, "messages.js:list", R"([{"channel":"random"}])")}),
+                                 modify_query_set(2, 3, {remove(0)}),
+                                 modify_query_set(3, 4, {add(2, "messages.js:list", R"([{"channel":"general"}])")}),
+                             }));
     EXPECT_EQ(resubscribed, (SubscriberId{QueryId{2}, 0})) << "ids are never given out again";
 }
 
@@ -110,8 +111,8 @@ TEST_F(BaseConvexClientTest, TransitionsPublishOnlyChangedResultsAndKeepSharingT
                                          {updated(0, Value::from("a")), failed(1, "Not allowed", Value::int64(7))}));
     EXPECT_EQ(*first.get(count), FunctionResult(ConvexError{"Not allowed", Value::int64(7)}));
 
-    const auto second = accept(transition(version(2, 0, 10), version(2, 0, 20),
-                                          {updated(0, Value::from("a")), failed(1, "Server error")}));
+    const auto second = accept(
+        transition(version(2, 0, 10), version(2, 0, 20), {updated(0, Value::from("a")), failed(1, "Server error")}));
     EXPECT_EQ(second.get(list), first.get(list)) << "an equal value is not written again";
     EXPECT_EQ(*second.get(count), FunctionResult(ErrorMessage{"Server error"}));
     EXPECT_EQ(*first.get(count), FunctionResult(ConvexError{"Not allowed", Value::int64(7)}))
@@ -167,8 +168,7 @@ TEST_F(BaseConvexClientTest, MutationResultsAreHeldUntilAnAcceptedTransitionThen
                                  action(3, "messages:fetch", "[{}]"),
                              }));
 
-    EXPECT_EQ(outcome(client.receive_message(mutation_response(1, Value::from("second"), 20, {"wrote b"}))),
-              "nothing");
+    EXPECT_EQ(outcome(client.receive_message(mutation_response(1, Value::from("second"), 20, {"wrote b"}))), "nothing");
     EXPECT_EQ(outcome(client.receive_message(mutation_response(0, failure_with_data("Full", Value::int64(1))))),
               "nothing");
     client.receive_message(mutation_response(2, failure_message("Server error"), 25));
@@ -177,8 +177,7 @@ TEST_F(BaseConvexClientTest, MutationResultsAreHeldUntilAnAcceptedTransitionThen
     EXPECT_EQ(fetching.tryReceive(), FunctionResult(Value::from("fetched"))) << "released at once";
     EXPECT_EQ(client.max_observed_timestamp(), timestamp(25));
 
-    EXPECT_EQ(outcome(client.receive_message(transition(version(9, 9, 9), version(0, 0, 30)))),
-              "StartVersionMismatch");
+    EXPECT_EQ(outcome(client.receive_message(transition(version(9, 9, 9), version(0, 0, 30)))), "StartVersionMismatch");
     EXPECT_EQ(first.tryReceive(), std::unexpected(TryReceiveError::empty)) << "a refused transition releases nothing";
 
     accept(transition(version(0, 0, 0), version(0, 0, 19)));
@@ -188,10 +187,10 @@ TEST_F(BaseConvexClientTest, MutationResultsAreHeldUntilAnAcceptedTransitionThen
     EXPECT_EQ(second.tryReceive(), FunctionResult(Value::from("second")));
 
     const auto lines = log.lines();
-    EXPECT_THAT(lines, ::testing::Contains(ConvexLogLine{"convex", spdlog::level::info,
-                                                         "Starting mutation messages:send with id 0"}));
-    EXPECT_THAT(lines, ::testing::Contains(ConvexLogLine{"convex", spdlog::level::info,
-                                                         "Starting action messages:fetch with id 3"}));
+    EXPECT_THAT(lines, ::testing::Contains(
+                           ConvexLogLine{"convex", spdlog::level::info, "Starting mutation messages:send with id 0"}));
+    EXPECT_THAT(lines, ::testing::Contains(
+                           ConvexLogLine{"convex", spdlog::level::info, "Starting action messages:fetch with id 3"}));
     EXPECT_THAT(lines, ::testing::Contains(ConvexLogLine{"convex_logs", spdlog::level::debug, "wrote b"}));
 }
 
@@ -312,9 +311,10 @@ TEST_F(BaseConvexClientTest, AServerThatKeepsRefusingTheTokenIsHeardByTheCallers
                                                 "authentication."}));
 
     run(client.restart());
-    EXPECT_EQ(drain_queue(), (std::vector<ClientMessage>{
-                                 modify_query_set(0, 1, {add(0, "apples.js:list", "[{}]"), add(1, "zebras.js:list", "[{}]")}),
-                             }))
+    EXPECT_EQ(drain_queue(),
+              (std::vector<ClientMessage>{
+                  modify_query_set(0, 1, {add(0, "apples.js:list", "[{}]"), add(1, "zebras.js:list", "[{}]")}),
+              }))
         << "no token and the answered call is not sent again";
     EXPECT_EQ(fetcher.force_refresh_calls, (std::vector<bool>{false, true, true, true, true}));
 }

@@ -15,16 +15,22 @@ namespace tidewell::sync {
 inline void PrintTo(const ClientMessage& message, std::ostream* out) {
     *out << diagnostic_text_revealing_secrets(message);
 }
-inline void PrintTo(const FunctionResult& result, std::ostream* out) { *out << diagnostic_text(result); }
+inline void PrintTo(const FunctionResult& result, std::ostream* out) {
+    *out << diagnostic_text(result);
+}
 inline void PrintTo(const SubscriberId& subscriber, std::ostream* out) {
     *out << "SubscriberId(" << subscriber.query_id.value << ", " << subscriber.seq << ")";
 }
 
 namespace fixtures {
 
-inline UdfPath path(std::string_view text) { return UdfPath::from_str(text).value(); }
+inline UdfPath path(std::string_view text) {
+    return UdfPath::from_str(text).value();
+}
 
-inline Timestamp timestamp(std::uint64_t value) { return Timestamp::try_from(value).value(); }
+inline Timestamp timestamp(std::uint64_t value) {
+    return Timestamp::try_from(value).value();
+}
 
 inline StateVersion version(std::uint32_t query_set, std::uint32_t identity, std::uint64_t ts) {
     return StateVersion{query_set, identity, timestamp(ts)};
@@ -33,8 +39,8 @@ inline StateVersion version(std::uint32_t query_set, std::uint32_t identity, std
 // Client messages, as the server would read them.
 
 inline QuerySetModification add(std::uint32_t query_id, std::string_view udf_path, std::string args) {
-    return {QuerySetModification::Add{Query{QueryId{query_id}, path(udf_path), SerializedArgs(std::move(args)),
-                                            std::nullopt, std::nullopt}}};
+    return {QuerySetModification::Add{
+        Query{QueryId{query_id}, path(udf_path), SerializedArgs(std::move(args)), std::nullopt, std::nullopt}}};
 }
 
 inline QuerySetModification remove(std::uint32_t query_id) {
@@ -70,18 +76,20 @@ inline StateModification failed(std::uint32_t query_id, std::string message, std
     return {StateModification::QueryFailed{QueryId{query_id}, std::move(message), {}, std::nullopt, std::move(data)}};
 }
 
-inline StateModification removed(std::uint32_t query_id) { return {StateModification::QueryRemoved{QueryId{query_id}}}; }
+inline StateModification removed(std::uint32_t query_id) {
+    return {StateModification::QueryRemoved{QueryId{query_id}}};
+}
 
-inline ServerMessage transition(StateVersion start, StateVersion end, std::vector<StateModification> modifications = {}) {
+inline ServerMessage transition(StateVersion start, StateVersion end,
+                                std::vector<StateModification> modifications = {}) {
     return {ServerMessage::Transition{start, end, std::move(modifications), std::nullopt, std::nullopt}};
 }
 
 inline ServerMessage mutation_response(RequestId request_id, ResponseResult result,
                                        std::optional<std::uint64_t> ts = std::nullopt,
                                        std::vector<std::string> log_lines = {}) {
-    return {ServerMessage::MutationResponse{request_id, std::move(result),
-                                            ts ? std::optional(timestamp(*ts)) : std::nullopt,
-                                            {std::move(log_lines)}}};
+    return {ServerMessage::MutationResponse{
+        request_id, std::move(result), ts ? std::optional(timestamp(*ts)) : std::nullopt, {std::move(log_lines)}}};
 }
 
 inline ServerMessage action_response(RequestId request_id, ResponseResult result) {

@@ -1,12 +1,12 @@
 #include "sync/client/base_client/request_manager.h"
 
-#include "sync/client/base_client/ProtocolFixtures.h"
 #include "support/AsyncTesting.h"
 #include "support/CapturedConvexLog.h"
+#include "sync/client/base_client/ProtocolFixtures.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <optional>
 #include <vector>
@@ -116,10 +116,9 @@ TEST_F(RequestManagerTest, RestartSendsRespondedRequestsLatestFirstThenTheRestBy
     manager.record_response(3, RequestKind::mutation, value_result, timestamp(50));
     manager.record_response(4, RequestKind::mutation, value_result, timestamp(80));
 
-    EXPECT_EQ(manager.restart(), (std::vector<ClientMessage>{mutation(4, "messages:send", "[{}]"),
-                                                             mutation(3, "messages:send", "[{}]"),
-                                                             action(2, "messages:fetch", "[{}]"),
-                                                             mutation(5, "messages:send", "[{}]")}));
+    EXPECT_EQ(manager.restart(),
+              (std::vector<ClientMessage>{mutation(4, "messages:send", "[{}]"), mutation(3, "messages:send", "[{}]"),
+                                          action(2, "messages:fetch", "[{}]"), mutation(5, "messages:send", "[{}]")}));
     EXPECT_EQ(manager.restart().size(), 4u) << "a restart changes no entry";
 }
 

@@ -3,8 +3,8 @@
 #include "platform/async/Runtime.h"
 #include "support/deployment/RunOnRuntime.h"
 
-#include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
+#include <boost/url/parse.hpp>
 
 namespace tidewell::sync {
 namespace {
@@ -22,7 +22,8 @@ TEST(DeploymentToWsUrl, MapsTheSchemeAndReplacesThePathKeepingTheRest) {
         {"ws://example.com/", "ws://example.com/api/sync"},
         {"wss://example.com", "wss://example.com/api/sync"},
         {"HTTPS://Example.com", "wss://Example.com/api/sync"},
-        {"https://user:pw@example.com:8443/some/path?region=eu#top", "wss://user:pw@example.com:8443/api/sync?region=eu#top"},
+        {"https://user:pw@example.com:8443/some/path?region=eu#top",
+         "wss://user:pw@example.com:8443/api/sync?region=eu#top"},
         {"ftp://example.com", "error: Unknown scheme ftp. Expected http or https."},
         {"httpx://example.com", "error: Unknown scheme httpx. Expected http or https."},
     };

@@ -7,9 +7,9 @@
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/client/convex_client_builder.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -30,7 +30,8 @@ protected:
     CoreConvexClient build(const std::string& extra_roots = {}) {
         ConvexClientBuilder builder(deployment_->url());
         builder.with_client_id("tidewell-tests-1.0")
-            .with_environment({.clock = &clock_, .random = [] { return 0u; }, .extra_root_certificates_pem = extra_roots});
+            .with_environment(
+                {.clock = &clock_, .random = [] { return 0u; }, .extra_root_certificates_pem = extra_roots});
         return run(std::move(builder).build()).value();
     }
 
@@ -78,7 +79,8 @@ TEST_F(CoreConvexClientTest, FirstConnectThenASubscriptionReceivesEachTransition
     EXPECT_EQ(next_result(subscription), FunctionResult(ErrorMessage{"boom"}));
 
     auto late = run(client.subscribe("messages:list", {})).value();
-    EXPECT_EQ(next_result(late), FunctionResult(ErrorMessage{"boom"})) << "a new subscriber starts from the known result";
+    EXPECT_EQ(next_result(late), FunctionResult(ErrorMessage{"boom"}))
+        << "a new subscriber starts from the known result";
 }
 
 TEST_F(CoreConvexClientTest, MalformedFunctionPathFailsBeforeAnythingIsSent) {
@@ -138,10 +140,14 @@ TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndReb
              d.refuse_handshakes(401, "token expired");
              d.drop_connection();
          },
-         [](auto& d) { return "Connection to " + d.sync_url() + " failed: HTTP error: 401 Unauthorized: token expired"; },
+         [](auto& d) {
+             return "Connection to " + d.sync_url() + " failed: HTTP error: 401 Unauthorized: token expired";
+         },
          2},
         {"authentication refused by the server",
-         [](auto& d, auto&) { d.send(json{{"type", "AuthError"}, {"error", "bad token"}, {"baseVersion", 0}}); },
+         [](auto& d, auto&) {
+             d.send(json{{"type", "AuthError"}, {"error", "bad token"}, {"baseVersion", 0}});
+         },
          [](auto&) { return "AuthError: bad token for identity version Some(0)"; }, 0},
     };
     for (const auto& c : cases) {
@@ -154,7 +160,8 @@ TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndReb
         c.end(*deployment_, clock_);
 
         json connect = deployment_->next_message_of_type("Connect");
-        while (connect.at("lastCloseReason") == "InitialConnect") connect = deployment_->next_message_of_type("Connect");
+        while (connect.at("lastCloseReason") == "InitialConnect")
+            connect = deployment_->next_message_of_type("Connect");
         EXPECT_EQ(connect.at("connectionCount"), c.connection_count);
         EXPECT_EQ(connect.at("lastCloseReason"), c.reason(*deployment_));
 

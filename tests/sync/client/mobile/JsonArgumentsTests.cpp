@@ -11,7 +11,9 @@
 namespace tidewell::sync {
 namespace {
 
-Value value_of(const std::string& text) { return parse_json_args({{"x", text}}).at("x"); }
+Value value_of(const std::string& text) {
+    return parse_json_args({{"x", text}}).at("x");
+}
 
 TEST(ParseJsonArgs, ReadsEachTextAsAValueKeyedByName) {
     const auto values = parse_json_args({{"b", R"({"$integer":"AQAAAAAAAAA="})"}, {"a", R"("a\/b")"}, {"c", "25"}});

@@ -1,7 +1,7 @@
 #include "sync/client/mobile/subscription_handle.h"
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 
 #include <memory>
 #include <thread>

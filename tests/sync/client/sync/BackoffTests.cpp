@@ -11,7 +11,9 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 
-Backoff standard_backoff() { return Backoff(100ms, 15s); }
+Backoff standard_backoff() {
+    return Backoff(100ms, 15s);
+}
 
 // Hands out the given values in turn and counts the draws.
 struct ScriptedRandom {

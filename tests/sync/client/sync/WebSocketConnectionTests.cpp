@@ -1,15 +1,15 @@
 #include "sync/client/sync/web_socket_connection.h"
 
-#include "sync/client/sync/tls_client_context.h"
 #include "support/deployment/FakeDeployment.h"
+#include "sync/client/sync/tls_client_context.h"
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
 
 #include <exception>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 
 namespace tidewell::sync {
 namespace {

@@ -27,11 +27,11 @@ protected:
         auto [states, states_receiver] = platform::makeChannel<WebSocketState>(runtime_.executor(), 16);
         events_.emplace(std::move(events_receiver));
         states_.emplace(std::move(states_receiver));
-        ConnectionEnvironment environment{.clock = &clock_, .random = [] { return 0u; },
-                                          .extra_root_certificates_pem = extra_roots};
-        manager_.emplace(run(WebSocketManager::open(url, std::move(events), std::move(states), client_id,
-                                                    std::move(environment)))
-                             .value());
+        ConnectionEnvironment environment{
+            .clock = &clock_, .random = [] { return 0u; }, .extra_root_certificates_pem = extra_roots};
+        manager_.emplace(
+            run(WebSocketManager::open(url, std::move(events), std::move(states), client_id, std::move(environment)))
+                .value());
     }
 
     template <typename T>
@@ -42,9 +42,7 @@ protected:
     ProtocolEvent next_event() { return run(events_->receive()).value(); }
     WebSocketState next_state() { return run(states_->receive()).value(); }
 
-    void expect_failure_event() {
-        EXPECT_TRUE(std::holds_alternative<ProtocolEvent::Failure>(next_event().content));
-    }
+    void expect_failure_event() { EXPECT_TRUE(std::holds_alternative<ProtocolEvent::Failure>(next_event().content)); }
     void acknowledge(std::optional<Timestamp> max_observed_timestamp = std::nullopt) {
         run(manager_->reconnect(ReconnectCommand{"ignored after a failure", max_observed_timestamp}));
     }
@@ -55,8 +53,7 @@ protected:
     // Once the connection reports itself connected, its Connect is written:
     // a connection that ends now cannot fail that write any more.
     void wait_until_connected() {
-        while (next_state() != WebSocketState::Connected) {
-        }
+        while (next_state() != WebSocketState::Connected) {}
     }
 
     // The clock outlives the runtime, whose tasks may still read it while
@@ -139,7 +136,8 @@ TEST_F(WebSocketManagerTest, ServerMessagesKeepASlowServerConnected) {
     for (int round = 0; round < 2; ++round) {
         clock_.advance(20s);
         deployment_->send(json{{"type", "Ping"}});
-        EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content)) << "still connected at 20-second steps";
+        EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content))
+            << "still connected at 20-second steps";
     }
     clock_.advance(31s);
     expect_failure_event();
@@ -195,12 +193,12 @@ TEST_F(WebSocketManagerTest, TlsToAServerOfAnUntrustedAuthorityFailsWithTheConne
 }
 
 TEST_F(WebSocketManagerTest, DeprecationNoticeIsLoggedOnlyWhenBothHeadersAreVisibleText) {
-    EXPECT_EQ(deprecation_message({{"x-convex-deprecation-state", "Deprecated"},
-                                   {"x-convex-deprecation-message", "Upgrade to 1.2"}}),
+    EXPECT_EQ(deprecation_message(
+                  {{"x-convex-deprecation-state", "Deprecated"}, {"x-convex-deprecation-message", "Upgrade to 1.2"}}),
               "Deprecated: Upgrade to 1.2");
     EXPECT_EQ(deprecation_message({{"x-convex-deprecation-state", "Deprecated"}}), std::nullopt);
-    EXPECT_EQ(deprecation_message({{"x-convex-deprecation-state", "Deprecated"},
-                                   {"x-convex-deprecation-message", "caf\xC3\xA9"}}),
+    EXPECT_EQ(deprecation_message(
+                  {{"x-convex-deprecation-state", "Deprecated"}, {"x-convex-deprecation-message", "caf\xC3\xA9"}}),
               std::nullopt);
 
     testing::CapturedConvexLog log;
