@@ -1,7 +1,7 @@
 # The whole set-up is these two commands; each installs what it needs first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build-release build-test build-tsan
+.PHONY: run test setup build-release build-test build-tsan check-format
 
 setup:
 	@./scripts/setup.sh
@@ -22,6 +22,9 @@ build-tsan: setup
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
 
-test: build-test build-tsan
+check-format: setup
+	./scripts/check-format.sh
+
+test: check-format build-test build-tsan
 	ctest --preset test -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
