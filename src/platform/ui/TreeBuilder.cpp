@@ -1,5 +1,6 @@
 #include "platform/ui/TreeBuilder.h"
 
+#include "platform/foundation/Overloaded.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
@@ -7,15 +8,6 @@
 #include <utility>
 
 namespace tidewell::platform::ui {
-
-namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-
-}  // namespace
 
 void applyEnvironment(const Modifier& modifier, EnvironmentValues& environment) {
     std::visit(Overloaded{

@@ -1,13 +1,12 @@
 #include "sync/protocol/Diagnostic.h"
 
+#include "platform/foundation/Overloaded.h"
+
 namespace tidewell::sync {
 
 namespace {
 
-template <class... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
+using platform::Overloaded;
 
 using Unquoted = DiagnosticWriter::Unquoted;
 using Secret = DiagnosticWriter::Secret;
