@@ -37,6 +37,10 @@ std::optional<std::filesystem::path> StandardDirectories::preferences() const {
     return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<std::filesystem::path> StandardDirectories::runtime() const {
+    return absolutePath(environment_.value("XDG_RUNTIME_DIR"));
+}
+
 std::optional<std::filesystem::path> StandardDirectories::xdgFolder(const char* variable, const char* underHome) const {
     if (auto configured = absolutePath(environment_.value(variable))) return configured;
     if (auto homeFolder = home()) return *homeFolder / underHome;

@@ -21,6 +21,10 @@ public:
     // Preferences: $XDG_CONFIG_HOME, else ~/.config.
     std::optional<std::filesystem::path> preferences() const;
 
+    // Sockets and per-run files: $XDG_RUNTIME_DIR only, since no folder under
+    // the home folder has its lifetime and access rules.
+    std::optional<std::filesystem::path> runtime() const;
+
 private:
     std::optional<std::filesystem::path> xdgFolder(const char* variable, const char* underHome) const;
     std::optional<std::filesystem::path> home() const;

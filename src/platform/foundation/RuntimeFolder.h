@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/foundation/StandardDirectories.h"
+#include "platform/foundation/StorageError.h"
+
+#include <expected>
+#include <filesystem>
+
+namespace tidewell::platform {
+
+// The app's folder for sockets and per-run files: "tidewell" inside
+// $XDG_RUNTIME_DIR. Others must not reach what lies in it, so it is created
+// for the owner only, and an existing one is accepted only when it is a real
+// folder (not a link) owned by this user with no access for anyone else.
+std::expected<std::filesystem::path, StorageError> ensureRuntimeFolder(const StandardDirectories& directories);
+
+}  // namespace tidewell::platform
