@@ -72,7 +72,7 @@ TEST_F(TidewellDesignTest, PrimaryButtonDimsWhilePressedOnlyWhenEnabled) {
     EXPECT_EQ(body(shown, "Start focus").modifier<Opacity>()->value, 1.0);
 }
 
-TEST_F(TidewellDesignTest, SecondaryButtonDimsWhilePressedAndKeepsItsColoursWhenDisabled) {
+TEST_F(TidewellDesignTest, SecondaryButtonKeepsItsColoursWhenDisabled) {
     int presses = 0;
     const auto shown =
         host(VStack({Button("Sign out", [&] { ++presses; }), Button("Quit Tidewell", [&] { ++presses; })})
@@ -88,8 +88,9 @@ TEST_F(TidewellDesignTest, SecondaryButtonDimsWhilePressedAndKeepsItsColoursWhen
         EXPECT_EQ(outline.stroke, tidewellBorder());
         EXPECT_EQ(outline.strokeStyle.lineWidth, 1);
     }
-    shown->pressDown(button(shown, "Sign out"));
-    EXPECT_EQ(body(shown, "Sign out").modifier<Opacity>()->value, 0.78);
+    // A disabled button cannot be held down, so it never draws pressed.
+    EXPECT_FALSE(shown->pressDown(button(shown, "Sign out")));
+    EXPECT_EQ(body(shown, "Sign out").modifier<Opacity>()->value, 1.0);
     EXPECT_FALSE(shown->release(button(shown, "Sign out")));
     EXPECT_EQ(presses, 0);
 }

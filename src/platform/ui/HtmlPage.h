@@ -1,17 +1,31 @@
 #pragma once
 
+#include "platform/ui/FontFaces.h"
 #include "platform/ui/FontRegistry.h"
+#include "platform/ui/HtmlElement.h"
 #include "platform/ui/Node.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace tidewell::platform::ui {
 
-// Writes a rendered tree as one self-contained page: inline CSS and SVG, the
-// registered font files it uses embedded, colours resolved for the appearance
-// each node was built in, accessibility as ARIA, and every interactive node
-// carrying its stable identity in "data-node". All text is escaped.
+// The body of a page, written from a rendered tree: what goes inside <body>.
+struct PageBody {
+    // One window element holding the tree and the sheets and alerts presented
+    // over it, with colours resolved for the appearance each node was built
+    // in, accessibility as ARIA, every element carrying its node's path in
+    // "data-path" and every interactive one its stable id in "data-node". All
+    // text is escaped.
+    std::string html;
+    // The custom font faces the body uses.
+    std::set<std::string> faces;
+};
+
+// Writes rendered trees as HTML with CSS and SVG. A page is the shared style
+// sheet, the font faces its bodies use, and a body; a served page loads the
+// first two once and then takes bodies, a written one holds all three.
 class HtmlPage final {
 public:
     struct Options {
@@ -19,10 +33,12 @@ public:
         const FontRegistry* fonts = &FontRegistry::shared();
     };
 
+    // One self-contained page, with the registered font files it uses embedded.
     static std::string render(const Node& root, const Options& options);
-};
 
-// Text made safe to stand in HTML content and in quoted attribute values.
-std::string escapeHtml(std::string_view text);
+    static PageBody body(const Node& root);
+    // The same for every tree and either appearance.
+    static std::string_view styleSheet();
+};
 
 }  // namespace tidewell::platform::ui

@@ -5,6 +5,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/EnvironmentValues.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/KeyboardShortcut.h"
 #include "platform/ui/Shape.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -147,13 +148,6 @@ struct Help {
 };
 struct Identifier {
     std::string value;
-};
-struct KeyboardShortcut {
-    std::string key;
-    bool command = false;
-    bool shift = false;
-    bool option = false;
-    bool control = false;
 };
 struct TextSelection {
     bool enabled = true;

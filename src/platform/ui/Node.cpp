@@ -29,6 +29,15 @@ std::vector<const Node*> Node::attachedNodes() const {
     return nodes;
 }
 
+std::vector<const Node*> Node::presentations() const {
+    std::vector<const Node*> nodes;
+    for (const auto& modifier : modifiers) {
+        if (const auto* sheet = std::get_if<Sheet>(&modifier); sheet && sheet->node) nodes.push_back(sheet->node.get());
+        if (const auto* alert = std::get_if<Alert>(&modifier); alert && alert->node) nodes.push_back(alert->node.get());
+    }
+    return nodes;
+}
+
 const Node* Node::find(const std::function<bool(const Node&)>& matches) const {
     if (matches(*this)) return this;
     for (const auto& child : children)

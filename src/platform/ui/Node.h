@@ -116,6 +116,8 @@ struct Node {
 
     // Layers (backgrounds, overlays) and presented sheets and alerts, in modifier order.
     std::vector<const Node*> attachedNodes() const;
+    // The sheets and alerts this node presents now, in modifier order.
+    std::vector<const Node*> presentations() const;
 
     // Gives every node its parent; called once a tree is complete.
     void linkParents();

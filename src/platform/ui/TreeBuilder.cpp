@@ -28,6 +28,8 @@ void applyEnvironment(const Modifier& modifier, EnvironmentValues& environment) 
 
 Node TreeBuilder::build(const View& view, const EnvironmentValues& environment, std::string path) {
     const auto& modifiers = view.modifiers();
+    // A keyed view is another view when its key changes, wherever it stands.
+    if (view.key()) path += "[" + *view.key() + "]";
 
     // Modifiers further out are applied first, so the one closest to the content wins.
     EnvironmentValues contentEnvironment = environment;
@@ -103,8 +105,7 @@ std::shared_ptr<Node> TreeBuilder::buildAlert(const Alert& alert, const Environm
 void TreeBuilder::buildChildren(const std::vector<View>& views, Node& node) {
     for (std::size_t index = 0; index < views.size(); ++index) {
         const View& view = views[index];
-        const std::string segment = view.key() ? "[" + *view.key() + "]" : std::to_string(index);
-        Node child = build(view, node.environment, node.path + "." + segment);
+        Node child = build(view, node.environment, node.path + "." + (view.key() ? "" : std::to_string(index)));
         if (child.kind != NodeKind::empty) node.children.push_back(std::move(child));
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/ViewHost.h"
 
+#include "platform/foundation/Overloaded.h"
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
@@ -74,11 +76,13 @@ void ViewHost::invalidate() {
 
 void ViewHost::render() {
     needsRender_ = false;
+    ++renderVersion_;
     states_.beginRender();
     TreeBuilder builder(states_, clock_.now(), pressedPaths_);
     tree_ = std::make_unique<Node>(builder.build(root_, rootEnvironment_, "root"));
     tree_->linkParents();
     states_.endRender();
+    recordMeanings();
     runHooks(builder.takeHooks());
 }
 
@@ -141,88 +145,178 @@ void ViewHost::startTask(const std::string& identity, const Task& task) {
                           boost::asio::bind_cancellation_slot(cancellation->slot(), finished));
 }
 
-// A person's input may change anything a view shows, also through bindings to
-// values the host does not observe, so every accepted interaction renders again.
-const Node* ViewHost::current(const Node& node, NodeKind kind) {
-    // Copied first: rendering replaces the tree `node` may belong to.
-    const std::string path = node.path;
-    const Node* found = tree().find([&](const Node& candidate) { return candidate.path == path; });
+namespace {
+
+// What a control is to the person using it: its kind and the words it shows.
+std::string meaningOf(const Node& node) {
+    std::string words = node.accessibilityLabel();
+    // A disclosure group is known by its label, not by the content it shows while open.
+    const Node& labelled =
+        node.kind == NodeKind::disclosureGroup && !node.children.empty() ? node.children.front() : node;
+    if (words.empty())
+        for (const auto* text : labelled.findAll([](const Node& candidate) {
+                 return candidate.kind == NodeKind::text || candidate.kind == NodeKind::label;
+             }))
+            words += text->text + "\n";
+    return std::to_string(static_cast<int>(node.kind)) + ":" + words;
+}
+
+// The sheet or alert presented last, which alone takes input; null when none is.
+const Node* topPresentation(const Node& root) {
+    const Node* top = nullptr;
+    root.find([&](const Node& node) {
+        for (const auto* presented : node.presentations()) top = presented;
+        return false;
+    });
+    return top;
+}
+
+bool isWithin(const Node& node, const Node& container) {
+    for (const Node* ancestor = &node; ancestor; ancestor = ancestor->parent)
+        if (ancestor == &container) return true;
+    return false;
+}
+
+}  // namespace
+
+void ViewHost::recordMeanings() {
+    std::set<std::string, std::less<>> shown;
+    for (const auto* node : tree_->findAll([](const Node& candidate) { return candidate.isInteractive(); })) {
+        shown.insert(node->path);
+        std::string meaning = meaningOf(*node);
+        const auto known = meanings_.find(node->path);
+        if (known == meanings_.end())
+            meanings_.emplace(node->path, Meaning{std::move(meaning), renderVersion_});
+        else if (known->second.text != meaning)
+            known->second = Meaning{std::move(meaning), renderVersion_};
+    }
+    std::erase_if(meanings_, [&](const auto& entry) { return !shown.contains(entry.first); });
+}
+
+const Node* ViewHost::node(std::string_view id) {
+    return tree().find([&](const Node& candidate) { return candidate.path == id; });
+}
+
+bool ViewHost::hasChangedMeaning(std::string_view id, std::uint64_t seenVersion) {
+    tree();
+    const auto known = meanings_.find(id);
+    return known == meanings_.end() || known->second.since > seenVersion;
+}
+
+InteractionOutcome ViewHost::perform(std::string_view id, std::uint64_t seenVersion, const Interaction& interaction) {
+    const Node* found = node(id);
+    if (!found) return InteractionOutcome::unknownNode;
+    if (hasChangedMeaning(id, seenVersion)) return InteractionOutcome::changedMeaning;
+    return perform(*found, interaction) ? InteractionOutcome::performed : InteractionOutcome::refused;
+}
+
+bool ViewHost::pressKey(const KeyPress& key) {
+    const Node& root = tree();
+    const Node* top = topPresentation(root);
+    const Node* holder = (top ? *top : root).find([&](const Node& node) {
+        const auto* shortcut = node.modifier<KeyboardShortcut>();
+        return shortcut && shortcut->matches(key);
+    });
+    if (!holder) return false;
+    // A shortcut set around a control belongs to the control inside.
+    const Node* control = holder->find([](const Node& node) { return node.isInteractive(); });
+    if (!control) return false;
+    if (control->kind == NodeKind::toggle && control->control.isOn) return toggle(*control);
+    return press(*control);
+}
+
+// Only an enabled control of the current tree, and within the presentation on
+// top when there is one, takes input.
+const Node* ViewHost::accepting(const std::string& path, NodeKind kind) {
+    const Node& root = tree();
+    const Node* found = root.find([&](const Node& candidate) { return candidate.path == path; });
     if (!found || found->kind != kind || !found->environment.isEnabled) return nullptr;
+    if (const Node* top = topPresentation(root); top && !isWithin(*found, *top)) return nullptr;
     return found;
 }
 
-bool ViewHost::press(const Node& button) {
-    pressDown(button);
-    return release(button);
-}
-
-void ViewHost::pressDown(const Node& button) {
-    pressedPaths_.insert(button.path);
-    invalidate();
-}
-
-bool ViewHost::release(const Node& button) {
-    pressedPaths_.erase(button.path);
-    invalidate();
-    const Node* found = current(button, NodeKind::button);
-    if (!found) return false;
-    const auto action = found->control.action;
-    action();
-    invalidate();
-    return true;
-}
-
 bool ViewHost::toggle(const Node& control) {
-    const Node* found =
-        current(control, control.kind == NodeKind::disclosureGroup ? NodeKind::disclosureGroup : NodeKind::toggle);
-    if (!found || !found->control.isOn) return false;
-    found->control.isOn->set(!found->control.isOn->get());
-    invalidate();
-    return true;
+    const bool isOn = control.control.isOn && control.control.isOn->get();
+    return perform(control, interaction::SetOn{!isOn});
 }
 
-bool ViewHost::type(const Node& textField, std::string text) {
-    const Node* found = current(textField, NodeKind::textField);
-    if (!found) return false;
-    found->control.text->set(std::move(text));
-    invalidate();
-    return true;
+bool ViewHost::perform(const Node& node, const Interaction& interaction) {
+    // Copied first: rendering replaces the tree `node` may belong to.
+    const std::string path = node.path;
+    const bool taken = act(path, interaction);
+    // A person's input may change anything a view shows, also through bindings
+    // to values the host does not observe, so every accepted input renders again.
+    if (taken) invalidate();
+    return taken;
 }
 
-bool ViewHost::submit(const Node& textField) {
-    const Node* found = current(textField, NodeKind::textField);
-    if (!found || !found->environment.submit) return false;
-    const auto submit = found->environment.submit;
-    submit();
-    invalidate();
-    return true;
-}
-
-bool ViewHost::increment(const Node& stepper) {
-    const Node* found = current(stepper, NodeKind::stepper);
-    if (!found) return false;
-    const auto increment = found->control.increment;
-    increment();
-    invalidate();
-    return true;
-}
-
-bool ViewHost::decrement(const Node& stepper) {
-    const Node* found = current(stepper, NodeKind::stepper);
-    if (!found) return false;
-    const auto decrement = found->control.decrement;
-    decrement();
-    invalidate();
-    return true;
-}
-
-bool ViewHost::select(const Node& picker, int index) {
-    const Node* found = current(picker, NodeKind::picker);
-    if (!found || index < 0 || index >= static_cast<int>(found->control.options.size())) return false;
-    const auto select = found->control.select;
-    select(index);
-    invalidate();
-    return true;
+bool ViewHost::act(const std::string& path, const Interaction& interaction) {
+    return std::visit(
+        Overloaded{
+            [&](const interaction::Press&) {
+                return act(path, interaction::PressDown{}) && act(path, interaction::Release{});
+            },
+            [&](const interaction::PressDown&) {
+                if (!accepting(path, NodeKind::button)) return false;
+                pressedPaths_.insert(path);
+                invalidate();
+                return true;
+            },
+            [&](const interaction::Release&) {
+                // Let go even when the button can no longer act, so it stops drawing pressed.
+                if (pressedPaths_.erase(path) > 0) invalidate();
+                const Node* found = accepting(path, NodeKind::button);
+                if (!found) return false;
+                const auto action = found->control.action;
+                action();
+                return true;
+            },
+            [&](const interaction::SetOn& setOn) {
+                const Node* found = accepting(path, NodeKind::toggle);
+                if (!found) found = accepting(path, NodeKind::disclosureGroup);
+                if (!found || !found->control.isOn) return false;
+                const auto isOn = *found->control.isOn;
+                isOn.set(setOn.isOn);
+                return true;
+            },
+            [&](const interaction::Type& typed) {
+                const Node* found = accepting(path, NodeKind::textField);
+                if (!found || !found->control.text) return false;
+                const auto text = *found->control.text;
+                text.set(typed.text);
+                return true;
+            },
+            [&](const interaction::Submit&) {
+                const Node* found = accepting(path, NodeKind::textField);
+                if (!found || !found->environment.submit) return false;
+                const auto submit = found->environment.submit;
+                submit();
+                return true;
+            },
+            [&](const interaction::Increment&) {
+                const Node* found = accepting(path, NodeKind::stepper);
+                if (!found) return false;
+                const auto increment = found->control.increment;
+                increment();
+                return true;
+            },
+            [&](const interaction::Decrement&) {
+                const Node* found = accepting(path, NodeKind::stepper);
+                if (!found) return false;
+                const auto decrement = found->control.decrement;
+                decrement();
+                return true;
+            },
+            [&](const interaction::Select& choice) {
+                const Node* found = accepting(path, NodeKind::picker);
+                if (!found || choice.index < 0 || choice.index >= static_cast<int>(found->control.options.size()))
+                    return false;
+                const auto select = found->control.select;
+                select(choice.index);
+                return true;
+            },
+        },
+        interaction);
 }
 
 }  // namespace tidewell::platform::ui

@@ -4,16 +4,19 @@
 #include "platform/async/MainActor.h"
 #include "platform/reactive/Cancellable.h"
 #include "platform/ui/BuildContext.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/TreeBuilder.h"
 #include "platform/ui/View.h"
 
 #include <boost/asio/cancellation_signal.hpp>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tidewell::platform::ui {
@@ -50,18 +53,39 @@ public:
 
     // Interaction. Each takes a node of the current tree (or of an earlier one
     // whose node is still shown) and answers whether the control took it: a
-    // disabled or vanished control refuses.
-    bool press(const Node& button);
+    // disabled or vanished control, a control of another kind, and any control
+    // outside the sheet or alert presented on top refuse.
+    bool perform(const Node& node, const Interaction& interaction);
+    bool press(const Node& button) { return perform(button, interaction::Press{}); }
     // Holds the pointer down on a button, which then draws pressed, and lets
     // go of it; letting go runs the action of an enabled button.
-    void pressDown(const Node& button);
-    bool release(const Node& button);
+    bool pressDown(const Node& button) { return perform(button, interaction::PressDown{}); }
+    bool release(const Node& button) { return perform(button, interaction::Release{}); }
+    // Turns a toggle or a disclosure group over, from the value it shows now.
     bool toggle(const Node& control);
-    bool type(const Node& textField, std::string text);
-    bool submit(const Node& textField);
-    bool increment(const Node& stepper);
-    bool decrement(const Node& stepper);
-    bool select(const Node& picker, int index);
+    bool type(const Node& textField, std::string text) {
+        return perform(textField, interaction::Type{std::move(text)});
+    }
+    bool submit(const Node& textField) { return perform(textField, interaction::Submit{}); }
+    bool increment(const Node& stepper) { return perform(stepper, interaction::Increment{}); }
+    bool decrement(const Node& stepper) { return perform(stepper, interaction::Decrement{}); }
+    bool select(const Node& picker, int index) { return perform(picker, interaction::Select{index}); }
+
+    // Interaction from a page, which names a node by its stable id (its path)
+    // and says which render it saw: an event for a node that has since changed
+    // meaning (a "Cancel" that became "Stop focusing" at the same place) is
+    // refused rather than sent to the new control.
+    InteractionOutcome perform(std::string_view id, std::uint64_t seenVersion, const Interaction& interaction);
+    // The node with that stable id in the current tree, rendered first when needed.
+    const Node* node(std::string_view id);
+    // Counts renders; a tree once shown is never rendered under the same number again.
+    std::uint64_t renderVersion() const { return renderVersion_; }
+    // Whether the node at `id` is missing now, or was not the same kind of
+    // control with the same label in every render since `seenVersion`.
+    bool hasChangedMeaning(std::string_view id, std::uint64_t seenVersion);
+    // Sends a key press to the enabled control that holds its shortcut, if any,
+    // within the sheet or alert on top; answers whether one took it.
+    bool pressKey(const KeyPress& key);
 
 private:
     ViewHost(View root, MainActor& mainActor, Clock& clock);
@@ -75,7 +99,9 @@ private:
     void render();
     void runHooks(RenderHooks hooks);
     void startTask(const std::string& identity, const Task& task);
-    const Node* current(const Node& node, NodeKind kind);
+    const Node* accepting(const std::string& path, NodeKind kind);
+    bool act(const std::string& path, const Interaction& interaction);
+    void recordMeanings();
 
     View root_;
     MainActor& mainActor_;
@@ -90,6 +116,12 @@ private:
     RenderHooks shownHooks_;
     std::map<std::string, std::any> lastChangeValues_;
     std::map<std::string, RunningTask> runningTasks_;
+    std::uint64_t renderVersion_ = 0;
+    struct Meaning {
+        std::string text;
+        std::uint64_t since = 0;
+    };
+    std::map<std::string, Meaning, std::less<>> meanings_;
     Cancellable timelineWakeUp_;
     std::vector<Cancellable> observations_;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace tidewell::platform {
 namespace {
 
@@ -39,7 +41,8 @@ TEST(RuntimeFolder, RefusesAFolderOthersCanReachALinkOrNoRuntimeDirectory) {
     std::filesystem::create_directory_symlink(runtime / "elsewhere", runtime / "tidewell");
     EXPECT_FALSE(ensureRuntimeFolder(StandardDirectories(environment)));
 
-    EXPECT_FALSE(ensureRuntimeFolder(StandardDirectories(InMemoryProcessEnvironment({{"XDG_RUNTIME_DIR", "run"}}))));
+    EXPECT_FALSE(ensureRuntimeFolder(StandardDirectories(
+        InMemoryProcessEnvironment(std::map<std::string, std::string, std::less<>>{{"XDG_RUNTIME_DIR", "run"}}))));
 }
 
 }  // namespace

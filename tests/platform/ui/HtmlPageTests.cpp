@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace tidewell::platform::ui {
 namespace {
@@ -57,7 +58,8 @@ TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibil
     EXPECT_NE(html.find(R"(aria-label="Save routine")"), std::string::npos);
     EXPECT_NE(html.find(R"(disabled="disabled")"), std::string::npos);
     EXPECT_NE(html.find(R"(title="Quit is unavailable")"), std::string::npos);
-    EXPECT_NE(html.find(R"(aria-keyshortcuts="Meta+q")"), std::string::npos);
+    // Command is held as Ctrl on Linux; Meta is the desktop's Super key.
+    EXPECT_NE(html.find(R"(aria-keyshortcuts="Control+q")"), std::string::npos);
     EXPECT_NE(html.find(R"(role="switch")"), std::string::npos);
     EXPECT_NE(html.find(R"(checked="checked")"), std::string::npos);
     EXPECT_NE(html.find(R"(aria-selected="true")"), std::string::npos);
@@ -89,8 +91,54 @@ TEST_F(HtmlPageTest, EmbedsOnlyTheRegisteredFacesThePageUses) {
     const auto html = page(Text("hi").font(Font::custom("Used-Face", 12, TextStyle::body)), ColorScheme::light, &fonts);
     std::filesystem::remove_all(folder);
 
-    EXPECT_NE(html.find(R"(font-family:"Used-Face";src:url(data:font/ttf;base64,YWJj))"), std::string::npos);
+    EXPECT_NE(html.find(R"(font-family:"Used-Face";src:url("data:font/ttf;base64,YWJj"))"), std::string::npos);
     EXPECT_EQ(html.find("Unused-Face"), std::string::npos);
+}
+
+TEST_F(HtmlPageTest, GivesAServedPageItsPartsSeparatelyWithFontsLinkedInsteadOfEmbedded) {
+    const auto folder = std::filesystem::temp_directory_path() / "tidewell-html-linked-fonts";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Used-Face.ttf") << "abc";
+    FontRegistry fonts;
+    fonts.registerFontFile(folder / "Used-Face.ttf");
+    const auto host =
+        ViewHost::create(VStack({Text("hi").font(Font::custom("Used-Face", 12, TextStyle::body)),
+                                 Text("fallback").font(Font::custom("Unregistered", 12, TextStyle::body))}),
+                         mainActor, clock);
+
+    const PageBody body = HtmlPage::body(host->tree());
+    const auto linked = [](std::string_view face) { return "/assets/fonts/" + std::string(face) + ".ttf"; };
+    const std::string faces = fontFaceRules(body.faces, fonts, linked);
+    const std::string hostile = fontFaceRules(body.faces, fonts, [](std::string_view) { return R"(x")</style>)"; });
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(body.faces, (std::set<std::string>{"Unregistered", "Used-Face"}));
+    EXPECT_EQ(faces,
+              "@font-face{font-family:\"Used-Face\";src:url(\"/assets/fonts/Used-Face.ttf\") "
+              "format(\"truetype\")}\n");
+    EXPECT_EQ(hostile, "");
+    EXPECT_TRUE(body.html.starts_with(R"(<div class="tw-window" data-scheme="light")"));
+    EXPECT_EQ(body.html.find("<style"), std::string::npos);
+    EXPECT_EQ(HtmlPage::styleSheet().find("@font-face"), std::string::npos);
+}
+
+TEST_F(HtmlPageTest, EveryElementOfANodeCarriesItsPathAndEveryInteractiveOneItsStableId) {
+    auto isOn = Binding<bool>::owning(false);
+    const auto host = ViewHost::create(VStack({Text("title").padding(4).background(Color::white()),
+                                               Button("Save", [] {}), Toggle(Text("Enabled"), isOn)})
+                                           .padding(8),
+                                       mainActor, clock);
+    const Node& tree = host->tree();
+    const std::string html = HtmlPage::body(tree).html;
+
+    for (const auto* node : tree.findAll([](const Node&) { return true; }))
+        EXPECT_NE(html.find(R"(data-path=")" + escapeHtml(node->path) + R"(")"), std::string::npos) << node->path;
+    for (const auto* node : tree.findAll([](const Node& candidate) { return candidate.isInteractive(); }))
+        EXPECT_NE(html.find(R"(data-node=")" + escapeHtml(node->path) + R"(")"), std::string::npos) << node->path;
+    // The outermost element of the padded stack is the node's own.
+    EXPECT_NE(
+        html.find(R"(<main class="tw-root"><div class="tw-w" style="padding:8px 8px 8px 8px;" data-path="root">)"),
+        std::string::npos);
 }
 
 TEST(SymbolImageTest, DrawsKnownSymbolsAndMarksUnknownOnesVisibly) {

@@ -1,0 +1,73 @@
+#include "platform/ui/HtmlElement.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tidewell::platform::ui {
+
+std::string escapeHtml(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char character : text) {
+        switch (character) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += character;
+        }
+    }
+    return escaped;
+}
+
+std::string cssNumber(double value) {
+    const double rounded = std::round(value * 1000) / 1000;
+    return fmt::format("{:g}", rounded == 0 ? 0.0 : rounded);
+}
+
+std::string cssColor(const Color& color, ColorScheme scheme) {
+    const Rgba value = color.resolve(scheme);
+    const auto channel = [](double component) {
+        return static_cast<int>(std::lround(std::clamp(component, 0.0, 1.0) * 255));
+    };
+    return fmt::format("rgba({},{},{},{})", channel(value.red), channel(value.green), channel(value.blue),
+                       cssNumber(std::clamp(value.alpha, 0.0, 1.0)));
+}
+
+void HtmlElement::addClass(std::string_view name) {
+    if (!classes.empty()) classes += ' ';
+    classes += name;
+}
+
+void HtmlElement::attribute(std::string_view name, std::string_view value) {
+    attributes += fmt::format(R"( {}="{}")", name, escapeHtml(value));
+}
+
+bool HtmlElement::hasAttribute(std::string_view name) const {
+    return attributes.find(fmt::format(" {}=\"", name)) != std::string::npos;
+}
+
+std::string HtmlElement::html() const {
+    std::string opening = "<" + tag;
+    if (!classes.empty()) opening += R"( class=")" + classes + R"(")";
+    if (!style.empty()) opening += R"( style=")" + escapeHtml(style) + R"(")";
+    opening += attributes + ">";
+    if (tag == "input") return opening;
+    return opening + body + "</" + tag + ">";
+}
+
+}  // namespace tidewell::platform::ui

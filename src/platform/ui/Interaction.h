@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace tidewell::platform::ui {
+
+// What a person does to a control. A toggle or a disclosure group is told the
+// value to take rather than asked to flip, so a repeated or late event cannot
+// leave it the other way round.
+namespace interaction {
+struct Press {};
+struct PressDown {};
+struct Release {};
+struct SetOn {
+    bool isOn = true;
+};
+struct Type {
+    std::string text;
+};
+struct Submit {};
+struct Increment {};
+struct Decrement {};
+struct Select {
+    int index = 0;
+};
+}  // namespace interaction
+
+using Interaction = std::variant<interaction::Press, interaction::PressDown, interaction::Release, interaction::SetOn,
+                                 interaction::Type, interaction::Submit, interaction::Increment, interaction::Decrement,
+                                 interaction::Select>;
+
+// What became of an interaction aimed at a node by its stable id.
+enum class InteractionOutcome {
+    performed,
+    // No node has that id in the current tree.
+    unknownNode,
+    // The node at that id is not the one the sender saw (another kind or label).
+    changedMeaning,
+    // The node is there but refuses: disabled, under a presentation, or not that kind of control.
+    refused,
+};
+
+// A key pressed with its modifier keys, the key named as a browser names it
+// ("q", "Enter", "Escape", " "). Command shortcuts are held with Ctrl on Linux;
+// the Super key belongs to the desktop, so a press holding it reaches no control.
+struct KeyPress {
+    std::string key;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool meta = false;
+};
+
+}  // namespace tidewell::platform::ui

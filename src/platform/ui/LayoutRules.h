@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/ui/Alignment.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/Node.h"
+
+#include <string>
+
+namespace tidewell::platform::ui {
+
+// How the page lays views out with CSS flexbox and grid: a view that takes
+// all the room it is offered along an axis (a shape, a spacer in its stack, a
+// frame of unlimited maximum length) stretches or grows there, and so does
+// every stack holding such a view.
+
+// The main axis of the element a view is placed in.
+enum class ParentAxis { column, row, layered };
+
+struct Expansion {
+    bool horizontal = false;
+    bool vertical = false;
+
+    bool operator==(const Expansion&) const = default;
+};
+
+// What the content of a node takes, before its own modifiers.
+Expansion contentExpansion(const Node& node);
+// How a frame or a fixed size changes what the view inside takes.
+void applyLayoutModifier(const Modifier& modifier, Expansion& expansion);
+// What the node takes with all its modifiers, as its parent sees it.
+Expansion expansionOf(const Node& node);
+
+// The style that places an element of `expansion` in a parent of `axis`;
+// spacers and dividers are placed by their own rules.
+std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansion);
+// The style of a frame's wrapper: its lengths and how it aligns its content.
+std::string frameStyle(const Frame& frame);
+// The style of a stack's element: spacing and cross-axis alignment.
+std::string stackStyle(const Node& stack);
+
+std::string flexAlignment(HorizontalAlignment alignment);
+std::string flexAlignment(VerticalAlignment alignment);
+
+}  // namespace tidewell::platform::ui

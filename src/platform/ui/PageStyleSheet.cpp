@@ -1,0 +1,38 @@
+#include "platform/ui/PageStyleSheet.h"
+
+namespace tidewell::platform::ui {
+
+std::string_view pageStyleSheet() {
+    return R"(*{box-sizing:border-box;margin:0}
+body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
+.tw-window{min-height:100vh;display:flex;align-items:flex-start;justify-content:flex-start}
+.tw-root{display:flex;flex-direction:column;align-items:flex-start}
+.tw-w{display:flex;flex-direction:column;align-items:center;justify-content:center;min-width:0;position:relative}
+.tw-v{display:flex;flex-direction:column;min-width:0}
+.tw-h{display:flex;flex-direction:row;min-width:0}
+.tw-z{display:grid;min-width:0}.tw-z>*{grid-area:1/1}
+.tw-layer{position:absolute;inset:0;display:flex;flex-direction:column;pointer-events:none}
+.tw-layer>*{flex:1 1 auto;align-self:stretch}
+.tw-content{position:relative;z-index:1}
+.tw-text{white-space:pre-wrap;overflow-wrap:break-word}
+.tw-label{display:inline-flex;align-items:center;gap:.4em}
+.tw-symbol{width:1.15em;height:1.15em;flex:none}
+button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
+button.tw-button:disabled{cursor:default}
+button.tw-button:focus-visible{outline:2px solid Highlight;outline-offset:2px}
+.tw-toggle{display:inline-flex;align-items:center;gap:8px}
+.tw-toggle input{appearance:none;width:38px;height:22px;border-radius:11px;background:var(--tw-off);position:relative;cursor:pointer;transition:background .2s}
+.tw-toggle input::after{content:"";position:absolute;top:2px;left:2px;width:18px;height:18px;border-radius:50%;background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.3);transition:left .2s}
+.tw-toggle input:checked{background:var(--tw-tint)}.tw-toggle input:checked::after{left:18px}
+.tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%}
+.tw-scroll{overflow:auto;min-height:0}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
+.tw-grid{display:grid;align-items:start}.tw-row{display:contents}
+.tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
+details.tw-disclosure>summary{cursor:pointer}
+.tw-modal{position:fixed;inset:0;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
+.tw-sheet{border-radius:12px;box-shadow:0 20px 60px rgba(0,0,0,.35);overflow:hidden;max-width:90vw;max-height:90vh}
+.tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
+)";
+}
+
+}  // namespace tidewell::platform::ui

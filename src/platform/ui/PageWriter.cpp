@@ -1,0 +1,52 @@
+#include "platform/ui/PageWriter.h"
+
+#include <fmt/format.h>
+
+namespace tidewell::platform::ui {
+
+std::string PageWriter::view(const Node& node, ParentAxis parent) {
+    HtmlElement element = content(node);
+    Expansion expansion = contentExpansion(node);
+    for (const auto& modifier : node.modifiers) element = apply(modifier, std::move(element), node, expansion);
+    element.style += placementStyle(node, parent, expansion);
+    element.attribute("data-path", node.path);
+    return element.html();
+}
+
+std::string PageWriter::children(const Node& node, ParentAxis parent) {
+    std::string html;
+    for (const auto& child : node.children) html += view(child, parent);
+    return html;
+}
+
+void PageWriter::identify(HtmlElement& element, const Node& node) {
+    element.attribute("data-node", node.path);
+    if (!node.environment.isEnabled) element.attribute("aria-disabled", "true");
+}
+
+void PageWriter::textStyle(HtmlElement& element, const Node& node) {
+    const EnvironmentValues& environment = node.environment;
+    const Font font = environment.font.value_or(Font::system(13));
+    if (font.isCustom()) {
+        faces_.insert(font.faceName);
+        const bool mono = font.faceName.starts_with("RobotoMono");
+        const bool serif = font.faceName.starts_with("Merriweather");
+        element.style += fmt::format("font-family:\"{}\",{};font-weight:normal;", font.faceName,
+                                     mono    ? "monospace"
+                                     : serif ? "serif"
+                                             : "sans-serif");
+    } else {
+        element.style += fmt::format("font-family:{};font-weight:{};",
+                                     font.design == FontDesign::monospaced ? "monospace" : "system-ui,sans-serif",
+                                     cssWeight(font.weight));
+    }
+    element.style +=
+        fmt::format("font-size:{}px;color:{};", cssNumber(font.size),
+                    cssColor(environment.foregroundColor.value_or(Color::primary()), environment.colorScheme));
+    if (environment.tracking != 0) element.style += "letter-spacing:" + cssNumber(environment.tracking) + "px;";
+    if (environment.monospacedDigit) element.style += "font-variant-numeric:tabular-nums;";
+    static constexpr std::string_view alignments[] = {"left", "center", "right"};
+    element.style += fmt::format("text-align:{};", alignments[static_cast<int>(environment.multilineTextAlignment)]);
+}
+
+}  // namespace tidewell::platform::ui

@@ -1,0 +1,159 @@
+#include "platform/async/MainActor.h"
+#include "platform/async/ManualClock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DisclosureGroup.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/ViewHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tidewell::platform::ui {
+namespace {
+
+struct ViewHostInteractionTest : ::testing::Test {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{}};
+
+    std::shared_ptr<ViewHost> host(View root) { return ViewHost::create(std::move(root), mainActor, clock); }
+    static std::string idOf(const std::shared_ptr<ViewHost>& shown, NodeKind kind) {
+        return shown->tree().find([kind](const Node& node) { return node.kind == kind; })->path;
+    }
+};
+
+// The focus controls' one button: "Cancel" for a while, then "Stop focusing" at the same place.
+struct FocusButton {
+    Binding<bool> pastGrace;
+    std::vector<std::string>* pressed;
+    View body() const {
+        const std::string title = pastGrace.get() ? "Stop focusing" : "Cancel";
+        return VStack({Text("25:00"), Button(title, [log = pressed, title] { log->push_back(title); })});
+    }
+};
+
+TEST_F(ViewHostInteractionTest, AnEventFromAPageReachesTheNodeItSawAndNoOther) {
+    auto pastGrace = Binding<bool>::owning(false);
+    std::vector<std::string> pressed;
+    const auto shown = host(FocusButton{pastGrace, &pressed});
+    const std::string id = idOf(shown, NodeKind::button);
+    const auto seen = shown->renderVersion();
+
+    EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
+    EXPECT_GT(shown->renderVersion(), seen);  // the press rendered again; the button means the same
+    EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
+
+    pastGrace.set(true);
+    shown->setLocale("en_GB");  // any change renders again
+    EXPECT_EQ(shown->node(id)->kind, NodeKind::button);
+    EXPECT_TRUE(shown->hasChangedMeaning(id, seen));
+    EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::changedMeaning);
+    EXPECT_EQ(shown->perform("root.body.9", seen, interaction::Press{}), InteractionOutcome::unknownNode);
+    EXPECT_EQ(shown->perform(id, shown->renderVersion(), interaction::Press{}), InteractionOutcome::performed);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Cancel", "Cancel", "Stop focusing"}));
+}
+
+TEST_F(ViewHostInteractionTest, AToggleTakesTheValueItIsSentSoARepeatedEventCannotFlipItBack) {
+    auto isOn = Binding<bool>::owning(false);
+    auto expanded = Binding<bool>::owning(false);
+    const auto shown =
+        host(VStack({Toggle(Text("Enabled"), isOn), DisclosureGroup(Text("More"), expanded, Text("x"))}));
+    shown->tree();
+    const auto version = shown->renderVersion();
+
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        EXPECT_EQ(shown->perform(idOf(shown, NodeKind::toggle), version, interaction::SetOn{true}),
+                  InteractionOutcome::performed);
+        EXPECT_EQ(shown->perform(idOf(shown, NodeKind::disclosureGroup), version, interaction::SetOn{true}),
+                  InteractionOutcome::performed);
+    }
+    EXPECT_TRUE(isOn.get());
+    EXPECT_TRUE(expanded.get());
+    EXPECT_EQ(shown->perform(idOf(shown, NodeKind::toggle), version, interaction::Type{"x"}),
+              InteractionOutcome::refused);
+}
+
+TEST_F(ViewHostInteractionTest, InputOutsideTheSheetOrAlertOnTopIsRefused) {
+    auto sheetShown = Binding<bool>::owning(true);
+    auto alertShown = Binding<bool>::owning(false);
+    auto name = Binding<std::string>::owning("");
+    int startPresses = 0;
+    int keepPresses = 0;
+    struct Sheet {
+        Binding<bool> alertShown;
+        int* keepPresses;
+        View body() const {
+            return Button("Ask", [shown = alertShown] { shown.set(true); })
+                .alert("Are you sure?", alertShown,
+                       {{"Keep", AlertButton::Role::cancel, [log = keepPresses] { ++*log; }}});
+        }
+    };
+    const auto shown =
+        host(VStack({Button("Start", [&] { ++startPresses; }), TextField("Name", name)}).sheet(sheetShown, [&] {
+            return View(Sheet{alertShown, &keepPresses});
+        }));
+    const auto button = [&](std::string_view title) -> const Node& {
+        return *shown->tree().findText(title)->enclosing(NodeKind::button);
+    };
+
+    EXPECT_FALSE(shown->press(button("Start")));
+    EXPECT_FALSE(
+        shown->type(*shown->tree().find([](const Node& node) { return node.kind == NodeKind::textField; }), "x"));
+    EXPECT_TRUE(shown->press(button("Ask")));
+    EXPECT_FALSE(shown->press(button("Ask")));  // the alert is on top now
+    EXPECT_TRUE(shown->press(button("Keep")));
+    sheetShown.set(false);
+    shown->setLocale("en_GB");
+    EXPECT_TRUE(shown->press(button("Start")));
+    EXPECT_EQ(startPresses, 1);
+    EXPECT_EQ(keepPresses, 1);
+    EXPECT_EQ(name.get(), "");
+}
+
+TEST_F(ViewHostInteractionTest, ADisabledButtonCannotBeHeldPressed) {
+    int presses = 0;
+    const auto shown = host(Button("Locked", [&] { ++presses; }).disabled(true));
+    const Node& button = *shown->tree().find([](const Node& node) { return node.kind == NodeKind::button; });
+
+    EXPECT_FALSE(shown->pressDown(button));
+    EXPECT_FALSE(shown->tree().find([](const Node& node) { return node.kind == NodeKind::button; })->control.isPressed);
+    EXPECT_FALSE(shown->release(button));
+    EXPECT_EQ(presses, 0);
+}
+
+TEST_F(ViewHostInteractionTest, AKeyPressReachesTheEnabledControlHoldingItsShortcutWithCtrlForCommand) {
+    std::vector<std::string> pressed;
+    auto isOn = Binding<bool>::owning(false);
+    const auto shown = host(VStack({
+        Button("Quit", [&] { pressed.push_back("Quit"); }).keyboardShortcut({"q", true}),
+        Button("Refresh", [&] { pressed.push_back("Refresh"); }).keyboardShortcut({"r", true}).disabled(true),
+        Toggle(Text("Blocking"), isOn).keyboardShortcut({"b", true, true}),
+        Button("Advance", [&] { pressed.push_back("Advance"); }).keyboardShortcut({"space", true, true, false, true}),
+    }));
+
+    struct Case {
+        KeyPress key;
+        bool taken;
+    };
+    const Case cases[] = {
+        {{"q", true}, true},
+        {{"Q", true}, true},                        // Caps Lock does not change the key
+        {{"q", false, false, false, true}, false},  // Super is the desktop's, not Command
+        {{"q", true, false, false, true}, false},
+        {{"q"}, false},
+        {{"r", true}, false},  // disabled
+        {{"B", true, true}, true},
+        {{" ", true, true}, true},
+        {{"x", true}, false},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(shown->pressKey(testCase.key), testCase.taken) << testCase.key.key;
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Quit", "Quit", "Advance"}));
+    EXPECT_TRUE(isOn.get());
+}
+
+}  // namespace
+}  // namespace tidewell::platform::ui
