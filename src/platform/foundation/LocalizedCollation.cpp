@@ -1,5 +1,7 @@
 #include "platform/foundation/LocalizedCollation.h"
 
+#include "platform/foundation/PosixLocale.h"
+
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
@@ -7,18 +9,6 @@
 #include <mutex>
 
 namespace tidewell::platform {
-
-namespace {
-
-// "en_US.UTF-8@euro" → "en_US"; C and POSIX have no language and use the root rules.
-std::string icuLocaleName(std::string_view posixName) {
-    const auto end = posixName.find_first_of(".@");
-    const std::string_view language = posixName.substr(0, end);
-    if (language.empty() || language == "C" || language == "POSIX") return "root";
-    return std::string(language);
-}
-
-}  // namespace
 
 struct LocalizedCollation::Collator {
     std::mutex mutex;  // one ICU collator is not to be used by two threads at once
@@ -31,10 +21,7 @@ const LocalizedCollation& LocalizedCollation::current() {
 }
 
 std::string LocalizedCollation::localeIdentifier(const ProcessEnvironment& environment) {
-    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        if (auto value = environment.value(variable); value && !value->empty()) return *value;
-    }
-    return "C";
+    return posixLocale(environment, "LC_COLLATE");
 }
 
 LocalizedCollation::LocalizedCollation(std::string_view localeIdentifier) : collator_(std::make_unique<Collator>()) {
