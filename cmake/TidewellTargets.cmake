@@ -41,8 +41,12 @@ function(tidewell_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main tidewell_flags)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+  set(environment "TZ=UTC;LC_ALL=C.UTF-8")
+  if("thread" IN_LIST TIDEWELL_SANITIZERS)
+    # In each test's own environment, so that every way of running it agrees.
+    list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-suppressions.txt")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...])
