@@ -4,21 +4,23 @@
 // cost.
 #include "platform/async/Runtime.h"
 #include "support/Inbox.h"
+#include "support/ProcessStatus.h"
 #include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ConvexClient.h"
 #include "sync/client/client/convex_client_builder.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tidewell::sync {
@@ -54,20 +56,18 @@ std::uint32_t added_query(test::FakeDeployment& deployment) {
     }
 }
 
-double resident_bytes() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+// Processor time the whole process has used so far.
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double thread_count() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Threads:", 0) == 0) return std::stod(line.substr(8));
-    }
-    return 0;
-}
+// How long the clients are left idle while their processor time is measured.
+constexpr std::chrono::seconds idle_window{60};
 
 constexpr std::size_t idle_deployment_count = 8;  // one idle client, then seven
 
@@ -114,7 +114,8 @@ const std::vector<std::string>& idle_deployment_urls() {
 }
 
 // Resident memory and threads added by `state.range(0)` clients, each with one
-// live query that has delivered its first record.
+// live query that has delivered its first record; the process's threads then;
+// and the processor time the idle clients use over a minute.
 void IdleClients(benchmark::State& state) {
     static std::size_t next_unused = 0;
     const auto& urls = idle_deployment_urls();
@@ -127,8 +128,8 @@ void IdleClients(benchmark::State& state) {
                                         urls.begin() + static_cast<std::ptrdiff_t>(next_unused + count));
     next_unused += count;
     for (auto _ : state) {
-        const double bytes_before = resident_bytes();
-        const double threads_before = thread_count();
+        const double bytes_before = testing::processResidentBytes();
+        const int threads_before = testing::processThreadCount();
         std::vector<std::shared_ptr<ConvexClient>> clients;
         std::vector<platform::Cancellable> subscriptions;
         testing::Inbox<int> first_records;
@@ -140,8 +141,13 @@ void IdleClients(benchmark::State& state) {
                                               [&first_records](const Blocklist&) { first_records.put(1); }));
         }
         for (std::size_t index = 0; index < mine.size(); ++index) first_records.take();
-        state.counters["resident_bytes"] = resident_bytes() - bytes_before;
-        state.counters["threads"] = thread_count() - threads_before;
+        state.counters["resident_bytes"] = testing::processResidentBytes() - bytes_before;
+        state.counters["threads"] = testing::processThreadCount() - threads_before;
+        state.counters["process_threads"] = testing::processThreadCount();
+        const double cpu_before = process_cpu_seconds();
+        std::this_thread::sleep_for(idle_window);
+        state.counters["idle_cpu_ms_per_minute"] =
+            (process_cpu_seconds() - cpu_before) * 1000.0 * 60.0 / static_cast<double>(idle_window.count());
     }
 }
 BENCHMARK(IdleClients)->Arg(1)->Arg(7)->Iterations(1);
@@ -149,7 +155,7 @@ BENCHMARK(IdleClients)->Arg(1)->Arg(7)->Iterations(1);
 // A mutation's round trip at the core: the call, the server's response and
 // the transition that releases the result.
 void MutationRoundTrip(benchmark::State& state) {
-    platform::Runtime runtime{2};
+    platform::Runtime runtime;
     auto deployment = test::FakeDeployment::start();
     ConvexClientBuilder builder(deployment->url());
     auto client = test::run_on(runtime.executor(), std::move(builder).build()).value();

@@ -1,57 +1,208 @@
 #include "platform/async/Runtime.h"
 
 #include "platform/async/ContextShutdown.h"
+#include "platform/async/ThreadPool.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <boost/asio/detail/reactor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/system/system_error.hpp>
 
-#include <algorithm>
-#include <thread>
-#include <vector>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace tidewell::platform {
 
-struct Runtime::Loop {
-    explicit Loop(std::size_t threadCount)
-        : context(static_cast<int>(threadCount)),
-          work(boost::asio::make_work_guard(context)) {
-        threads.reserve(threadCount);
-        for (std::size_t index = 0; index < threadCount; ++index) threads.emplace_back([this] { context.run(); });
+namespace {
+
+namespace asio = boost::asio;
+using asio::detail::epoll_reactor;
+static_assert(std::is_same_v<asio::detail::reactor, epoll_reactor>, "the pool watches an epoll reactor");
+
+// Asio keeps the descriptor its reactor waits on to itself. The pool waits on
+// that descriptor for every runtime at once (an epoll descriptor can itself be
+// watched), so it is read through the one access C++ grants to a private
+// member: naming it in an explicit instantiation.
+int epoll_reactor::*reactorDescriptorMember();
+
+template <int epoll_reactor::*Member>
+struct ReactorDescriptorAccess {
+    friend int epoll_reactor::*reactorDescriptorMember() { return Member; }
+};
+template struct ReactorDescriptorAccess<&epoll_reactor::epoll_fd_>;
+
+int duplicateReactorDescriptor(asio::io_context& context) {
+    const int descriptor =
+        ::fcntl(asio::use_service<epoll_reactor>(context).*reactorDescriptorMember(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) throw boost::system::system_error(errno, boost::system::system_category(), "fcntl");
+    return descriptor;
+}
+
+}  // namespace
+
+// The loop's io_context is run by the shared pool in turns ("drives"): a turn
+// runs every handler that is ready, then returns. A turn is due when the
+// reactor has events (the pool watches its descriptor) or when work is handed
+// in from outside a turn (the executor below asks for one).
+struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
+    Loop()
+        : context(std::make_unique<asio::io_context>()),
+          work(asio::make_work_guard(*context)),
+          reactorWatch(ThreadPool::shared().context(), duplicateReactorDescriptor(*context)) {}
+
+    // Asks the pool for a turn, unless one is already queued. The caller holds
+    // the loop.
+    void schedule() {
+        if (driveQueued.exchange(true)) return;
+        asio::post(ThreadPool::shared().context(), [self = shared_from_this()] {
+            self->driveQueued = false;
+            self->drive();
+        });
     }
 
-    // Joins every thread, then destroys the pending tasks while the loop's
-    // services still exist.
-    ~Loop() {
-        for (auto& thread : threads) thread.join();
-        boost::asio::use_service<ContextShutdown>(context).begin();
+    // Waits for the reactor's next events. Armed before the check, so that
+    // events which came since the last turn are not missed.
+    void watch() {
+        std::lock_guard lock(mutex);
+        if (retired) return;
+        reactorWatch.async_wait(asio::posix::descriptor_base::wait_read,
+                                [self = shared_from_this()](const boost::system::error_code& error) {
+                                    if (error) return;
+                                    self->drive();
+                                    self->watch();
+                                });
+        pollfd entry{.fd = reactorWatch.native_handle(), .events = POLLIN, .revents = 0};
+        if (::poll(&entry, 1, 0) > 0) schedule();
     }
 
-    void stop() {
+    void drive() {
+        {
+            std::lock_guard lock(mutex);
+            if (retired) return;
+            ++activeDrives;
+        }
+        context->poll();
+        bool endsHere = false;
+        {
+            std::lock_guard lock(mutex);
+            if (--activeDrives == 0 && retired) {
+                endsHere = endWithLastTurn;
+                drivesEnded.notify_all();
+            }
+        }
+        if (endsHere) end();
+    }
+
+    // Stops the loop. From outside the loop, waits for the turns under way
+    // and ends it here; from inside one of its turns (which cannot wait for
+    // itself), the last turn under way ends it.
+    void retire(bool fromOwnTurn) {
+        std::unique_lock lock(mutex);
+        retired = true;
         work.reset();
-        context.stop();
+        context->stop();
+        boost::system::error_code ignored;
+        reactorWatch.close(ignored);
+        if (fromOwnTurn) {
+            endWithLastTurn = true;
+            return;
+        }
+        drivesEnded.wait(lock, [this] { return activeDrives == 0; });
+        lock.unlock();
+        end();
     }
 
-    boost::asio::io_context context;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
-    std::vector<std::thread> threads;
+    // Destroys the pending tasks while the loop's services still exist.
+    void end() {
+        asio::use_service<ContextShutdown>(*context).begin();
+        context.reset();
+    }
+
+    std::unique_ptr<asio::io_context> context;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    asio::posix::stream_descriptor reactorWatch;
+    std::atomic<bool> driveQueued{false};
+    std::mutex mutex;
+    std::condition_variable drivesEnded;
+    int activeDrives = 0;
+    bool retired = false;
+    bool endWithLastTurn = false;
 };
 
-Runtime::Runtime(std::size_t threadCount) : loop_(std::make_unique<Loop>(std::max<std::size_t>(threadCount, 1))) {}
+namespace {
+
+// The loop's own executor, which asks for a turn whenever work arrives from
+// outside one; work handed in during a turn runs in that turn.
+template <typename Inner>
+class DrivenExecutor {
+public:
+    DrivenExecutor(Inner inner, Runtime::Loop* loop) noexcept : inner_(std::move(inner)), loop_(loop) {}
+
+    template <typename Function>
+    void execute(Function&& function) const {
+        if (inner_.running_in_this_thread()) {
+            inner_.execute(std::forward<Function>(function));
+            return;
+        }
+        // The work may release the runtime's last owner, and so end the loop,
+        // before it has been handed in here.
+        const auto loop = loop_->weak_from_this().lock();
+        inner_.execute(std::forward<Function>(function));
+        if (loop) loop->schedule();
+    }
+
+    template <typename Property>
+    auto query(const Property& property) const noexcept(noexcept(asio::query(std::declval<const Inner&>(), property)))
+        -> decltype(asio::query(std::declval<const Inner&>(), property)) {
+        return asio::query(inner_, property);
+    }
+
+    template <typename Property>
+    auto require(const Property& property) const
+        -> DrivenExecutor<std::decay_t<decltype(asio::require(std::declval<const Inner&>(), property))>> {
+        return {asio::require(inner_, property), loop_};
+    }
+
+    friend bool operator==(const DrivenExecutor& left, const DrivenExecutor& right) noexcept {
+        return left.inner_ == right.inner_;
+    }
+    friend bool operator!=(const DrivenExecutor& left, const DrivenExecutor& right) noexcept {
+        return !(left == right);
+    }
+
+private:
+    template <typename>
+    friend class DrivenExecutor;
+
+    Inner inner_;
+    Runtime::Loop* loop_;
+};
+
+}  // namespace
+
+Runtime::Runtime() : loop_(std::make_shared<Loop>()) {
+    loop_->watch();
+}
 
 Runtime::~Runtime() {
-    loop_->stop();
-    if (!runsInThisThread()) return;
-    // A thread cannot join itself: the last owner was released by one of our
-    // own tasks, so the loop is torn down from a thread of its own.
-    std::thread([loop = std::move(loop_)] {}).detach();
+    loop_->retire(runsInThisThread());
 }
 
 boost::asio::any_io_executor Runtime::executor() const {
-    return loop_->context.get_executor();
+    return DrivenExecutor<asio::io_context::executor_type>(loop_->context->get_executor(), loop_.get());
 }
 
 bool Runtime::runsInThisThread() const {
-    return loop_->context.get_executor().running_in_this_thread();
+    return loop_->context->get_executor().running_in_this_thread();
 }
 
 }  // namespace tidewell::platform

@@ -2,28 +2,30 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <cstddef>
 #include <memory>
 
 namespace tidewell::platform {
 
-// An event loop run by a small pool of threads of its own. Releasing it stops
-// the loop, destroys its pending tasks and joins its threads.
+// An event loop of its own (its own tasks, timers and sockets), run by the
+// shared thread pool whenever it has work: it keeps no thread of its own.
+// Releasing it stops the loop and destroys its pending tasks; released from
+// one of its own tasks, it does so once that task's turn has ended.
 class Runtime final {
 public:
-    explicit Runtime(std::size_t threadCount);
+    Runtime();
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
     boost::asio::any_io_executor executor() const;
 
-    // True on one of this runtime's own threads.
+    // True while this thread runs one of this runtime's tasks.
     bool runsInThisThread() const;
 
-private:
     struct Loop;
-    std::unique_ptr<Loop> loop_;
+
+private:
+    std::shared_ptr<Loop> loop_;
 };
 
 }  // namespace tidewell::platform

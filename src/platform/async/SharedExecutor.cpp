@@ -1,15 +1,11 @@
 #include "platform/async/SharedExecutor.h"
 
-#include "platform/async/Runtime.h"
-
-#include <algorithm>
-#include <thread>
+#include "platform/async/ThreadPool.h"
 
 namespace tidewell::platform {
 
 boost::asio::any_io_executor sharedExecutor() {
-    static Runtime runtime(std::max(2U, std::thread::hardware_concurrency()));
-    return runtime.executor();
+    return ThreadPool::shared().context().get_executor();
 }
 
 }  // namespace tidewell::platform

@@ -4,9 +4,9 @@
 
 namespace tidewell::platform {
 
-// The process's shared concurrent executor: a pool of threads, one per core,
-// started on first use and stopped when the process exits. Work that must
-// leave its caller's thread, and needs no order of its own, runs here.
+// The process's shared concurrent executor, on the shared thread pool. Work
+// that must leave its caller's thread, and needs no order of its own, runs
+// here.
 boost::asio::any_io_executor sharedExecutor();
 
 }  // namespace tidewell::platform

@@ -1,31 +1,130 @@
 #include "platform/async/Runtime.h"
 
-#include <gtest/gtest.h>
-#include <boost/asio/post.hpp>
+#include "platform/async/SharedExecutor.h"
+#include "support/ProcessStatus.h"
 
+#include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/local/connect_pair.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <chrono>
 #include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tidewell::platform {
 namespace {
 
-TEST(Runtime, RunsWorkOnItsOwnThreads) {
-    Runtime runtime(2);
+namespace asio = boost::asio;
+
+// Signals when the task holding it is destroyed without having finished.
+struct DestructionWitness {
+    std::shared_ptr<std::promise<void>> destroyed = std::make_shared<std::promise<void>>();
+    ~DestructionWitness() {
+        if (destroyed) destroyed->set_value();
+    }
+    DestructionWitness() = default;
+    DestructionWitness(DestructionWitness&& other) noexcept : destroyed(std::move(other.destroyed)) {}
+};
+
+asio::awaitable<void> waitForever(DestructionWitness) {
+    asio::steady_timer never(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+    co_await never.async_wait(asio::use_awaitable);
+}
+
+asio::awaitable<void> fireAfter(std::chrono::milliseconds delay, std::promise<void>& fired) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+    co_await timer.async_wait(asio::use_awaitable);
+    fired.set_value();
+}
+
+asio::awaitable<void> announceAndWaitForever(DestructionWitness witness, std::promise<void>& started) {
+    started.set_value();
+    co_await waitForever(std::move(witness));
+}
+
+TEST(Runtime, RunsWorkOnlyInItsOwnTurns) {
+    Runtime runtime;
     std::promise<bool> ranThere;
-    boost::asio::post(runtime.executor(), [&] { ranThere.set_value(runtime.runsInThisThread()); });
+    asio::post(runtime.executor(), [&] { ranThere.set_value(runtime.runsInThisThread()); });
     EXPECT_TRUE(ranThere.get_future().get());
     EXPECT_FALSE(runtime.runsInThisThread());
 }
 
-TEST(Runtime, ReleasingTheLastOwnerFromOneOfItsOwnThreadsDoesNotJoinThatThread) {
-    auto runtime = std::make_shared<Runtime>(2);
+// Timers and sockets complete in the reactor, which no thread of the runtime's
+// own waits on: the pool must notice their events.
+TEST(Runtime, TimersAndSocketsWakeTheLoop) {
+    Runtime runtime;
+    std::promise<void> timerFired;
+    asio::co_spawn(runtime.executor(), fireAfter(std::chrono::milliseconds(5), timerFired), asio::detached);
+    timerFired.get_future().get();
+
+    asio::local::stream_protocol::socket inside(runtime.executor());
+    asio::local::stream_protocol::socket outside(runtime.executor());
+    asio::local::connect_pair(inside, outside);
+    std::promise<std::string> received;
+    std::string buffer(5, '\0');
+    asio::async_read(inside, asio::buffer(buffer), [&](const boost::system::error_code& error, std::size_t) {
+        received.set_value(error ? error.message() : buffer);
+    });
+    asio::write(outside, asio::buffer(std::string("hello")));
+    EXPECT_EQ(received.get_future().get(), "hello");
+}
+
+TEST(Runtime, ReleasingItFromOutsideDestroysItsPendingTasksBeforeReturning) {
+    auto runtime = std::make_unique<Runtime>();
+    DestructionWitness witness;
+    auto destroyed = witness.destroyed->get_future();
+    std::promise<void> started;
+    asio::co_spawn(runtime->executor(), announceAndWaitForever(std::move(witness), started), asio::detached);
+    started.get_future().get();
+    runtime.reset();
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+}
+
+TEST(Runtime, ReleasingTheLastOwnerFromOneOfItsOwnTasksEndsItAfterThatTask) {
+    auto runtime = std::make_shared<Runtime>();
+    DestructionWitness witness;
+    auto destroyed = witness.destroyed->get_future();
+    asio::co_spawn(runtime->executor(), waitForever(std::move(witness)), asio::detached);
     std::promise<void> released;
     const auto executor = runtime->executor();
-    boost::asio::post(executor, [owner = std::move(runtime), &released]() mutable {
+    asio::post(executor, [owner = std::move(runtime), &released]() mutable {
         owner.reset();
         released.set_value();
     });
     released.get_future().get();
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {
+    const auto busy = [](Runtime& runtime) {
+        std::promise<void> ran;
+        asio::post(runtime.executor(), [&ran] { ran.set_value(); });
+        ran.get_future().get();
+    };
+    Runtime first;
+    busy(first);
+    std::promise<void> shared;
+    asio::post(sharedExecutor(), [&shared] { shared.set_value(); });
+    shared.get_future().get();
+    const int before = testing::processThreadCount();
+
+    std::vector<std::unique_ptr<Runtime>> more;
+    for (int index = 0; index < 12; ++index) {
+        more.push_back(std::make_unique<Runtime>());
+        busy(*more.back());
+    }
+    EXPECT_EQ(testing::processThreadCount(), before);
+    EXPECT_LE(before, 8);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sync/client/sync/web_socket_connection.h"
 
+#include "sync/client/sync/host_resolver.h"
+
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <boost/asio/as_tuple.hpp>
@@ -204,12 +206,11 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
     auto& stream = socket->stream;
     auto& tcp_layer = beast::get_lowest_layer(stream);
 
-    tcp::resolver resolver(executor);
-    auto [resolve_error, endpoints] = co_await resolver.async_resolve(target.host, target.port, use_tuple);
-    if (resolve_error) co_return failed(resolve_error.message());
+    auto endpoints = co_await resolve_host(target.host, target.port);
+    if (!endpoints) co_return failed(endpoints.error().message());
 
     tcp_layer.expires_after(connect_timeout);
-    if (auto [error, endpoint] = co_await tcp_layer.async_connect(endpoints, use_tuple); error) {
+    if (auto [error, endpoint] = co_await tcp_layer.async_connect(*endpoints, use_tuple); error) {
         co_return failed(error.message());
     }
     // Frames are small and answered: waiting to coalesce them would hold each

@@ -33,7 +33,7 @@ TEST(DeploymentToWsUrl, MapsTheSchemeAndReplacesThePathKeepingTheRest) {
 }
 
 TEST(ConvexClientBuilder, BadDeploymentUrlsEndTheBuildBeforeAnythingStarts) {
-    platform::Runtime runtime(1);
+    platform::Runtime runtime;
     const std::pair<std::string, std::string> cases[] = {
         {"ftp://example.com", "Unknown scheme ftp. Expected http or https."},
         {"not a url", ""},

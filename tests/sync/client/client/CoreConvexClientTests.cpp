@@ -59,7 +59,7 @@ protected:
 
     // The runtime's tasks may still read the clock while they wind down.
     platform::VirtualMonotonicClock clock_;
-    platform::Runtime runtime_{2};
+    platform::Runtime runtime_;
     std::unique_ptr<FakeDeployment> deployment_ = FakeDeployment::start();
 };
 

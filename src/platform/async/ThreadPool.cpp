@@ -1,0 +1,39 @@
+#include "platform/async/ThreadPool.h"
+
+#include <algorithm>
+
+namespace tidewell::platform {
+
+namespace {
+
+// Enough that one slow callback does not hold up the others; few enough that
+// an idle app keeps a handful of threads.
+constexpr unsigned maximumThreads = 4;
+
+}  // namespace
+
+ThreadPool& ThreadPool::shared() {
+    static ThreadPool* const pool = new ThreadPool(std::clamp(std::thread::hardware_concurrency(), 2U, maximumThreads));
+    static const struct JoinAtExit {
+        ~JoinAtExit() { pool->stopAndJoin(); }
+    } joinAtExit;
+    return *pool;
+}
+
+ThreadPool::ThreadPool(std::size_t threadCount)
+    : context_(static_cast<int>(threadCount)),
+      work_(boost::asio::make_work_guard(context_)) {
+    threads_.reserve(threadCount);
+    for (std::size_t index = 0; index < threadCount; ++index) threads_.emplace_back([this] { context_.run(); });
+}
+
+// Runtimes still alive keep their watches waiting here, so the loop is stopped
+// rather than left to run dry; a runtime's teardown under way finishes with
+// the turn that runs it.
+void ThreadPool::stopAndJoin() {
+    work_.reset();
+    context_.stop();
+    for (auto& thread : threads_) thread.join();
+}
+
+}  // namespace tidewell::platform
