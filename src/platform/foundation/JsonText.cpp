@@ -3,11 +3,9 @@
 #include <algorithm>
 
 namespace tidewell::platform {
-namespace {
 
-// Deepest nesting of arrays and objects, counting brackets outside strings.
-// Exact for well-formed JSON; anything else fails to parse afterwards anyway.
-std::size_t nestingDepth(std::string_view text) {
+// Counts brackets outside strings.
+std::size_t jsonNestingDepth(std::string_view text) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     bool inString = false;
@@ -44,10 +42,8 @@ std::size_t nestingDepth(std::string_view text) {
     return deepest;
 }
 
-}  // namespace
-
 std::optional<nlohmann::json> parseJsonText(std::string_view text, std::size_t maximumDepth) {
-    if (nestingDepth(text) > maximumDepth) {
+    if (jsonNestingDepth(text) > maximumDepth) {
         return std::nullopt;
     }
     auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);

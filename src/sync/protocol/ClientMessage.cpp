@@ -74,6 +74,8 @@ ProtocolResult<Json> write(const ClientMessage::Authenticate& authenticate) {
 }
 
 ProtocolResult<Json> write(const ClientMessage::Event& event) {
+    // Copying the payload recurses through it.
+    if (nested_too_deep(event.event.event)) return nested_too_deep_error();
     Json object = Json::object();
     object["type"] = "Event";
     object["eventType"] = event.event.event_type;
@@ -233,6 +235,7 @@ ProtocolResult<ClientMessage> read_event(Json::object_t& object) {
     auto slots = read_keys(object, rules);
     if (!slots) return pass_error(slots);
     const auto [args, modifications, event_type, event] = *slots;
+    if (nested_too_deep(*event)) return nested_too_deep_error();
     return ClientMessage{ClientMessage::Event{ClientEvent{take_string(*event_type), std::move(*event)}}};
 }
 

@@ -73,8 +73,9 @@ struct ClientMessage {
     std::variant<Connect, ModifyQuerySet, Mutation, Action, Authenticate, Event> content;
 
     // The keys in the protocol's order; an absent optional value writes no
-    // key. Fails only on an argument text that is not valid JSON or an acting
-    // identity that cannot be written.
+    // key. Fails only on an argument text that is not valid JSON, an acting
+    // identity that cannot be written, or arguments or an event nested too
+    // deep (see max_json_nesting_depth).
     ProtocolResult<Json> to_json() const;
     static ProtocolResult<ClientMessage> try_from(Json value);
 

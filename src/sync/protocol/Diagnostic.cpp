@@ -11,9 +11,11 @@ using platform::Overloaded;
 using Unquoted = DiagnosticWriter::Unquoted;
 using Secret = DiagnosticWriter::Secret;
 
-// The JSON facility's rendering of a value: its kind, then its compact text.
+// The JSON facility's rendering of a value: its kind, then its compact text,
+// which a value nested too deep to write replaces with a note.
 std::string json_rendering(const Json& json) {
-    const auto text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const auto text = nested_too_deep(json) ? nested_too_deep_error().error().message
+                                            : json.dump(-1, ' ', false, Json::error_handler_t::replace);
     switch (json.type()) {
         case Json::value_t::null:
             return "Null";

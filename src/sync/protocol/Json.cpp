@@ -1,5 +1,10 @@
 #include "sync/protocol/Json.h"
 
+#include <fmt/format.h>
+
+#include <utility>
+#include <vector>
+
 namespace tidewell::sync {
 
 namespace {
@@ -16,7 +21,24 @@ std::string reader_message(const nlohmann::json::exception& error) {
 
 }  // namespace
 
+bool nested_too_deep(const Json& value) {
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [container, depth] = pending.back();
+        pending.pop_back();
+        if (!container->is_structured()) continue;
+        if (depth > max_json_nesting_depth) return true;
+        for (const auto& element : *container) pending.emplace_back(&element, depth + 1);
+    }
+    return false;
+}
+
+std::unexpected<ProtocolError> nested_too_deep_error() {
+    return protocol_error(fmt::format("JSON is nested more than {} arrays and objects deep", max_json_nesting_depth));
+}
+
 ProtocolResult<std::string> to_compact_text(const Json& value) {
+    if (nested_too_deep(value)) return nested_too_deep_error();
     try {
         return value.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& error) {
@@ -25,6 +47,7 @@ ProtocolResult<std::string> to_compact_text(const Json& value) {
 }
 
 ProtocolResult<Json> parse_json_text(std::string_view text) {
+    if (platform::jsonNestingDepth(text) > max_json_nesting_depth) return nested_too_deep_error();
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& error) {

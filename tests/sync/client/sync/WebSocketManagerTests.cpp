@@ -59,7 +59,7 @@ protected:
     // The clock outlives the runtime, whose tasks may still read it while
     // they wind down.
     platform::VirtualMonotonicClock clock_;
-    platform::Runtime runtime_{2};
+    platform::Runtime runtime_;
     std::unique_ptr<FakeDeployment> deployment_ = FakeDeployment::start();
     std::optional<platform::ChannelReceiver<ProtocolEvent>> events_;
     std::optional<platform::ChannelReceiver<WebSocketState>> states_;
@@ -96,6 +96,11 @@ TEST_F(WebSocketManagerTest, WritesMessagesInOrderAndHandsOnServerMessages) {
     EXPECT_TRUE(std::holds_alternative<ServerMessage::Transition>(message.content));
 }
 
+// An object holding `depth` nested arrays.
+std::string deeply_nested_frame(std::size_t depth) {
+    return R"({"type":"Ping","deep":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
 TEST_F(WebSocketManagerTest, EachWayAConnectionEndsBecomesTheNextConnectsCloseReason) {
     const json unknown_type{{"type", "Nonsense"}};
     const std::string unknown_type_error = ServerMessage::try_from(unknown_type).error().message;
@@ -110,6 +115,11 @@ TEST_F(WebSocketManagerTest, EachWayAConnectionEndsBecomesTheNextConnectsCloseRe
         {"close frame without a body", [](auto& d, auto&) { d.close_without_body(); }, "CloseMessageWithoutFrame"},
         {"dropped connection", [](auto& d, auto&) { d.drop_connection(); }, "WebsocketConnectionError"},
         {"text that is not JSON", [](auto& d, auto&) { d.send_text("{not json"); }, "JsonDeserializeError"},
+        // Each once overflowed the stack while the reader built the tree.
+        {"text nested 20,000 levels deep", [](auto& d, auto&) { d.send_text(deeply_nested_frame(20'000)); },
+         "JsonDeserializeError"},
+        {"text nested 60,000 levels deep", [](auto& d, auto&) { d.send_text(deeply_nested_frame(60'000)); },
+         "JsonDeserializeError"},
         {"JSON that is no server message", [&](auto& d, auto&) { d.send(unknown_type); }, unknown_type_error},
         {"silence longer than 30 seconds", [](auto&, auto& clock) { clock.advance(31s); }, "InactiveServer"},
     };
