@@ -75,11 +75,12 @@ public:
         co_return std::move(*session);
     }
 
-    // Holds the client weakly and its core and state strongly; each call
-    // starts a task of its own.
+    // Holds the client and its core weakly (the core holds the bridge, which
+    // holds this handler) and the state strongly; each call starts a task of
+    // its own.
     TokenHandler tokenHandler() {
         return [client = std::weak_ptr(std::static_pointer_cast<ConvexClientWithAuth>(shared_from_this())),
-                core = ffiClient, states = authPublisher_](std::optional<std::string> token) {
+                core = std::weak_ptr(ffiClient), states = authPublisher_](std::optional<std::string> token) {
             boost::asio::co_spawn(platform::sharedExecutor(), handleToken(client, core, states, std::move(token)),
                                   boost::asio::detached);
         };
@@ -149,9 +150,11 @@ private:
     }
 
     static boost::asio::awaitable<void> handleToken(std::weak_ptr<ConvexClientWithAuth> weakClient,
-                                                    std::shared_ptr<MobileConvexClientProtocol> core, States states,
+                                                    std::weak_ptr<MobileConvexClientProtocol> weakCore, States states,
                                                     std::optional<std::string> token) {
+        auto core = weakCore.lock();
         if (token) {
+            if (!core) co_return;
             if (auto client = weakClient.lock()) {
                 if (auto bridge = client->authBridge()) bridge->setCachedToken(*token);
             }
@@ -166,8 +169,12 @@ private:
             co_return;
         }
         if (auto client = weakClient.lock()) client->setBridge(nullptr);
-        // On the core this handler holds, even when the client is gone.
-        if (auto registered = co_await registerProvider(core, noProvider()); !registered) dumpError(registered.error());
+        // On the core, even when the client is gone, for as long as the core is there.
+        if (core) {
+            if (auto registered = co_await registerProvider(core, noProvider()); !registered) {
+                dumpError(registered.error());
+            }
+        }
         states->send(AuthState<T>::unauthenticated());
     }
 

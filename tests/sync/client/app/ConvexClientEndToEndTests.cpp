@@ -268,6 +268,26 @@ TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {
     EXPECT_EQ(finish(call), "null");
 }
 
+// Its token handler, the bridge it is called through and the core that holds
+// the bridge once kept each other alive.
+TEST_F(ConvexClientEndToEndTest, ReleasingASignedInClientClosesItsConnectionAndLeavesNoThreadBehind) {
+    Watcher watcher;
+    auto warm = client->subscribe<Blocklist>("a:b").subscribe(watcher.subscriber());
+    next_added_query();
+    auto own_deployment = FakeDeployment::start();
+    const int threads_before = tidewell::testing::processThreadCount();
+
+    auto provider = std::make_shared<FixedTokenProvider>("token-1");
+    auto authed =
+        std::make_shared<ConvexClientWithAuth<std::string>>(own_deployment->url(), provider, coreWithoutBackoff());
+    ASSERT_TRUE(await(authed->loginFromCache()).has_value());
+    own_deployment->next_message_of_type("Authenticate");
+    authed.reset();
+
+    own_deployment->wait_until_no_connection_is_open();
+    EXPECT_EQ(tidewell::testing::processThreadCount(), threads_before);
+}
+
 // Releasing the client ends everything it runs, also from inside one of its
 // own callbacks, on one of its own threads.
 TEST_F(ConvexClientEndToEndTest, ReleasingTheClientMidSubscriptionEndsItAlsoFromItsOwnCallback) {
