@@ -14,20 +14,17 @@ std::shared_ptr<MobileConvexClientProtocol> ConvexClient::makeSyncCore(
 }
 
 boost::asio::awaitable<void> ConvexClient::mutation(std::string name, std::optional<ConvexArguments> arguments) {
-    co_await onSharedExecutor(
-        callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::mutation));
+    co_await onSharedExecutor(callDroppingResult(std::move(name), std::move(arguments), RequestKind::mutation));
 }
 
 boost::asio::awaitable<void> ConvexClient::action(std::string name, std::optional<ConvexArguments> arguments) {
-    co_await onSharedExecutor(
-        callDroppingResult(std::move(name), std::move(arguments), &MobileConvexClientProtocol::action));
+    co_await onSharedExecutor(callDroppingResult(std::move(name), std::move(arguments), RequestKind::action));
 }
 
-boost::asio::awaitable<void> ConvexClient::callDroppingResult(
-    std::string name, std::optional<ConvexArguments> arguments,
-    boost::asio::awaitable<std::expected<std::string, ClientError>> (MobileConvexClientProtocol::*operation)(
-        std::string, MobileConvexClientProtocol::Arguments)) {
-    co_await callForResult<std::optional<std::string>>(std::move(name), std::move(arguments), remoteCall(operation));
+boost::asio::awaitable<void> ConvexClient::callDroppingResult(std::string name,
+                                                              std::optional<ConvexArguments> arguments,
+                                                              RequestKind kind) {
+    co_await callForResult<std::optional<std::string>>(std::move(name), std::move(arguments), remoteCall(kind));
 }
 
 platform::AnyPublisher<WebSocketState> ConvexClient::watchWebSocketState() const {

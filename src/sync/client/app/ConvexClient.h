@@ -10,6 +10,7 @@
 #include "sync/client/app/SubscriptionStart.h"
 #include "sync/client/app/WebSocketStateAdapter.h"
 #include "sync/client/mobile/mobile_convex_client_protocol.h"
+#include "sync/client/request_kind.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -66,7 +67,7 @@ public:
     template <class T>
     boost::asio::awaitable<T> mutation(std::string name, std::optional<ConvexArguments> arguments = std::nullopt) {
         co_return co_await onSharedExecutor(
-            callForResult<T>(std::move(name), std::move(arguments), remoteCall(&MobileConvexClientProtocol::mutation)));
+            callForResult<T>(std::move(name), std::move(arguments), remoteCall(RequestKind::mutation)));
     }
 
     // The result must be null or a string, and is dropped.
@@ -75,7 +76,7 @@ public:
     template <class T>
     boost::asio::awaitable<T> action(std::string name, std::optional<ConvexArguments> arguments = std::nullopt) {
         co_return co_await onSharedExecutor(
-            callForResult<T>(std::move(name), std::move(arguments), remoteCall(&MobileConvexClientProtocol::action)));
+            callForResult<T>(std::move(name), std::move(arguments), remoteCall(RequestKind::action)));
     }
 
     boost::asio::awaitable<void> action(std::string name, std::optional<ConvexArguments> arguments = std::nullopt);
@@ -111,17 +112,15 @@ protected:
 
 private:
     // The core is held by the call, so it outlives a client released meanwhile.
-    RemoteCall remoteCall(boost::asio::awaitable<std::expected<std::string, ClientError>> (
-        MobileConvexClientProtocol::*operation)(std::string, MobileConvexClientProtocol::Arguments)) const {
-        return [core = ffiClient, operation](std::string name, MobileConvexClientProtocol::Arguments arguments) {
-            return ((*core).*operation)(std::move(name), std::move(arguments));
+    RemoteCall remoteCall(RequestKind kind) const {
+        return [core = ffiClient, kind](std::string name, MobileConvexClientProtocol::Arguments arguments) {
+            return kind == RequestKind::mutation ? core->mutation(std::move(name), std::move(arguments))
+                                                 : core->action(std::move(name), std::move(arguments));
         };
     }
 
-    boost::asio::awaitable<void> callDroppingResult(
-        std::string name, std::optional<ConvexArguments> arguments,
-        boost::asio::awaitable<std::expected<std::string, ClientError>> (MobileConvexClientProtocol::*operation)(
-            std::string, MobileConvexClientProtocol::Arguments));
+    boost::asio::awaitable<void> callDroppingResult(std::string name, std::optional<ConvexArguments> arguments,
+                                                    RequestKind kind);
 
     template <class T>
     static boost::asio::awaitable<void> startSubscription(std::shared_ptr<MobileConvexClientProtocol> core,

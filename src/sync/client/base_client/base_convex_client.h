@@ -45,6 +45,9 @@ public:
     // The call is queued; its result arrives on the returned one-shot.
     platform::OneShotReceiver<FunctionResult> mutation(const UdfPath& udf_path, const Value::Object& args);
     platform::OneShotReceiver<FunctionResult> action(const UdfPath& udf_path, const Value::Object& args);
+    // A mutation or an action, as `kind` says.
+    platform::OneShotReceiver<FunctionResult> call(const UdfPath& udf_path, const Value::Object& args,
+                                                   RequestKind kind);
 
     // Waits for a given fetcher's first token.
     boost::asio::awaitable<void> set_auth_fetcher(std::optional<TokenFetcher> fetcher);
@@ -63,8 +66,6 @@ public:
     std::optional<Timestamp> max_observed_timestamp() const { return max_observed_timestamp_; }
 
 private:
-    platform::OneShotReceiver<FunctionResult> call(const UdfPath& udf_path, const Value::Object& args,
-                                                   RequestKind kind);
     void observe_timestamp(Timestamp timestamp);
     Received apply_transition(ServerMessage::Transition transition);
     Received record_response(RequestId request_id, RequestKind kind, ResponseResult result,

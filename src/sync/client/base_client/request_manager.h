@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/OneShot.h"
+#include "sync/client/request_kind.h"
 #include "sync/protocol/ClientMessage.h"
 #include "sync/protocol/FunctionResult.h"
 #include "sync/protocol/Timestamp.h"
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace tidewell::sync {
-
-enum class RequestKind { mutation, action };
 
 // The mutations and actions sent and not yet answered to their callers: each
 // with the message to send again after a reconnect, the server's response

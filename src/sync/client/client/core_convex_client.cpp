@@ -48,23 +48,22 @@ boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClien
 
 boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClient::mutation(std::string_view udf_path,
                                                                                             Value::Object args) {
-    co_return co_await run_function(true, udf_path, std::move(args));
+    co_return co_await call(RequestKind::mutation, udf_path, std::move(args));
 }
 
 boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClient::action(std::string_view udf_path,
                                                                                           Value::Object args) {
-    co_return co_await run_function(false, udf_path, std::move(args));
+    co_return co_await call(RequestKind::action, udf_path, std::move(args));
 }
 
-boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClient::run_function(
-    bool mutation, std::string_view udf_path, Value::Object args) {
+boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClient::call(RequestKind kind,
+                                                                                        std::string_view udf_path,
+                                                                                        Value::Object args) {
     auto path = parse_path(udf_path);
     if (!path) co_return std::unexpected(std::move(path.error()));
     auto [reply, reply_receiver] =
         platform::makeOneShot<platform::OneShotReceiver<FunctionResult>>(co_await boost::asio::this_coro::executor);
-    WorkerRequest request =
-        mutation ? WorkerRequest{WorkerRequest::Mutation{std::move(*path), std::move(args), std::move(reply)}}
-                 : WorkerRequest{WorkerRequest::Action{std::move(*path), std::move(args), std::move(reply)}};
+    WorkerRequest request{WorkerRequest::Call{kind, std::move(*path), std::move(args), std::move(reply)}};
     if (!request_sender_.trySend(std::move(request))) co_return std::unexpected(worker_gone);
     auto result_receiver = co_await reply_receiver.receive();
     if (!result_receiver) co_return std::unexpected(no_reply);

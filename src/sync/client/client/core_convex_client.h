@@ -6,6 +6,7 @@
 #include "sync/client/base_client/token_fetcher.h"
 #include "sync/client/client/query_subscription.h"
 #include "sync/client/client/worker.h"
+#include "sync/client/request_kind.h"
 #include "sync/client/sync_error.h"
 #include "sync/protocol/FunctionResult.h"
 #include "sync/protocol/Value.h"
@@ -42,6 +43,9 @@ public:
                                                                               Value::Object args);
     boost::asio::awaitable<std::expected<FunctionResult, SyncError>> action(std::string_view udf_path,
                                                                             Value::Object args);
+    // A mutation or an action, as `kind` says.
+    boost::asio::awaitable<std::expected<FunctionResult, SyncError>> call(RequestKind kind, std::string_view udf_path,
+                                                                          Value::Object args);
     // Returns once the worker has the request, without waiting for the server.
     boost::asio::awaitable<void> set_auth(std::optional<std::string> token);
     boost::asio::awaitable<void> set_auth_callback(std::optional<TokenFetcher> fetcher);
@@ -53,9 +57,6 @@ public:
     CoreConvexClient clone() const { return *this; }
 
 private:
-    boost::asio::awaitable<std::expected<FunctionResult, SyncError>> run_function(bool mutation,
-                                                                                  std::string_view udf_path,
-                                                                                  Value::Object args);
     platform::BroadcastReceiver<QueryResults> new_results_receiver() const;
 
     platform::ChannelSender<WorkerRequest> request_sender_;

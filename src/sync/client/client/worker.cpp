@@ -1,6 +1,6 @@
 #include "sync/client/client/worker.h"
 
-#include "platform/async/Select.h"
+#include "platform/async/FairSelect.h"
 #include "sync/client/client/query_subscription.h"
 #include "sync/client/convex_log.h"
 #include "sync/client/sync/backoff.h"
@@ -9,6 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <chrono>
+#include <cstddef>
 
 namespace tidewell::sync {
 namespace {
@@ -17,6 +18,13 @@ using namespace std::chrono_literals;
 
 // A reconnect reason: the text that becomes the next Connect's close reason.
 using Reason = std::optional<std::string>;
+
+// What serving one request or server event came to.
+struct ServeOutcome {
+    // No handle and no connection is left to serve: the worker ends.
+    bool exhausted = false;
+    Reason reconnect_reason;
+};
 
 class ClientWorker final {
 public:
@@ -40,8 +48,8 @@ public:
             Reason reason = co_await flush();
             if (!reason) {
                 auto served = co_await serve_one();
-                if (!served) co_return;  // no handle and no connection left to serve
-                reason = std::move(*served);
+                if (served.exhausted) co_return;
+                reason = std::move(served.reconnect_reason);
             }
             clean_pass = !reason;
             if (reason) co_await reconnect(std::move(*reason));
@@ -50,26 +58,22 @@ public:
 
 private:
     // Takes one request or one server event, whichever comes first; either
-    // goes first when both are ready. Nothing, when both channels have ended.
-    boost::asio::awaitable<std::optional<Reason>> serve_one() {
-        for (;;) {
-            bool requests_ended = false;
-            bool events_ended = false;
-            const bool requests_first = coin_flip();
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == requests_first) {
-                    auto request = requests_.tryReceive();
-                    if (request) co_return co_await handle_request(std::move(*request));
-                    requests_ended = request.error() == platform::TryReceiveError::ended;
-                } else {
-                    auto event = protocol_events_.tryReceive();
-                    if (event) co_return handle_protocol_response(std::move(*event));
-                    events_ended = event.error() == platform::TryReceiveError::ended;
-                }
-            }
-            if (requests_ended && events_ended) co_return std::nullopt;
-            co_await platform::waitAny(requests_, protocol_events_);
+    // goes first when both are ready.
+    boost::asio::awaitable<ServeOutcome> serve_one() {
+        std::optional<WorkerRequest> request;
+        std::optional<ProtocolEvent> event;
+        const auto coin = [this] { return coin_flip(); };
+        const auto take_request = [&] { return platform::takeInto(requests_, request); };
+        const auto take_event = [&] { return platform::takeInto(protocol_events_, event); };
+        const auto taken = co_await platform::fairSelect(coin, requests_, take_request, protocol_events_, take_event);
+        if (!taken) co_return ServeOutcome{.exhausted = true};
+        Reason reason;
+        if (request) {
+            reason = co_await handle_request(std::move(*request));
+        } else {
+            reason = handle_protocol_response(std::move(*event));
         }
+        co_return ServeOutcome{.reconnect_reason = std::move(reason)};
     }
 
     // Sends everything the base client has queued, going on taking server
@@ -82,15 +86,19 @@ private:
             // A failed send needs no word: the connection reports the broken
             // connection as a failure event.
             if (!written) continue;
+            std::optional<ProtocolEvent> event;
+            const auto coin = [this] { return coin_flip(); };
+            const auto take_settled = [&] {
+                return is_settled(*written) ? platform::TakeOutcome::taken : platform::TakeOutcome::empty;
+            };
+            const auto take_event = [&] { return platform::takeInto(protocol_events_, event); };
             for (;;) {
-                const bool send_first = coin_flip();
-                if (send_first && is_settled(*written)) break;
-                if (auto event = protocol_events_.tryReceive()) {
-                    if (auto reason = handle_protocol_response(std::move(*event))) co_return reason;
-                    continue;
-                }
-                if (!send_first && is_settled(*written)) break;
-                co_await platform::waitAny(*written, protocol_events_);
+                const auto taken =
+                    co_await platform::fairSelect(coin, *written, take_settled, protocol_events_, take_event);
+                if (taken != std::optional<std::size_t>(1)) break;
+                ProtocolEvent next = std::move(*event);
+                event.reset();
+                if (auto reason = handle_protocol_response(std::move(next))) co_return reason;
             }
         }
         co_return std::nullopt;
@@ -115,13 +123,9 @@ private:
     boost::asio::awaitable<Reason> handle_request(WorkerRequest request) {
         // Arguments of awaited coroutines are named, never temporaries: GCC 12
         // destroys a temporary argument while the callee's copy still shares it.
-        if (auto* mutation = std::get_if<WorkerRequest::Mutation>(&request.content)) {
-            auto result = base_client_.mutation(mutation->udf_path, mutation->args);
-            co_return co_await start_function(std::move(result), std::move(mutation->reply));
-        }
-        if (auto* action = std::get_if<WorkerRequest::Action>(&request.content)) {
-            auto result = base_client_.action(action->udf_path, action->args);
-            co_return co_await start_function(std::move(result), std::move(action->reply));
+        if (auto* call = std::get_if<WorkerRequest::Call>(&request.content)) {
+            auto result = base_client_.call(call->udf_path, call->args, call->kind);
+            co_return co_await start_function(std::move(result), std::move(call->reply));
         }
         if (auto* subscribe = std::get_if<WorkerRequest::Subscribe>(&request.content)) {
             co_return co_await start_subscription(*subscribe);

@@ -6,6 +6,7 @@
 #include "sync/client/base_client/base_convex_client.h"
 #include "sync/client/base_client/query_results.h"
 #include "sync/client/base_client/token_fetcher.h"
+#include "sync/client/request_kind.h"
 #include "sync/client/sync/connection_environment.h"
 #include "sync/client/sync/web_socket_manager.h"
 #include "sync/protocol/FunctionResult.h"
@@ -25,12 +26,11 @@ class QuerySubscription;
 
 // What client handles and subscriptions ask of the client worker.
 struct WorkerRequest {
-    struct Mutation {
-        UdfPath udf_path;
-        Value::Object args;
-        platform::OneShotSender<platform::OneShotReceiver<FunctionResult>> reply;
-    };
-    struct Action {
+    // A mutation or an action. The reply carries the receiver of the result
+    // once the request has been sent, so a caller learns apart whether its
+    // request went out and what came of it.
+    struct Call {
+        RequestKind kind = RequestKind::mutation;
         UdfPath udf_path;
         Value::Object args;
         platform::OneShotSender<platform::OneShotReceiver<FunctionResult>> reply;
@@ -47,7 +47,7 @@ struct WorkerRequest {
     struct SetAuthFetcher {
         std::optional<TokenFetcher> fetcher;
     };
-    std::variant<Mutation, Action, Subscribe, Unsubscribe, SetAuthFetcher> content;
+    std::variant<Call, Subscribe, Unsubscribe, SetAuthFetcher> content;
 };
 
 // The one task of a sync client that owns the protocol state and the

@@ -20,12 +20,22 @@ namespace {
 
 using platform::TryReceiveError;
 
-// The app keeps seven clients: two threads each keep one call's callback
-// from holding up the connection without idling a core's worth per client.
-constexpr std::size_t runtime_threads = 2;
-
 ClientError internal_error(const SyncError& error) {
     return ClientError::internal(error.message());
+}
+
+// What a task run on the runtime came to, as this boundary reports it: the
+// task's own failure, or the core's error, becomes an internal ClientError.
+template <typename T>
+std::expected<T, ClientError> boundary_result(std::expected<std::expected<T, SyncError>, platform::TaskError> outcome) {
+    if (!outcome) return std::unexpected(ClientError::internal(outcome.error().description()));
+    if (!*outcome) return std::unexpected(internal_error(outcome->error()));
+    return std::move(**outcome);
+}
+
+std::expected<void, ClientError> boundary_result(std::expected<void, platform::TaskError> outcome) {
+    if (!outcome) return std::unexpected(ClientError::internal(outcome.error().description()));
+    return {};
 }
 
 boost::asio::awaitable<void> forward_states(platform::ChannelReceiver<WebSocketState> states,
@@ -106,7 +116,7 @@ boost::asio::awaitable<FetchedToken> fetch_from(std::shared_ptr<AuthTokenProvide
 MobileConvexClient::MobileConvexClient(std::string deployment_url, std::string client_id,
                                        std::shared_ptr<WebSocketStateSubscriber> web_socket_state_subscriber,
                                        ConnectionEnvironment environment)
-    : runtime_(std::make_unique<platform::Runtime>(runtime_threads)),
+    : runtime_(std::make_unique<platform::Runtime>()),
       deployment_url_(std::move(deployment_url)),
       client_id_(std::move(client_id)),
       web_socket_state_subscriber_(std::move(web_socket_state_subscriber)),
@@ -137,9 +147,7 @@ boost::asio::awaitable<std::expected<CoreConvexClient, ClientError>> MobileConve
         builder.with_on_state_change(std::move(state_sender));
     }
     auto built = co_await platform::spawnTask(executor, build(std::move(builder))).join();
-    if (!built) co_return std::unexpected(ClientError::internal(built.error().description()));
-    if (!*built) co_return std::unexpected(internal_error(built->error()));
-    co_return std::move(**built);
+    co_return boundary_result(std::move(built));
 }
 
 boost::asio::awaitable<std::expected<std::shared_ptr<SubscriptionHandle>, ClientError>> MobileConvexClient::subscribe(
@@ -177,22 +185,21 @@ boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClie
 boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::mutation(std::string name,
                                                                                              Arguments args) {
     convex_log().debug("Running mutation: {}", name);
-    co_return co_await run_function(true, std::move(name), std::move(args));
+    co_return co_await run_function(RequestKind::mutation, std::move(name), std::move(args));
 }
 
 boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::action(std::string name,
                                                                                            Arguments args) {
     convex_log().debug("Running action: {}", name);
-    co_return co_await run_function(false, std::move(name), std::move(args));
+    co_return co_await run_function(RequestKind::action, std::move(name), std::move(args));
 }
 
 namespace {
 
 boost::asio::awaitable<std::expected<FunctionResult, SyncError>> call_function(
-    CoreConvexClient client, bool is_mutation, std::string name, std::map<std::string, std::string> args) {
+    CoreConvexClient client, RequestKind kind, std::string name, std::map<std::string, std::string> args) {
     auto values = parse_json_args(args);
-    if (is_mutation) co_return co_await client.mutation(name, std::move(values));
-    co_return co_await client.action(name, std::move(values));
+    co_return co_await client.call(kind, name, std::move(values));
 }
 
 boost::asio::awaitable<void> send_auth(CoreConvexClient client, std::optional<std::string> token) {
@@ -205,17 +212,17 @@ boost::asio::awaitable<void> send_auth_fetcher(CoreConvexClient client, std::opt
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::run_function(bool is_mutation,
+boost::asio::awaitable<std::expected<std::string, ClientError>> MobileConvexClient::run_function(RequestKind kind,
                                                                                                  std::string name,
                                                                                                  Arguments args) {
     auto client = co_await connected_client();
     if (!client) co_return std::unexpected(std::move(client.error()));
-    auto outcome = co_await platform::spawnTask(runtime_->executor(), call_function(std::move(*client), is_mutation,
-                                                                                    std::move(name), std::move(args)))
+    auto outcome = co_await platform::spawnTask(
+                       runtime_->executor(), call_function(std::move(*client), kind, std::move(name), std::move(args)))
                        .join();
-    if (!outcome) co_return std::unexpected(ClientError::internal(outcome.error().description()));
-    if (!*outcome) co_return std::unexpected(internal_error(outcome->error()));
-    co_return handle_direct_function_result(**outcome);
+    auto result = boundary_result(std::move(outcome));
+    if (!result) co_return std::unexpected(std::move(result.error()));
+    co_return handle_direct_function_result(*result);
 }
 
 boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set_auth(
@@ -224,8 +231,7 @@ boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto outcome =
         co_await platform::spawnTask(runtime_->executor(), send_auth(std::move(*client), std::move(token))).join();
-    if (!outcome) co_return std::unexpected(ClientError::internal(outcome.error().description()));
-    co_return std::expected<void, ClientError>();
+    co_return boundary_result(std::move(outcome));
 }
 
 boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set_auth_callback(
@@ -239,8 +245,7 @@ boost::asio::awaitable<std::expected<void, ClientError>> MobileConvexClient::set
     auto outcome =
         co_await platform::spawnTask(runtime_->executor(), send_auth_fetcher(std::move(*client), std::move(fetcher)))
             .join();
-    if (!outcome) co_return std::unexpected(ClientError::internal(outcome.error().description()));
-    co_return std::expected<void, ClientError>();
+    co_return boundary_result(std::move(outcome));
 }
 
 }  // namespace tidewell::sync

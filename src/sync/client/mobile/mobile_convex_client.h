@@ -4,6 +4,7 @@
 #include "platform/async/Runtime.h"
 #include "sync/client/client/core_convex_client.h"
 #include "sync/client/mobile/mobile_convex_client_protocol.h"
+#include "sync/client/request_kind.h"
 #include "sync/client/sync/connection_environment.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ namespace tidewell::sync {
 // own, on which the connection, the client worker, one forwarder per
 // subscription and one task per call run, and one client handle, built on
 // the first call (a failed build is tried again by the next call). Callbacks
-// arrive on the runtime's threads.
+// arrive on the shared pool's threads, in the runtime's turns.
 class MobileConvexClient final : public MobileConvexClientProtocol {
 public:
     // Nothing connects yet. `environment` replaces the real clock and
@@ -43,7 +44,7 @@ public:
 private:
     boost::asio::awaitable<std::expected<CoreConvexClient, ClientError>> connected_client();
     boost::asio::awaitable<std::expected<CoreConvexClient, ClientError>> build_client();
-    boost::asio::awaitable<std::expected<std::string, ClientError>> run_function(bool is_mutation, std::string name,
+    boost::asio::awaitable<std::expected<std::string, ClientError>> run_function(RequestKind kind, std::string name,
                                                                                  Arguments args);
 
     // Destroyed last: releasing the handle first lets the worker stop before
