@@ -1,6 +1,7 @@
 #include "sync/client/app/ConvexClientWithAuth.h"
 
 #include "support/Inbox.h"
+#include "support/ProcessStatus.h"
 #include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/BlocklistRecord.h"
