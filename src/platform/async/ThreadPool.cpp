@@ -29,11 +29,14 @@ ThreadPool::ThreadPool(std::size_t threadCount)
 
 // Runtimes still alive keep their watches waiting here, so the loop is stopped
 // rather than left to run dry; a runtime's teardown under way finishes with
-// the turn that runs it.
+// the turn that runs it. A pool thread that ends the process is not joined by
+// itself.
 void ThreadPool::stopAndJoin() {
     work_.reset();
     context_.stop();
-    for (auto& thread : threads_) thread.join();
+    for (auto& thread : threads_) {
+        if (thread.get_id() != std::this_thread::get_id()) thread.join();
+    }
 }
 
 }  // namespace tidewell::platform
