@@ -66,7 +66,7 @@ private:
         const auto take_request = [&] { return platform::takeInto(requests_, request); };
         const auto take_event = [&] { return platform::takeInto(protocol_events_, event); };
         const auto taken = co_await platform::fairSelect(coin, requests_, take_request, protocol_events_, take_event);
-        if (!taken) co_return ServeOutcome{.exhausted = true};
+        if (!taken) co_return ServeOutcome{.exhausted = true, .reconnect_reason = std::nullopt};
         Reason reason;
         if (request) {
             reason = co_await handle_request(std::move(*request));
