@@ -70,7 +70,8 @@ std::string to_pem(Write write) {
 
 }  // namespace
 
-TestCertificateAuthority TestCertificateAuthority::generate(const std::string& server_names) {
+TestCertificateAuthority TestCertificateAuthority::generate(const std::string& server_names,
+                                                            const std::string& common_name) {
     const Key authority_key = generate_key();
     const Certificate authority = make_certificate("Tidewell test authority", authority_key.get(), 1);
     require(X509_set_issuer_name(authority.get(), X509_get_subject_name(authority.get())) == 1, "issuer");
@@ -80,12 +81,14 @@ TestCertificateAuthority TestCertificateAuthority::generate(const std::string& s
     require(X509_sign(authority.get(), authority_key.get(), EVP_sha256()) > 0, "signing the authority");
 
     const Key server_key = generate_key();
-    const Certificate server = make_certificate("127.0.0.1", server_key.get(), 2);
+    const Certificate server = make_certificate(common_name.c_str(), server_key.get(), 2);
     require(X509_set_issuer_name(server.get(), X509_get_subject_name(authority.get())) == 1, "issuer");
     add_extension(server.get(), authority.get(), NID_basic_constraints, "critical,CA:FALSE");
     add_extension(server.get(), authority.get(), NID_key_usage, "critical,digitalSignature");
     add_extension(server.get(), authority.get(), NID_ext_key_usage, "serverAuth");
-    add_extension(server.get(), authority.get(), NID_subject_alt_name, server_names.c_str());
+    if (!server_names.empty()) {
+        add_extension(server.get(), authority.get(), NID_subject_alt_name, server_names.c_str());
+    }
     add_extension(server.get(), authority.get(), NID_authority_key_identifier, "keyid:always");
     require(X509_sign(server.get(), authority_key.get(), EVP_sha256()) > 0, "signing the server certificate");
 

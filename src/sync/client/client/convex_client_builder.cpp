@@ -62,6 +62,9 @@ std::expected<boost::urls::url, SyncError> deployment_to_ws_url(boost::urls::url
     if (scheme == "http" || scheme == "ws") ws_scheme = "ws";
     if (scheme == "https" || scheme == "wss") ws_scheme = "wss";
     if (ws_scheme.empty()) return std::unexpected(SyncError("Unknown scheme " + scheme + ". Expected http or https."));
+    if (has_control_character(deployment_url.host_address())) {
+        return std::unexpected(SyncError("The deployment URL's host holds a control character"));
+    }
     deployment_url.set_scheme(ws_scheme);
     deployment_url.set_path("/api/sync");
     return deployment_url;

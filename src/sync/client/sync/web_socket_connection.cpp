@@ -1,5 +1,6 @@
 #include "sync/client/sync/web_socket_connection.h"
 
+#include "platform/async/Select.h"
 #include "sync/client/sync/host_resolver.h"
 
 #include <openssl/ssl.h>
@@ -32,11 +33,6 @@ namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-// TCP connect and TLS together may take this long; a server that accepts and
-// then says nothing would otherwise hold the connection attempt forever. The
-// WebSocket handshake has its own limit of the same length.
-constexpr std::chrono::seconds connect_timeout{30};
-
 // Frames read before the owner takes them: enough that a ping behind a frame
 // is not lost, few enough that a flooding server is held back by the socket.
 constexpr std::size_t read_ahead = 8;
@@ -57,7 +53,7 @@ std::optional<Target> target_of(std::string_view url) {
     Target target;
     target.secure = scheme == "wss";
     target.host = parsed->host_address();
-    if (target.host.empty()) return std::nullopt;
+    if (target.host.empty() || has_control_character(target.host)) return std::nullopt;
     target.port = parsed->has_port() ? std::string(parsed->port()) : (target.secure ? "443" : "80");
     target.host_header = parsed->encoded_host_and_port();
     target.path = parsed->encoded_path().empty() ? "/" : std::string(parsed->encoded_path());
@@ -99,13 +95,31 @@ std::string utf8_lossy(std::string_view bytes) {
     return text;
 }
 
+// The body decoded, cut to at most `max_refusal_body_bytes` on a character
+// boundary and then marked as cut. Only the bytes that can survive the cut
+// are decoded: a refusal may carry megabytes.
+std::string refusal_body_text(std::string_view body) {
+    constexpr std::size_t longest_sequence = 4;
+    std::string text = utf8_lossy(body.substr(0, max_refusal_body_bytes + longest_sequence));
+    if (body.size() <= max_refusal_body_bytes && text.size() <= max_refusal_body_bytes) return text;
+    std::size_t cut = max_refusal_body_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    text += "... [cut, " + std::to_string(body.size()) + " bytes in all]";
+    return text;
+}
+
 std::unexpected<ConnectFailure> failed(std::string message, std::optional<std::string> refusal_body = std::nullopt) {
     return std::unexpected(ConnectFailure{ConnectFailure::Kind::failed, std::move(message), std::move(refusal_body)});
 }
 
 // Checks the server's certificate against the URL's host, and names the host
-// to the server (SNI) when it is a name rather than an address.
+// to the server (SNI) when it is a name rather than an address. Only the
+// subject alternative names count, as in every current client: no fallback to
+// the common name, and no partial wildcards such as "a*.example.com".
 bool verify_host(SSL* ssl, const std::string& host) {
+    X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(ssl),
+                                    X509_CHECK_FLAG_NEVER_CHECK_SUBJECT | X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     boost::system::error_code not_an_address;
     asio::ip::make_address(host, not_an_address);
     if (!not_an_address) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
@@ -152,11 +166,11 @@ public:
     const HandshakeHeaders& handshake_headers() const override { return headers_; }
     platform::ChannelReceiver<IncomingItem>& incoming() override { return incoming_; }
 
-    asio::awaitable<std::expected<void, std::string>> write_text(std::string_view text) override {
-        socket_->stream.text(true);
-        auto [error, size] = co_await socket_->stream.async_write(asio::buffer(text.data(), text.size()), use_tuple);
-        if (error) co_return std::unexpected(error.message());
-        co_return std::expected<void, std::string>();
+    platform::OneShotReceiver<WriteOutcome> start_write(std::string text) override {
+        const auto executor = socket_->stream.get_executor();
+        auto [done, outcome] = platform::makeOneShot<WriteOutcome>(executor);
+        asio::co_spawn(executor, write_frame(socket_, std::move(text), std::move(done)), asio::detached);
+        return std::move(outcome);
     }
 
 private:
@@ -165,11 +179,31 @@ private:
     platform::ChannelReceiver<IncomingItem> incoming_;
 };
 
+// Holds the socket, so a write that its connection gave up on ends in peace
+// once the socket is closed.
+template <typename Stream>
+asio::awaitable<void> write_frame(std::shared_ptr<Socket<Stream>> socket, std::string text,
+                                  platform::OneShotSender<WebSocketConnection::WriteOutcome> done) {
+    socket->stream.text(true);
+    auto [error, size] = co_await socket->stream.async_write(asio::buffer(text), use_tuple);
+    if (error) {
+        (void)std::move(done).send(std::unexpected(error.message()));
+    } else {
+        (void)std::move(done).send(WebSocketConnection::WriteOutcome());
+    }
+}
+
 // The next item of the stream; the last one is a close frame or a read error.
 template <typename Stream>
 asio::awaitable<IncomingItem> read_frame(Socket<Stream>& socket) {
-    beast::flat_buffer buffer;
+    // The buffer, not the stream, bounds a message: the stream's own limit
+    // answers with a closing handshake that a flooding server never finishes,
+    // and then reports the failed handshake instead.
+    beast::flat_buffer buffer(max_incoming_message_bytes);
     auto [error, size] = co_await socket.stream.async_read(buffer, use_tuple);
+    if (error == websocket::error::buffer_overflow) {
+        co_return IncomingReadError{websocket::make_error_code(websocket::error::message_too_big).message()};
+    }
     if (error == websocket::error::closed) {
         const websocket::close_reason& reason = socket.stream.reason();
         IncomingClose close;
@@ -199,18 +233,16 @@ asio::awaitable<void> read_frames(std::shared_ptr<Socket<Stream>> socket, platfo
     }
 }
 
+using Connected = std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailure>;
+
 template <typename Stream>
-asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailure>> open(
-    const Target& target, std::string_view client_id, std::shared_ptr<Socket<Stream>> socket) {
+asio::awaitable<Connected> open(const Target& target, std::string_view client_id,
+                                std::shared_ptr<Socket<Stream>> socket, tcp::resolver::results_type endpoints) {
     auto executor = co_await asio::this_coro::executor;
     auto& stream = socket->stream;
     auto& tcp_layer = beast::get_lowest_layer(stream);
 
-    auto endpoints = co_await resolve_host(target.host, target.port);
-    if (!endpoints) co_return failed(endpoints.error().message());
-
-    tcp_layer.expires_after(connect_timeout);
-    if (auto [error, endpoint] = co_await tcp_layer.async_connect(*endpoints, use_tuple); error) {
+    if (auto [error, endpoint] = co_await tcp_layer.async_connect(endpoints, use_tuple); error) {
         co_return failed(error.message());
     }
     // Frames are small and answered: waiting to coalesce them would hold each
@@ -223,9 +255,15 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
             co_return failed(error.message());
         }
     }
-    tcp_layer.expires_never();
 
-    stream.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    // The connect limit covers the handshake; after it, silence is the
+    // owner's to judge.
+    stream.set_option(websocket::stream_base::timeout{
+        .handshake_timeout = websocket::stream_base::none(),
+        .idle_timeout = websocket::stream_base::none(),
+        .keep_alive_pings = false,
+    });
+    stream.read_message_max(0);  // see read_frame
     stream.set_option(
         websocket::stream_base::decorator([client_id = std::string(client_id)](websocket::request_type& request) {
             request.set("Convex-Client", client_id);
@@ -234,7 +272,7 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
     if (auto [error] = co_await stream.async_handshake(response, target.host_header, target.path, use_tuple); error) {
         if (error != websocket::error::upgrade_declined) co_return failed(error.message());
         co_return failed("HTTP error: " + std::to_string(response.result_int()) + " " + std::string(response.reason()),
-                         utf8_lossy(response.body()));
+                         refusal_body_text(response.body()));
     }
 
     HandshakeHeaders headers;
@@ -256,6 +294,56 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
     co_return std::make_unique<BeastConnection<Stream>>(std::move(socket), std::move(headers), std::move(incoming));
 }
 
+// The whole attempt, from name resolution to the WebSocket handshake. It runs
+// by itself so that its waiter can give up at the limit; a resolution cannot
+// be interrupted, so an attempt given up on stops once it returns.
+template <typename Stream>
+asio::awaitable<void> attempt(Target target, std::string client_id, std::shared_ptr<Socket<Stream>> socket,
+                              platform::OneShotSender<Connected> result) {
+    auto endpoints = co_await resolve_host(target.host, target.port);
+    if (result.isClosed()) co_return;
+    if (!endpoints) {
+        (void)std::move(result).send(failed(endpoints.error().message()));
+        co_return;
+    }
+    auto connected = co_await open(target, client_id, std::move(socket), std::move(*endpoints));
+    (void)std::move(result).send(std::move(connected));
+}
+
+// Waits for the attempt until the deadline. Whichever way this ends short of
+// a connection, the socket is closed, which ends every step but resolution.
+template <typename Stream>
+asio::awaitable<Connected> open_within(platform::MonotonicClock& clock, platform::MonotonicClock::TimePoint deadline,
+                                       const Target& target, std::string_view client_id,
+                                       std::shared_ptr<Socket<Stream>> socket) {
+    auto executor = co_await asio::this_coro::executor;
+    struct GiveUpUnlessConnected {
+        std::shared_ptr<Socket<Stream>> socket;
+        bool connected = false;
+        ~GiveUpUnlessConnected() {
+            if (connected) return;
+            boost::system::error_code ignored;
+            beast::get_lowest_layer(socket->stream).socket().close(ignored);
+        }
+    } give_up{socket};
+
+    auto [result, outcome] = platform::makeOneShot<Connected>(executor);
+    asio::co_spawn(executor, attempt(target, std::string(client_id), std::move(socket), std::move(result)),
+                   asio::detached);
+    struct Deadline {
+        platform::MonotonicClock& clock;
+        platform::MonotonicClock::TimePoint at;
+        asio::awaitable<void> waitReady() { return clock.sleepUntil(at); }
+    } limit{clock, deadline};
+    co_await platform::waitAny(outcome, limit);
+    auto connected = outcome.tryReceive();
+    if (!connected) {
+        co_return failed("timed out after " + std::to_string(connect_limit.count()) + "s");
+    }
+    give_up.connected = connected->has_value();
+    co_return std::move(*connected);
+}
+
 }  // namespace
 
 bool is_valid_header_value(std::string_view value) {
@@ -265,8 +353,17 @@ bool is_valid_header_value(std::string_view value) {
     });
 }
 
+bool has_control_character(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailure>> WebSocketConnection::connect(
-    std::string_view url, std::string_view client_id, std::shared_ptr<asio::ssl::context> tls) {
+    std::string_view url, std::string_view client_id, std::shared_ptr<asio::ssl::context> tls,
+    platform::MonotonicClock& clock) {
+    const auto deadline = clock.now() + connect_limit;
     const auto target = target_of(url);
     if (!target) co_return std::unexpected(ConnectFailure{ConnectFailure::Kind::bad_url, "Bad WS Url", std::nullopt});
     if (!is_valid_header_value(client_id)) {
@@ -274,9 +371,11 @@ asio::awaitable<std::expected<std::unique_ptr<WebSocketConnection>, ConnectFailu
     }
     auto executor = co_await asio::this_coro::executor;
     if (target->secure) {
-        co_return co_await open(*target, client_id, std::make_shared<Socket<TlsStream>>(executor, std::move(tls)));
+        co_return co_await open_within(clock, deadline, *target, client_id,
+                                       std::make_shared<Socket<TlsStream>>(executor, std::move(tls)));
     }
-    co_return co_await open(*target, client_id, std::make_shared<Socket<beast::tcp_stream>>(executor, nullptr));
+    co_return co_await open_within(clock, deadline, *target, client_id,
+                                   std::make_shared<Socket<beast::tcp_stream>>(executor, nullptr));
 }
 
 }  // namespace tidewell::sync

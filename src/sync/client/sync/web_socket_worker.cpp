@@ -122,14 +122,11 @@ private:
         for (;;) {
             // One source per pass, in this fixed order.
             if (ticker_.tryTick()) {
-                if (clock_.now() - connection.last_server_item > silence_limit) {
-                    co_return std::unexpected(SyncError("InactiveServer"));
-                }
+                if (auto failure = check_silence(connection)) co_return std::unexpected(std::move(*failure));
                 continue;
             }
             if (auto item = incoming.tryReceive()) {
-                connection.last_server_item = clock_.now();
-                if (auto failure = co_await handle_item(std::move(*item)))
+                if (auto failure = co_await take_item(connection, std::move(*item)))
                     co_return std::unexpected(std::move(*failure));
                 continue;
             }
@@ -145,6 +142,16 @@ private:
             // An ended stream or channel drops out of the wait by itself.
             co_await platform::waitAny(ticker_, incoming, requests_);
         }
+    }
+
+    std::optional<SyncError> check_silence(const WebSocketInternal& connection) const {
+        if (clock_.now() - connection.last_server_item > silence_limit) return SyncError("InactiveServer");
+        return std::nullopt;
+    }
+
+    boost::asio::awaitable<std::optional<SyncError>> take_item(WebSocketInternal& connection, IncomingItem item) {
+        connection.last_server_item = clock_.now();
+        co_return co_await handle_item(std::move(item));
     }
 
     boost::asio::awaitable<std::optional<SyncError>> handle_item(IncomingItem item) {
@@ -184,23 +191,47 @@ private:
         if (!json) co_return SyncError("JsonSerializeError", json.error().message);
         auto text = to_compact_text(*json);
         if (!text) co_return SyncError("JsonSerializeError", text.error().message);
-        if (auto failure = co_await send_message(connection, *text)) co_return failure;
+        if (auto failure = co_await send_message(connection, std::move(*text))) co_return failure;
         (void)std::move(send.written).send(ConnectionRequest::Written{});
         co_return std::nullopt;
     }
 
-    static boost::asio::awaitable<std::optional<SyncError>> send_message(WebSocketInternal& connection,
-                                                                         std::string_view text) {
-        auto written = co_await connection.socket->write_text(text);
-        if (!written) co_return SyncError("WebsocketClosedOnSend", std::move(written.error()));
-        co_return std::nullopt;
+    // Writes one frame. Ticks and server items are served while it is on its
+    // way, so a server that stops reading still meets the silence rule; a
+    // frame that is still not through after the silence limit ends the
+    // connection even when the server talks on. Requests wait behind it.
+    boost::asio::awaitable<std::optional<SyncError>> send_message(WebSocketInternal& connection, std::string text) {
+        auto outcome = connection.socket->start_write(std::move(text));
+        const auto started = clock_.now();
+        auto& incoming = connection.socket->incoming();
+        for (;;) {
+            if (ticker_.tryTick()) {
+                if (auto failure = check_silence(connection)) co_return failure;
+                if (clock_.now() - started > silence_limit) {
+                    co_return SyncError("WebsocketClosedOnSend",
+                                        "the frame was still not written after " + duration_text(silence_limit));
+                }
+                continue;
+            }
+            if (auto item = incoming.tryReceive()) {
+                if (auto failure = co_await take_item(connection, std::move(*item))) co_return failure;
+                continue;
+            }
+            if (auto written = outcome.tryReceive()) {
+                if (!*written) co_return SyncError("WebsocketClosedOnSend", std::move(written->error()));
+                co_return std::nullopt;
+            } else if (written.error() == platform::TryReceiveError::ended) {
+                co_return SyncError("WebsocketClosedOnSend", "the write was abandoned");
+            }
+            co_await platform::waitAny(ticker_, incoming, outcome);
+        }
     }
 
     // Opens a connection and writes its Connect message.
     boost::asio::awaitable<std::expected<WebSocketInternal, SyncError>> open_connection(
         std::string last_close_reason, std::optional<Timestamp> max_observed_timestamp) {
         convex_log().debug("trying to {} to {}", verb(), shown_url_);
-        auto socket = co_await WebSocketConnection::connect(ws_url_, client_id_, tls_);
+        auto socket = co_await WebSocketConnection::connect(ws_url_, client_id_, tls_, clock_);
         if (!socket) co_return std::unexpected(connect_error(socket.error()));
         if (auto notice = deprecation_message((*socket)->handshake_headers())) convex_log().warn("{}", *notice);
         WebSocketInternal connection{std::move(*socket), clock_.now()};
@@ -216,7 +247,8 @@ private:
         if (!json) co_return std::unexpected(SyncError("JSONSerializationErrorOnConnect", json.error().message));
         auto text = to_compact_text(*json);
         if (!text) co_return std::unexpected(SyncError("JSONSerializationErrorOnConnect", text.error().message));
-        if (auto failure = co_await send_message(connection, *text)) co_return std::unexpected(std::move(*failure));
+        if (auto failure = co_await send_message(connection, std::move(*text)))
+            co_return std::unexpected(std::move(*failure));
         co_return connection;
     }
 

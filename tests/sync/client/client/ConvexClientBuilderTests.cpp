@@ -26,6 +26,11 @@ TEST(DeploymentToWsUrl, MapsTheSchemeAndReplacesThePathKeepingTheRest) {
          "wss://user:pw@example.com:8443/api/sync?region=eu#top"},
         {"ftp://example.com", "error: Unknown scheme ftp. Expected http or https."},
         {"httpx://example.com", "error: Unknown scheme httpx. Expected http or https."},
+        // Resolvers and certificate checks would stop at the NUL and see
+        // "localhost", while the Host header carried the whole name.
+        {"https://localhost%00.evil.test", "error: The deployment URL's host holds a control character"},
+        {"https://api%0D%0AX-Injected:1.example.com", "error: The deployment URL's host holds a control character"},
+        {"https://caf%C3%A9.example.com", "wss://caf%C3%A9.example.com/api/sync"},
     };
     for (const auto& [deployment_url, expected] : cases) {
         EXPECT_EQ(ws_url_of(deployment_url), expected) << deployment_url;

@@ -5,6 +5,7 @@
 #include "support/CapturedConvexLog.h"
 #include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
+#include "support/deployment/StallingRelay.h"
 #include "sync/client/client/convex_client_builder.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,9 @@ using test::FakeDeployment;
 // with a back-off that never waits.
 class CoreConvexClientTest : public ::testing::Test {
 protected:
-    CoreConvexClient build(const std::string& extra_roots = {}) {
-        ConvexClientBuilder builder(deployment_->url());
+    // Connects to `url`, or else to the deployment.
+    CoreConvexClient build(const std::string& extra_roots = {}, const std::string& url = {}) {
+        ConvexClientBuilder builder(url.empty() ? deployment_->url() : url);
         builder.with_client_id("tidewell-tests-1.0")
             .with_environment(
                 {.clock = &clock_, .random = [] { return 0u; }, .extra_root_certificates_pem = extra_roots});
@@ -176,6 +178,25 @@ TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndReb
         deployment_->push_transition({FakeDeployment::query_updated(query_id, "again")});
         EXPECT_EQ(next_result(subscription), value("again")) << "the subscription lives on";
     }
+}
+
+TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreSentAgainAfterTheReconnect) {
+    deployment_->serve({.function_result = [](const std::string& path, const json&) { return json(path); }});
+    const auto relay = test::StallingRelay::start(deployment_->url());
+    auto client = build({}, relay->url());
+    deployment_->next_message_of_type("Connect");
+    relay->stall();
+    // Too large for the socket buffers of a server that reads nothing.
+    auto large = start(client.mutation("messages:send", {{"body", Value::from(std::string(8 * 1024 * 1024, 'x'))}}));
+    relay->wait_until_client_is_held();
+    auto behind = start(client.mutation("messages:mark", {}));
+
+    clock_.advance(35s);
+    EXPECT_EQ(deployment_->next_message_of_type("Connect").at("lastCloseReason"), "InactiveServer");
+    EXPECT_EQ(deployment_->next_message_of_type("Mutation").at("udfPath"), "messages:send");
+    EXPECT_EQ(deployment_->next_message_of_type("Mutation").at("udfPath"), "messages:mark");
+    EXPECT_FALSE(large.get()) << "its caller's wait ends with the connection it was written on";
+    EXPECT_EQ(behind.get().value(), value("messages:mark"));
 }
 
 TEST_F(CoreConvexClientTest, WssNeedsAServerCertificateFromATrustedAuthority) {

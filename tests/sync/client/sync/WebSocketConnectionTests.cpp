@@ -1,6 +1,7 @@
 #include "sync/client/sync/web_socket_connection.h"
 
 #include "support/deployment/FakeDeployment.h"
+#include "support/deployment/SlowHandshakeServer.h"
 #include "sync/client/sync/tls_client_context.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ protected:
 
     Connected connect(const std::string& url, std::string client_id = "tidewell-tests-1.0",
                       const std::string& extra_roots = {}) {
-        return run(WebSocketConnection::connect(url, client_id, tls_client_context(extra_roots)));
+        return run(WebSocketConnection::connect(url, client_id, tls_client_context(extra_roots),
+                                                platform::MonotonicClock::system()));
     }
 
     IncomingItem next_item(WebSocketConnection& connection) {
@@ -68,7 +70,8 @@ TEST_F(ConnectionTest, WritesTextFramesAndYieldsEveryKindOfServerFrameInOrder) {
     auto connection = connect(deployment->sync_url());
     ASSERT_TRUE(connection) << connection.error().message;
 
-    ASSERT_TRUE(run((*connection)->write_text(R"({"type":"Connect"})")));
+    const auto written = run((*connection)->start_write(R"({"type":"Connect"})").receive());
+    ASSERT_TRUE(written && *written);
     EXPECT_EQ(deployment->next_message(), nlohmann::json({{"type", "Connect"}}));
 
     deployment->send_text(R"({"type":"Ping"})");
@@ -125,26 +128,43 @@ TEST_F(ConnectionTest, RefusedHandshakeReportsTheStatusAndTheResponseBody) {
     };
     const Case cases[] = {
         {401, "Unauthorized: token expired", "HTTP error: 401 Unauthorized"},
-        {503, "", "HTTP error: 503 Service Unavailable"},
-        {400, "bad \xFF byte", "HTTP error: 400 Bad Request"},
-    };
-    auto deployment = FakeDeployment::start();
-    for (const auto& c : cases) {
-        deployment->refuse_handshakes(c.status, c.body);
-        auto connection = connect(deployment->sync_url());
-        ASSERT_FALSE(connection);
-        EXPECT_EQ(connection.error().kind, ConnectFailure::Kind::failed);
-        EXPECT_EQ(connection.error().message, c.message);
-        ASSERT_TRUE(connection.error().refusal_body);
-        const std::string expected_body = c.body == "bad \xFF byte" ? "bad \xEF\xBF\xBD byte" : c.body;
-        EXPECT_EQ(*connection.error().refusal_body, expected_body);
-    }
+        {503, "", "HTTP error: 503 Service Unavailable"}, std::string expected_body;
+};
+const std::string limit_of_a(max_refusal_body_bytes, 'a');
+// A two-byte character that would straddle the cut goes whole.
+const std::string straddling = std::string(max_refusal_body_bytes - 1, 'a') + "\xC3\xA9" + "tail";
+const std::string six_megabytes(6 * 1024 * 1024, 'x');
+const Case cases[] = {
+    {401, "Unauthorized: token expired", "HTTP error: 401 Unauthorized", "Unauthorized: token expired"},
+    {503, "", "HTTP error: 503 Service Unavailable", ""},
+    {400, "bad \xFF byte", "HTTP error: 400 Bad Request", "bad \xEF\xBF\xBD byte"},
+    {401, limit_of_a, "HTTP error: 401 Unauthorized", limit_of_a},
+    {401, straddling, "HTTP error: 401 Unauthorized",
+     std::string(max_refusal_body_bytes - 1, 'a') + "... [cut, " + std::to_string(straddling.size()) +
+         " bytes in all]"},
+    {401, six_megabytes, "HTTP error: 401 Unauthorized",
+     six_megabytes.substr(0, max_refusal_body_bytes) + "... [cut, 6291456 bytes in all]"},
+};
+auto deployment = FakeDeployment::start();
+for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    deployment->refuse_handshakes(c.status, c.body);
+    auto connection = connect(deployment->sync_url());
+    ASSERT_FALSE(connection);
+    EXPECT_EQ(connection.error().kind, ConnectFailure::Kind::failed);
+    EXPECT_EQ(connection.error().message, c.message);
+    ASSERT_TRUE(connection.error().refusal_body);
+    EXPECT_EQ(*connection.error().refusal_body, c.expected_body);
 }
+}  // namespace
 
 TEST_F(ConnectionTest, RefusesBadUrlsAndClientIdentifiersBeforeAnyTraffic) {
     auto deployment = FakeDeployment::start();
     EXPECT_EQ(connect("not a url").error().kind, ConnectFailure::Kind::bad_url);
     EXPECT_EQ(connect("wss:///api/sync").error().kind, ConnectFailure::Kind::bad_url);
+    auto port = deployment->sync_url().substr(deployment->sync_url().rfind(':'));
+    EXPECT_EQ(connect("ws://localhost%00.evil.test" + port).error().kind, ConnectFailure::Kind::bad_url)
+        << "a NUL would make the name \"localhost\" to the resolver";
     EXPECT_EQ(connect(deployment->sync_url(), "line\nfeed").error().message, "Bad client id");
     EXPECT_EQ(connect(deployment->sync_url(), "delete\x7F").error().message, "Bad client id");
     EXPECT_TRUE(connect(deployment->sync_url(), "tab\tand caf\xC3\xA9"));
@@ -170,5 +190,46 @@ TEST_F(ConnectionTest, TlsRefusesACertificateForAnotherHost) {
         << connection.error().message;
 }
 
-}  // namespace
+TEST_F(ConnectionTest, TlsMatchesTheHostOnlyAgainstTheSubjectAlternativeNames) {
+    struct Case {
+        const char* name;
+        const char* alternative_names;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"the host among the alternative names", "DNS:localhost", true},
+        {"the host only as the common name", "", false},
+        {"the host as the common name beside other alternative names", "DNS:elsewhere.example", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto authority = test::TestCertificateAuthority::generate(c.alternative_names, "localhost");
+        auto server = test::SlowHandshakeServer::start({.tls = authority, .hold = false});
+        const auto connection = connect(server->sync_url("localhost"), "id", authority.authority_certificate_pem);
+        if (c.trusted) {
+            EXPECT_TRUE(connection) << connection.error().message;
+        } else {
+            ASSERT_FALSE(connection);
+            EXPECT_NE(connection.error().message.find("certificate verify failed"), std::string::npos)
+                << connection.error().message;
+        }
+    }
+}
+
+TEST_F(ConnectionTest, AMessageOverTheLimitEndsTheStreamAsTooBig) {
+    for (const auto transport : {FakeDeployment::Transport::Plain, FakeDeployment::Transport::Tls}) {
+        SCOPED_TRACE(transport == FakeDeployment::Transport::Tls ? "wss" : "ws");
+        auto deployment = FakeDeployment::start(transport);
+        auto connection = connect(deployment->sync_url(), "id", deployment->certificate_authority_pem());
+        ASSERT_TRUE(connection) << connection.error().message;
+        deployment->next_handshake();
+        deployment->send_text(std::string(max_incoming_message_bytes, 'a'));
+        deployment->send_text(std::string(max_incoming_message_bytes + 1, 'b'));
+        EXPECT_EQ(std::get<IncomingText>(next_item(**connection)).text.size(), max_incoming_message_bytes);
+        EXPECT_EQ(std::get<IncomingReadError>(next_item(**connection)).message,
+                  "The WebSocket message exceeded the locally configured limit");
+    }
+}
+
+}  // namespace tidewell::sync
 }  // namespace tidewell::sync

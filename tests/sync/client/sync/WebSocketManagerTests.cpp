@@ -5,6 +5,8 @@
 #include "support/CapturedConvexLog.h"
 #include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
+#include "support/deployment/SlowHandshakeServer.h"
+#include "support/deployment/StallingRelay.h"
 #include "sync/protocol/CounterText.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,132 @@ TEST_F(WebSocketManagerTest, ReleasingTheManagerStopsTheTaskWhileItWaitsForTheAc
     expect_failure_event();
     manager_.reset();
     EXPECT_FALSE(run(events_->receive())) << "the task released its event sender";
+}
+
+// A mutation too large to fit into the socket buffers of a server that stopped
+// reading, so its write cannot finish.
+ClientMessage large_mutation() {
+    return ClientMessage{ClientMessage::Mutation{
+        .request_id = 1,
+        .udf_path = UdfPath::from_str("messages:send").value(),
+        .args = SerializedArgs("[\"" + std::string(8 * 1024 * 1024, 'x') + "\"]"),
+    }};
+}
+
+// A server that stops reading while a frame is on its way: the ticks go on,
+// and the connection ends at the first tick past 30 seconds, of silence or of
+// writing. The frame's sender, and one queued behind it, learn that nothing
+// was written; the client worker sends both again after the reconnect.
+TEST_F(WebSocketManagerTest, AServerThatStopsReadingEndsTheConnectionAtTheFirstTickPastTheLimit) {
+    struct Case {
+        const char* name;
+        bool talks_at_30_seconds;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"silent too", false, "InactiveServer"},
+        {"still talking", true, "WebsocketClosedOnSend"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deployment_ = FakeDeployment::start();
+        const auto relay = test::StallingRelay::start(deployment_->url());
+        open(relay->sync_url());
+        next_connect();
+        wait_until_connected();
+        relay->stall();
+        auto stuck = manager_->start_send(runtime_.executor(), large_mutation()).value();
+        relay->wait_until_client_is_held();
+        auto behind =
+            manager_->start_send(runtime_.executor(), ClientMessage{ClientMessage::ModifyQuerySet{0, 1, {}}}).value();
+
+        clock_.advance(30s);
+        if (c.talks_at_30_seconds) {
+            deployment_->send(json{{"type", "Ping"}});
+            EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content)) << "connected at 30 s";
+        }
+        clock_.advance(5s);
+        expect_failure_event();
+        EXPECT_FALSE(run(stuck.receive())) << "the stuck frame is reported as not written";
+        acknowledge();
+        EXPECT_FALSE(run(behind.receive())) << "taken while the acknowledgement was awaited";
+        const json connect = next_connect();
+        EXPECT_EQ(connect.at("lastCloseReason"), c.reason);
+        EXPECT_EQ(connect.at("connectionCount"), 1);
+        manager_.reset();
+    }
+}
+
+// One limit of 30 seconds covers the whole attempt, however its steps share
+// it; a server that holds any step past it fails the attempt.
+TEST_F(WebSocketManagerTest, ConnectingMayTakeThirtySecondsInAll) {
+    using Step = test::SlowHandshakeServer::Step;
+    struct Case {
+        const char* name;
+        bool tls;
+        std::function<void(test::SlowHandshakeServer&, platform::VirtualMonotonicClock&)> server;
+        bool connects;
+    };
+    const std::vector<Case> cases{
+        {"silent after the TCP accept", false,
+         [](auto& server, auto& clock) {
+             server.wait_until(Step::upgrade_requested);
+             clock.advance(30s);
+         },
+         false},
+        {"silent TLS handshake", true,
+         [](auto& server, auto& clock) {
+             server.wait_until(Step::accepted);
+             clock.advance(30s);
+         },
+         false},
+        {"slow TLS and upgrade, through at 29 s", true,
+         [](auto& server, auto& clock) {
+             server.wait_until(Step::accepted);
+             clock.advance(20s);
+             server.proceed();
+             server.wait_until(Step::upgrade_requested);
+             clock.advance(9s);
+             server.proceed();
+         },
+         true},
+        {"slow TLS and upgrade, not through at 30 s", true,
+         [](auto& server, auto& clock) {
+             server.wait_until(Step::accepted);
+             clock.advance(20s);
+             server.proceed();
+             server.wait_until(Step::upgrade_requested);
+             clock.advance(10s);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::CapturedConvexLog log;
+        const auto authority = test::TestCertificateAuthority::generate();
+        auto server =
+            test::SlowHandshakeServer::start({.tls = c.tls ? std::optional(authority) : std::nullopt, .hold = true});
+        open(server->sync_url(), "id", authority.authority_certificate_pem);
+        c.server(*server, clock_);
+        if (c.connects) {
+            wait_until_connected();
+        } else {
+            expect_failure_event();
+            EXPECT_TRUE(log.wait_for_line_starting_with("Convex WebSocketWorker failed: Connection to " +
+                                                        server->sync_url() + " failed: timed out after 30s."));
+        }
+        manager_.reset();
+    }
+}
+
+TEST_F(WebSocketManagerTest, AHugeRefusalBodyTravelsOnCutToOneKibibyte) {
+    deployment_->refuse_handshakes(401, std::string(6 * 1024 * 1024, 'x'));
+    open(deployment_->sync_url());
+    expect_failure_event();
+    acknowledge();
+    EXPECT_EQ(next_connect().at("lastCloseReason"),
+              "Connection to " + deployment_->sync_url() + " failed: HTTP error: 401 Unauthorized: " +
+                  std::string(max_refusal_body_bytes, 'x') + "... [cut, 6291456 bytes in all]");
 }
 
 }  // namespace
