@@ -1,0 +1,82 @@
+#include "support/fuzz/FuzzDriver.h"
+
+#include "platform/logging/LogEntry.h"
+#include "platform/logging/LogSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace tidewell::fuzzing {
+namespace {
+
+class DiscardingLogSink final : public platform::LogSink {
+public:
+    void write(const platform::LogEntry&) override {}
+};
+
+class ScratchFolder final {
+public:
+    ScratchFolder() {
+        std::error_code error;
+        const std::filesystem::path shared = "/dev/shm";
+        const auto parent =
+            std::filesystem::is_directory(shared, error) ? shared : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "tidewell-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& emptied() const {
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) std::filesystem::remove_all(entry);
+        return path_;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+void require(bool condition, std::string_view invariant) {
+    if (condition) return;
+    std::fprintf(stderr, "Broken invariant: %.*s\n", static_cast<int>(invariant.size()), invariant.data());
+    std::abort();
+}
+
+std::vector<std::string_view> split(std::string_view input, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t end = input.find(separator); end != std::string_view::npos; end = input.find(separator)) {
+        parts.push_back(input.substr(0, end));
+        input.remove_prefix(end + 1);
+    }
+    parts.push_back(input);
+    return parts;
+}
+
+platform::Logger quietLogger() {
+    static const auto sink = std::make_shared<DiscardingLogSink>();
+    return platform::Logger(std::string(platform::tidewellLogSubsystem), "Fuzz", sink);
+}
+
+const std::filesystem::path& freshScratchFolder() {
+    static const ScratchFolder folder;
+    return folder.emptied();
+}
+
+}  // namespace tidewell::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tidewell::fuzzing::fuzzOneInput(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
