@@ -1,5 +1,7 @@
 #include "support/fuzz/FuzzDriver.h"
 
+#include "support/TemporaryFolder.h"
+
 #include "platform/logging/LogEntry.h"
 #include "platform/logging/LogSink.h"
 
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace tidewell::fuzzing {
@@ -19,32 +20,12 @@ public:
     void write(const platform::LogEntry&) override {}
 };
 
-class ScratchFolder final {
-public:
-    ScratchFolder() {
-        std::error_code error;
-        const std::filesystem::path shared = "/dev/shm";
-        const auto parent =
-            std::filesystem::is_directory(shared, error) ? shared : std::filesystem::temp_directory_path();
-        std::string pattern = (parent / "tidewell-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& emptied() const {
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) std::filesystem::remove_all(entry);
-        return path_;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// tmpfs where there is one, so that the syncs of atomic writes cost nothing.
+std::filesystem::path scratchParent() {
+    std::error_code error;
+    const std::filesystem::path shared = "/dev/shm";
+    return std::filesystem::is_directory(shared, error) ? shared : std::filesystem::temp_directory_path();
+}
 
 }  // namespace
 
@@ -70,8 +51,9 @@ platform::Logger quietLogger() {
 }
 
 const std::filesystem::path& freshScratchFolder() {
-    static const ScratchFolder folder;
-    return folder.emptied();
+    static const testing::TemporaryFolder folder(scratchParent());
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry);
+    return folder.path();
 }
 
 }  // namespace tidewell::fuzzing

@@ -23,8 +23,7 @@ std::vector<std::string_view> split(std::string_view input, char separator);
 platform::Logger quietLogger();
 
 // An empty private folder for the files of one input, emptied again on every
-// call and removed at exit. On tmpfs where there is one, so that the syncs of
-// atomic writes cost nothing.
+// call and removed at exit; on tmpfs where there is one.
 const std::filesystem::path& freshScratchFolder();
 
 }  // namespace tidewell::fuzzing
