@@ -23,11 +23,20 @@ add_library(tidewell_fuzz_driver OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuz
 target_include_directories(tidewell_fuzz_driver PUBLIC "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(tidewell_fuzz_driver PRIVATE tidewell_platform_logging tidewell_flags)
 
-# Instrument a library so the fuzzer sees which of its branches an input reaches.
-# Weak do-nothing hooks go into the library too, so that the ordinary tests that
-# link it still link without a fuzzer runtime.
+# tidewell_fuzz_instrument(<library> [SOURCES <files under src>...])
+# Instruments a library so the fuzzer sees which of its branches an input
+# reaches: all of it, or only the named sources, which spares recompiling the
+# library's heavy units that no target fuzzes. Weak do-nothing hooks go into the
+# library too, so that the ordinary tests that link it still link without a
+# fuzzer runtime.
 function(tidewell_fuzz_instrument target)
-  target_compile_options(${target} PRIVATE ${_coverage_flags})
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/src/")
+    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${_coverage_flags})
+  else()
+    target_compile_options(${target} PRIVATE ${_coverage_flags})
+  endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:tidewell_fuzz_fallback>)
 endfunction()
 
