@@ -6,18 +6,9 @@
 #include "blocking/MacAppBlockingSelectionStore.h"
 #include "support/fuzz/FuzzDriver.h"
 
-#include <fstream>
 #include <set>
 
 namespace tidewell::fuzzing {
-namespace {
-
-void writeFile(const std::filesystem::path& path, std::string_view contents) {
-    std::ofstream(path, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
-}
-
-}  // namespace
-
 void fuzzOneInput(std::string_view input) {
     const auto file = freshScratchFolder() / "MacAppBlockingSelections.json";
     writeFile(file, input);

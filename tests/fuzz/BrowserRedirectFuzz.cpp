@@ -10,8 +10,6 @@
 #include "platform/foundation/URL.h"
 #include "support/fuzz/FuzzDriver.h"
 
-#include <ranges>
-
 namespace tidewell::fuzzing {
 namespace {
 

@@ -8,7 +8,6 @@
 #include "support/fuzz/FuzzDriver.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace tidewell::fuzzing {
 namespace {
@@ -31,9 +30,7 @@ void fuzzOneInput(std::string_view input) {
         const auto lineEnd = std::min(file.find('\n'), file.size());
         const auto name = file.substr(0, lineEnd);
         if (!isFileName(name)) continue;
-        const auto contents = file.substr(std::min(lineEnd + 1, file.size()));
-        std::ofstream(applications / name, std::ios::binary)
-            .write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        writeFile(applications / name, file.substr(std::min(lineEnd + 1, file.size())));
     }
 
     const auto apps = MacInstalledAppStore::discoverApps({applications}, ownBundleIdentifier, [] { return false; });

@@ -9,8 +9,6 @@
 #include "platform/foundation/JsonText.h"
 #include "support/fuzz/FuzzDriver.h"
 
-#include <fstream>
-
 namespace tidewell::fuzzing {
 namespace {
 
@@ -18,10 +16,6 @@ using std::chrono::system_clock;
 
 // 2026-03-10T09:20:00Z.
 const system_clock::time_point launchTime{std::chrono::seconds(1'773'134'400)};
-
-void writeFile(const std::filesystem::path& path, std::string_view contents) {
-    std::ofstream(path, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
-}
 
 // One routine that blocks at every moment, so a break can always be taken.
 WebsiteBlockingSnapshot snapshotWithAnActiveRoutine() {

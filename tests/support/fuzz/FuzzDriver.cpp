@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,10 @@ std::vector<std::string_view> split(std::string_view input, char separator) {
 platform::Logger quietLogger() {
     static const auto sink = std::make_shared<DiscardingLogSink>();
     return platform::Logger(std::string(platform::tidewellLogSubsystem), "Fuzz", sink);
+}
+
+void writeFile(const std::filesystem::path& file, std::string_view contents) {
+    std::ofstream(file, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
 }
 
 const std::filesystem::path& freshScratchFolder() {

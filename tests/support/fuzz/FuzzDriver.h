@@ -22,6 +22,9 @@ std::vector<std::string_view> split(std::string_view input, char separator);
 // Targets reach every failure path; logging each would slow fuzzing to a crawl.
 platform::Logger quietLogger();
 
+// Writes the file whole, replacing what was there.
+void writeFile(const std::filesystem::path& file, std::string_view contents);
+
 // An empty private folder for the files of one input, emptied again on every
 // call and removed at exit; on tmpfs where there is one.
 const std::filesystem::path& freshScratchFolder();
