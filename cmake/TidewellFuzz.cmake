@@ -19,21 +19,36 @@ add_dependencies(tidewell_libfuzzer tidewell_libfuzzer_copy)
 
 add_library(tidewell_fuzz_shim OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz/CoverageShim.cpp")
 add_library(tidewell_fuzz_fallback OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz/CoverageFallback.cpp")
+add_library(tidewell_fuzz_driver OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuzz/FuzzDriver.cpp")
+target_include_directories(tidewell_fuzz_driver PUBLIC "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(tidewell_fuzz_driver PRIVATE tidewell_platform_logging tidewell_flags)
 
-# Instrument a library so the fuzzer sees which of its branches an input reaches.
-# Weak do-nothing hooks go into the library too, so that the ordinary tests that
-# link it still link without a fuzzer runtime.
+# tidewell_fuzz_instrument(<library> [SOURCES <files under src>...])
+# Instruments a library so the fuzzer sees which of its branches an input
+# reaches: all of it, or only the named sources, which spares recompiling the
+# library's heavy units that no target fuzzes. Weak do-nothing hooks go into the
+# library too, so that the ordinary tests that link it still link without a
+# fuzzer runtime.
 function(tidewell_fuzz_instrument target)
-  target_compile_options(${target} PRIVATE ${_coverage_flags})
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/src/")
+    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${_coverage_flags})
+  else()
+    target_compile_options(${target} PRIVATE ${_coverage_flags})
+  endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:tidewell_fuzz_fallback>)
 endfunction()
 
-# tidewell_fuzz_target(<name> SOURCES <files>... DEPENDS <targets>...)
+# tidewell_fuzz_target(<name> SOURCES <files>... DEPENDS <targets>... [MAX_LEN <bytes>])
+# A target defines tidewell::fuzzing::fuzzOneInput (support/fuzz/FuzzDriver.h).
 # Registers a CTest entry that fuzzes for TIDEWELL_FUZZ_SECONDS from the seed
-# corpus in tests/fuzz/corpus/<name>, if there is one.
+# corpus in tests/fuzz/corpus/<name>, if there is one. MAX_LEN lets inputs grow
+# past libFuzzer's default of the largest seed.
 function(tidewell_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tidewell_fuzz_shim>)
+  cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tidewell_fuzz_shim> $<TARGET_OBJECTS:tidewell_fuzz_driver>)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_options(${name} PRIVATE ${_coverage_flags})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tidewell_libfuzzer tidewell_flags)
   set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
@@ -43,7 +58,10 @@ function(tidewell_fuzz_target name)
   if(EXISTS "${seeds}")
     list(APPEND corpora "${seeds}")
   endif()
-  add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${TIDEWELL_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1 ${corpora})
+  set(options -max_total_time=${TIDEWELL_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1)
+  if(ARG_MAX_LEN)
+    list(APPEND options -max_len=${ARG_MAX_LEN})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${options} ${corpora})
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
 endfunction()

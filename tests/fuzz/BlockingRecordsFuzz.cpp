@@ -1,7 +1,5 @@
 // Arbitrary text through the record decoders and, when it decodes, through the
 // blocking policy: no input may crash, leak or hit undefined behaviour.
-#include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,18 +7,16 @@
 #include "blocking/FocusSession.h"
 #include "blocking/WebsiteBlockingUserSettings.h"
 #include "platform/foundation/JsonDecoder.h"
+#include "support/fuzz/FuzzDriver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tidewell;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-
+void tidewell::fuzzing::fuzzOneInput(std::string_view text) {
     (void)platform::decodeJsonText<WebsiteBlockingUserSettings>(text);
     (void)normalizedBlockedHost(text);
     const auto session = platform::decodeJsonText<FocusSession>(text);
     const auto blocklists = platform::decodeJsonText<std::vector<WebsiteBlocklist>>(text);
     const auto routines = platform::decodeJsonText<std::vector<ScheduledWebsiteBlockingSession>>(text);
     if (!routines && !blocklists) {
-        return 0;
+        return;
     }
 
     WebsiteBlockingSnapshot snapshot{.timezone = "America/New_York"};
@@ -44,5 +40,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)blockedDomains(active, snapshot);
     }
     (void)blockedDomains(ids, snapshot);
-    return 0;
 }

@@ -1,23 +1,22 @@
-// Any text a server could send: parsing and converting it must end in a
-// message or an error, never a crash, and a message must render.
+// Any text a server could send, read as the connection reads each frame:
+// parsing and converting it must end in a message or an error, never a crash,
+// and a message must render.
+#include "support/fuzz/FuzzDriver.h"
 #include "sync/protocol/Diagnostic.h"
+#include "sync/protocol/Json.h"
 #include "sync/protocol/ServerMessage.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <string_view>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void tidewell::fuzzing::fuzzOneInput(std::string_view input) {
     using namespace tidewell::sync;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) return 0;
-    const auto message = ServerMessage::try_from(std::move(json));
-    if (message) {
-        if (diagnostic_text(*message).empty()) std::abort();
-    } else if (message.error().message.empty()) {
-        std::abort();
+    auto json = parse_json_text(input);
+    if (!json) {
+        require(!json.error().message.empty(), "unreadable text says why");
+        return;
     }
-    return 0;
+    const auto message = ServerMessage::try_from(std::move(*json));
+    if (message) {
+        require(!diagnostic_text(*message).empty(), "a message renders");
+    } else {
+        require(!message.error().message.empty(), "a refused message says why");
+    }
 }

@@ -47,7 +47,8 @@ std::optional<std::vector<URLQueryItem>> URL::queryItems() const {
 URL URL::replacingQueryItems(const std::vector<URLQueryItem>& items) const {
     std::string query;
     for (const auto& item : items) {
-        if (!query.empty()) query += '&';
+        // Tested by position, not by text: an item with an empty name writes nothing.
+        if (&item != &items.front()) query += '&';
         query += percentEncoded(item.name);
         if (item.value) query += '=' + percentEncoded(*item.value);
     }

@@ -50,5 +50,15 @@ TEST(URLTest, ReplacedQueryItemsRoundTripEveryCharacter) {
               "https://tidewell.example/blocked-page?type=focus&domain=example.com#top");
 }
 
+TEST(URLTest, ItemsWithEmptyNamesKeepTheirPlaceInTheQuery) {
+    const auto page = URL::fromString("https://tidewell.example/blocked-page").value();
+    const std::vector<URLQueryItem> items{{"", std::nullopt}, {"", ""}, {"y", std::nullopt}, {"", "+"}};
+
+    const auto replaced = page.replacingQueryItems(items);
+
+    EXPECT_EQ(replaced.absoluteString(), "https://tidewell.example/blocked-page?&=&y&=%2B");
+    EXPECT_EQ(replaced.queryItems(), items);
+}
+
 }  // namespace
 }  // namespace tidewell::platform
