@@ -1,5 +1,5 @@
 #include "account/AuthCallbackParser.h"
-#include "support/TestTokens.h"
+#include "account/support/TestTokens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "account/AuthStore.h"
 #include "account/KeychainAuthTokenStore.h"
+#include "account/support/TestTokens.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/security/InMemoryKeychain.h"
-#include "support/TestTokens.h"
 
 #include <gtest/gtest.h>
 

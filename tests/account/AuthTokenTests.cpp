@@ -1,6 +1,6 @@
 #include "account/AuthToken.h"
 #include "account/JWTPayload.h"
-#include "support/TestTokens.h"
+#include "account/support/TestTokens.h"
 
 #include <gtest/gtest.h>
 
