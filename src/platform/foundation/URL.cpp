@@ -24,6 +24,12 @@ std::optional<URL> URL::fromString(std::string_view text) {
     return URL{std::string{text}};
 }
 
+std::optional<std::string> URL::scheme() const {
+    const auto url = view(text_);
+    if (!url.has_scheme()) return std::nullopt;
+    return std::string{url.scheme()};
+}
+
 std::optional<std::string> URL::host() const {
     auto host = view(text_).host();
     if (host.empty()) return std::nullopt;

@@ -22,6 +22,9 @@ public:
 
     const std::string& absoluteString() const { return text_; }
 
+    // As written, case included; nothing for a relative reference.
+    std::optional<std::string> scheme() const;
+
     // Percent-decoded; nothing when the URL names no host or an empty one.
     std::optional<std::string> host() const;
     // Percent-decoded.

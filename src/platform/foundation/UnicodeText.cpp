@@ -38,6 +38,18 @@ bool isAlphanumeric(char32_t codePoint) {
     return ((1u << category) & static_cast<unsigned>(U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
+bool isValidUTF8(std::string_view text) {
+    while (!text.empty()) {
+        const auto window = static_cast<std::int32_t>(std::min(text.size(), maximumSequenceLength));
+        std::int32_t length = 0;
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes(text), length, window, codePoint);
+        if (codePoint < 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(length));
+    }
+    return true;
+}
+
 std::u32string codePoints(std::string_view text) {
     std::u32string decoded;
     decoded.reserve(text.size());

@@ -11,6 +11,9 @@ bool isWhitespaceOrNewline(char32_t codePoint);
 // Letters, marks and numbers of every script.
 bool isAlphanumeric(char32_t codePoint);
 
+// Well-formed UTF-8: no stray, overlong or truncated sequences, no surrogates.
+bool isValidUTF8(std::string_view text);
+
 // The code points of UTF-8 text; a malformed sequence reads as U+FFFD.
 std::u32string codePoints(std::string_view text);
 

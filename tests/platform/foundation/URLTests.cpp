@@ -13,6 +13,13 @@ TEST(URLTest, ParsesURIReferencesAndRefusesOtherText) {
     EXPECT_EQ(URL::fromString("HTTPS://Example.COM/A")->absoluteString(), "HTTPS://Example.COM/A");
 }
 
+TEST(URLTest, SchemeIsKeptAsWrittenAndAbsentFromRelativeReferences) {
+    EXPECT_EQ(URL::fromString("TideWell://auth/callback")->scheme(), "TideWell");
+    EXPECT_EQ(URL::fromString("about:blank")->scheme(), "about");
+    EXPECT_EQ(URL::fromString("//auth/callback")->scheme(), std::nullopt);
+    EXPECT_EQ(URL::fromString("example.com/path")->scheme(), std::nullopt);
+}
+
 TEST(URLTest, HostAndPathArePercentDecoded) {
     struct Case {
         const char* text;

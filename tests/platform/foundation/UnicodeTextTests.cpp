@@ -26,6 +26,16 @@ TEST(UnicodeText, TrimsWhitespaceAndNewlinesOfEveryScriptAtBothEnds) {
     }
 }
 
+TEST(UnicodeText, TellsWellFormedUTF8FromEveryKindOfMalformedSequence) {
+    for (const std::string text : {"", "token.part", "über 🙂"}) {
+        EXPECT_TRUE(isValidUTF8(text)) << text;
+    }
+    for (const std::string text :
+         {"\xff", "a\x80", "\xc3", "ab\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
+        EXPECT_FALSE(isValidUTF8(text)) << text;  // stray, truncated, overlong, surrogate, beyond U+10FFFF
+    }
+}
+
 TEST(UnicodeText, LowerCasesWithoutTheUsersLocale) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Example.COM", "example.com"},

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "account/AuthToken.h"
+#include "account/AuthTokenStoring.h"
+#include "platform/async/Clock.h"
+#include "platform/foundation/Instant.h"
+#include "platform/foundation/URL.h"
+#include "platform/logging/Logger.h"
+#include "platform/reactive/ObservableObject.h"
+#include "platform/reactive/Published.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tidewell {
+
+// Whether the user is signed in: signs in through the browser, checks the
+// token the callback brings, keeps it in the keychain, restores it at launch
+// and signs out. Confined to the main actor.
+class AuthStore final : public platform::ObservableObject, public std::enable_shared_from_this<AuthStore> {
+public:
+    struct State {
+        struct SignedIn {
+            AuthToken token;
+            bool operator==(const SignedIn&) const = default;
+        };
+        struct Error {
+            std::string message;
+            bool operator==(const Error&) const = default;
+        };
+        struct SignedOut {
+            bool operator==(const SignedOut&) const = default;
+        };
+
+        std::variant<SignedIn, Error, SignedOut> value = SignedOut{};
+
+        static State signedIn(AuthToken token) { return {SignedIn{std::move(token)}}; }
+        static State error(std::string message) { return {Error{std::move(message)}}; }
+        static State signedOut() { return {SignedOut{}}; }
+
+        bool operator==(const State&) const = default;
+    };
+
+    using OpenURL = std::function<void(const platform::URL&)>;
+
+    static constexpr std::string_view unreadableCallbackMessage = "Tidewell could not read the sign-in callback.";
+    static constexpr std::string_view missingExpirationMessage =
+        "The sign-in token is missing an expiration. Please sign in again.";
+    static constexpr std::string_view expiredMessage = "The sign-in token has expired. Please sign in again.";
+    static constexpr std::string_view missingIssuerMessage =
+        "The sign-in token is missing an issuer. Please sign in again.";
+    static constexpr std::string_view otherEnvironmentMessage =
+        "The sign-in token came from another Tidewell environment. Please sign in again.";
+    static constexpr std::string_view saveFailedMessage = "Tidewell could not save the sign-in token.";
+    static constexpr std::string_view signOutFailedMessage =
+        "Tidewell could not sign out because the keychain kept the sign-in token. Please try again.";
+
+    static constexpr std::uint64_t sharedSignInPendingResetDelayNanoseconds = 12'000'000'000;
+
+    // Restores the stored token at once, checked against `now`.
+    static std::shared_ptr<AuthStore> create(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
+                                             platform::Instant now, std::optional<platform::URL> expectedIssuerURL,
+                                             std::uint64_t signInPendingResetDelayNanoseconds, OpenURL openURL,
+                                             platform::Clock& clock, platform::Logger logger);
+
+    // The process's store, made by the first call: the configured sign-in page
+    // and issuer, the user's keychain, the desktop's browser, and `mainClock`,
+    // the main actor's clock (later calls ignore it).
+    static const std::shared_ptr<AuthStore>& shared(platform::Clock& mainClock);
+
+    // A valid stored token, else signed out. A token that is no longer valid
+    // is deleted; a keychain that cannot be read is left as it is.
+    static State restoredState(AuthTokenStoring& tokenStore, platform::Instant now,
+                               const std::optional<platform::URL>& expectedIssuerURL);
+
+    const State& state() const { return *state_; }
+    platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
+    bool isSignInPending() const { return *isSignInPending_; }
+    platform::AnyPublisher<bool> isSignInPendingPublisher() const { return isSignInPending_.publisher(); }
+    const platform::URL& signInURL() const { return signInURL_; }
+    const std::optional<platform::URL>& expectedIssuerURL() const { return expectedIssuerURL_; }
+
+    // The token of the signed-in state.
+    const AuthToken* token() const;
+
+    // Opens the sign-in page, unless a sign-in is pending already; the pending
+    // mark lapses after the reset delay if no callback comes.
+    void signIn();
+
+    // Accepts the token of a callback URL, also without a pending sign-in. A
+    // bad callback never ends a signed-in session.
+    void handleCallbackURL(const platform::URL& url, platform::Instant now);
+
+    // Forgets the stored token. When the keychain keeps it, the state becomes
+    // an error instead, since the next launch would sign the user in again.
+    void signOut();
+
+private:
+    AuthStore(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
+              std::optional<platform::URL> expectedIssuerURL, std::uint64_t signInPendingResetDelayNanoseconds,
+              OpenURL openURL, platform::Clock& clock, platform::Logger logger);
+
+    void fail(std::string_view message);
+
+    platform::Published<State> state_{*this, State::signedOut()};
+    platform::Published<bool> isSignInPending_{*this, false};
+    platform::URL signInURL_;
+    OpenURL openURL_;
+    std::unique_ptr<AuthTokenStoring> tokenStore_;
+    std::optional<platform::URL> expectedIssuerURL_;
+    std::uint64_t signInPendingResetDelayNanoseconds_;
+    platform::Clock& clock_;
+    platform::Logger logger_;
+    // One per sign-in whose reset has not run yet; dropped when it runs.
+    std::map<std::uint64_t, platform::Cancellable> pendingResets_;
+    std::uint64_t nextPendingResetId_ = 0;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/appkit/ProcessLauncher.h"
+#include "platform/foundation/URL.h"
+#include "platform/logging/Logger.h"
+
+#include <memory>
+
+namespace tidewell::platform {
+
+// Opens URLs with the desktop's handler for their scheme (the default browser
+// for web pages) through `xdg-open`.
+class URLOpener final {
+public:
+    URLOpener(std::shared_ptr<ProcessLauncher> launcher, Logger logger)
+        : launcher_(std::move(launcher)),
+          logger_(std::move(logger)) {}
+
+    // Refuses, and logs, a URL without a scheme, which names no handler, and
+    // one beginning with "-", which `xdg-open` would read as an option.
+    // Returns at once; a failure to start is only logged.
+    void open(const URL& url) const;
+
+private:
+    std::shared_ptr<ProcessLauncher> launcher_;
+    Logger logger_;
+};
+
+}  // namespace tidewell::platform

@@ -1,0 +1,328 @@
+#include "account/AuthStore.h"
+#include "account/KeychainAuthTokenStore.h"
+#include "account/support/TestTokens.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "platform/security/InMemoryKeychain.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace tidewell {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::InMemoryKeychain;
+using platform::KeychainCall;
+using State = AuthStore::State;
+
+constexpr auto launch = std::chrono::sys_days{std::chrono::January / 1 / 2026} + 9h;
+constexpr std::string_view issuer = "https://clerk.tidewell.example";
+
+double epochSeconds(std::chrono::system_clock::time_point instant) {
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
+
+// A token of `issuer` (or the given one) expiring at the given moment.
+std::string tokenExpiringAt(std::chrono::system_clock::time_point expiry, std::string_view iss = issuer) {
+    return testing::jwt(fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_1"}})", epochSeconds(expiry), iss));
+}
+
+std::string callback(std::string_view token) {
+    return fmt::format("tidewell://auth/callback?token={}", token);
+}
+
+platform::URL url(std::string_view text) {
+    return platform::URL::fromString(text).value();
+}
+
+class AuthStoreTest : public ::testing::Test {
+protected:
+    const platform::GenericPasswordQuery item{"com.tidewellworks.macos.auth", "clerk-session-token"};
+    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    platform::ManualClock clock{launch};
+    std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
+    std::vector<platform::URL> opened;
+    const platform::URL signInPage = url("https://tidewell.example/desktop-auth");
+
+    std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(issuer)) {
+        return AuthStore::create(
+            signInPage, std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account), clock.now(),
+            std::move(expectedIssuer), AuthStore::sharedSignInPendingResetDelayNanoseconds,
+            [this](const platform::URL& page) { opened.push_back(page); }, clock,
+            platform::Logger{"com.tidewellworks.macos", "AuthStore", log});
+    }
+
+    void store(std::string_view text) {
+        keychain->setItem(item, {platform::Data(text.begin(), text.end()),
+                                 platform::KeychainAccessibility::whenUnlockedThisDeviceOnly});
+    }
+
+    std::optional<std::string> stored() const {
+        const auto found = keychain->items().find({item.service, item.account});
+        if (found == keychain->items().end()) return std::nullopt;
+        return std::string(found->second.data.begin(), found->second.data.end());
+    }
+};
+
+TEST_F(AuthStoreTest, RestoresOnlyAValidStoredTokenAndDeletesOnlyInvalidOnes) {
+    const auto valid = tokenExpiringAt(launch + 1h);
+    struct Case {
+        const char* name;
+        std::optional<std::string> item;
+        std::optional<platform::KeychainStatus> readRefusal;
+        std::optional<platform::URL> expectedIssuer;
+        bool signedIn;
+        bool itemKept;
+    };
+    const std::vector<Case> cases{
+        {"no item", std::nullopt, std::nullopt, url(issuer), false, false},
+        {"valid", valid, std::nullopt, url(issuer), true, true},
+        {"valid, no issuer expected", valid, std::nullopt, std::nullopt, true, true},
+        {"fraction of a second left", tokenExpiringAt(launch + 1ms), std::nullopt, url(issuer), true, true},
+        {"expires exactly at launch", tokenExpiringAt(launch), std::nullopt, url(issuer), false, false},
+        {"expired", tokenExpiringAt(launch - 1h), std::nullopt, url(issuer), false, false},
+        {"no expiry", testing::jwt(R"({"iss":"https://clerk.tidewell.example"})"), std::nullopt, url(issuer), false,
+         false},
+        {"not a token", "opaque", std::nullopt, url(issuer), false, false},
+        {"other issuer", tokenExpiringAt(launch + 1h, "https://clerk.other.example"), std::nullopt, url(issuer), false,
+         false},
+        {"no issuer, one expected", testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(launch + 1h))),
+         std::nullopt, url(issuer), false, false},
+        {"no issuer, none expected", testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(launch + 1h))),
+         std::nullopt, std::nullopt, true, true},
+        {"not UTF-8", "tok\xff", std::nullopt, url(issuer), false, true},
+        {"keychain locked", valid, platform::errSecInteractionNotAllowed, url(issuer), false, true},
+    };
+    for (const auto& [name, content, readRefusal, expectedIssuer, signedIn, itemKept] : cases) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        if (content) store(*content);
+        if (readRefusal) keychain->refuse(KeychainCall::copyMatching, *readRefusal);
+
+        const auto restored = makeStore(expectedIssuer);
+
+        EXPECT_EQ(restored->state(), signedIn ? State::signedIn(AuthToken(*content)) : State::signedOut()) << name;
+        EXPECT_EQ(stored(), itemKept ? content : std::nullopt) << name;
+        EXPECT_FALSE(restored->isSignInPending()) << name;
+    }
+}
+
+TEST_F(AuthStoreTest, ARestoreWhoseDeleteFailsStillStartsSignedOut) {
+    store(tokenExpiringAt(launch - 1s));
+    keychain->refuse(KeychainCall::deleteItem, platform::errSecInteractionNotAllowed);
+
+    EXPECT_EQ(AuthStore::restoredState(*std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account),
+                                       launch, url(issuer)),
+              State::signedOut());
+}
+
+TEST_F(AuthStoreTest, ACallbackIsCheckedInOrderAndOnlyAValidTokenIsStored) {
+    const auto now = launch + 10min;
+    struct Case {
+        std::string url;
+        std::string_view message;  // empty: signed in
+    };
+    const std::vector<Case> cases{
+        {callback(tokenExpiringAt(now + 1h)), ""},
+        {callback(tokenExpiringAt(now + 1ms)), ""},
+        {"tidewell://auth/other?token=" + tokenExpiringAt(now + 1h), "Tidewell could not read the sign-in callback."},
+        {"tidewell://auth/callback?token=", "Tidewell could not read the sign-in callback."},
+        {callback("opaque"), "The sign-in token is missing an expiration. Please sign in again."},
+        {callback(tokenExpiringAt(now)), "The sign-in token has expired. Please sign in again."},
+        {callback(tokenExpiringAt(now - 1h, "https://clerk.other.example")),
+         "The sign-in token has expired. Please sign in again."},
+        {callback(testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(now + 1h)))),
+         "The sign-in token is missing an issuer. Please sign in again."},
+        {callback(tokenExpiringAt(now + 1h, "https://clerk.tidewell.example/")),
+         "The sign-in token came from another Tidewell environment. Please sign in again."},
+        {callback(tokenExpiringAt(now + 1h, "https://clerk.other.example")),
+         "The sign-in token came from another Tidewell environment. Please sign in again."},
+    };
+    for (const auto& [callbackURL, message] : cases) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        const auto authStore = makeStore();
+
+        authStore->handleCallbackURL(url(callbackURL), now);
+
+        const auto token = url(callbackURL).queryItems()->front().value.value_or("");
+        EXPECT_EQ(authStore->state(),
+                  message.empty() ? State::signedIn(AuthToken(token)) : State::error(std::string{message}))
+            << callbackURL;
+        EXPECT_EQ(stored(), message.empty() ? std::optional{token} : std::nullopt) << callbackURL;
+    }
+}
+
+TEST_F(AuthStoreTest, WithoutAnExpectedIssuerAnyIssuerOrNoneIsAccepted) {
+    for (const auto& token : {tokenExpiringAt(launch + 1h, "https://anyone.example"),
+                              testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(launch + 1h)))}) {
+        const auto authStore = makeStore(std::nullopt);
+        authStore->handleCallbackURL(url(callback(token)), launch);
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(token)));
+    }
+}
+
+TEST_F(AuthStoreTest, ABadCallbackNeverEndsASignedInSessionButANewValidTokenReplacesIt) {
+    const auto first = tokenExpiringAt(launch + 1h);
+    store(first);
+    const auto authStore = makeStore();
+    authStore->signIn();
+
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch - 1s))), launch);
+
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(first)));
+    EXPECT_EQ(stored(), first);
+    EXPECT_FALSE(authStore->isSignInPending());
+
+    const auto second = tokenExpiringAt(launch + 2h);
+    authStore->handleCallbackURL(url(callback(second)), launch);
+
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(second)));
+    ASSERT_NE(authStore->token(), nullptr);
+    EXPECT_EQ(authStore->token()->rawValue, second);
+    EXPECT_EQ(stored(), second);
+}
+
+TEST_F(AuthStoreTest, ALaterFailureReplacesTheMessageOfAnEarlierOne) {
+    const auto authStore = makeStore();
+
+    authStore->handleCallbackURL(url("tidewell://auth/callback"), launch);
+    authStore->handleCallbackURL(url(callback("opaque")), launch);
+
+    EXPECT_EQ(authStore->state(), State::error("The sign-in token is missing an expiration. Please sign in again."));
+    EXPECT_EQ(authStore->token(), nullptr);
+}
+
+TEST_F(AuthStoreTest, AKeychainThatRefusesTheTokenEndsEvenASignedInSession) {
+    const auto first = tokenExpiringAt(launch + 1h);
+    store(first);
+    const auto authStore = makeStore();
+    keychain->refuse(KeychainCall::update, platform::errSecInteractionNotAllowed);
+
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 2h))), launch);
+
+    EXPECT_EQ(authStore->state(), State::error("Tidewell could not save the sign-in token."));
+    EXPECT_EQ(stored(), first);
+}
+
+TEST_F(AuthStoreTest, SignOutForgetsTheToken) {
+    store(tokenExpiringAt(launch + 1h));
+    const auto authStore = makeStore();
+    authStore->signIn();
+
+    authStore->signOut();
+
+    EXPECT_EQ(authStore->state(), State::signedOut());
+    EXPECT_FALSE(authStore->isSignInPending());
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(makeStore()->state(), State::signedOut()) << "the next launch";
+}
+
+TEST_F(AuthStoreTest, ASignOutTheKeychainRefusesIsReportedAndTheTokenStaysForTheNextLaunch) {
+    const auto token = tokenExpiringAt(launch + 1h);
+    store(token);
+    const auto authStore = makeStore();
+    keychain->refuse(KeychainCall::deleteItem, platform::errSecInteractionNotAllowed);
+
+    authStore->signOut();
+
+    EXPECT_EQ(
+        authStore->state(),
+        State::error("Tidewell could not sign out because the keychain kept the sign-in token. Please try again."));
+    EXPECT_EQ(stored(), token);
+
+    keychain->stopRefusing();
+    authStore->signOut();
+    EXPECT_EQ(authStore->state(), State::signedOut());
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(AuthStoreTest, SignInOpensThePageOnceWhilePendingAndThePendingMarkLapsesAfterTwelveSeconds) {
+    const auto authStore = makeStore();
+
+    authStore->signIn();
+    clock.advance(11s);
+    authStore->signIn();
+
+    EXPECT_EQ(opened, std::vector{signInPage});
+    EXPECT_TRUE(authStore->isSignInPending());
+
+    clock.advance(1s);
+    EXPECT_FALSE(authStore->isSignInPending());
+
+    authStore->signIn();
+    EXPECT_EQ(opened, (std::vector{signInPage, signInPage}));
+    EXPECT_TRUE(authStore->isSignInPending());
+}
+
+TEST_F(AuthStoreTest, AnEarlierSignInsResetClearsTheMarkOfALaterOne) {
+    const auto authStore = makeStore();
+    std::vector<std::pair<std::chrono::seconds, bool>> marks;
+    const auto subscription = authStore->isSignInPendingPublisher().sink([&](bool pending) {
+        marks.emplace_back(std::chrono::duration_cast<std::chrono::seconds>(clock.now() - launch), pending);
+    });
+
+    authStore->signIn();  // 0 s
+    clock.advance(5s);
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 1h))), clock.now());  // 5 s
+    clock.advance(3s);
+    authStore->signIn();  // 8 s
+    clock.advance(20s);
+
+    EXPECT_EQ(marks, (std::vector<std::pair<std::chrono::seconds, bool>>{
+                         {0s, false}, {0s, true}, {5s, false}, {8s, true}, {12s, false}}));
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(AuthStoreTest, APendingResetOutlivingItsStoreDoesNothing) {
+    auto authStore = makeStore();
+    authStore->signIn();
+    std::weak_ptr<AuthStore> weak = authStore;
+
+    authStore.reset();
+    clock.advance(12s);
+
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(AuthStoreTest, EveryAssignmentPublishesAndANewObserverHearsTheCurrentState) {
+    const auto token = tokenExpiringAt(launch + 1h);
+    store(token);
+    const auto authStore = makeStore();
+    std::vector<State> states;
+    const auto subscription = authStore->statePublisher().sink([&](const State& state) { states.push_back(state); });
+
+    authStore->handleCallbackURL(url(callback(token)), launch);
+    authStore->signOut();
+    authStore->signOut();
+
+    EXPECT_EQ(states, (std::vector{State::signedIn(AuthToken(token)), State::signedIn(AuthToken(token)),
+                                   State::signedOut(), State::signedOut()}));
+}
+
+TEST_F(AuthStoreTest, NoTokenReachesTheLog) {
+    const auto token = tokenExpiringAt(launch + 1h);
+    const auto payload = token.substr(token.find('.') + 1, token.rfind('.') - token.find('.') - 1);
+    const auto authStore = makeStore();
+
+    authStore->signIn();
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 1h, "https://clerk.other.example"))), launch);
+    authStore->handleCallbackURL(url(callback(token)), launch);
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch - 1h))), launch);
+    keychain->refuse(KeychainCall::update, platform::errSecInteractionNotAllowed);
+    authStore->handleCallbackURL(url(callback(token)), launch);
+    keychain->refuse(KeychainCall::deleteItem, platform::errSecInteractionNotAllowed);
+    authStore->signOut();
+
+    const auto messages = log->messages();
+    EXPECT_GE(messages.size(), 5u);
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.find(payload), std::string::npos) << message;
+        EXPECT_EQ(message.find("tidewell://"), std::string::npos) << message;
+    }
+}
+
+}  // namespace
+}  // namespace tidewell
