@@ -11,7 +11,11 @@ function connect() {
     const reply = await answer(message);
     if (reply) port.postMessage(reply);
   });
-  port.onDisconnect.addListener(() => setTimeout(connect, reconnectDelayMs));
+  port.onDisconnect.addListener(() => {
+    // Read so that a host that is not installed is not reported as unchecked.
+    void chrome.runtime.lastError;
+    setTimeout(connect, reconnectDelayMs);
+  });
 }
 
 async function answer(message) {

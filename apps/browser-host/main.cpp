@@ -84,6 +84,6 @@ int main(int argc, char** argv) {
     const auto socketPath = *runtime / "tidewell" / BrowserBridgeServer::socketName;
     NativeMessagingHostRelay relay(
         std::string(browser->key), STDIN_FILENO, STDOUT_FILENO, [&socketPath] { return connectToApp(socketPath); },
-        reconnectInterval, platform::Logger(platform::tidewellLogSubsystem, "BrowserHost"));
+        reconnectInterval, platform::Logger(std::string(platform::tidewellLogSubsystem), "BrowserHost"));
     return relay.run();
 }

@@ -86,12 +86,12 @@ std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
                                        {"url", request.url}};
                        },
                        [](const BrowserBridgeActiveTab& answer) {
-                           json object{{"type", "activeTab"}, {"id", answer.id}};
+                           json reply{{"type", "activeTab"}, {"id", answer.id}};
                            if (answer.tab) {
-                               object["tabId"] = answer.tab->tabId;
-                               object["url"] = answer.tab->url;
+                               reply["tabId"] = answer.tab->tabId;
+                               reply["url"] = answer.tab->url;
                            }
-                           return object;
+                           return reply;
                        },
                        [](const BrowserBridgeTabURLSet& answer) {
                            return json{{"type", "tabURLSet"}, {"id", answer.id}};

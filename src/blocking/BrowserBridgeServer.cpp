@@ -25,7 +25,7 @@ using Socket = asio::local::stream_protocol::socket;
 constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
 
 struct Peer {
-    explicit Peer(Socket socket) : socket(std::move(socket)) {}
+    explicit Peer(Socket connected) : socket(std::move(connected)) {}
 
     Socket socket;
     NativeMessageReader reader;
@@ -38,17 +38,17 @@ struct Peer {
 }  // namespace
 
 struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
-    State(platform::MainActor& mainActor, platform::Logger logger)
-        : mainActor(mainActor),
-          logger(std::move(logger)),
-          acceptor(mainActor.context()) {}
+    State(platform::MainActor& actor, platform::Logger log)
+        : mainActor(actor),
+          logger(std::move(log)),
+          acceptor(actor.context()) {}
 
     asio::awaitable<void> acceptHosts();
     asio::awaitable<void> serve(std::shared_ptr<Peer> peer);
     asio::awaitable<void> writeOutbox(std::shared_ptr<Peer> peer);
     // False when the peer is to be disconnected.
-    bool handle(Peer& peer, const NativeMessageReader::Item& item);
-    bool handleFirst(Peer& peer, const BrowserBridgeMessage& message);
+    bool handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item);
+    bool handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
     void send(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
     std::string peerName(const Peer& peer) const;
 
@@ -129,7 +129,7 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
         while (open) {
             const auto item = peer->reader.next();
             if (!item) break;
-            open = handle(*peer, *item);
+            open = handle(peer, *item);
         }
     }
     if (std::erase(peers, peer) == 0) co_return;  // the server closed it
@@ -138,41 +138,39 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
     if (peer->connection) logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
 }
 
-bool BrowserBridgeServer::State::handle(Peer& peer, const NativeMessageReader::Item& item) {
+bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
     if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&item)) {
         logger.error("Refused a message of {} bytes from {}", platform::Public{oversize->length},
-                     platform::Public{peerName(peer)});
+                     platform::Public{peerName(*peer)});
         return true;
     }
     const auto message = decodeBrowserBridgeMessage(std::get<std::string>(item));
     if (!message) {
-        logger.error("Refused a malformed message from {}: {}", platform::Public{peerName(peer)},
+        logger.error("Refused a malformed message from {}: {}", platform::Public{peerName(*peer)},
                      platform::Private{message.error()});
         return true;
     }
-    if (!peer.connection) return handleFirst(peer, *message);
-    if (!isBrowserBridgeAnswer(*message) || !peer.connection->receive(*message)) {
-        logger.error("Refused an unexpected message from {}", platform::Public{peerName(peer)});
+    if (!peer->connection) return handleFirst(peer, *message);
+    if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
+        logger.error("Refused an unexpected message from {}", platform::Public{peerName(*peer)});
         return true;
     }
     ++answersReceived;
     return true;
 }
 
-bool BrowserBridgeServer::State::handleFirst(Peer& peer, const BrowserBridgeMessage& message) {
+bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {
     const auto* hello = std::get_if<BrowserBridgeHello>(&message);
     if (!hello || !NativeMessagingBrowser::forKey(hello->browser)) {
         logger.error("Refused a browser host that did not name a supported browser");
         return false;
     }
-    const auto found = std::ranges::find(peers, &peer, &std::shared_ptr<Peer>::get);
-    if (found == peers.end()) return false;
-    peer.connection = BrowserBridgeConnection::create(
+    peer->connection = BrowserBridgeConnection::create(
         hello->browser,
-        [weakState = weak_from_this(), weakPeer = std::weak_ptr<Peer>(*found)](const BrowserBridgeMessage& message) {
+        [weakState = weak_from_this(), weakPeer = std::weak_ptr<Peer>(peer)](const BrowserBridgeMessage& request) {
             const auto state = weakState.lock();
-            const auto peer = weakPeer.lock();
-            if (state && peer) state->send(peer, message);
+            const auto host = weakPeer.lock();
+            if (state && host) state->send(host, request);
         },
         mainActor);
     logger.info("The {} host connected", platform::Public{hello->browser});

@@ -4,12 +4,16 @@
 #include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace tidewell {
 namespace {
