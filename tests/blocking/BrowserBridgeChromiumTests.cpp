@@ -14,8 +14,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -30,6 +28,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
 extern char** environ;
 
@@ -42,8 +41,19 @@ using namespace std::chrono_literals;
 
 constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
 
+// A TLS handshake record holding a whole client greeting.
+bool isTlsGreeting(std::string_view bytes) {
+    constexpr std::size_t recordHeader = 5;
+    if (bytes.size() < recordHeader || bytes.front() != '\x16') return false;
+    const auto length =
+        static_cast<std::size_t>(static_cast<unsigned char>(bytes[3])) << 8 | static_cast<unsigned char>(bytes[4]);
+    return bytes.size() >= recordHeader + length;
+}
+
 // Serves a small page for every request on loopback and remembers each
-// request's host and target.
+// request's host and target. It speaks no TLS: a TLS connection is remembered
+// by the server name its greeting carries in the clear, then closed, which is
+// enough to see where the browser went.
 class LoopbackPageServer final {
 public:
     explicit LoopbackPageServer(asio::io_context& context)
@@ -59,6 +69,7 @@ public:
     bool received(std::string_view host, std::string_view target) const {
         return std::ranges::find(requests_, fmt::format("{} {}", host, target)) != requests_.end();
     }
+    bool receivedSecureConnection(std::string_view host) const { return received(host, "(TLS)"); }
 
 private:
     asio::awaitable<void> accept() {
@@ -70,14 +81,23 @@ private:
     }
 
     asio::awaitable<void> serve(asio::ip::tcp::socket socket) {
-        asio::streambuf buffer;
-        const auto [error, length] = co_await asio::async_read_until(socket, buffer, "\r\n\r\n", useTuple);
-        if (error) co_return;
-        std::string head(asio::buffers_begin(buffer.data()), asio::buffers_begin(buffer.data()) + length);
-        const auto target = head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
+        std::string head;
+        std::array<char, 4096> chunk{};
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 64 * 1024) {
+            const auto [error, count] = co_await socket.async_read_some(asio::buffer(chunk), useTuple);
+            if (error) co_return;
+            head.append(chunk.data(), count);
+            if (isTlsGreeting(head)) {
+                for (const auto host : {"blocked.example", "tidewell.example"}) {
+                    if (head.find(host) != std::string::npos) requests_.push_back(fmt::format("{} (TLS)", host));
+                }
+                co_return;
+            }
+        }
+        const auto firstSpace = head.find(' ');
+        const auto target = head.substr(firstSpace + 1, head.find(' ', firstSpace + 1) - firstSpace - 1);
         const auto hostStart = head.find("Host: ") + 6;
-        auto host = head.substr(hostStart, head.find("\r\n", hostStart) - hostStart);
-        host = host.substr(0, host.find(':'));
+        const auto host = head.substr(hostStart, head.find("\r\n", hostStart) - hostStart);
         requests_.push_back(fmt::format("{} {}", host, target));
         static constexpr std::string_view response =
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 25\r\nConnection: close\r\n\r\n"
@@ -105,10 +125,12 @@ public:
             "--disable-component-update",
             "--disable-sync",
             "--user-data-dir=" + profile.string(),
-            // This Chromium ignores --load-extension unless told otherwise.
-            "--disable-features=DisableLoadExtensionCommandLineSwitch",
+            // This Chromium ignores --load-extension unless told otherwise;
+            // plain addresses stay plain, so the page server sees them.
+            "--disable-features=DisableLoadExtensionCommandLineSwitch,HttpsUpgrades",
             "--load-extension=" TIDEWELL_BROWSER_EXTENSION,
-            "--host-resolver-rules=MAP blocked.example 127.0.0.1, MAP tidewell.example 127.0.0.1",
+            fmt::format("--host-resolver-rules=MAP blocked.example 127.0.0.1:{0}, MAP tidewell.example 127.0.0.1:{0}",
+                        port),
             fmt::format("{}", url),
         };
         if (::geteuid() == 0) arguments.insert(arguments.begin() + 1, "--no-sandbox");
@@ -178,8 +200,9 @@ protected:
         pages = std::make_unique<LoopbackPageServer>(mainActor.context());
     }
 
-    std::string pageURL(std::string_view host, std::string_view target) const {
-        return fmt::format("http://{}:{}{}", host, pages->port(), target);
+    // Every connection to these hosts reaches the page server, whatever the port.
+    static std::string pageURL(std::string_view host, std::string_view target) {
+        return fmt::format("http://{}{}", host, target);
     }
 
     testing::TemporaryFolder folder;
@@ -211,9 +234,18 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     ASSERT_TRUE(runUntil(mainActor, [&] {
         return pages->received("tidewell.example", "/blocked-page?type=focus&domain=blocked.example");
     }));
-    // A few more polls, so that the latest answer shows the blocked page.
-    const auto answered = server->answersReceived();
-    ASSERT_TRUE(runUntil(mainActor, [&] { return server->answersReceived() >= answered + 3; }));
+    // Reads of our own (blocking lasts, so asking is fine) until the tab's
+    // latest answer shows the blocked page.
+    NativeMessagingBrowserTabController probe(BrowserAutomationTarget::supportedBrowsers().at(8), *server);
+    ASSERT_EQ(probe.target().displayName, "Chromium");
+    std::optional<std::size_t> answersSeen;
+    ASSERT_TRUE(runUntil(mainActor, [&] {
+        // One read per answer, as a poll would ask.
+        if (answersSeen == server->answersReceived()) return false;
+        answersSeen = server->answersReceived();
+        const auto tab = probe.currentTabURL();
+        return tab && *tab && (*tab)->absoluteString().starts_with(pageURL("tidewell.example", "/blocked-page"));
+    }));
 
     redirector->apply({});
     mainActor.runUntilIdle();
@@ -223,16 +255,9 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
         mainActor, [] { return false; }, 1500ms);
     EXPECT_EQ(server->messagesSent(), sentWhenBlockingEnded);
     EXPECT_FALSE(redirector->isPolling());
+    // The tab went back to the site (which serves no TLS here, so it goes no further).
+    EXPECT_TRUE(runUntil(mainActor, [&] { return pages->receivedSecureConnection("blocked.example"); }));
 
-    // Where the tab went, through a read of our own.
-    NativeMessagingBrowserTabController probe(BrowserAutomationTarget::supportedBrowsers().at(8), *server);
-    ASSERT_EQ(probe.target().displayName, "Chromium");
-    (void)probe.currentTabURL();
-    const auto probed = server->answersReceived();
-    ASSERT_TRUE(runUntil(mainActor, [&] { return server->answersReceived() > probed; }));
-    const auto tab = probe.currentTabURL();
-    ASSERT_TRUE(tab && *tab);
-    EXPECT_EQ((*tab)->absoluteString(), "https://blocked.example/");
     for (const auto& entry : logs->entries()) {
         if (entry.level >= platform::LogLevel::error) ADD_FAILURE() << "logged: " << entry.message;
     }

@@ -76,15 +76,15 @@ TEST_F(NativeMessagingBrowserTabControllerTest, BrowserRunsWhileItsHostIsConnect
 
     auto host = connectHost("chromium");
     const BrowserBridgeTab shown{7, "https://blocked.example/page"};
-    EXPECT_EQ(readAnsweredWith(chromium, *host, shown), platform::URL::fromString(shown.url));
+    EXPECT_EQ(readAnsweredWith(chromium, *host, shown).value(), platform::URL::fromString(shown.url));
     // Browsers without a Linux build are never running.
     EXPECT_EQ(safari.currentTabURL(), std::nullopt);
 
     ASSERT_TRUE(chromium.setCurrentTabURL(*platform::URL::fromString("https://tidewell.example/blocked-page")));
-    // The read that the first take asked for again goes out after the set.
+    // The read that the last take asked for goes out after the set.
     EXPECT_EQ(decoded<BrowserBridgeSetTabURL>(host->receive(mainActor)),
-              (BrowserBridgeSetTabURL{3, 7, shown.url, "https://tidewell.example/blocked-page"}));
-    EXPECT_EQ(decoded<BrowserBridgeGetActiveTab>(host->receive(mainActor)).id, 4u);
+              (BrowserBridgeSetTabURL{2, 7, shown.url, "https://tidewell.example/blocked-page"}));
+    EXPECT_EQ(decoded<BrowserBridgeGetActiveTab>(host->receive(mainActor)).id, 3u);
 
     host->disconnect();
     EXPECT_TRUE(runUntil(mainActor, [&] { return server->connection("chromium") == nullptr; }));
@@ -95,6 +95,7 @@ TEST_F(NativeMessagingBrowserTabControllerTest, WindowlessBrowserGivesNoTabAndSe
     NativeMessagingBrowserTabController chrome(target("Google Chrome"), *server);
     auto host = connectHost("chrome");
     EXPECT_EQ(readAnsweredWith(chrome, *host, std::nullopt), std::nullopt);
+    mainActor.runUntilIdle();
     const auto sent = server->messagesSent();
     ASSERT_TRUE(chrome.setCurrentTabURL(*platform::URL::fromString("https://example.com/")));
     mainActor.runUntilIdle();
@@ -154,8 +155,8 @@ TEST_F(NativeMessagingBrowserTabControllerTest, RefusesAProcessOfAnotherUser) {
         if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
         if (::write(client, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size())) ::_exit(0);
         char byte = 0;
-        // Refused: the app closes the connection without a word.
-        ::_exit(::read(client, &byte, 1) == 0 ? 0 : 4);
+        // Refused: the app closes the connection (resetting it, with the hello unread) without a word.
+        ::_exit(::read(client, &byte, 1) <= 0 ? 0 : 4);
     }
     ASSERT_GT(child, 0);
     int status = -1;

@@ -1,7 +1,7 @@
 #include "platform/appkit/LinuxProcessTable.h"
 
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -14,6 +14,15 @@ namespace tidewell::platform {
 namespace {
 
 const std::filesystem::path procFolder = "/proc";
+
+// Debian 12's C library declares these without C linkage, so they are called directly.
+int openProcess(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool sendTermination(int processDescriptor) {
+    return ::syscall(SYS_pidfd_send_signal, processDescriptor, SIGTERM, nullptr, 0) == 0;
+}
 
 std::optional<std::uint64_t> startTime(pid_t pid) {
     std::ifstream file(procFolder / std::to_string(pid) / "stat");
@@ -88,11 +97,11 @@ bool LinuxProcessTable::terminate(const RunningProcess& process) {
     if (process.user != currentUser() || process.pid == currentProcess()) return false;
     // Held open, the descriptor keeps naming this process even if it ends and
     // its id is given to another; what it names is checked once more first.
-    const int descriptor = ::pidfd_open(process.pid, 0);
+    const int descriptor = openProcess(process.pid);
     if (descriptor < 0) return false;
     const auto current = read(process.pid);
     const bool sent = current && current->startTime == process.startTime && current->user == currentUser() &&
-                      ::pidfd_send_signal(descriptor, SIGTERM, nullptr, 0) == 0;
+                      sendTermination(descriptor);
     ::close(descriptor);
     return sent;
 }
