@@ -105,6 +105,23 @@ std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMessageReader::Item& frame,
+                                                                 std::string_view sender,
+                                                                 const platform::Logger& logger) {
+    if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&frame)) {
+        logger.error("Refused a message of {} bytes from {}", platform::Public{oversize->length},
+                     platform::Public{sender});
+        return std::nullopt;
+    }
+    auto message = decodeBrowserBridgeMessage(std::get<std::string>(frame));
+    if (!message) {
+        logger.error("Refused a malformed message from {}: {}", platform::Public{sender},
+                     platform::Private{message.error()});
+        return std::nullopt;
+    }
+    return std::move(*message);
+}
+
 bool isBrowserBridgeRequest(const BrowserBridgeMessage& message) {
     return std::holds_alternative<BrowserBridgeGetActiveTab>(message) ||
            std::holds_alternative<BrowserBridgeSetTabURL>(message);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "blocking/NativeMessageFrame.h"
+#include "platform/logging/Logger.h"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -69,6 +72,12 @@ using BrowserBridgeMessage = std::variant<BrowserBridgeHello, BrowserBridgeGetAc
 // message does not have are ignored.
 std::expected<BrowserBridgeMessage, std::string> decodeBrowserBridgeMessage(std::string_view json);
 std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message);
+
+// The message a frame from `sender` holds; an oversize or malformed one is
+// refused with a log entry.
+std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMessageReader::Item& frame,
+                                                                 std::string_view sender,
+                                                                 const platform::Logger& logger);
 
 // The app's requests, which only the app may send.
 bool isBrowserBridgeRequest(const BrowserBridgeMessage& message);

@@ -139,17 +139,8 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
 }
 
 bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
-    if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&item)) {
-        logger.error("Refused a message of {} bytes from {}", platform::Public{oversize->length},
-                     platform::Public{peerName(*peer)});
-        return true;
-    }
-    const auto message = decodeBrowserBridgeMessage(std::get<std::string>(item));
-    if (!message) {
-        logger.error("Refused a malformed message from {}: {}", platform::Public{peerName(*peer)},
-                     platform::Private{message.error()});
-        return true;
-    }
+    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), logger);
+    if (!message) return true;
     if (!peer->connection) return handleFirst(peer, *message);
     if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
         logger.error("Refused an unexpected message from {}", platform::Public{peerName(*peer)});

@@ -92,46 +92,34 @@ void NativeMessagingHostRelay::disconnectFromApp() {
 }
 
 bool NativeMessagingHostRelay::readExtension() {
-    const auto bytes = readSome(extensionInput_);
-    if (bytes.empty()) return false;
-    fromExtension_.append(bytes);
-    relay(fromExtension_, "the extension", isBrowserBridgeAnswer, app_);
-    return true;
+    return relay(extensionInput_, fromExtension_, "the extension", isBrowserBridgeAnswer, app_);
 }
 
 bool NativeMessagingHostRelay::readApp() {
-    const auto bytes = readSome(app_);
-    if (bytes.empty()) return false;
-    fromApp_.append(bytes);
-    relay(fromApp_, "Tidewell", isBrowserBridgeRequest, extensionOutput_);
-    return true;
+    return relay(app_, fromApp_, "Tidewell", isBrowserBridgeRequest, extensionOutput_);
 }
 
 template <class Accepted>
-void NativeMessagingHostRelay::relay(NativeMessageReader& reader, std::string_view source, Accepted accepted,
+bool NativeMessagingHostRelay::relay(int input, NativeMessageReader& reader, std::string_view source, Accepted accepted,
                                      int output) {
-    while (const auto item = reader.next()) {
-        if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&*item)) {
-            logger_.error("Refused a message of {} bytes from {}", platform::Public{oversize->length},
-                          platform::Public{source});
-            continue;
-        }
-        const auto message = decodeBrowserBridgeMessage(std::get<std::string>(*item));
-        if (!message) {
-            logger_.error("Refused a malformed message from {}: {}", platform::Public{source},
-                          platform::Private{message.error()});
-            continue;
-        }
+    const auto bytes = readSome(input);
+    if (bytes.empty()) return false;
+    reader.append(bytes);
+    while (const auto frame = reader.next()) {
+        const auto message = receivedBrowserBridgeMessage(*frame, source, logger_);
+        if (!message) continue;
         if (!accepted(*message)) {
             logger_.error("Refused an unexpected message from {}", platform::Public{source});
             continue;
         }
         // Without the app there is no one to answer; it asks again once connected.
         if (output < 0) continue;
-        if (!writeAll(output, nativeMessageFrame(encodeBrowserBridgeMessage(*message))) && output == app_) {
-            disconnectFromApp();
+        if (!writeAll(output, nativeMessageFrame(encodeBrowserBridgeMessage(*message)))) {
+            if (output == app_) disconnectFromApp();
+            output = -1;
         }
     }
+    return true;
 }
 
 }  // namespace tidewell

@@ -38,9 +38,10 @@ private:
     // False when the stream has ended.
     bool readExtension();
     bool readApp();
-    // The messages of `bytes` that `accepted` lets through, written to `output`.
+    // Reads what `input` has and writes the messages that `accepted` lets
+    // through to `output`; false when `input` has ended.
     template <class Accepted>
-    void relay(NativeMessageReader& reader, std::string_view source, Accepted accepted, int output);
+    bool relay(int input, NativeMessageReader& reader, std::string_view source, Accepted accepted, int output);
 
     const std::string browser_;
     const int extensionInput_;
