@@ -15,6 +15,7 @@ packages=(
   libsecret-1-dev dbus gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-lato openssl
+  chromium
 )
 
 missing=()

@@ -4,9 +4,9 @@
 
 namespace tidewell::platform {
 
-// Linux desktops offer no safe way to hide or ask another program to quit, and
-// programs carry no bundle identifiers, so this workspace lists no application
-// and reports no activation.
+// Programs on Linux carry no bundle identifiers and desktops share no
+// activation notice, so this workspace lists no application and reports no
+// activation. The running-application blocker reads the process table instead.
 class LinuxWorkspace final : public Workspace {
 public:
     std::vector<std::shared_ptr<RunningApplication>> runningApplications() override;

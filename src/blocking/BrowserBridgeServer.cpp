@@ -1,0 +1,201 @@
+#include "blocking/BrowserBridgeServer.h"
+
+#include "blocking/NativeMessageFrame.h"
+#include "blocking/NativeMessagingBrowser.h"
+#include "platform/foundation/Overloaded.h"
+#include "platform/foundation/UnixSocketPeer.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace tidewell {
+namespace {
+
+namespace asio = boost::asio;
+using Socket = asio::local::stream_protocol::socket;
+constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
+
+struct Peer {
+    explicit Peer(Socket connected) : socket(std::move(connected)) {}
+
+    Socket socket;
+    NativeMessageReader reader;
+    std::deque<std::string> outbox;
+    bool writing = false;
+    // Set once the host has named its browser.
+    std::shared_ptr<BrowserBridgeConnection> connection;
+};
+
+}  // namespace
+
+struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
+    State(platform::MainActor& actor, platform::Logger log)
+        : mainActor(actor),
+          logger(std::move(log)),
+          acceptor(actor.context()) {}
+
+    asio::awaitable<void> acceptHosts();
+    asio::awaitable<void> serve(std::shared_ptr<Peer> peer);
+    asio::awaitable<void> writeOutbox(std::shared_ptr<Peer> peer);
+    // False when the peer is to be disconnected.
+    bool handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item);
+    bool handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
+    void send(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
+    std::string peerName(const Peer& peer) const;
+
+    platform::MainActor& mainActor;
+    const platform::Logger logger;
+    asio::local::stream_protocol::acceptor acceptor;
+    std::vector<std::shared_ptr<Peer>> peers;
+    std::size_t messagesSent = 0;
+    std::size_t answersReceived = 0;
+};
+
+std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeServer::listen(
+    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger) {
+    auto state = std::make_shared<State>(mainActor, std::move(logger));
+    const auto path = runtimeFolder / socketName;
+    // A socket left by an earlier run would refuse the bind. The folder is ours
+    // alone; keeping a second running instance away is the single-instance
+    // socket's job.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    boost::system::error_code error;
+    state->acceptor.open(asio::local::stream_protocol{}, error);
+    if (!error) state->acceptor.bind(asio::local::stream_protocol::endpoint{path.string()}, error);
+    if (!error) state->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) return std::unexpected(fmt::format("Could not listen at {}: {}", path.string(), error.message()));
+    asio::co_spawn(mainActor.context(), state->acceptHosts(), asio::detached);
+    return std::unique_ptr<BrowserBridgeServer>(new BrowserBridgeServer(std::move(state)));
+}
+
+BrowserBridgeServer::~BrowserBridgeServer() {
+    boost::system::error_code ignored;
+    state_->acceptor.close(ignored);
+    for (const auto& peer : state_->peers) peer->socket.close(ignored);
+    state_->peers.clear();
+}
+
+std::shared_ptr<BrowserBridgeConnection> BrowserBridgeServer::connection(std::string_view browser) const {
+    for (auto peer = state_->peers.rbegin(); peer != state_->peers.rend(); ++peer) {
+        if ((*peer)->connection && (*peer)->connection->browser() == browser) return (*peer)->connection;
+    }
+    return nullptr;
+}
+
+std::size_t BrowserBridgeServer::messagesSent() const {
+    return state_->messagesSent;
+}
+
+std::size_t BrowserBridgeServer::answersReceived() const {
+    return state_->answersReceived;
+}
+
+asio::awaitable<void> BrowserBridgeServer::State::acceptHosts() {
+    const auto self = shared_from_this();
+    while (acceptor.is_open()) {
+        auto [error, socket] = co_await acceptor.async_accept(useTuple);
+        if (error == asio::error::operation_aborted) co_return;
+        if (error) {
+            logger.error("Accepting a browser host failed: {}", platform::Public{error.message()});
+            continue;
+        }
+        if (!platform::isSameUserPeer(socket.native_handle())) {
+            logger.error("Refused a connection to the browser bridge from another user");
+            continue;
+        }
+        auto peer = std::make_shared<Peer>(std::move(socket));
+        peers.push_back(peer);
+        asio::co_spawn(mainActor.context(), serve(std::move(peer)), asio::detached);
+    }
+}
+
+asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> peer) {
+    const auto self = shared_from_this();
+    std::array<char, 16 * 1024> chunk{};
+    for (bool open = true; open;) {
+        const auto [error, count] = co_await peer->socket.async_read_some(asio::buffer(chunk), useTuple);
+        if (error) break;
+        peer->reader.append({chunk.data(), count});
+        while (open) {
+            const auto item = peer->reader.next();
+            if (!item) break;
+            open = handle(peer, *item);
+        }
+    }
+    if (std::erase(peers, peer) == 0) co_return;  // the server closed it
+    boost::system::error_code ignored;
+    peer->socket.close(ignored);
+    if (peer->connection) logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
+}
+
+bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
+    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), logger);
+    if (!message) return true;
+    if (!peer->connection) return handleFirst(peer, *message);
+    if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
+        logger.error("Refused an unexpected message from {}", platform::Public{peerName(*peer)});
+        return true;
+    }
+    ++answersReceived;
+    return true;
+}
+
+bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {
+    const auto* hello = std::get_if<BrowserBridgeHello>(&message);
+    if (!hello || !NativeMessagingBrowser::forKey(hello->browser)) {
+        logger.error("Refused a browser host that did not name a supported browser");
+        return false;
+    }
+    peer->connection = BrowserBridgeConnection::create(
+        hello->browser,
+        [weakState = weak_from_this(), weakPeer = std::weak_ptr<Peer>(peer)](const BrowserBridgeMessage& request) {
+            const auto state = weakState.lock();
+            const auto host = weakPeer.lock();
+            if (state && host) state->send(host, request);
+        },
+        mainActor);
+    logger.info("The {} host connected", platform::Public{hello->browser});
+    return true;
+}
+
+void BrowserBridgeServer::State::send(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {
+    if (!peer->socket.is_open()) return;
+    ++messagesSent;
+    peer->outbox.push_back(nativeMessageFrame(encodeBrowserBridgeMessage(message)));
+    if (peer->writing) return;
+    peer->writing = true;
+    asio::co_spawn(mainActor.context(), writeOutbox(peer), asio::detached);
+}
+
+asio::awaitable<void> BrowserBridgeServer::State::writeOutbox(std::shared_ptr<Peer> peer) {
+    const auto self = shared_from_this();
+    while (!peer->outbox.empty()) {
+        const auto [error, written] =
+            co_await asio::async_write(peer->socket, asio::buffer(peer->outbox.front()), useTuple);
+        if (error) {
+            // The reading side notices the closed socket and lets the host go.
+            boost::system::error_code ignored;
+            peer->socket.close(ignored);
+            peer->outbox.clear();
+            break;
+        }
+        peer->outbox.pop_front();
+    }
+    peer->writing = false;
+}
+
+std::string BrowserBridgeServer::State::peerName(const Peer& peer) const {
+    return peer.connection ? fmt::format("the {} host", peer.connection->browser()) : "a browser host";
+}
+
+}  // namespace tidewell

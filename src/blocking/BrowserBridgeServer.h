@@ -1,0 +1,47 @@
+#pragma once
+
+#include "blocking/BrowserBridgeConnection.h"
+#include "platform/async/MainActor.h"
+#include "platform/logging/Logger.h"
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tidewell {
+
+// The app's end of the browser bridge: a Unix socket in the app's runtime
+// folder that our native messaging hosts connect to, one per running browser.
+// Only processes of this user are served. A host names its browser first and
+// then relays the extension's answers; a host that disconnects is a browser
+// that stopped running. Runs on the main actor's event loop.
+class BrowserBridgeServer final {
+public:
+    static constexpr std::string_view socketName = "browser-bridge.sock";
+
+    // Listens at `runtimeFolder`/`socketName`; the error says why it cannot.
+    static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
+        platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger);
+    ~BrowserBridgeServer();
+    BrowserBridgeServer(const BrowserBridgeServer&) = delete;
+    BrowserBridgeServer& operator=(const BrowserBridgeServer&) = delete;
+
+    // The host of `browser` that connected last, while it stays connected.
+    std::shared_ptr<BrowserBridgeConnection> connection(std::string_view browser) const;
+
+    // Messages sent to every host so far, and answers received.
+    std::size_t messagesSent() const;
+    std::size_t answersReceived() const;
+
+private:
+    struct State;
+
+    explicit BrowserBridgeServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/appkit/ProcessTable.h"
+
+#include <map>
+
+namespace tidewell::platform {
+
+// A process table that a test fills; it records every termination request and
+// grants only those the real one would.
+class InMemoryProcessTable final : public ProcessTable {
+public:
+    InMemoryProcessTable(uid_t user, pid_t self) : user_(user), self_(self) {}
+
+    void start(RunningProcess process) { processes_.push_back(std::move(process)); }
+
+    std::vector<RunningProcess> processes() const override { return processes_; }
+    bool isRunning(const RunningProcess& process) const override;
+    bool terminate(const RunningProcess& process) override;
+
+    uid_t currentUser() const override { return user_; }
+    pid_t currentProcess() const override { return self_; }
+
+    // Every termination request, by process id, granted or not.
+    std::map<pid_t, int> terminationRequests;
+
+private:
+    const uid_t user_;
+    const pid_t self_;
+    std::vector<RunningProcess> processes_;
+};
+
+}  // namespace tidewell::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tidewell::platform {
+
+// A process as the process table shows it.
+struct RunningProcess {
+    pid_t pid = 0;
+    uid_t user = 0;
+    // Ticks after boot; tells a process from a later one given the same id.
+    std::uint64_t startTime = 0;
+    // Empty when it cannot be read.
+    std::filesystem::path executable;
+    // Its control group's path ("/user.slice/.../app-gnome-firefox-1234.scope").
+    std::string controlGroup;
+
+    bool operator==(const RunningProcess&) const = default;
+};
+
+// The machine's processes, and the one request the app makes of another
+// program: to terminate.
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+
+    virtual std::vector<RunningProcess> processes() const = 0;
+    // Whether the very process (not a later one with its id) still runs.
+    virtual bool isRunning(const RunningProcess& process) const = 0;
+    // Asks the process to terminate (SIGTERM), only while it is the same
+    // process and belongs to this user; answers whether the request went out.
+    virtual bool terminate(const RunningProcess& process) = 0;
+
+    virtual uid_t currentUser() const = 0;
+    virtual pid_t currentProcess() const = 0;
+};
+
+}  // namespace tidewell::platform

@@ -1,0 +1,182 @@
+#include "blocking/MacRunningAppBlockingController.h"
+#include "blocking/ProcessTableRunningAppBlockingWorkspace.h"
+#include "platform/appkit/InMemoryProcessTable.h"
+#include "platform/appkit/LinuxProcessTable.h"
+#include "platform/async/ManualClock.h"
+#include "platform/foundation/DesktopEntry.h"
+#include "platform/foundation/ProcessEnvironment.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "support/TemporaryFolder.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace tidewell {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+MacBlockedApp blockedApp(std::string bundleIdentifier) {
+    return MacBlockedApp{std::move(bundleIdentifier), "App", std::nullopt, std::nullopt, {}};
+}
+
+class ProcessTableWorkspaceTest : public ::testing::Test {
+protected:
+    ProcessTableWorkspaceTest() {
+        environment.set("HOME", folder.path().string());
+        environment.set("XDG_DATA_HOME", (folder / "data").string());
+        environment.set("XDG_DATA_DIRS", (folder / "system").string());
+        environment.set("PATH", (folder / "bin").string());
+        std::filesystem::create_directories(folder / "data" / "applications");
+        std::filesystem::create_directories(folder / "bin");
+    }
+
+    // A program of its own path, so that no other process on the machine runs it.
+    std::filesystem::path installProgram(const std::string& name) {
+        const auto program = folder / "bin" / name;
+        std::filesystem::copy_file("/usr/bin/sleep", program);
+        return std::filesystem::canonical(program);
+    }
+
+    void writeEntry(const std::string& id, const std::string& exec) {
+        std::ofstream(folder / "data" / "applications" / (id + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=" << exec << "\n";
+    }
+
+    std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> makeWorkspace(
+        std::shared_ptr<platform::ProcessTable> table) {
+        return ProcessTableRunningAppBlockingWorkspace::create(std::move(table), environment, std::nullopt, clock);
+    }
+
+    std::vector<std::string> runningIds(ProcessTableRunningAppBlockingWorkspace& workspace) {
+        std::vector<std::string> ids;
+        for (const auto& application : workspace.runningApplications()) ids.push_back(*application->bundleIdentifier());
+        return ids;
+    }
+
+    testing::TemporaryFolder folder;
+    platform::InMemoryProcessEnvironment environment;
+    platform::ManualClock clock{platform::Clock::TimePoint{}};
+    std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
+};
+
+// Starts the entry's command as a desktop would, without a shell.
+pid_t launch(const std::filesystem::path& entry) {
+    std::istringstream words(*platform::DesktopEntry::read(entry)->value("Exec"));
+    std::vector<std::string> arguments{std::istream_iterator<std::string>(words), {}};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+bool stillRunning(pid_t pid) {
+    return ::waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+TEST_F(ProcessTableWorkspaceTest, ProgramStartedFromABlockedEntryIsTerminatedAtTheNextTick) {
+    const auto sleeper = installProgram("tidewell-test-sleeper");
+    writeEntry("org.example.Sleeper", sleeper.string() + " 600");
+    writeEntry("org.example.Other", (folder / "bin" / "other").string());
+    const auto workspace = makeWorkspace(std::make_shared<platform::LinuxProcessTable>());
+    const auto controller =
+        MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+
+    const pid_t unblocked = launch(folder / "data" / "applications" / "org.example.Sleeper.desktop");
+    ASSERT_GT(unblocked, 0);
+    EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Sleeper"));
+    controller->apply({blockedApp("org.example.Other")});
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_TRUE(stillRunning(unblocked));
+
+    controller->apply({blockedApp("org.example.Sleeper")});
+    int status = 0;
+    ASSERT_EQ(::waitpid(unblocked, &status, 0), unblocked);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+
+    // Started again while blocking lasts: the next refresh tick finds it.
+    const pid_t relaunched = launch(folder / "data" / "applications" / "org.example.Sleeper.desktop");
+    ASSERT_GT(relaunched, 0);
+    EXPECT_TRUE(stillRunning(relaunched));
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    ASSERT_EQ(::waitpid(relaunched, &status, 0), relaunched);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_THAT(logs->messages(), ElementsAre("Hide failed for a blocked app; attempting termination",
+                                              "Hide failed for a blocked app; attempting termination"));
+
+    // Once blocking ends, ticks stop and the program is left alone.
+    controller->apply({});
+    const pid_t afterwards = launch(folder / "data" / "applications" / "org.example.Sleeper.desktop");
+    ASSERT_GT(afterwards, 0);
+    clock.advance(10 * ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_TRUE(stillRunning(afterwards));
+    ::kill(afterwards, SIGKILL);
+    ::waitpid(afterwards, nullptr, 0);
+}
+
+TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {
+    constexpr uid_t user = 1000;
+    constexpr pid_t self = 500;
+    const auto game = installProgram("game");
+    const auto shell = installProgram("gnome-shell");
+    writeEntry("org.example.Game", "game --fullscreen");
+    writeEntry("org.gnome.Shell", shell.string());
+    const std::string scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(user, self);
+    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope"});
+    table->start({11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope"});
+    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope"});
+    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope"});
+    table->start({21, 0, 1, game, "/system.slice/game.service"});
+    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope"});
+    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope"});
+    const auto workspace = makeWorkspace(table);
+    const auto controller =
+        MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+
+    // A selections file may name a protected entry; it still is never matched.
+    controller->apply({blockedApp("org.example.Game"), blockedApp("org.gnome.Shell")});
+
+    EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}, {11, 1}, {12, 1}}));
+    EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Game"));
+}
+
+TEST(ProcessTableWorkspaceScopeTest, SystemdScopeNamesTheDesktopEntry) {
+    const std::set<std::string, std::less<>> known{"org.example.Game", "google-chrome", "firefox"};
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Game-4242.scope",
+         "org.example.Game"},
+        {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Game-4242.scope", "org.example.Game"},
+        {"/app.slice/app-flatpak-org.example.Game-1234.scope", "org.example.Game"},
+        {"/app.slice/app-gnome-google\\x2dchrome-77.scope", "google-chrome"},
+        {"/app.slice/app-gnome-firefox@0f3a.service", "firefox"},
+        {"/app.slice/app-firefox.service", "firefox"},
+        {"/app.slice/app-gnome-org.unknown.App-1.scope", std::nullopt},
+        {"/user.slice/user-1000.slice/session-2.scope", std::nullopt},
+        {"/app.slice/app-gnome-org.example.Game-4242.slice", std::nullopt},
+        {"", std::nullopt},
+        {"/", std::nullopt},
+    };
+    for (const auto& [controlGroup, expected] : cases) {
+        EXPECT_EQ(ProcessTableRunningAppBlockingWorkspace::desktopIdOfControlGroup(controlGroup, known), expected)
+            << controlGroup;
+    }
+}
+
+}  // namespace
+}  // namespace tidewell
