@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         const auto host = ViewHost::create(Gallery{}, mainActor, clock);
         host->setColorScheme(scheme);
         for (const auto* held : host->tree().findAll([](const Node& node) {
-                 return node.kind == NodeKind::button && node.accessibilityIdentifier().ends_with("ressed");
+                 return node.is<kind::Button>() && node.accessibilityIdentifier().ends_with("ressed");
              }))
             host->pressDown(*held);
         const std::string page =

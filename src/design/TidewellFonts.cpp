@@ -9,6 +9,7 @@
 namespace tidewell {
 
 using platform::ui::Font;
+using platform::ui::FontDesign;
 using platform::ui::FontWeight;
 using platform::ui::TextStyle;
 
@@ -48,15 +49,15 @@ Font tidewellHeading(double size, FontWeight weight) {
 
 Font tidewellSerif(TextStyle style, FontWeight weight) {
     return Font::custom(weight == FontWeight::regular ? "Merriweather-Regular" : "Merriweather-Bold",
-                        platform::ui::baseSize(style), style);
+                        platform::ui::baseSize(style), style, FontDesign::serif);
 }
 
 Font tidewellMono(TextStyle style, FontWeight weight) {
-    return Font::custom(monoFace(weight), platform::ui::baseSize(style), style);
+    return Font::custom(monoFace(weight), platform::ui::baseSize(style), style, FontDesign::monospaced);
 }
 
 Font tidewellMonoSized(double size, FontWeight weight) {
-    return Font::custom(monoFace(weight), size, TextStyle::largeTitle);
+    return Font::custom(monoFace(weight), size, TextStyle::largeTitle, FontDesign::monospaced);
 }
 
 }  // namespace tidewell

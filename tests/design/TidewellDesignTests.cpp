@@ -24,12 +24,14 @@ protected:
 
     // The body the button style drew: the button's only child.
     static const Node& body(const std::shared_ptr<ViewHost>& shown, std::string_view title) {
-        return shown->tree().findText(title)->enclosing(NodeKind::button)->children.front();
+        return shown->tree().findText(title)->enclosing<kind::Button>()->children.front();
     }
     static const Node& button(const std::shared_ptr<ViewHost>& shown, std::string_view title) {
-        return *shown->tree().findText(title)->enclosing(NodeKind::button);
+        return *shown->tree().findText(title)->enclosing<kind::Button>();
     }
-    static const ShapePaint& fill(const Node& body) { return *body.modifier<Background>()->node->paint; }
+    static const ShapePaint& fill(const Node& body) {
+        return body.attached<Background>()->as<kind::ShapeView>()->paint;
+    }
 
     MainActor mainActor;
     ManualClock clock{Clock::TimePoint{}};
@@ -84,7 +86,7 @@ TEST_F(TidewellDesignTest, SecondaryButtonKeepsItsColoursWhenDisabled) {
         const Node& drawn = body(shown, title);
         EXPECT_EQ(fill(drawn).fill, tidewellBackground());
         EXPECT_EQ(drawn.environment.foregroundColor, tidewellForeground());
-        const auto& outline = *drawn.modifier<Overlay>()->node->paint;
+        const auto& outline = drawn.attached<Overlay>()->as<kind::ShapeView>()->paint;
         EXPECT_EQ(outline.stroke, tidewellBorder());
         EXPECT_EQ(outline.strokeStyle.lineWidth, 1);
     }
@@ -99,14 +101,14 @@ TEST_F(TidewellDesignTest, IconButtonIsAPlainThirtyTwoPointDiscThatTakesClicksEv
     bool closed = false;
     const auto shown = host(
         Button(Image::system("xmark"), [&] { closed = true; }).modifier(tidewellIconButton(tidewellMutedForeground())));
-    const Node& icon = *shown->tree().find([](const Node& node) { return node.kind == NodeKind::button; });
+    const Node& icon = *shown->tree().find<kind::Button>();
 
-    EXPECT_EQ(icon.children.front().kind, NodeKind::image);  // the plain style adds no bezel
+    EXPECT_TRUE(icon.children.front().is<kind::Image>());  // the plain style adds no bezel
     EXPECT_EQ(icon.environment.foregroundColor, tidewellMutedForeground());
     EXPECT_EQ(icon.modifier<Frame>()->width, 32);
     EXPECT_EQ(icon.modifier<Frame>()->height, 32);
     EXPECT_EQ(icon.modifier<ContentShape>()->shape, Circle());
-    EXPECT_EQ(icon.modifier<Background>()->node->paint->fill, Color::clear());
+    EXPECT_EQ(icon.attached<Background>()->as<kind::ShapeView>()->paint.fill, Color::clear());
     EXPECT_TRUE(shown->press(icon));
     EXPECT_TRUE(closed);
 }

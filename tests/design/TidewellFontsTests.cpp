@@ -12,6 +12,7 @@ namespace tidewell {
 namespace {
 
 using platform::ui::Font;
+using platform::ui::FontDesign;
 using platform::ui::FontRegistry;
 using platform::ui::FontWeight;
 using platform::ui::TextStyle;
@@ -31,19 +32,19 @@ TEST(TidewellTextStyleTest, EachStyleUsesTheFaceSizeAndScalingItsDescriptionName
         {TidewellTextStyle::sectionTitle, "Section title", "Lato-Bold 22 semibold",
          Font::custom("Lato-Bold", 22, TextStyle::title)},
         {TidewellTextStyle::cardTitle, "Card title", "Merriweather-Bold 17 semibold",
-         Font::custom("Merriweather-Bold", 17, TextStyle::headline)},
+         Font::custom("Merriweather-Bold", 17, TextStyle::headline, FontDesign::serif)},
         {TidewellTextStyle::rowTitle, "Row title", "Merriweather-Bold 17 semibold",
-         Font::custom("Merriweather-Bold", 17, TextStyle::headline)},
+         Font::custom("Merriweather-Bold", 17, TextStyle::headline, FontDesign::serif)},
         {TidewellTextStyle::body, "Body", "Merriweather-Regular 17 regular",
-         Font::custom("Merriweather-Regular", 17, TextStyle::body)},
+         Font::custom("Merriweather-Regular", 17, TextStyle::body, FontDesign::serif)},
         {TidewellTextStyle::caption, "Caption", "Merriweather-Regular 15 regular",
-         Font::custom("Merriweather-Regular", 15, TextStyle::subheadline)},
+         Font::custom("Merriweather-Regular", 15, TextStyle::subheadline, FontDesign::serif)},
         {TidewellTextStyle::meta, "Meta", "RobotoMono-Regular 11 regular",
-         Font::custom("RobotoMono-Regular", 11, TextStyle::caption2)},
+         Font::custom("RobotoMono-Regular", 11, TextStyle::caption2, FontDesign::monospaced)},
         {TidewellTextStyle::tab, "Tab", "Lato-Bold 15 semibold", Font::custom("Lato-Bold", 15, TextStyle::title)},
         {TidewellTextStyle::button, "Button", "Lato-Bold 15 semibold", Font::custom("Lato-Bold", 15, TextStyle::title)},
         {TidewellTextStyle::timer, "Timer", "RobotoMono-Bold 42 bold",
-         Font::custom("RobotoMono-Bold", 42, TextStyle::largeTitle)},
+         Font::custom("RobotoMono-Bold", 42, TextStyle::largeTitle, FontDesign::monospaced)},
     };
     ASSERT_EQ(std::size(cases), allTidewellTextStyles.size());
     for (std::size_t index = 0; index < std::size(cases); ++index) {
@@ -84,6 +85,11 @@ TEST(TidewellFontTest, FunctionsPickTheFaceByWeightAndTheSizeByPlatformStyle) {
         {tidewellMonoSized(24, FontWeight::black), "RobotoMono-Bold", 24, TextStyle::largeTitle},
     };
     for (const auto& testCase : cases) {
+        // Each face falls back to the generic family of its design while its file loads.
+        const FontDesign design = testCase.face.starts_with("RobotoMono")     ? FontDesign::monospaced
+                                  : testCase.face.starts_with("Merriweather") ? FontDesign::serif
+                                                                              : FontDesign::standard;
+        EXPECT_EQ(testCase.font.design, design) << testCase.face;
         EXPECT_EQ(testCase.font.faceName, testCase.face);
         EXPECT_EQ(testCase.font.size, testCase.size) << testCase.face;
         EXPECT_EQ(testCase.font.relativeTo, testCase.relativeTo) << testCase.face;

@@ -5,21 +5,33 @@
 #include "platform/ui/State.h"
 
 #include <any>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 
 namespace tidewell::platform::ui {
+
+// The name of one value a view keeps, and the type of that value.
+template <class T>
+struct StateKey {
+    std::string_view name;
+};
+
+// Asking for a view's state under a name that holds another type: a fault of the view's code.
+class StateTypeClash final : public std::logic_error {
+public:
+    StateTypeClash(const std::string& key, const std::type_info& held, const std::type_info& asked);
+};
 
 // Where the state of every view of one host lives, by the view's identity.
 class StateStore final {
 public:
     struct Entry {
-        std::type_index type;
+        const std::type_info* type;
         std::shared_ptr<void> value;
     };
 
@@ -30,9 +42,8 @@ public:
         touched_.insert(key);
         auto found = entries_.find(key);
         if (found == entries_.end())
-            found = entries_.emplace(key, Entry{typeid(T), std::make_shared<T>(std::move(initial))}).first;
-        // One name holding two types in one view is a programming error.
-        if (found->second.type != typeid(T)) std::abort();
+            found = entries_.emplace(key, Entry{&typeid(T), std::make_shared<T>(std::move(initial))}).first;
+        if (*found->second.type != typeid(T)) throw StateTypeClash(key, *found->second.type, typeid(T));
         return State<T>{std::static_pointer_cast<T>(found->second.value), invalidate_};
     }
 
@@ -61,11 +72,12 @@ public:
     // The host clock's time of this render.
     Clock::TimePoint now() const { return now_; }
 
-    // The view's state called `name`, created with `initial` the first time the
-    // view is shown and kept while the view stays in the tree.
+    // The view's state under `key`, created with `initial` the first time the
+    // view is shown and kept while the view stays in the tree. A key whose name
+    // already holds another type in this view throws `StateTypeClash`.
     template <class T>
-    State<T> state(std::string_view name, T initial) {
-        return states_.state(identity_ + "#" + std::string(name), std::move(initial));
+    State<T> state(StateKey<T> key, T initial) {
+        return states_.state(identity_ + "#" + std::string(key.name), std::move(initial));
     }
 
 private:

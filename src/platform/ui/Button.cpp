@@ -16,9 +16,7 @@ public:
     void build(TreeBuilder& builder, Node& node) const override {
         const auto style = node.environment.buttonStyle ? node.environment.buttonStyle : automaticButtonStyle();
         const bool isPressed = builder.isPressed(node.path);
-        node.kind = NodeKind::button;
-        node.control.action = action_;
-        node.control.isPressed = isPressed;
+        node.content = kind::Button{action_, isPressed};
         // The style's body sees no button style of its own, so a button in a
         // label is drawn by the platform again.
         EnvironmentValues bodyEnvironment = node.environment;

@@ -14,7 +14,7 @@ public:
 };
 
 // A bordered push button in the platform's control colours.
-class AutomaticButtonStyle final : public ButtonStyle {
+class BorderedButtonStyle final : public ButtonStyle {
 public:
     View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
         static const Color fill = Color::dynamic("controlColor", [](ColorScheme scheme) {
@@ -33,6 +33,19 @@ public:
     }
 };
 
+class LinkButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
+        static const Color link = Color::dynamic("linkColor", [](ColorScheme scheme) {
+            return scheme == ColorScheme::dark ? Rgba{0.25, 0.61, 1, 1} : Rgba{0, 0.41, 0.85, 1};
+        });
+        return configuration.label.foregroundColor(environment.tint.value_or(link))
+            .opacity(!environment.isEnabled    ? 0.5
+                     : configuration.isPressed ? 0.7
+                                               : 1);
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<const ButtonStyle> plainButtonStyle() {
@@ -40,8 +53,17 @@ std::shared_ptr<const ButtonStyle> plainButtonStyle() {
     return style;
 }
 
+std::shared_ptr<const ButtonStyle> borderedButtonStyle() {
+    static const auto style = std::make_shared<const BorderedButtonStyle>();
+    return style;
+}
+
 std::shared_ptr<const ButtonStyle> automaticButtonStyle() {
-    static const auto style = std::make_shared<const AutomaticButtonStyle>();
+    return borderedButtonStyle();
+}
+
+std::shared_ptr<const ButtonStyle> linkButtonStyle() {
+    static const auto style = std::make_shared<const LinkButtonStyle>();
     return style;
 }
 

@@ -23,7 +23,11 @@ public:
 
 // No bezel and no press highlight: the label as it is.
 std::shared_ptr<const ButtonStyle> plainButtonStyle();
-// The platform's push button, used where no style is set.
+// The platform's push button: a light bezel with a hairline border.
+std::shared_ptr<const ButtonStyle> borderedButtonStyle();
+// Used where no style is set: the bordered push button.
 std::shared_ptr<const ButtonStyle> automaticButtonStyle();
+// The label alone in the tint colour, like a link in text; dimmed while pressed.
+std::shared_ptr<const ButtonStyle> linkButtonStyle();
 
 }  // namespace tidewell::platform::ui

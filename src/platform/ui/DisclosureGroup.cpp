@@ -15,8 +15,7 @@ public:
           content_(std::move(content)) {}
 
     void build(TreeBuilder& builder, Node& node) const override {
-        node.kind = NodeKind::disclosureGroup;
-        node.control.isOn = isExpanded_;
+        node.content = kind::DisclosureGroup{isExpanded_};
         // Collapsed, the content is not in the tree at all.
         builder.buildChildren({label_, isExpanded_.get() ? content_ : View()}, node);
     }

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace tidewell::platform::ui {
 
@@ -13,134 +15,185 @@ Color defaultTint() {
     return Color::rgb(0.2, 0.47, 0.96);
 }
 
+// CSS's gradient angle: 0 points up, 90 to the right.
+std::string gradientCss(const LinearGradient& gradient, ColorScheme scheme) {
+    const double degrees =
+        std::atan2(gradient.end.x - gradient.start.x, gradient.start.y - gradient.end.y) * 180 / std::numbers::pi;
+    std::string css = fmt::format("linear-gradient({}deg", cssNumber(degrees < 0 ? degrees + 360 : degrees));
+    const std::size_t count = gradient.colors.size();
+    for (std::size_t index = 0; index < count; ++index)
+        css +=
+            fmt::format(",{} {}%", cssColor(gradient.colors[index], scheme),
+                        cssNumber(count > 1 ? 100.0 * static_cast<double>(index) / static_cast<double>(count - 1) : 0));
+    return css + ")";
+}
+
+std::string_view lineCap(LineCap cap) {
+    switch (cap) {
+        case LineCap::butt:
+            return "butt";
+        case LineCap::round:
+            return "round";
+        case LineCap::square:
+            return "square";
+    }
+    return "butt";
+}
+
+// The outline of a shape inset in its frame, as an SVG element whose path
+// starts where the shape's own path does: a circle at three o'clock, a
+// rectangle at its top edge, both running clockwise.
+std::string outlineSvg(const Shape& shape, double inset) {
+    const std::string box =
+        fmt::format(R"svg(x="{0}" y="{0}" style="width:calc(100% - {1}px);height:calc(100% - {1}px)")svg",
+                    cssNumber(inset), cssNumber(2 * inset));
+    switch (shape.kind()) {
+        case ShapeKind::rectangle:
+            return "<rect " + box;
+        case ShapeKind::roundedRectangle:
+            return fmt::format(R"(<rect {} rx="{}")", box, cssNumber(shape.cornerRadius()));
+        case ShapeKind::capsule:
+            return fmt::format(R"(<rect {} rx="9999")", box);
+        case ShapeKind::circle:
+            return fmt::format(R"svg(<circle cx="50%" cy="50%" style="r:calc(50% - {}px)")svg", cssNumber(inset));
+    }
+    return "<rect " + box;
+}
+
+// Halves of a text cut at a character boundary near its middle.
+std::pair<std::string_view, std::string_view> splitInHalves(std::string_view text) {
+    std::size_t middle = text.size() / 2;
+    while (middle > 0 && (static_cast<unsigned char>(text[middle]) & 0xC0) == 0x80) --middle;
+    return {text.substr(0, middle), text.substr(middle)};
+}
+
 }  // namespace
 
 HtmlElement PageWriter::content(const Node& node) {
+    return std::visit([&](const auto& kind) { return render(node, kind); }, node.content);
+}
+
+HtmlElement PageWriter::render(const Node&, const kind::Empty&) {
+    return {};
+}
+
+HtmlElement PageWriter::render(const Node&, const kind::Spacer&) {
+    return {};
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::VStack&) {
     HtmlElement element;
-    switch (node.kind) {
-        case NodeKind::empty:
-        case NodeKind::spacer:
-            return element;
-        case NodeKind::vstack:
-            element.addClass("tw-v");
-            element.style = stackStyle(node);
-            element.body = children(node, ParentAxis::column);
-            return element;
-        case NodeKind::hstack:
-            element.addClass("tw-h");
-            element.style = stackStyle(node);
-            element.body = children(node, ParentAxis::row);
-            return element;
-        case NodeKind::zstack:
-            element.addClass("tw-z");
-            element.style = stackStyle(node);
-            element.body = children(node, ParentAxis::layered);
-            return element;
-        case NodeKind::divider:
-            element.attribute("role", "separator");
-            element.style =
-                "background:" + cssColor(Color::primary().opacity(0.12), node.environment.colorScheme) + ";";
-            return element;
-        case NodeKind::gridRow:
-            element.addClass("tw-row");
-            element.body = children(node, ParentAxis::layered);
-            return element;
-        case NodeKind::form:
-            element.addClass("tw-v");
-            element.style = "gap:18px;padding:20px;align-items:stretch;";
-            element.body = children(node, ParentAxis::column);
-            return element;
-        case NodeKind::text:
-            return text(node);
-        case NodeKind::label:
-            return label(node);
-        case NodeKind::image:
-            return image(node);
-        case NodeKind::shape:
-            return shape(node);
-        case NodeKind::button:
-            return button(node);
-        case NodeKind::toggle:
-            return toggle(node);
-        case NodeKind::textField:
-            return textField(node);
-        case NodeKind::stepper:
-            return stepper(node);
-        case NodeKind::picker:
-            return picker(node);
-        case NodeKind::scrollView:
-            return scrollView(node);
-        case NodeKind::grid:
-            return grid(node);
-        case NodeKind::lazyVGrid:
-            return lazyVGrid(node);
-        case NodeKind::section:
-            return section(node);
-        case NodeKind::disclosureGroup:
-            return disclosureGroup(node);
-        case NodeKind::progressView:
-            return progressView(node);
-        case NodeKind::alert:
-            return alert(node);
-    }
+    element.addClass("tw-v");
+    element.style = stackStyle(node);
+    element.body = children(node, ParentAxis::column);
     return element;
 }
 
-HtmlElement PageWriter::text(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::HStack&) {
+    HtmlElement element;
+    element.addClass("tw-h");
+    element.style = stackStyle(node);
+    element.body = children(node, ParentAxis::row);
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::ZStack&) {
+    HtmlElement element;
+    element.addClass("tw-z");
+    element.style = stackStyle(node);
+    element.body = children(node, ParentAxis::layered);
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::FlowStack&) {
+    HtmlElement element;
+    element.addClass("tw-h");
+    element.style = stackStyle(node);
+    element.body = children(node, ParentAxis::flow);
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::Divider&) {
+    HtmlElement element;
+    element.attribute("role", "separator");
+    element.style = "background:" + cssColor(Color::primary().opacity(0.12), node.environment.colorScheme) + ";";
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::Text& text) {
     HtmlElement element;
     element.tag = "span";
     element.addClass("tw-text");
     textStyle(element, node);
-    if (const auto limit = node.environment.lineLimit) {
-        element.style += *limit == 1 ? "white-space:nowrap;overflow:hidden;text-overflow:ellipsis;max-width:100%;"
-                                     : fmt::format(
-                                           "display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:{};"
-                                           "overflow:hidden;",
-                                           *limit);
+    const auto limit = node.environment.lineLimit;
+    if (limit == 1 && node.environment.truncationMode == TruncationMode::middle) {
+        // The start gives way to an ellipsis while the end stays whole.
+        const auto [head, tail] = splitInHalves(text.text);
+        element.addClass("tw-middle");
+        element.body = R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail">)" +
+                       escapeHtml(tail) + "</span>";
+        return element;
     }
-    element.body = escapeHtml(node.text);
+    if (limit == 1)
+        element.style += node.environment.truncationMode == TruncationMode::head
+                             ? "white-space:nowrap;overflow:hidden;text-overflow:ellipsis;max-width:100%;direction:rtl;"
+                             : "white-space:nowrap;overflow:hidden;text-overflow:ellipsis;max-width:100%;";
+    else if (limit)
+        element.style += fmt::format(
+            "display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:{};overflow:hidden;", *limit);
+    // Text may shrink this far before it is cut; the page's script fits it.
+    if (node.environment.minimumScaleFactor < 1)
+        element.attribute("data-minimum-scale", cssNumber(node.environment.minimumScaleFactor));
+    element.body = escapeHtml(text.text);
     return element;
 }
 
-HtmlElement PageWriter::label(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Label& label) {
     HtmlElement element;
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
-    element.body = symbolImageSvg(node.systemImage) + "<span>" + escapeHtml(node.text) + "</span>";
+    element.body = symbolImageSvg(label.systemImage) + "<span>" + escapeHtml(label.title) + "</span>";
     return element;
 }
 
-HtmlElement PageWriter::image(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Image& image) {
     HtmlElement element;
+    if (!image.file.empty()) {
+        element.tag = "img";
+        element.addClass("tw-image");
+        element.attribute("alt", "");
+        images_.insert(image.file);
+        element.attribute("src", imageURL_(image.file));
+        return element;
+    }
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
     element.attribute("role", "img");
-    element.attribute("aria-label", node.systemImage);
-    element.body = symbolImageSvg(node.systemImage);
+    element.attribute("aria-label", image.systemName);
+    element.body = symbolImageSvg(image.systemName);
     return element;
 }
 
-HtmlElement PageWriter::shape(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::ShapeView& view) {
     HtmlElement element;
-    const ShapePaint& paint = *node.paint;
+    const ShapePaint& paint = view.paint;
     const ColorScheme scheme = node.environment.colorScheme;
     const Shape& outline = paint.shape;
     const double inset = outline.insetAmount();
-    if (outline.trimFrom() > 0 || outline.trimTo() < 1) {
-        // A trimmed outline needs a path: drawn from the top clockwise, as a stroke.
-        const double lineWidth = paint.stroke ? paint.strokeStyle.lineWidth : 0;
-        const std::string colour = cssColor(paint.stroke ? *paint.stroke : paint.fill.value_or(Color::clear()), scheme);
-        const double length = std::max(0.0, (outline.trimTo() - outline.trimFrom()) * 100);
+    const double from = std::clamp(outline.trimFrom(), 0.0, 1.0);
+    const double to = std::clamp(outline.trimTo(), 0.0, 1.0);
+    if (from > 0 || to < 1) {
+        // A trimmed outline is a dashed stroke of the shape's own path.
         element.tag = "svg";
         element.style = "overflow:visible;width:100%;height:100%;";
+        if (to <= from || !paint.stroke) return element;
         element.body = fmt::format(
-            R"svg(<circle cx="50%" cy="50%" style="r:calc(50% - {}px)" fill="none" stroke="{}" stroke-width="{}" )svg"
-            R"svg(stroke-linecap="{}" pathLength="100" stroke-dasharray="{} 100" stroke-dashoffset="{}"/>)svg",
-            cssNumber(inset), colour, cssNumber(lineWidth),
-            paint.strokeStyle.lineCap == LineCap::round ? "round" : "butt", cssNumber(length),
-            cssNumber(-outline.trimFrom() * 100));
+            R"({} fill="none" stroke="{}" stroke-width="{}" stroke-linecap="{}" pathLength="100" )"
+            R"(stroke-dasharray="{} 100" stroke-dashoffset="{}"/>)",
+            outlineSvg(outline, inset), cssColor(*paint.stroke, scheme), cssNumber(paint.strokeStyle.lineWidth),
+            lineCap(paint.strokeStyle.lineCap), cssNumber((to - from) * 100), cssNumber(-from * 100));
         return element;
     }
     switch (outline.kind()) {
@@ -158,6 +211,7 @@ HtmlElement PageWriter::shape(const Node& node) {
     }
     if (inset > 0) element.style += fmt::format("margin:{}px;", cssNumber(inset));
     if (paint.fill) element.style += "background:" + cssColor(*paint.fill, scheme) + ";";
+    if (paint.gradient) element.style += "background:" + gradientCss(*paint.gradient, scheme) + ";";
     if (paint.stroke)
         element.style +=
             fmt::format("outline:{0}px solid {1};outline-offset:-{2}px;", cssNumber(paint.strokeStyle.lineWidth),
@@ -165,7 +219,38 @@ HtmlElement PageWriter::shape(const Node& node) {
     return element;
 }
 
-HtmlElement PageWriter::button(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Canvas& canvas) {
+    const ColorScheme scheme = node.environment.colorScheme;
+    HtmlElement element;
+    element.tag = "svg";
+    element.attribute("viewBox", fmt::format("0 0 {} {}", cssNumber(canvas.size.width), cssNumber(canvas.size.height)));
+    element.attribute("aria-hidden", "true");
+    element.style = fmt::format("overflow:visible;width:{}px;height:{}px;", cssNumber(canvas.size.width),
+                                cssNumber(canvas.size.height));
+    for (const auto& drawn : canvas.strokes) {
+        HtmlElement path;
+        path.tag = "path";
+        path.attribute("d", drawn.path.svgData());
+        path.attribute("fill", drawn.fill ? cssColor(*drawn.fill, scheme) : "none");
+        if (drawn.stroke) {
+            path.attribute("stroke", cssColor(*drawn.stroke, scheme));
+            path.attribute("stroke-width", cssNumber(drawn.style.lineWidth));
+            path.attribute("stroke-linecap", lineCap(drawn.style.lineCap));
+        }
+        element.body += path.html();
+    }
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::GeometryReader&) {
+    HtmlElement element;
+    element.addClass("tw-z");
+    element.style = "place-items:start;";
+    element.body = children(node, ParentAxis::layered);
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::Button&) {
     HtmlElement element;
     element.tag = "button";
     element.addClass("tw-button");
@@ -176,40 +261,43 @@ HtmlElement PageWriter::button(const Node& node) {
     return element;
 }
 
-HtmlElement PageWriter::toggle(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Toggle& toggle) {
     const ColorScheme scheme = node.environment.colorScheme;
+    const bool isCheckbox = node.environment.toggleStyle == ToggleStyle::checkbox;
     HtmlElement element;
     element.tag = "label";
-    element.addClass("tw-toggle");
+    element.addClass(isCheckbox ? "tw-toggle tw-checkbox" : "tw-toggle");
     element.style =
         fmt::format("--tw-tint:{};--tw-off:{};", cssColor(node.environment.tint.value_or(defaultTint()), scheme),
                     cssColor(Color::primary().opacity(0.15), scheme));
     HtmlElement input;
     input.tag = "input";
     input.attribute("type", "checkbox");
-    input.attribute("role", "switch");
+    if (!isCheckbox) input.attribute("role", "switch");
     identify(input, node);
-    if (node.control.isOn && node.control.isOn->get()) input.attribute("checked", "checked");
+    if (toggle.isOn.get()) input.attribute("checked", "checked");
     if (!node.environment.isEnabled) input.attribute("disabled", "disabled");
-    element.body = children(node, ParentAxis::row) + input.html();
+    // A checkbox stands before its label, a switch after it.
+    element.body =
+        isCheckbox ? input.html() + children(node, ParentAxis::row) : children(node, ParentAxis::row) + input.html();
     return element;
 }
 
-HtmlElement PageWriter::textField(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::TextField& field) {
     HtmlElement element;
     element.tag = "input";
     element.addClass("tw-field");
     textStyle(element, node);
     element.attribute("type", "text");
     identify(element, node);
-    element.attribute("placeholder", node.text);
-    element.attribute("aria-label", node.text);
-    if (node.control.text) element.attribute("value", node.control.text->get());
+    element.attribute("placeholder", field.placeholder);
+    element.attribute("aria-label", field.placeholder);
+    element.attribute("value", field.text.get());
     if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
     return element;
 }
 
-HtmlElement PageWriter::stepper(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Stepper&) {
     HtmlElement element;
     element.addClass("tw-h");
     element.style = "gap:8px;align-items:center;";
@@ -225,45 +313,52 @@ HtmlElement PageWriter::stepper(const Node& node) {
     return element;
 }
 
-HtmlElement PageWriter::picker(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Picker& picker) {
     HtmlElement element;
     element.tag = "select";
     textStyle(element, node);
     identify(element, node);
-    element.attribute("aria-label", node.text);
+    element.attribute("aria-label", picker.label);
     if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
-    for (std::size_t index = 0; index < node.control.options.size(); ++index)
+    for (std::size_t index = 0; index < picker.options.size(); ++index)
         element.body += fmt::format(R"(<option value="{}"{}>{}</option>)", index,
-                                    static_cast<int>(index) == node.control.selectedIndex ? " selected" : "",
-                                    escapeHtml(node.control.options[index]));
+                                    static_cast<int>(index) == picker.selectedIndex ? " selected" : "",
+                                    escapeHtml(picker.options[index]));
     return element;
 }
 
-HtmlElement PageWriter::scrollView(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::ScrollView& scroll) {
     HtmlElement element;
-    const bool horizontal = node.scrollAxes.front() == Axis::horizontal;
+    const bool horizontal = scroll.axis == Axis::horizontal;
     element.addClass(horizontal ? "tw-scroll tw-h" : "tw-scroll tw-v");
-    if (!node.showsIndicators) element.addClass("tw-hidden-bars");
+    if (!scroll.showsIndicators) element.addClass("tw-hidden-bars");
     element.body = children(node, horizontal ? ParentAxis::row : ParentAxis::column);
     return element;
 }
 
-HtmlElement PageWriter::grid(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Grid& grid) {
     HtmlElement element;
     std::size_t columns = 1;
     for (const auto& row : node.children) columns = std::max(columns, row.children.size());
     element.addClass("tw-grid");
     element.style =
         fmt::format("grid-template-columns:repeat({},auto);column-gap:{}px;row-gap:{}px;justify-items:{};", columns,
-                    cssNumber(node.spacing), cssNumber(node.verticalSpacing), flexAlignment(node.horizontalAlignment));
+                    cssNumber(grid.horizontalSpacing), cssNumber(grid.verticalSpacing), flexAlignment(grid.alignment));
     element.body = children(node, ParentAxis::layered);
     return element;
 }
 
-HtmlElement PageWriter::lazyVGrid(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::GridRow&) {
+    HtmlElement element;
+    element.addClass("tw-row");
+    element.body = children(node, ParentAxis::layered);
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::LazyVGrid& grid) {
     HtmlElement element;
     std::string columns;
-    for (const auto& column : node.columns) {
+    for (const auto& column : grid.columns) {
         if (column.kind == GridColumn::Kind::fixed)
             columns += cssNumber(column.minimum) + "px ";
         else if (column.kind == GridColumn::Kind::adaptive)
@@ -272,13 +367,21 @@ HtmlElement PageWriter::lazyVGrid(const Node& node) {
             columns += fmt::format("minmax({}px,1fr) ", cssNumber(column.minimum));
     }
     element.addClass("tw-grid");
-    element.style = fmt::format("grid-template-columns:{};gap:{}px;justify-items:{};", columns, cssNumber(node.spacing),
-                                flexAlignment(node.horizontalAlignment));
+    element.style = fmt::format("grid-template-columns:{};gap:{}px;justify-items:{};", columns, cssNumber(grid.spacing),
+                                flexAlignment(grid.alignment));
     element.body = children(node, ParentAxis::layered);
     return element;
 }
 
-HtmlElement PageWriter::section(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Form&) {
+    HtmlElement element;
+    element.addClass("tw-v");
+    element.style = "gap:18px;padding:20px;align-items:stretch;";
+    element.body = children(node, ParentAxis::column);
+    return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::Section& section) {
     HtmlElement element;
     element.addClass("tw-v");
     element.style = "align-items:stretch;";
@@ -288,15 +391,16 @@ HtmlElement PageWriter::section(const Node& node) {
                              cssColor(Color::primary().opacity(0.04), node.environment.colorScheme));
     rows.body = children(node, ParentAxis::column);
     element.body =
-        (node.text.empty() ? "" : R"(<h3 class="tw-section-header">)" + escapeHtml(node.text) + "</h3>") + rows.html();
+        (section.header.empty() ? "" : R"(<h3 class="tw-section-header">)" + escapeHtml(section.header) + "</h3>") +
+        rows.html();
     return element;
 }
 
-HtmlElement PageWriter::disclosureGroup(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::DisclosureGroup& group) {
     HtmlElement element;
     element.tag = "details";
     element.addClass("tw-disclosure");
-    if (node.control.isOn && node.control.isOn->get()) element.attribute("open", "open");
+    if (group.isExpanded.get()) element.attribute("open", "open");
     HtmlElement summary;
     summary.tag = "summary";
     identify(summary, node);
@@ -307,31 +411,30 @@ HtmlElement PageWriter::disclosureGroup(const Node& node) {
     return element;
 }
 
-HtmlElement PageWriter::progressView(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::ProgressView& progress) {
     HtmlElement element;
     element.tag = "progress";
     element.style =
         "accent-color:" + cssColor(node.environment.tint.value_or(defaultTint()), node.environment.colorScheme) +
         ";width:100%;";
-    if (node.control.fraction) {
+    if (progress.fraction) {
         element.attribute("max", "1");
-        element.attribute("value", cssNumber(*node.control.fraction));
+        element.attribute("value", cssNumber(*progress.fraction));
     }
     return element;
 }
 
-HtmlElement PageWriter::alert(const Node& node) {
+HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     HtmlElement element;
     element.addClass("tw-alert");
     element.attribute("role", "alertdialog");
-    element.attribute("aria-label", node.text);
+    element.attribute("aria-label", alert.title);
     static const Color background = Color::dynamic("alertBackground", [](ColorScheme scheme) {
         return scheme == ColorScheme::dark ? Rgba{0.2, 0.2, 0.2, 1} : Rgba{0.97, 0.97, 0.97, 1};
     });
     element.style = "background:" + cssColor(background, node.environment.colorScheme) + ";";
     Node title;
-    title.kind = NodeKind::text;
-    title.text = node.text;
+    title.content = kind::Text{alert.title};
     title.path = node.path + ".title";
     title.environment = node.environment;
     title.environment.font = Font::system(13, FontWeight::bold);

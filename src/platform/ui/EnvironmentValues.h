@@ -14,6 +14,9 @@ namespace tidewell::platform::ui {
 class ButtonStyle;
 
 enum class ScenePhase { active, inactive, background };
+// Where a line too long for its room is cut.
+enum class TruncationMode { tail, middle, head };
+enum class ToggleStyle { switchStyle, checkbox };
 
 // Values a view hands down to everything inside it; a value set closer to a
 // view wins over one set further out.
@@ -27,6 +30,8 @@ struct EnvironmentValues {
     std::string locale = "en_US";
     std::optional<int> lineLimit;
     double minimumScaleFactor = 1;
+    TruncationMode truncationMode = TruncationMode::tail;
+    ToggleStyle toggleStyle = ToggleStyle::switchStyle;
     TextAlignment multilineTextAlignment = TextAlignment::leading;
     double tracking = 0;
     bool monospacedDigit = false;

@@ -70,11 +70,11 @@ Font Font::system(TextStyle style, FontWeight weight) {
                 .relativeTo = style};
 }
 
-Font Font::custom(std::string faceName, double size, TextStyle relativeTo) {
+Font Font::custom(std::string faceName, double size, TextStyle relativeTo, FontDesign design) {
     return Font{.faceName = std::move(faceName),
                 .size = size,
                 .weight = FontWeight::regular,
-                .design = FontDesign::standard,
+                .design = design,
                 .relativeTo = relativeTo};
 }
 

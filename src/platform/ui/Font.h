@@ -41,7 +41,9 @@ struct Font {
 
     static Font system(double size, FontWeight weight = FontWeight::regular, FontDesign design = FontDesign::standard);
     static Font system(TextStyle style, FontWeight weight = FontWeight::regular);
-    static Font custom(std::string faceName, double size, TextStyle relativeTo);
+    // `design` names the generic family the face belongs to, drawn while the face's file loads or where it has none.
+    static Font custom(std::string faceName, double size, TextStyle relativeTo,
+                       FontDesign design = FontDesign::standard);
 
     bool isCustom() const { return !faceName.empty(); }
     bool operator==(const Font&) const = default;

@@ -4,10 +4,9 @@
 
 namespace tidewell::platform::ui {
 
-Form::Form(std::vector<View> sections) : View(PrimitiveContent::view(NodeKind::form, {}, std::move(sections))) {}
+Form::Form(std::vector<View> sections) : View(PrimitiveContent::view(kind::Form{}, std::move(sections))) {}
 
 Section::Section(std::string header, std::vector<View> rows)
-    : View(PrimitiveContent::view(
-          NodeKind::section, [&](Node& node) { node.text = std::move(header); }, std::move(rows))) {}
+    : View(PrimitiveContent::view(kind::Section{std::move(header)}, std::move(rows))) {}
 
 }  // namespace tidewell::platform::ui

@@ -22,19 +22,23 @@ std::string_view schemeName(ColorScheme scheme) {
 
 }  // namespace
 
-PageBody HtmlPage::body(const Node& root) {
-    PageWriter writer;
+PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL) {
+    PageWriter writer(imageURL);
     const std::string tree = writer.view(root, ParentAxis::column);
     const ColorScheme scheme = root.environment.colorScheme;
     return {fmt::format(R"(<div class="tw-window" data-scheme="{}" style="background:{};color-scheme:{}">)"
                         R"(<main class="tw-root">{}</main>{}</div>)",
                         schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme), tree,
                         writer.presentations()),
-            writer.faces()};
+            writer.faces(), writer.images()};
 }
 
 std::string_view HtmlPage::styleSheet() {
     return pageStyleSheet();
+}
+
+std::string_view HtmlPage::script() {
+    return pageScript();
 }
 
 std::string HtmlPage::render(const Node& root, const Options& options) {
@@ -43,10 +47,11 @@ std::string HtmlPage::render(const Node& root, const Options& options) {
     return fmt::format(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="{}"><title>{}</title>
 <style>{}{}</style></head>
-<body>{}</body></html>
+<body>{}<script>{}</script></body></html>
 )",
                        schemeName(root.environment.colorScheme), escapeHtml(options.title),
-                       fontFaceRules(body.faces, options.fonts ? *options.fonts : none), styleSheet(), body.html);
+                       fontFaceRules(body.faces, options.fonts ? *options.fonts : none), styleSheet(), body.html,
+                       script());
 }
 
 }  // namespace tidewell::platform::ui

@@ -3,8 +3,10 @@
 #include "platform/ui/FontFaces.h"
 #include "platform/ui/FontRegistry.h"
 #include "platform/ui/HtmlElement.h"
+#include "platform/ui/ImageSources.h"
 #include "platform/ui/Node.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,8 +21,9 @@ struct PageBody {
     // "data-path" and every interactive one its stable id in "data-node". All
     // text is escaped.
     std::string html;
-    // The custom font faces the body uses.
+    // The custom font faces and the image files the body uses.
     std::set<std::string> faces;
+    std::set<std::filesystem::path> images;
 };
 
 // Writes rendered trees as HTML with CSS and SVG. A page is the shared style
@@ -36,9 +39,12 @@ public:
     // One self-contained page, with the registered font files it uses embedded.
     static std::string render(const Node& root, const Options& options);
 
-    static PageBody body(const Node& root);
+    // Image files are embedded, or loaded from where `imageURL` says.
+    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage);
     // The same for every tree and either appearance.
     static std::string_view styleSheet();
+    // Run once a body is in place; the same for every body.
+    static std::string_view script();
 };
 
 }  // namespace tidewell::platform::ui

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/foundation/Overloaded.h"
 #include "platform/ui/HtmlElement.h"
 
 namespace tidewell::platform::ui {
@@ -34,35 +35,57 @@ std::string flexAlignment(VerticalAlignment alignment) {
     return "center";
 }
 
-Expansion contentExpansion(const Node& node) {
-    switch (node.kind) {
-        case NodeKind::shape:
-        case NodeKind::scrollView:
-        case NodeKind::form:
-            return {true, true};
-        case NodeKind::textField:
-        case NodeKind::progressView:
-            return {true, false};
-        case NodeKind::vstack:
-        case NodeKind::hstack:
-        case NodeKind::zstack:
-        case NodeKind::grid:
-        case NodeKind::lazyVGrid:
-        case NodeKind::button: {
-            Expansion expansion{node.kind == NodeKind::lazyVGrid, false};
-            for (const auto& child : node.children) {
-                const Expansion inner = expansionOf(child);
-                // A spacer stretches its stack along the stack's axis only.
-                expansion.horizontal |=
-                    inner.horizontal || (child.kind == NodeKind::spacer && node.kind == NodeKind::hstack);
-                expansion.vertical |=
-                    inner.vertical || (child.kind == NodeKind::spacer && node.kind == NodeKind::vstack);
-            }
-            return expansion;
-        }
-        default:
-            return {};
+namespace {
+
+// A stack takes what any child takes; a spacer stretches its stack along the stack's axis only.
+Expansion fromChildren(const Node& node, Expansion expansion) {
+    for (const auto& child : node.children) {
+        const Expansion inner = expansionOf(child);
+        expansion.horizontal |= inner.horizontal || (child.is<kind::Spacer>() && node.is<kind::HStack>());
+        expansion.vertical |= inner.vertical || (child.is<kind::Spacer>() && node.is<kind::VStack>());
     }
+    return expansion;
+}
+
+}  // namespace
+
+Expansion contentExpansion(const Node& node) {
+    return std::visit(Overloaded{
+                          [](const kind::ShapeView&) {
+                              return Expansion{true, true};
+                          },
+                          [](const kind::ScrollView&) {
+                              return Expansion{true, true};
+                          },
+                          [](const kind::Form&) {
+                              return Expansion{true, true};
+                          },
+                          [](const kind::GeometryReader&) {
+                              return Expansion{true, true};
+                          },
+                          [](const kind::Canvas&) {
+                              return Expansion{true, true};
+                          },
+                          [](const kind::TextField&) {
+                              return Expansion{true, false};
+                          },
+                          [](const kind::ProgressView&) {
+                              return Expansion{true, false};
+                          },
+                          [](const kind::FlowStack&) {
+                              return Expansion{true, false};
+                          },
+                          [&](const kind::LazyVGrid&) {
+                              return fromChildren(node, {true, false});
+                          },
+                          [&](const kind::VStack&) { return fromChildren(node, {}); },
+                          [&](const kind::HStack&) { return fromChildren(node, {}); },
+                          [&](const kind::ZStack&) { return fromChildren(node, {}); },
+                          [&](const kind::Grid&) { return fromChildren(node, {}); },
+                          [&](const kind::Button&) { return fromChildren(node, {}); },
+                          [](const auto&) { return Expansion{}; },
+                      },
+                      node.content);
 }
 
 void applyLayoutModifier(const Modifier& modifier, Expansion& expansion) {
@@ -84,10 +107,10 @@ Expansion expansionOf(const Node& node) {
 }
 
 std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansion) {
-    if (node.kind == NodeKind::spacer)
+    if (const auto* spacer = node.as<kind::Spacer>())
         return fmt::format("flex:1 1 0;min-{}:{}px;", axis == ParentAxis::row ? "width" : "height",
-                           cssNumber(node.minLength));
-    if (node.kind == NodeKind::divider)
+                           cssNumber(spacer->minLength));
+    if (node.is<kind::Divider>())
         return axis == ParentAxis::row ? "width:1px;align-self:stretch;" : "height:1px;align-self:stretch;";
     std::string style;
     switch (axis) {
@@ -102,6 +125,9 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
         case ParentAxis::layered:
             if (expansion.horizontal) style += "justify-self:stretch;";
             if (expansion.vertical) style += "align-self:stretch;";
+            break;
+        case ParentAxis::flow:
+            style += "flex:none;";
             break;
     }
     return style;
@@ -124,19 +150,28 @@ std::string frameStyle(const Frame& frame) {
 }
 
 std::string stackStyle(const Node& stack) {
-    switch (stack.kind) {
-        case NodeKind::vstack:
-            return fmt::format("gap:{}px;align-items:{};", cssNumber(stack.spacing),
-                               flexAlignment(stack.horizontalAlignment));
-        case NodeKind::hstack:
-            return fmt::format("gap:{}px;align-items:{};", cssNumber(stack.spacing),
-                               flexAlignment(stack.verticalAlignment));
-        case NodeKind::zstack:
-            return fmt::format("place-items:{} {};", flexAlignment(stack.verticalAlignment),
-                               flexAlignment(stack.horizontalAlignment));
-        default:
-            return {};
-    }
+    return std::visit(Overloaded{
+                          [](const kind::VStack& vstack) {
+                              return fmt::format("gap:{}px;align-items:{};", cssNumber(vstack.spacing),
+                                                 flexAlignment(vstack.alignment));
+                          },
+                          [](const kind::HStack& hstack) {
+                              return fmt::format("gap:{}px;align-items:{};", cssNumber(hstack.spacing),
+                                                 flexAlignment(hstack.alignment));
+                          },
+                          [](const kind::ZStack& zstack) {
+                              return fmt::format("place-items:{} {};", flexAlignment(zstack.alignment.vertical),
+                                                 flexAlignment(zstack.alignment.horizontal));
+                          },
+                          // Wrapping where the next child and the gap before it pass the edge, as the flow layout does.
+                          [](const kind::FlowStack& flow) {
+                              return fmt::format(
+                                  "flex-wrap:wrap;gap:{0}px {0}px;align-items:flex-start;align-content:flex-start;",
+                                  cssNumber(flow.spacing));
+                          },
+                          [](const auto&) { return std::string(); },
+                      },
+                      stack.content);
 }
 
 }  // namespace tidewell::platform::ui

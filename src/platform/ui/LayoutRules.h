@@ -14,7 +14,8 @@ namespace tidewell::platform::ui {
 // every stack holding such a view.
 
 // The main axis of the element a view is placed in.
-enum class ParentAxis { column, row, layered };
+// A flow places its children in wrapping rows at their ideal sizes.
+enum class ParentAxis { column, row, layered, flow };
 
 struct Expansion {
     bool horizontal = false;

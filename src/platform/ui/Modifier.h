@@ -22,7 +22,6 @@
 namespace tidewell::platform::ui {
 
 class View;
-struct Node;
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -72,7 +71,6 @@ struct Layer {
     std::shared_ptr<const View> view;
     std::optional<Material> material;
     Alignment alignment;
-    std::shared_ptr<Node> node;  // the built layer, once rendered
 };
 struct Background : Layer {};
 struct Overlay : Layer {};
@@ -110,6 +108,10 @@ struct FixedSize {
     bool vertical = false;
 };
 struct IgnoresSafeArea {};
+// With `enabled` false, clicks pass through the view to what lies beneath.
+struct AllowsHitTesting {
+    bool enabled = true;
+};
 
 struct SetFont {
     Font font;
@@ -130,6 +132,9 @@ struct MinimumScaleFactor {
     double value = 1;
 };
 struct MonospacedDigit {};
+struct Truncation {
+    TruncationMode mode = TruncationMode::tail;
+};
 struct MultilineTextAlignment {
     TextAlignment alignment = TextAlignment::leading;
 };
@@ -210,7 +215,6 @@ struct Sheet {
     std::function<std::string()> itemKey;  // a new key presents a new sheet
     std::function<void()> dismiss;
     std::function<View()> content;
-    std::shared_ptr<Node> node;  // the presented content, once rendered
 };
 
 struct AlertButton {
@@ -225,15 +229,14 @@ struct Alert {
     std::function<bool()> isPresented;
     std::function<void()> dismiss;
     std::vector<AlertButton> buttons;
-    std::shared_ptr<Node> node;
 };
 
 using Modifier =
     std::variant<Padding, Frame, Background, Overlay, ClipShape, ContentShape, Shadow, Opacity, Offset, Rotation, Scale,
-                 FixedSize, IgnoresSafeArea, SetFont, ForegroundColor, Tint, Tracking, LineLimit, MinimumScaleFactor,
-                 MonospacedDigit, MultilineTextAlignment, Disabled, EnvironmentOverride, Help, Identifier,
-                 KeyboardShortcut, TextSelection, AccessibilityLabel, AccessibilityValue, AccessibilityHint,
-                 AccessibilityTraits, AccessibilityElement, AccessibilityHidden, AnimationModifier, TransitionModifier,
-                 OnAppear, OnDisappear, OnChange, Task, Sheet, Alert>;
+                 FixedSize, IgnoresSafeArea, AllowsHitTesting, SetFont, ForegroundColor, Tint, Tracking, LineLimit,
+                 MinimumScaleFactor, MonospacedDigit, Truncation, MultilineTextAlignment, Disabled, EnvironmentOverride,
+                 Help, Identifier, KeyboardShortcut, TextSelection, AccessibilityLabel, AccessibilityValue,
+                 AccessibilityHint, AccessibilityTraits, AccessibilityElement, AccessibilityHidden, AnimationModifier,
+                 TransitionModifier, OnAppear, OnDisappear, OnChange, Task, Sheet, Alert>;
 
 }  // namespace tidewell::platform::ui

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <vector>
+
 namespace tidewell::platform::ui {
 
 namespace {
@@ -20,6 +23,91 @@ std::string cornerRadius(const Shape& shape) {
     return "0";
 }
 
+// The clip that limits an element's clicks, and its drawing, to a shape.
+std::string hitShapeClip(const Shape& shape) {
+    switch (shape.kind()) {
+        case ShapeKind::rectangle:
+            return "inset(0)";
+        case ShapeKind::roundedRectangle:
+            return "inset(0 round " + cssNumber(shape.cornerRadius()) + "px)";
+        case ShapeKind::capsule:
+            return "inset(0 round 9999px)";
+        case ShapeKind::circle:
+            return "circle(closest-side)";
+    }
+    return "inset(0)";
+}
+
+std::string_view timingFunction(Animation::Curve curve) {
+    switch (curve) {
+        case Animation::Curve::linear:
+            return "linear";
+        case Animation::Curve::easeIn:
+            return "ease-in";
+        case Animation::Curve::easeOut:
+            return "ease-out";
+        case Animation::Curve::easeInOut:
+            return "ease-in-out";
+    }
+    return "ease-in-out";
+}
+
+// Every change of the element and of what lies inside it eases over the animation's time.
+std::string transitionCss(const Animation& animation) {
+    return fmt::format("all {}s {}", cssNumber(animation.duration), timingFunction(animation.curve));
+}
+
+// The nearest animation at or around the node, which times its entrance.
+Animation enclosingAnimation(const Node& node) {
+    for (const Node* around = &node; around; around = around->parent)
+        if (const auto* animation = around->modifier<AnimationModifier>()) return animation->animation;
+    return {};
+}
+
+std::string_view edgeName(Edge edge) {
+    switch (edge) {
+        case Edge::top:
+            return "top";
+        case Edge::leading:
+            return "leading";
+        case Edge::bottom:
+            return "bottom";
+        case Edge::trailing:
+            return "trailing";
+    }
+    return "bottom";
+}
+
+// The element plays its entrance when the page inserts it; its exit is left
+// for the page's script, which keeps a leaving element until it has played.
+void enter(HtmlElement& element, const Transition& transition, const Node& node) {
+    const Animation animation = enclosingAnimation(node);
+    const std::string timing =
+        fmt::format("{}s {} both", cssNumber(animation.duration), timingFunction(animation.curve));
+    std::vector<std::string> names;
+    if (transition.fades) names.emplace_back("fade");
+    if (transition.moveEdge) names.push_back("move-" + std::string(edgeName(*transition.moveEdge)));
+    std::string animations;
+    std::string exit;
+    for (const auto& name : names) {
+        animations += (animations.empty() ? "" : ",") + fmt::format("tw-enter-{} {}", name, timing);
+        exit += (exit.empty() ? "" : " ") + name;
+    }
+    if (animations.empty()) return;
+    element.style += "animation:" + animations + ";";
+    element.attribute("data-exit", exit);
+}
+
+// What assistive technology reads after the label: the value, then the hint.
+void describe(HtmlElement& element, const Node& node) {
+    if (element.hasAttribute("aria-description")) return;
+    std::string description;
+    if (const auto* value = node.modifier<AccessibilityValue>()) description = value->text;
+    if (const auto* hint = node.modifier<AccessibilityHint>())
+        description += (description.empty() ? "" : ". ") + hint->text;
+    element.attribute("aria-description", description);
+}
+
 }  // namespace
 
 HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion) {
@@ -36,25 +124,25 @@ HtmlElement PageWriter::transformed(HtmlElement element, const Expansion& expans
     return wrapper;
 }
 
-HtmlElement PageWriter::layer(const Layer& layer, HtmlElement element, const Expansion& expansion, ColorScheme scheme,
-                              bool behind) {
+HtmlElement PageWriter::layer(const Layer& layer, const Node* drawn, HtmlElement element, const Expansion& expansion,
+                              ColorScheme scheme, bool behind) {
     element.addClass("tw-content");
     HtmlElement wrapper = wrap(std::move(element), expansion);
-    HtmlElement drawn;
-    drawn.addClass("tw-layer");
-    drawn.style = fmt::format("align-items:{};justify-content:{};", flexAlignment(layer.alignment.horizontal),
-                              flexAlignment(layer.alignment.vertical));
-    if (!behind) drawn.style += "z-index:2;";
+    HtmlElement backdrop;
+    backdrop.addClass("tw-layer");
+    backdrop.style = fmt::format("align-items:{};justify-content:{};", flexAlignment(layer.alignment.horizontal),
+                                 flexAlignment(layer.alignment.vertical));
+    if (!behind) backdrop.style += "z-index:2;";
     if (layer.material) {
         const bool dark = scheme == ColorScheme::dark;
         const double alpha = *layer.material == Material::ultraThin ? 0.35
                              : *layer.material == Material::thin    ? 0.55
                                                                     : 0.72;
-        drawn.style += fmt::format("background:rgba({0},{0},{0},{1});backdrop-filter:blur(20px);", dark ? 40 : 246,
-                                   cssNumber(alpha));
+        backdrop.style += fmt::format("background:rgba({0},{0},{0},{1});backdrop-filter:blur(20px);", dark ? 40 : 246,
+                                      cssNumber(alpha));
     }
-    if (layer.node) drawn.body = view(*layer.node, ParentAxis::layered);
-    wrapper.body = behind ? drawn.html() + wrapper.body : wrapper.body + drawn.html();
+    if (drawn) backdrop.body = view(*drawn, ParentAxis::layered);
+    wrapper.body = behind ? backdrop.html() + wrapper.body : wrapper.body + backdrop.html();
     return wrapper;
 }
 
@@ -64,8 +152,12 @@ void PageWriter::present(const Node& presented, bool isSheet) {
                           : R"(<div class="tw-modal">)" + view(presented, ParentAxis::column) + "</div>";
 }
 
-HtmlElement PageWriter::apply(const Modifier& modifier, HtmlElement element, const Node& node, Expansion& expansion) {
+HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion) {
+    const Modifier& modifier = node.modifiers[index];
     const ColorScheme scheme = node.environment.colorScheme;
+    const Node* attached = nullptr;
+    for (const auto& attachment : node.attachments)
+        if (attachment.modifier == index) attached = attachment.node.get();
     if (const auto* padding = std::get_if<Padding>(&modifier)) {
         HtmlElement wrapper = wrap(std::move(element), expansion);
         wrapper.style += fmt::format("padding:{}px {}px {}px {}px;", cssNumber(padding->insets.top),
@@ -80,9 +172,9 @@ HtmlElement PageWriter::apply(const Modifier& modifier, HtmlElement element, con
         return wrapper;
     }
     if (const auto* background = std::get_if<Background>(&modifier))
-        return layer(*background, std::move(element), expansion, scheme, true);
+        return layer(*background, attached, std::move(element), expansion, scheme, true);
     if (const auto* overlay = std::get_if<Overlay>(&modifier))
-        return layer(*overlay, std::move(element), expansion, scheme, false);
+        return layer(*overlay, attached, std::move(element), expansion, scheme, false);
     if (const auto* clip = std::get_if<ClipShape>(&modifier)) {
         HtmlElement wrapper = wrap(std::move(element), expansion);
         wrapper.style += "overflow:hidden;border-radius:" + cornerRadius(clip->shape) + ";";
@@ -108,38 +200,43 @@ HtmlElement PageWriter::apply(const Modifier& modifier, HtmlElement element, con
     if (const auto* scale = std::get_if<Scale>(&modifier))
         return transformed(std::move(element), expansion,
                            fmt::format("scale({},{})", cssNumber(scale->x), cssNumber(scale->y)));
+    // Only the shape takes clicks, as far as the element's own area reaches.
+    if (const auto* hitShape = std::get_if<ContentShape>(&modifier))
+        element.style += "clip-path:" + hitShapeClip(hitShape->shape) + ";";
+    if (const auto* hitTesting = std::get_if<AllowsHitTesting>(&modifier); hitTesting && !hitTesting->enabled)
+        element.style += "pointer-events:none;";
     if (std::holds_alternative<FixedSize>(modifier)) applyLayoutModifier(modifier, expansion);
     if (const auto* help = std::get_if<Help>(&modifier)) element.attribute("title", help->text);
     if (const auto* identifier = std::get_if<Identifier>(&modifier)) element.attribute("id", identifier->value);
     if (const auto* label = std::get_if<AccessibilityLabel>(&modifier)) element.attribute("aria-label", label->text);
-    if (const auto* value = std::get_if<AccessibilityValue>(&modifier))
-        element.attribute("aria-description", value->text);
-    if (const auto* hint = std::get_if<AccessibilityHint>(&modifier))
-        element.attribute("aria-roledescription", hint->text);
+    if (std::holds_alternative<AccessibilityValue>(modifier) || std::holds_alternative<AccessibilityHint>(modifier))
+        describe(element, node);
     if (const auto* hidden = std::get_if<AccessibilityHidden>(&modifier); hidden && hidden->hidden)
         element.attribute("aria-hidden", "true");
-    if (const auto* accessibility = std::get_if<AccessibilityElement>(&modifier)) {
-        if (accessibility->children == AccessibilityChildBehavior::ignore)
-            element.attribute("aria-hidden", "true");
-        else if (!element.hasAttribute("role"))
-            element.attribute("role", "group");
-    }
+    if (const auto* accessibility = std::get_if<AccessibilityElement>(&modifier);
+        accessibility && !element.hasAttribute("role"))
+        // An image's children are not read: it keeps its own label and hides theirs.
+        element.attribute("role", accessibility->children == AccessibilityChildBehavior::ignore ? "img" : "group");
     if (const auto* traits = std::get_if<AccessibilityTraits>(&modifier)) {
         for (const auto trait : traits->traits) {
             if (trait == AccessibilityTrait::isSelected)
-                element.attribute(node.kind == NodeKind::button ? "aria-pressed" : "aria-selected", "true");
+                element.attribute(node.is<kind::Button>() ? "aria-pressed" : "aria-selected", "true");
             if (trait == AccessibilityTrait::isHeader) element.attribute("role", "heading");
-            if (trait == AccessibilityTrait::isButton && node.kind != NodeKind::button)
-                element.attribute("role", "button");
+            if (trait == AccessibilityTrait::isButton && !node.is<kind::Button>()) element.attribute("role", "button");
         }
     }
     if (const auto* shortcut = std::get_if<KeyboardShortcut>(&modifier))
         element.attribute("aria-keyshortcuts", shortcut->ariaKeys());
     if (const auto* selection = std::get_if<TextSelection>(&modifier))
         element.style += selection->enabled ? "user-select:text;" : "user-select:none;";
-    if (const auto* sheet = std::get_if<Sheet>(&modifier); sheet && sheet->node) present(*sheet->node, true);
-    if (const auto* presented = std::get_if<Alert>(&modifier); presented && presented->node)
-        present(*presented->node, false);
+    if (!node.environment.reduceMotion) {
+        if (const auto* animation = std::get_if<AnimationModifier>(&modifier))
+            element.style += "--tw-animate:" + transitionCss(animation->animation) + ";";
+        if (const auto* transition = std::get_if<TransitionModifier>(&modifier))
+            enter(element, transition->transition, node);
+    }
+    if (attached && std::holds_alternative<Sheet>(modifier)) present(*attached, true);
+    if (attached && std::holds_alternative<Alert>(modifier)) present(*attached, false);
     return element;
 }
 

@@ -3,37 +3,27 @@
 namespace tidewell::platform::ui {
 
 bool Node::isInteractive() const {
-    switch (kind) {
-        case NodeKind::button:
-        case NodeKind::toggle:
-        case NodeKind::textField:
-        case NodeKind::stepper:
-        case NodeKind::picker:
-        case NodeKind::disclosureGroup:
-            return true;
-        default:
-            return false;
-    }
+    return std::visit(
+        [](const auto& kind) {
+            return requires {
+                std::decay_t<decltype(kind)>::isInteractive;
+            };
+        },
+        content);
 }
 
 std::vector<const Node*> Node::attachedNodes() const {
     std::vector<const Node*> nodes;
-    for (const auto& modifier : modifiers) {
-        std::visit(
-            [&](const auto& value) {
-                if constexpr (requires { value.node; })
-                    if (value.node) nodes.push_back(value.node.get());
-            },
-            modifier);
-    }
+    for (const auto& attachment : attachments) nodes.push_back(attachment.node.get());
     return nodes;
 }
 
 std::vector<const Node*> Node::presentations() const {
     std::vector<const Node*> nodes;
-    for (const auto& modifier : modifiers) {
-        if (const auto* sheet = std::get_if<Sheet>(&modifier); sheet && sheet->node) nodes.push_back(sheet->node.get());
-        if (const auto* alert = std::get_if<Alert>(&modifier); alert && alert->node) nodes.push_back(alert->node.get());
+    for (const auto& attachment : attachments) {
+        const Modifier& modifier = modifiers[attachment.modifier];
+        if (std::holds_alternative<Sheet>(modifier) || std::holds_alternative<Alert>(modifier))
+            nodes.push_back(attachment.node.get());
     }
     return nodes;
 }
@@ -42,8 +32,8 @@ const Node* Node::find(const std::function<bool(const Node&)>& matches) const {
     if (matches(*this)) return this;
     for (const auto& child : children)
         if (const auto* found = child.find(matches)) return found;
-    for (const auto* attached : attachedNodes())
-        if (const auto* found = attached->find(matches)) return found;
+    for (const auto& attachment : attachments)
+        if (const auto* found = attachment.node->find(matches)) return found;
     return nullptr;
 }
 
@@ -52,7 +42,7 @@ std::vector<const Node*> Node::findAll(const std::function<bool(const Node&)>& m
     const std::function<void(const Node&)> visit = [&](const Node& node) {
         if (matches(node)) found.push_back(&node);
         for (const auto& child : node.children) visit(child);
-        for (const auto* attached : node.attachedNodes()) visit(*attached);
+        for (const auto& attachment : node.attachments) visit(*attachment.node);
     };
     visit(*this);
     return found;
@@ -60,7 +50,9 @@ std::vector<const Node*> Node::findAll(const std::function<bool(const Node&)>& m
 
 const Node* Node::findText(std::string_view wanted) const {
     return find([&](const Node& node) {
-        return (node.kind == NodeKind::text || node.kind == NodeKind::label) && node.text == wanted;
+        if (const auto* text = node.as<kind::Text>()) return text->text == wanted;
+        if (const auto* label = node.as<kind::Label>()) return label->title == wanted;
+        return false;
     });
 }
 
@@ -75,15 +67,11 @@ const Node* Node::findIdentifier(std::string_view identifier) const {
     return find([&](const Node& node) { return node.accessibilityIdentifier() == identifier; });
 }
 
-const Node* Node::enclosing(NodeKind wanted) const {
-    for (const Node* node = this; node; node = node->parent)
-        if (node->kind == wanted) return node;
-    return nullptr;
-}
-
 std::string Node::accessibilityLabel() const {
     if (const auto* label = modifier<AccessibilityLabel>()) return label->text;
-    return text;
+    if (const auto* text = as<kind::Text>()) return text->text;
+    if (const auto* label = as<kind::Label>()) return label->title;
+    return {};
 }
 
 std::string Node::accessibilityIdentifier() const {
@@ -96,16 +84,9 @@ void Node::linkParents() {
         child.parent = this;
         child.linkParents();
     }
-    for (auto& modifier : modifiers) {
-        std::visit(
-            [&](auto& value) {
-                if constexpr (requires { value.node; })
-                    if (value.node) {
-                        value.node->parent = this;
-                        value.node->linkParents();
-                    }
-            },
-            modifier);
+    for (auto& attachment : attachments) {
+        attachment.node->parent = this;
+        attachment.node->linkParents();
     }
 }
 

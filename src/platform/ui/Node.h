@@ -1,99 +1,69 @@
 #pragma once
 
-#include "platform/ui/Binding.h"
 #include "platform/ui/EnvironmentValues.h"
 #include "platform/ui/Modifier.h"
-#include "platform/ui/Shape.h"
+#include "platform/ui/NodeKinds.h"
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tidewell::platform::ui {
 
-enum class NodeKind {
-    empty,
-    vstack,
-    hstack,
-    zstack,
-    spacer,
-    divider,
-    text,
-    label,
-    image,
-    shape,
-    button,
-    toggle,
-    textField,
-    stepper,
-    picker,
-    scrollView,
-    grid,
-    gridRow,
-    lazyVGrid,
-    form,
-    section,
-    disclosureGroup,
-    progressView,
-    alert,
-};
+struct Node;
 
-struct GridColumn {
-    enum class Kind { fixed, flexible, adaptive };
-    Kind kind = Kind::flexible;
-    double minimum = 0;
-    double maximum = infinity;
-};
-
-// The payload of interactive nodes: what a press, a toggle, an edit or a choice does.
-struct Control {
-    std::function<void()> action;              // buttons
-    bool isPressed = false;                    // buttons: held down right now
-    std::optional<Binding<bool>> isOn;         // toggles, disclosure groups (expanded)
-    std::optional<Binding<std::string>> text;  // text fields
-    std::function<void()> increment;           // steppers
-    std::function<void()> decrement;
-    std::vector<std::string> options;  // pickers
-    int selectedIndex = -1;
-    std::function<void(int)> select;
-    std::optional<double> fraction;  // determinate progress views, 0...1
+// A node built for a modifier that draws a view of its own: a background or an
+// overlay, or a presented sheet or alert. `modifier` is its index in the node's modifiers.
+struct Attachment {
+    std::size_t modifier = 0;
+    std::shared_ptr<Node> node;
 };
 
 // One built node of a view tree. Modifiers are in order, the first applied
 // closest to the content; `environment` is what the content sees.
 struct Node {
-    NodeKind kind = NodeKind::zstack;
+    NodeContent content;
     std::string path;  // stable identity within the tree
-    std::string text;  // text, label title, placeholder, section header, alert title
-    std::string systemImage;
-    HorizontalAlignment horizontalAlignment = HorizontalAlignment::center;
-    VerticalAlignment verticalAlignment = VerticalAlignment::center;
-    double spacing = 8;
-    double verticalSpacing = 8;
-    double minLength = 0;  // spacers
-    std::vector<GridColumn> columns;
-    std::optional<ShapePaint> paint;
-    std::vector<Axis> scrollAxes;
-    bool showsIndicators = true;
-    Control control;
     std::vector<Modifier> modifiers;
     EnvironmentValues environment;
     std::vector<Node> children;
+    std::vector<Attachment> attachments;
     const Node* parent = nullptr;
 
+    template <class Kind>
+    bool is() const {
+        return std::holds_alternative<Kind>(content);
+    }
+    template <class Kind>
+    const Kind* as() const {
+        return std::get_if<Kind>(&content);
+    }
+    // Whether a person can act on it: a button, toggle, text field, stepper,
+    // picker or disclosure group.
     bool isInteractive() const;
 
     // The first matching node in this subtree, depth first, children before
-    // layers and presentations; null when there is none.
+    // attachments; null when there is none.
     const Node* find(const std::function<bool(const Node&)>& matches) const;
+    template <class Kind>
+    const Node* find() const {
+        return find([](const Node& node) { return node.is<Kind>(); });
+    }
     std::vector<const Node*> findAll(const std::function<bool(const Node&)>& matches) const;
+    // A text, or a label with that title.
     const Node* findText(std::string_view text) const;
     const Node* findAccessibilityLabel(std::string_view label) const;
     const Node* findIdentifier(std::string_view identifier) const;
     // The nearest node at or above this one of the given kind.
-    const Node* enclosing(NodeKind kind) const;
+    template <class Kind>
+    const Node* enclosing() const {
+        for (const Node* node = this; node; node = node->parent)
+            if (node->is<Kind>()) return node;
+        return nullptr;
+    }
 
     // The modifier of type M applied closest to the content, if any.
     template <class M>
@@ -109,12 +79,18 @@ struct Node {
             if (const auto* match = std::get_if<M>(&modifier)) matches.push_back(match);
         return matches;
     }
+    // The node built for the modifier of type M closest to the content, if any.
+    template <class M>
+    const Node* attached() const {
+        for (const auto& attachment : attachments)
+            if (std::holds_alternative<M>(modifiers[attachment.modifier])) return attachment.node.get();
+        return nullptr;
+    }
 
-    // What assistive technology reads: the label modifier, else the text.
+    // What assistive technology reads: the label modifier, else the text or title.
     std::string accessibilityLabel() const;
     std::string accessibilityIdentifier() const;
 
-    // Layers (backgrounds, overlays) and presented sheets and alerts, in modifier order.
     std::vector<const Node*> attachedNodes() const;
     // The sheets and alerts this node presents now, in modifier order.
     std::vector<const Node*> presentations() const;

@@ -31,8 +31,26 @@ button.tw-button:focus-visible{outline:2px solid Highlight;outline-offset:2px}
 details.tw-disclosure>summary{cursor:pointer}
 .tw-modal{position:fixed;inset:0;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
 .tw-sheet{border-radius:12px;box-shadow:0 20px 60px rgba(0,0,0,.35);overflow:hidden;max-width:90vw;max-height:90vh}
+.tw-checkbox input{appearance:auto;width:auto;height:auto;background:none;border-radius:0;accent-color:var(--tw-tint)}
+.tw-checkbox input::after{content:none}
+.tw-text.tw-middle{display:flex;white-space:nowrap;max-width:100%;overflow:hidden}
+.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:0;flex:0 1 auto}.tw-tail{flex:none}
+.tw-image{display:block;width:100%;height:100%;object-fit:contain}
+*{transition:var(--tw-animate)}
+@keyframes tw-enter-fade{from{opacity:0}}
+@keyframes tw-enter-move-top{from{transform:translateY(-100%)}}
+@keyframes tw-enter-move-bottom{from{transform:translateY(100%)}}
+@keyframes tw-enter-move-leading{from{transform:translateX(-100%)}}
+@keyframes tw-enter-move-trailing{from{transform:translateX(100%)}}
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 )";
+}
+
+std::string_view pageScript() {
+    return R"(for(const text of document.querySelectorAll("[data-minimum-scale]")){)"
+           R"(const least=parseFloat(text.dataset.minimumScale);const size=parseFloat(getComputedStyle(text).fontSize);)"
+           R"(for(let scale=1;text.scrollWidth>text.clientWidth&&scale>least;){)"
+           R"(scale=Math.max(least,scale-0.05);text.style.fontSize=size*scale+"px";}})";
 }
 
 }  // namespace tidewell::platform::ui

@@ -4,10 +4,30 @@
 
 namespace tidewell::platform::ui {
 
+namespace {
+
+// The family a face falls back to while its file loads, or when it has none.
+std::string_view genericFamily(FontDesign design) {
+    switch (design) {
+        case FontDesign::standard:
+            return "sans-serif";
+        case FontDesign::monospaced:
+            return "monospace";
+        case FontDesign::rounded:
+            return "ui-rounded,sans-serif";
+        case FontDesign::serif:
+            return "serif";
+    }
+    return "sans-serif";
+}
+
+}  // namespace
+
 std::string PageWriter::view(const Node& node, ParentAxis parent) {
     HtmlElement element = content(node);
     Expansion expansion = contentExpansion(node);
-    for (const auto& modifier : node.modifiers) element = apply(modifier, std::move(element), node, expansion);
+    for (std::size_t index = 0; index < node.modifiers.size(); ++index)
+        element = apply(index, std::move(element), node, expansion);
     element.style += placementStyle(node, parent, expansion);
     element.attribute("data-path", node.path);
     return element.html();
@@ -29,16 +49,13 @@ void PageWriter::textStyle(HtmlElement& element, const Node& node) {
     const Font font = environment.font.value_or(Font::system(13));
     if (font.isCustom()) {
         faces_.insert(font.faceName);
-        const bool mono = font.faceName.starts_with("RobotoMono");
-        const bool serif = font.faceName.starts_with("Merriweather");
-        element.style += fmt::format("font-family:\"{}\",{};font-weight:normal;", font.faceName,
-                                     mono    ? "monospace"
-                                     : serif ? "serif"
-                                             : "sans-serif");
+        element.style +=
+            fmt::format("font-family:\"{}\",{};font-weight:normal;", font.faceName, genericFamily(font.design));
     } else {
-        element.style += fmt::format("font-family:{};font-weight:{};",
-                                     font.design == FontDesign::monospaced ? "monospace" : "system-ui,sans-serif",
-                                     cssWeight(font.weight));
+        element.style +=
+            fmt::format("font-family:{};font-weight:{};",
+                        font.design == FontDesign::standard ? "system-ui,sans-serif" : genericFamily(font.design),
+                        cssWeight(font.weight));
     }
     element.style +=
         fmt::format("font-size:{}px;color:{};", cssNumber(font.size),

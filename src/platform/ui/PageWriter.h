@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ui/HtmlElement.h"
+#include "platform/ui/ImageSources.h"
 #include "platform/ui/LayoutRules.h"
 #include "platform/ui/Node.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -11,42 +13,56 @@ namespace tidewell::platform::ui {
 
 // Writes the elements of one page body: each node's content by its kind, then
 // its modifiers from the content outwards, then its place in its parent. It
-// collects the font faces the body uses and the sheets and alerts presented
-// over it.
+// collects the font faces and image files the body uses and the sheets and
+// alerts presented over it.
 class PageWriter final {
 public:
+    explicit PageWriter(ImageURL imageURL) : imageURL_(std::move(imageURL)) {}
+
     // The node's outermost element, which carries the node's path in "data-path".
     std::string view(const Node& node, ParentAxis parent);
 
     const std::set<std::string>& faces() const { return faces_; }
+    const std::set<std::filesystem::path>& images() const { return images_; }
     const std::string& presentations() const { return presented_; }
 
 private:
-    // Content, one function per kind.
+    // The content of a node, drawn by the function of its kind.
     HtmlElement content(const Node& node);
-    HtmlElement text(const Node& node);
-    HtmlElement label(const Node& node);
-    HtmlElement image(const Node& node);
-    HtmlElement shape(const Node& node);
-    HtmlElement button(const Node& node);
-    HtmlElement toggle(const Node& node);
-    HtmlElement textField(const Node& node);
-    HtmlElement stepper(const Node& node);
-    HtmlElement picker(const Node& node);
-    HtmlElement scrollView(const Node& node);
-    HtmlElement grid(const Node& node);
-    HtmlElement lazyVGrid(const Node& node);
-    HtmlElement section(const Node& node);
-    HtmlElement disclosureGroup(const Node& node);
-    HtmlElement progressView(const Node& node);
-    HtmlElement alert(const Node& node);
+    HtmlElement render(const Node& node, const kind::Empty& kind);
+    HtmlElement render(const Node& node, const kind::VStack& kind);
+    HtmlElement render(const Node& node, const kind::HStack& kind);
+    HtmlElement render(const Node& node, const kind::ZStack& kind);
+    HtmlElement render(const Node& node, const kind::FlowStack& kind);
+    HtmlElement render(const Node& node, const kind::Spacer& kind);
+    HtmlElement render(const Node& node, const kind::Divider& kind);
+    HtmlElement render(const Node& node, const kind::Text& kind);
+    HtmlElement render(const Node& node, const kind::Label& kind);
+    HtmlElement render(const Node& node, const kind::Image& kind);
+    HtmlElement render(const Node& node, const kind::ShapeView& kind);
+    HtmlElement render(const Node& node, const kind::Canvas& kind);
+    HtmlElement render(const Node& node, const kind::GeometryReader& kind);
+    HtmlElement render(const Node& node, const kind::Button& kind);
+    HtmlElement render(const Node& node, const kind::Toggle& kind);
+    HtmlElement render(const Node& node, const kind::TextField& kind);
+    HtmlElement render(const Node& node, const kind::Stepper& kind);
+    HtmlElement render(const Node& node, const kind::Picker& kind);
+    HtmlElement render(const Node& node, const kind::ScrollView& kind);
+    HtmlElement render(const Node& node, const kind::Grid& kind);
+    HtmlElement render(const Node& node, const kind::GridRow& kind);
+    HtmlElement render(const Node& node, const kind::LazyVGrid& kind);
+    HtmlElement render(const Node& node, const kind::Form& kind);
+    HtmlElement render(const Node& node, const kind::Section& kind);
+    HtmlElement render(const Node& node, const kind::DisclosureGroup& kind);
+    HtmlElement render(const Node& node, const kind::ProgressView& kind);
+    HtmlElement render(const Node& node, const kind::Alert& kind);
 
     // Modifiers.
-    HtmlElement apply(const Modifier& modifier, HtmlElement element, const Node& node, Expansion& expansion);
+    HtmlElement apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion);
     HtmlElement wrap(HtmlElement inner, const Expansion& expansion);
     HtmlElement transformed(HtmlElement element, const Expansion& expansion, const std::string& transform);
-    HtmlElement layer(const Layer& layer, HtmlElement element, const Expansion& expansion, ColorScheme scheme,
-                      bool behind);
+    HtmlElement layer(const Layer& layer, const Node* drawn, HtmlElement element, const Expansion& expansion,
+                      ColorScheme scheme, bool behind);
     void present(const Node& presented, bool isSheet);
 
     std::string children(const Node& node, ParentAxis parent);
@@ -54,7 +70,9 @@ private:
     // Marks an interactive element with its node's stable id.
     static void identify(HtmlElement& element, const Node& node);
 
+    ImageURL imageURL_;
     std::set<std::string> faces_;
+    std::set<std::filesystem::path> images_;
     std::string presented_;
 };
 

@@ -10,11 +10,7 @@ Picker::Content::Content(std::string label, std::vector<std::string> titles, std
       select_(std::move(select)) {}
 
 void Picker::Content::build(TreeBuilder&, Node& node) const {
-    node.kind = NodeKind::picker;
-    node.text = label_;
-    node.control.options = titles_;
-    node.control.selectedIndex = selectedIndex_();
-    node.control.select = select_;
+    node.content = kind::Picker{label_, titles_, selectedIndex_(), select_};
 }
 
 }  // namespace tidewell::platform::ui

@@ -5,11 +5,6 @@
 namespace tidewell::platform::ui {
 
 ScrollView::ScrollView(View content, Axis axis, bool showsIndicators)
-    : View(PrimitiveContent::view(NodeKind::scrollView,
-                                  [&](Node& node) {
-                                      node.scrollAxes = {axis};
-                                      node.showsIndicators = showsIndicators;
-                                  },
-                                  {std::move(content)})) {}
+    : View(PrimitiveContent::view(kind::ScrollView{axis, showsIndicators}, {std::move(content)})) {}
 
 }  // namespace tidewell::platform::ui

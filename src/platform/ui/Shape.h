@@ -3,6 +3,7 @@
 #include "platform/ui/Color.h"
 
 #include <optional>
+#include <vector>
 
 namespace tidewell::platform::ui {
 
@@ -16,6 +17,28 @@ struct StrokeStyle {
     LineCap lineCap = LineCap::butt;
 
     bool operator==(const StrokeStyle&) const = default;
+};
+
+// A point in a view's frame as fractions of its width and height.
+struct UnitPoint {
+    double x = 0.5;
+    double y = 0.5;
+
+    static constexpr UnitPoint leading() { return {0, 0.5}; }
+    static constexpr UnitPoint trailing() { return {1, 0.5}; }
+    static constexpr UnitPoint top() { return {0.5, 0}; }
+    static constexpr UnitPoint bottom() { return {0.5, 1}; }
+
+    bool operator==(const UnitPoint&) const = default;
+};
+
+// Colours spread evenly along the line from `start` to `end`.
+struct LinearGradient {
+    std::vector<Color> colors;
+    UnitPoint start = UnitPoint::top();
+    UnitPoint end = UnitPoint::bottom();
+
+    bool operator==(const LinearGradient&) const = default;
 };
 
 // An outline: the kind, its corner radius (rounded rectangles use continuous
@@ -34,6 +57,7 @@ public:
 
     // The shape as a view, painted with a fill or with a stroke centred on its outline.
     View fill(Color color) const;
+    View fill(LinearGradient gradient) const;
     View stroke(Color color, StrokeStyle style = {}) const;
 
     bool operator==(const Shape&) const = default;
@@ -65,10 +89,11 @@ struct Circle : Shape {
     Circle() : Shape(ShapeKind::circle) {}
 };
 
-// What a shape node draws.
+// What a shape node draws: a fill of one colour or a gradient, or a stroke.
 struct ShapePaint {
     Shape shape;
     std::optional<Color> fill;
+    std::optional<LinearGradient> gradient;
     std::optional<Color> stroke;
     StrokeStyle strokeStyle;
 };

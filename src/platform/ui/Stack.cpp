@@ -5,35 +5,19 @@
 namespace tidewell::platform::ui {
 
 VStack::VStack(std::vector<View> children, HorizontalAlignment alignment, double spacing)
-    : View(PrimitiveContent::view(
-          NodeKind::vstack,
-          [&](Node& node) {
-              node.horizontalAlignment = alignment;
-              node.spacing = spacing;
-          },
-          std::move(children))) {}
+    : View(PrimitiveContent::view(kind::VStack{alignment, spacing}, std::move(children))) {}
 
 HStack::HStack(std::vector<View> children, VerticalAlignment alignment, double spacing)
-    : View(PrimitiveContent::view(
-          NodeKind::hstack,
-          [&](Node& node) {
-              node.verticalAlignment = alignment;
-              node.spacing = spacing;
-          },
-          std::move(children))) {}
+    : View(PrimitiveContent::view(kind::HStack{alignment, spacing}, std::move(children))) {}
 
 ZStack::ZStack(std::vector<View> children, Alignment alignment)
-    : View(PrimitiveContent::view(
-          NodeKind::zstack,
-          [&](Node& node) {
-              node.horizontalAlignment = alignment.horizontal;
-              node.verticalAlignment = alignment.vertical;
-          },
-          std::move(children))) {}
+    : View(PrimitiveContent::view(kind::ZStack{alignment}, std::move(children))) {}
 
-Spacer::Spacer(double minLength)
-    : View(PrimitiveContent::view(NodeKind::spacer, [&](Node& node) { node.minLength = minLength; })) {}
+FlowStack::FlowStack(std::vector<View> children, double spacing)
+    : View(PrimitiveContent::view(kind::FlowStack{spacing}, std::move(children))) {}
 
-Divider::Divider() : View(PrimitiveContent::view(NodeKind::divider)) {}
+Spacer::Spacer(double minLength) : View(PrimitiveContent::view(kind::Spacer{minLength})) {}
+
+Divider::Divider() : View(PrimitiveContent::view(kind::Divider{})) {}
 
 }  // namespace tidewell::platform::ui

@@ -24,6 +24,13 @@ struct ZStack : View {
     explicit ZStack(std::vector<View> children, Alignment alignment = {});
 };
 
+// Children left to right in rows, a new row started where the next child
+// would not fit: its width plus `spacing` past the previous child's right
+// edge. Every child keeps its ideal size; rows align at their tops.
+struct FlowStack : View {
+    explicit FlowStack(std::vector<View> children, double spacing = defaultSpacing);
+};
+
 // Takes the room left along its stack's axis, and at least `minLength`.
 struct Spacer : View {
     explicit Spacer(double minLength = defaultSpacing);

@@ -18,11 +18,9 @@ struct Stepper : View {
 private:
     template <class T>
     static View make(View label, Binding<T> value, T minimum, T maximum, T step) {
-        Node prototype;
-        prototype.kind = NodeKind::stepper;
-        prototype.control.increment = [=] { value.set(std::min<T>(maximum, value.get() + step)); };
-        prototype.control.decrement = [=] { value.set(std::max<T>(minimum, value.get() - step)); };
-        return PrimitiveContent::view(std::move(prototype), {std::move(label)});
+        return PrimitiveContent::view(kind::Stepper{[=] { value.set(std::min<T>(maximum, value.get() + step)); },
+                                                    [=] { value.set(std::max<T>(minimum, value.get() - step)); }},
+                                      {std::move(label)});
     }
 };
 

@@ -4,17 +4,17 @@
 
 namespace tidewell::platform::ui {
 
-Text::Text(std::string text)
-    : View(PrimitiveContent::view(NodeKind::text, [&](Node& node) { node.text = std::move(text); })) {}
+Text::Text(std::string text) : View(PrimitiveContent::view(kind::Text{std::move(text)})) {}
 
 Label::Label(std::string title, std::string systemImage)
-    : View(PrimitiveContent::view(NodeKind::label, [&](Node& node) {
-          node.text = std::move(title);
-          node.systemImage = std::move(systemImage);
-      })) {}
+    : View(PrimitiveContent::view(kind::Label{std::move(title), std::move(systemImage)})) {}
 
 Image Image::system(std::string name) {
-    return Image(PrimitiveContent::view(NodeKind::image, [&](Node& node) { node.systemImage = std::move(name); }));
+    return Image(PrimitiveContent::view(kind::Image{.systemName = std::move(name), .file = {}}));
+}
+
+Image Image::file(std::filesystem::path file) {
+    return Image(PrimitiveContent::view(kind::Image{.systemName = {}, .file = std::move(file)}));
 }
 
 }  // namespace tidewell::platform::ui

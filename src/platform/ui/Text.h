@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 
+#include <filesystem>
 #include <string>
 
 namespace tidewell::platform::ui {
@@ -16,9 +17,11 @@ struct Label : View {
     Label(std::string title, std::string systemImage);
 };
 
-// A system symbol image, drawn from the app's own icon set at the font's size.
+// A system symbol image, drawn from the app's own icon set at the font's
+// size; or an image file (PNG, JPEG or SVG), scaled to fit its frame.
 struct Image : View {
     static Image system(std::string name);
+    static Image file(std::filesystem::path file);
 
 private:
     explicit Image(View view) : View(std::move(view)) {}

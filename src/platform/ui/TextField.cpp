@@ -5,9 +5,6 @@
 namespace tidewell::platform::ui {
 
 TextField::TextField(std::string placeholder, Binding<std::string> text)
-    : View(PrimitiveContent::view(NodeKind::textField, [&](Node& node) {
-          node.text = std::move(placeholder);
-          node.control.text = std::move(text);
-      })) {}
+    : View(PrimitiveContent::view(kind::TextField{std::move(placeholder), std::move(text)})) {}
 
 }  // namespace tidewell::platform::ui

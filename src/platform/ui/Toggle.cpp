@@ -5,7 +5,6 @@
 namespace tidewell::platform::ui {
 
 Toggle::Toggle(View label, Binding<bool> isOn)
-    : View(PrimitiveContent::view(NodeKind::toggle, [&](Node& node) { node.control.isOn = std::move(isOn); },
-                                  {std::move(label)})) {}
+    : View(PrimitiveContent::view(kind::Toggle{std::move(isOn)}, {std::move(label)})) {}
 
 }  // namespace tidewell::platform::ui

@@ -5,6 +5,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tidewell::platform::ui {
@@ -18,6 +19,7 @@ void applyEnvironment(const Modifier& modifier, EnvironmentValues& environment) 
                    [&](const LineLimit& value) { environment.lineLimit = value.lines; },
                    [&](const MinimumScaleFactor& value) { environment.minimumScaleFactor = value.value; },
                    [&](const MonospacedDigit&) { environment.monospacedDigit = true; },
+                   [&](const Truncation& value) { environment.truncationMode = value.mode; },
                    [&](const MultilineTextAlignment& value) { environment.multilineTextAlignment = value.alignment; },
                    [&](const Disabled& value) { environment.isEnabled = environment.isEnabled && !value.isDisabled; },
                    [&](const EnvironmentOverride& value) { value.apply(environment); },
@@ -26,67 +28,105 @@ void applyEnvironment(const Modifier& modifier, EnvironmentValues& environment) 
                modifier);
 }
 
+Size proposalInside(const Modifier& modifier, Size offered) {
+    if (const auto* frame = std::get_if<Frame>(&modifier)) {
+        const auto narrowed = [](double length, const std::optional<double>& fixed,
+                                 const std::optional<double>& maximum) {
+            if (fixed) return *fixed;
+            if (maximum && *maximum != infinity) return std::min(length, *maximum);
+            return length;
+        };
+        return {narrowed(offered.width, frame->width, frame->maxWidth),
+                narrowed(offered.height, frame->height, frame->maxHeight)};
+    }
+    if (const auto* padding = std::get_if<Padding>(&modifier)) {
+        const EdgeInsets& insets = padding->insets;
+        return {std::max(0.0, offered.width - insets.leading - insets.trailing),
+                std::max(0.0, offered.height - insets.top - insets.bottom)};
+    }
+    return offered;
+}
+
 Node TreeBuilder::build(const View& view, const EnvironmentValues& environment, std::string path) {
     const auto& modifiers = view.modifiers();
     // A keyed view is another view when its key changes, wherever it stands.
     if (view.key()) path += "[" + *view.key() + "]";
 
-    // Modifiers further out are applied first, so the one closest to the content wins.
+    // Modifiers further out apply first, so the one closest to the content
+    // wins. Layers and presentations see the environment and the room as they
+    // are where they are attached.
+    const Size offered = proposed_;
     EnvironmentValues contentEnvironment = environment;
-    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
-        applyEnvironment(*modifier, contentEnvironment);
+    std::vector<Attachment> attachments;
+    for (std::size_t index = modifiers.size(); index-- > 0;) {
+        if (auto attached = attachment(modifiers[index], contentEnvironment, path + "#" + std::to_string(index)))
+            attachments.insert(attachments.begin(), Attachment{index, std::move(attached)});
+        applyEnvironment(modifiers[index], contentEnvironment);
+        proposed_ = proposalInside(modifiers[index], proposed_);
+    }
 
     Node node;
-    node.kind = NodeKind::empty;
     node.path = path;
     node.environment = contentEnvironment;
     if (const auto* content = view.content()) content->build(*this, node);
+    proposed_ = offered;
 
-    // Layers and presentations see the environment as it is where they are attached.
-    std::vector<Modifier> built(modifiers);
-    EnvironmentValues layerEnvironment = environment;
-    for (std::size_t index = built.size(); index-- > 0;) {
-        attach(built[index], layerEnvironment, path + "#" + std::to_string(index));
-        applyEnvironment(built[index], layerEnvironment);
+    // A composite's node is its body's, whose own modifiers stand closer to the content.
+    const std::size_t offset = node.modifiers.size();
+    node.modifiers.insert(node.modifiers.end(), modifiers.begin(), modifiers.end());
+    for (auto& attached : attachments) {
+        attached.modifier += offset;
+        node.attachments.push_back(std::move(attached));
     }
-    node.modifiers.insert(node.modifiers.end(), std::make_move_iterator(built.begin()),
-                          std::make_move_iterator(built.end()));
     return node;
 }
 
-void TreeBuilder::attach(Modifier& modifier, const EnvironmentValues& environment, const std::string& key) {
-    std::visit(Overloaded{
-                   [&](Background& layer) {
-                       if (layer.view) layer.node = std::make_shared<Node>(build(*layer.view, environment, key));
-                   },
-                   [&](Overlay& layer) {
-                       if (layer.view) layer.node = std::make_shared<Node>(build(*layer.view, environment, key));
-                   },
-                   [&](const OnAppear& hook) { hooks_.appear.emplace(key, hook.action); },
-                   [&](const OnDisappear& hook) { hooks_.disappear.emplace(key, hook.action); },
-                   [&](const OnChange& hook) { hooks_.changes.emplace(key, hook); },
-                   [&](const Task& task) { hooks_.tasks.emplace(key, task); },
-                   [&](Sheet& sheet) {
-                       if (!sheet.isPresented()) return;
-                       EnvironmentValues sheetEnvironment = environment;
-                       sheetEnvironment.dismiss = sheet.dismiss;
-                       sheet.node = std::make_shared<Node>(
-                           build(sheet.content(), sheetEnvironment, key + ".sheet" + sheet.itemKey()));
-                   },
-                   [&](Alert& alert) {
-                       if (alert.isPresented()) alert.node = buildAlert(alert, environment, key + ".alert");
-                   },
-                   [](const auto&) {},
-               },
-               modifier);
+std::shared_ptr<Node> TreeBuilder::attachment(const Modifier& modifier, const EnvironmentValues& environment,
+                                              const std::string& key) {
+    return std::visit(
+        Overloaded{
+            [&](const Background& layer) { return layer.view ? layerNode(*layer.view, environment, key) : nullptr; },
+            [&](const Overlay& layer) { return layer.view ? layerNode(*layer.view, environment, key) : nullptr; },
+            [&](const OnAppear& hook) -> std::shared_ptr<Node> {
+                hooks_.appear.emplace(key, hook.action);
+                return nullptr;
+            },
+            [&](const OnDisappear& hook) -> std::shared_ptr<Node> {
+                hooks_.disappear.emplace(key, hook.action);
+                return nullptr;
+            },
+            [&](const OnChange& hook) -> std::shared_ptr<Node> {
+                hooks_.changes.emplace(key, hook);
+                return nullptr;
+            },
+            [&](const Task& task) -> std::shared_ptr<Node> {
+                hooks_.tasks.emplace(key, task);
+                return nullptr;
+            },
+            [&](const Sheet& sheet) -> std::shared_ptr<Node> {
+                if (!sheet.isPresented()) return nullptr;
+                EnvironmentValues sheetEnvironment = environment;
+                sheetEnvironment.dismiss = sheet.dismiss;
+                return layerNode(sheet.content(), sheetEnvironment, key + ".sheet" + sheet.itemKey());
+            },
+            [&](const Alert& alert) {
+                return alert.isPresented() ? buildAlert(alert, environment, key + ".alert") : nullptr;
+            },
+            [](const auto&) -> std::shared_ptr<Node> { return nullptr; },
+        },
+        modifier);
+}
+
+std::shared_ptr<Node> TreeBuilder::layerNode(const View& view, const EnvironmentValues& environment,
+                                             const std::string& path) {
+    return std::make_shared<Node>(build(view, environment, path));
 }
 
 std::shared_ptr<Node> TreeBuilder::buildAlert(const Alert& alert, const EnvironmentValues& environment,
                                               std::string path) {
     auto node = std::make_shared<Node>();
-    node->kind = NodeKind::alert;
+    node->content = kind::Alert{alert.title};
     node->path = std::move(path);
-    node->text = alert.title;
     node->environment = environment;
     if (!alert.message.empty())
         node->children.push_back(build(Text(alert.message), environment, node->path + ".message"));
@@ -106,7 +146,7 @@ void TreeBuilder::buildChildren(const std::vector<View>& views, Node& node) {
     for (std::size_t index = 0; index < views.size(); ++index) {
         const View& view = views[index];
         Node child = build(view, node.environment, node.path + "." + (view.key() ? "" : std::to_string(index)));
-        if (child.kind != NodeKind::empty) node.children.push_back(std::move(child));
+        if (!child.is<kind::Empty>()) node.children.push_back(std::move(child));
     }
 }
 

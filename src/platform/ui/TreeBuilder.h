@@ -2,6 +2,7 @@
 
 #include "platform/async/Clock.h"
 #include "platform/ui/BuildContext.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/Node.h"
 
@@ -30,10 +31,11 @@ struct RenderHooks {
 // Builds views into nodes for one render of a host.
 class TreeBuilder final {
 public:
-    TreeBuilder(StateStore& states, Clock::TimePoint now, const std::set<std::string>& pressedPaths)
+    TreeBuilder(StateStore& states, Clock::TimePoint now, const std::set<std::string>& pressedPaths, Size rootSize)
         : states_(states),
           now_(now),
-          pressedPaths_(pressedPaths) {}
+          pressedPaths_(pressedPaths),
+          proposed_(rootSize) {}
 
     Node build(const View& view, const EnvironmentValues& environment, std::string path);
 
@@ -46,19 +48,28 @@ public:
 
     bool isPressed(const std::string& path) const { return pressedPaths_.contains(path); }
     Clock::TimePoint now() const { return now_; }
+    // The room offered to the content being built: the root size, narrowed by
+    // every fixed or bounded frame and padding around it.
+    Size proposedSize() const { return proposed_; }
     void requestRenderAt(Clock::TimePoint date);
 
     RenderHooks takeHooks() { return std::move(hooks_); }
 
 private:
-    void attach(Modifier& modifier, const EnvironmentValues& environment, const std::string& key);
+    std::shared_ptr<Node> attachment(const Modifier& modifier, const EnvironmentValues& environment,
+                                     const std::string& key);
+    std::shared_ptr<Node> layerNode(const View& view, const EnvironmentValues& environment, const std::string& path);
     std::shared_ptr<Node> buildAlert(const Alert& alert, const EnvironmentValues& environment, std::string path);
 
     StateStore& states_;
     Clock::TimePoint now_;
     const std::set<std::string>& pressedPaths_;
     RenderHooks hooks_;
+    Size proposed_;
 };
+
+// The room a modifier leaves its content of the room offered to it.
+Size proposalInside(const Modifier& modifier, Size offered);
 
 // Applies an environment-setting modifier; others leave the values alone.
 void applyEnvironment(const Modifier& modifier, EnvironmentValues& environment);

@@ -13,8 +13,11 @@ public:
     explicit ForegroundShapeContent(Shape shape) : shape_(std::move(shape)) {}
 
     void build(TreeBuilder&, Node& node) const override {
-        node.kind = NodeKind::shape;
-        node.paint = ShapePaint{shape_, node.environment.foregroundColor.value_or(Color::primary()), std::nullopt, {}};
+        node.content = kind::ShapeView{{.shape = shape_,
+                                        .fill = node.environment.foregroundColor.value_or(Color::primary()),
+                                        .gradient = std::nullopt,
+                                        .stroke = std::nullopt,
+                                        .strokeStyle = {}}};
     }
 
 private:
@@ -24,6 +27,8 @@ private:
 }  // namespace
 
 View::View(const Color& color) : View(Rectangle().fill(color)) {}
+
+View::View(const LinearGradient& gradient) : View(Rectangle().fill(gradient)) {}
 
 View::View(const Shape& shape) : content_(std::make_shared<ForegroundShapeContent>(shape)) {}
 
@@ -44,15 +49,15 @@ View View::frame(Frame frame) const {
 }
 
 View View::background(View view, Alignment alignment) const {
-    return modified(Background{{std::make_shared<const View>(std::move(view)), std::nullopt, alignment, nullptr}});
+    return modified(Background{{std::make_shared<const View>(std::move(view)), std::nullopt, alignment}});
 }
 
 View View::background(Material material) const {
-    return modified(Background{{nullptr, material, Alignment::center(), nullptr}});
+    return modified(Background{{nullptr, material, Alignment::center()}});
 }
 
 View View::overlay(View view, Alignment alignment) const {
-    return modified(Overlay{{std::make_shared<const View>(std::move(view)), std::nullopt, alignment, nullptr}});
+    return modified(Overlay{{std::make_shared<const View>(std::move(view)), std::nullopt, alignment}});
 }
 
 View View::clipShape(Shape shape) const {
@@ -82,6 +87,9 @@ View View::fixedSize(bool horizontal, bool vertical) const {
 View View::ignoresSafeArea() const {
     return modified(IgnoresSafeArea{});
 }
+View View::allowsHitTesting(bool enabled) const {
+    return modified(AllowsHitTesting{enabled});
+}
 
 View View::font(Font font) const {
     return modified(SetFont{std::move(font)});
@@ -104,6 +112,9 @@ View View::minimumScaleFactor(double value) const {
 View View::monospacedDigit() const {
     return modified(MonospacedDigit{});
 }
+View View::truncationMode(TruncationMode mode) const {
+    return modified(Truncation{mode});
+}
 View View::multilineTextAlignment(TextAlignment alignment) const {
     return modified(MultilineTextAlignment{alignment});
 }
@@ -114,6 +125,10 @@ View View::disabled(bool isDisabled) const {
 View View::buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
     return environment("buttonStyle",
                        [style = std::move(style)](EnvironmentValues& values) { values.buttonStyle = style; });
+}
+
+View View::toggleStyle(ToggleStyle style) const {
+    return environment("toggleStyle", [style](EnvironmentValues& values) { values.toggleStyle = style; });
 }
 
 View View::colorScheme(ColorScheme scheme) const {
@@ -192,7 +207,6 @@ View View::sheet(Binding<bool> isPresented, std::function<View()> content) const
         .itemKey = [] { return std::string(); },
         .dismiss = [isPresented] { isPresented.set(false); },
         .content = std::move(content),
-        .node = nullptr,
     });
 }
 
@@ -204,7 +218,6 @@ View View::alert(std::string title, Binding<bool> isPresented, std::vector<Alert
         .isPresented = [isPresented] { return isPresented.get(); },
         .dismiss = [isPresented] { isPresented.set(false); },
         .buttons = std::move(buttons),
-        .node = nullptr,
     });
 }
 
@@ -222,15 +235,27 @@ Shape Shape::trim(double from, double to) const {
 }
 
 View Shape::fill(Color color) const {
-    return PrimitiveContent::view(NodeKind::shape, [&](Node& node) {
-        node.paint = ShapePaint{*this, std::move(color), std::nullopt, {}};
-    });
+    return PrimitiveContent::view(kind::ShapeView{{.shape = *this,
+                                                   .fill = std::move(color),
+                                                   .gradient = std::nullopt,
+                                                   .stroke = std::nullopt,
+                                                   .strokeStyle = {}}});
+}
+
+View Shape::fill(LinearGradient gradient) const {
+    return PrimitiveContent::view(kind::ShapeView{{.shape = *this,
+                                                   .fill = std::nullopt,
+                                                   .gradient = std::move(gradient),
+                                                   .stroke = std::nullopt,
+                                                   .strokeStyle = {}}});
 }
 
 View Shape::stroke(Color color, StrokeStyle style) const {
-    return PrimitiveContent::view(NodeKind::shape, [&](Node& node) {
-        node.paint = ShapePaint{*this, std::nullopt, std::move(color), style};
-    });
+    return PrimitiveContent::view(kind::ShapeView{{.shape = *this,
+                                                   .fill = std::nullopt,
+                                                   .gradient = std::nullopt,
+                                                   .stroke = std::move(color),
+                                                   .strokeStyle = style}});
 }
 
 }  // namespace tidewell::platform::ui

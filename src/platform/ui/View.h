@@ -53,8 +53,9 @@ class View {
 public:
     // Draws nothing and takes no room.
     View() = default;
-    View(const Color& color);  // NOLINT(google-explicit-constructor): a colour fills its frame
-    View(const Shape& shape);  // NOLINT(google-explicit-constructor): filled with the foreground colour
+    View(const Color& color);              // NOLINT(google-explicit-constructor): a colour fills its frame
+    View(const Shape& shape);              // NOLINT(google-explicit-constructor): filled with the foreground colour
+    View(const LinearGradient& gradient);  // NOLINT(google-explicit-constructor): a gradient fills its frame
 
     template <class V>
     requires(CompositeView<V> || StatelessView<V>) &&
@@ -83,6 +84,7 @@ public:
     View scaleEffect(double factor) const;
     View fixedSize(bool horizontal = true, bool vertical = true) const;
     View ignoresSafeArea() const;
+    View allowsHitTesting(bool enabled) const;
 
     // Text and environment.
     View font(Font font) const;
@@ -92,9 +94,11 @@ public:
     View lineLimit(std::optional<int> lines) const;
     View minimumScaleFactor(double value) const;
     View monospacedDigit() const;
+    View truncationMode(TruncationMode mode) const;
     View multilineTextAlignment(TextAlignment alignment) const;
     View disabled(bool isDisabled) const;
     View buttonStyle(std::shared_ptr<const ButtonStyle> style) const;
+    View toggleStyle(ToggleStyle style) const;
     View colorScheme(ColorScheme scheme) const;
     View onSubmit(std::function<void()> action) const;
     View environment(std::string key, std::function<void(EnvironmentValues&)> apply) const;

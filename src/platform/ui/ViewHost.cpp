@@ -57,6 +57,11 @@ void ViewHost::setReduceMotion(bool reduceMotion) {
     invalidate();
 }
 
+void ViewHost::setRootSize(Size size) {
+    rootSize_ = size;
+    invalidate();
+}
+
 void ViewHost::setLocale(std::string locale) {
     rootEnvironment_.locale = std::move(locale);
     invalidate();
@@ -78,7 +83,7 @@ void ViewHost::render() {
     needsRender_ = false;
     ++renderVersion_;
     states_.beginRender();
-    TreeBuilder builder(states_, clock_.now(), pressedPaths_);
+    TreeBuilder builder(states_, clock_.now(), pressedPaths_, rootSize_);
     tree_ = std::make_unique<Node>(builder.build(root_, rootEnvironment_, "root"));
     tree_->linkParents();
     states_.endRender();
@@ -151,14 +156,12 @@ namespace {
 std::string meaningOf(const Node& node) {
     std::string words = node.accessibilityLabel();
     // A disclosure group is known by its label, not by the content it shows while open.
-    const Node& labelled =
-        node.kind == NodeKind::disclosureGroup && !node.children.empty() ? node.children.front() : node;
+    const Node& labelled = node.is<kind::DisclosureGroup>() && !node.children.empty() ? node.children.front() : node;
     if (words.empty())
-        for (const auto* text : labelled.findAll([](const Node& candidate) {
-                 return candidate.kind == NodeKind::text || candidate.kind == NodeKind::label;
-             }))
-            words += text->text + "\n";
-    return std::to_string(static_cast<int>(node.kind)) + ":" + words;
+        for (const auto* text : labelled.findAll(
+                 [](const Node& candidate) { return candidate.is<kind::Text>() || candidate.is<kind::Label>(); }))
+            words += text->accessibilityLabel() + "\n";
+    return std::to_string(node.content.index()) + ":" + words;
 }
 
 // The sheet or alert presented last, which alone takes input; null when none is.
@@ -175,6 +178,14 @@ bool isWithin(const Node& node, const Node& container) {
     for (const Node* ancestor = &node; ancestor; ancestor = ancestor->parent)
         if (ancestor == &container) return true;
     return false;
+}
+
+// Clicks pass through a view that takes no part in hit testing, and all it holds.
+bool isHitTestable(const Node& node) {
+    for (const Node* ancestor = &node; ancestor; ancestor = ancestor->parent)
+        for (const auto* hitTesting : ancestor->modifiersOf<AllowsHitTesting>())
+            if (!hitTesting->enabled) return false;
+    return true;
 }
 
 }  // namespace
@@ -221,22 +232,24 @@ bool ViewHost::pressKey(const KeyPress& key) {
     // A shortcut set around a control belongs to the control inside.
     const Node* control = holder->find([](const Node& node) { return node.isInteractive(); });
     if (!control) return false;
-    if (control->kind == NodeKind::toggle && control->control.isOn) return toggle(*control);
+    if (control->is<kind::Toggle>()) return toggle(*control);
     return press(*control);
 }
 
-// Only an enabled control of the current tree, and within the presentation on
-// top when there is one, takes input.
-const Node* ViewHost::accepting(const std::string& path, NodeKind kind) {
+// Only an enabled control of the current tree that takes clicks, and within
+// the presentation on top when there is one, takes input.
+const Node* ViewHost::accepting(const std::string& path) {
     const Node& root = tree();
     const Node* found = root.find([&](const Node& candidate) { return candidate.path == path; });
-    if (!found || found->kind != kind || !found->environment.isEnabled) return nullptr;
+    if (!found || !found->environment.isEnabled || !isHitTestable(*found)) return nullptr;
     if (const Node* top = topPresentation(root); top && !isWithin(*found, *top)) return nullptr;
     return found;
 }
 
 bool ViewHost::toggle(const Node& control) {
-    const bool isOn = control.control.isOn && control.control.isOn->get();
+    bool isOn = false;
+    if (const auto* toggle = control.as<kind::Toggle>()) isOn = toggle->isOn.get();
+    if (const auto* group = control.as<kind::DisclosureGroup>()) isOn = group->isExpanded.get();
     return perform(control, interaction::SetOn{!isOn});
 }
 
@@ -250,14 +263,21 @@ bool ViewHost::perform(const Node& node, const Interaction& interaction) {
     return taken;
 }
 
+template <class Kind>
+const Kind* ViewHost::accepting(const std::string& path) {
+    const Node* found = accepting(path);
+    return found ? found->as<Kind>() : nullptr;
+}
+
 bool ViewHost::act(const std::string& path, const Interaction& interaction) {
+    // Each control's callback is copied before it runs: running it may render again.
     return std::visit(
         Overloaded{
             [&](const interaction::Press&) {
                 return act(path, interaction::PressDown{}) && act(path, interaction::Release{});
             },
             [&](const interaction::PressDown&) {
-                if (!accepting(path, NodeKind::button)) return false;
+                if (!accepting<kind::Button>(path)) return false;
                 pressedPaths_.insert(path);
                 invalidate();
                 return true;
@@ -265,53 +285,58 @@ bool ViewHost::act(const std::string& path, const Interaction& interaction) {
             [&](const interaction::Release&) {
                 // Let go even when the button can no longer act, so it stops drawing pressed.
                 if (pressedPaths_.erase(path) > 0) invalidate();
-                const Node* found = accepting(path, NodeKind::button);
-                if (!found) return false;
-                const auto action = found->control.action;
+                const auto* button = accepting<kind::Button>(path);
+                if (!button) return false;
+                const auto action = button->action;
                 action();
                 return true;
             },
             [&](const interaction::SetOn& setOn) {
-                const Node* found = accepting(path, NodeKind::toggle);
-                if (!found) found = accepting(path, NodeKind::disclosureGroup);
-                if (!found || !found->control.isOn) return false;
-                const auto isOn = *found->control.isOn;
-                isOn.set(setOn.isOn);
-                return true;
+                if (const auto* toggle = accepting<kind::Toggle>(path)) {
+                    const auto isOn = toggle->isOn;
+                    isOn.set(setOn.isOn);
+                    return true;
+                }
+                if (const auto* group = accepting<kind::DisclosureGroup>(path)) {
+                    const auto isExpanded = group->isExpanded;
+                    isExpanded.set(setOn.isOn);
+                    return true;
+                }
+                return false;
             },
             [&](const interaction::Type& typed) {
-                const Node* found = accepting(path, NodeKind::textField);
-                if (!found || !found->control.text) return false;
-                const auto text = *found->control.text;
+                const auto* field = accepting<kind::TextField>(path);
+                if (!field) return false;
+                const auto text = field->text;
                 text.set(typed.text);
                 return true;
             },
             [&](const interaction::Submit&) {
-                const Node* found = accepting(path, NodeKind::textField);
-                if (!found || !found->environment.submit) return false;
+                const Node* found = accepting(path);
+                if (!found || !found->is<kind::TextField>() || !found->environment.submit) return false;
                 const auto submit = found->environment.submit;
                 submit();
                 return true;
             },
             [&](const interaction::Increment&) {
-                const Node* found = accepting(path, NodeKind::stepper);
-                if (!found) return false;
-                const auto increment = found->control.increment;
+                const auto* stepper = accepting<kind::Stepper>(path);
+                if (!stepper) return false;
+                const auto increment = stepper->increment;
                 increment();
                 return true;
             },
             [&](const interaction::Decrement&) {
-                const Node* found = accepting(path, NodeKind::stepper);
-                if (!found) return false;
-                const auto decrement = found->control.decrement;
+                const auto* stepper = accepting<kind::Stepper>(path);
+                if (!stepper) return false;
+                const auto decrement = stepper->decrement;
                 decrement();
                 return true;
             },
             [&](const interaction::Select& choice) {
-                const Node* found = accepting(path, NodeKind::picker);
-                if (!found || choice.index < 0 || choice.index >= static_cast<int>(found->control.options.size()))
+                const auto* picker = accepting<kind::Picker>(path);
+                if (!picker || choice.index < 0 || choice.index >= static_cast<int>(picker->options.size()))
                     return false;
-                const auto select = found->control.select;
+                const auto select = picker->select;
                 select(choice.index);
                 return true;
             },

@@ -41,6 +41,8 @@ public:
     void setScenePhase(ScenePhase phase);
     void setReduceMotion(bool reduceMotion);
     void setLocale(std::string locale);
+    // The room the root view is offered, which geometry readers report.
+    void setRootSize(Size size);
     const EnvironmentValues& rootEnvironment() const { return rootEnvironment_; }
 
     // Renders again whenever `publisher` sends a value.
@@ -99,7 +101,9 @@ private:
     void render();
     void runHooks(RenderHooks hooks);
     void startTask(const std::string& identity, const Task& task);
-    const Node* accepting(const std::string& path, NodeKind kind);
+    const Node* accepting(const std::string& path);
+    template <class Kind>
+    const Kind* accepting(const std::string& path);
     bool act(const std::string& path, const Interaction& interaction);
     void recordMeanings();
 
@@ -107,6 +111,7 @@ private:
     MainActor& mainActor_;
     Clock& clock_;
     EnvironmentValues rootEnvironment_;
+    Size rootSize_;
     std::shared_ptr<const std::function<void()>> invalidate_;
     StateStore states_;
     std::unique_ptr<Node> tree_;

@@ -36,7 +36,7 @@ TEST_F(HtmlPageTest, EscapesEveryTextFromDataInContentAndAttributes) {
                                    TextField(hostile, Binding<std::string>::constant(hostile))})
                                .identifier(hostile));
 
-    EXPECT_EQ(html.find("<script>"), std::string::npos);
+    EXPECT_EQ(html.find("<script>alert"), std::string::npos);
     EXPECT_EQ(html.find(R"("x")"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;quoted&#39;"), std::string::npos);
     EXPECT_EQ(escapeHtml(R"(<a href="x">'&'</a>)"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");

@@ -21,8 +21,9 @@ struct ViewHostInteractionTest : ::testing::Test {
     ManualClock clock{Clock::TimePoint{}};
 
     std::shared_ptr<ViewHost> host(View root) { return ViewHost::create(std::move(root), mainActor, clock); }
-    static std::string idOf(const std::shared_ptr<ViewHost>& shown, NodeKind kind) {
-        return shown->tree().find([kind](const Node& node) { return node.kind == kind; })->path;
+    template <class Kind>
+    static std::string idOf(const std::shared_ptr<ViewHost>& shown) {
+        return shown->tree().find<Kind>()->path;
     }
 };
 
@@ -40,7 +41,7 @@ TEST_F(ViewHostInteractionTest, AnEventFromAPageReachesTheNodeItSawAndNoOther) {
     auto pastGrace = Binding<bool>::owning(false);
     std::vector<std::string> pressed;
     const auto shown = host(FocusButton{pastGrace, &pressed});
-    const std::string id = idOf(shown, NodeKind::button);
+    const std::string id = idOf<kind::Button>(shown);
     const auto seen = shown->renderVersion();
 
     EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
@@ -49,7 +50,7 @@ TEST_F(ViewHostInteractionTest, AnEventFromAPageReachesTheNodeItSawAndNoOther) {
 
     pastGrace.set(true);
     shown->setLocale("en_GB");  // any change renders again
-    EXPECT_EQ(shown->node(id)->kind, NodeKind::button);
+    EXPECT_TRUE(shown->node(id)->is<kind::Button>());
     EXPECT_TRUE(shown->hasChangedMeaning(id, seen));
     EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::changedMeaning);
     EXPECT_EQ(shown->perform("root.body.9", seen, interaction::Press{}), InteractionOutcome::unknownNode);
@@ -66,15 +67,14 @@ TEST_F(ViewHostInteractionTest, AToggleTakesTheValueItIsSentSoARepeatedEventCann
     const auto version = shown->renderVersion();
 
     for (int repeat = 0; repeat < 2; ++repeat) {
-        EXPECT_EQ(shown->perform(idOf(shown, NodeKind::toggle), version, interaction::SetOn{true}),
+        EXPECT_EQ(shown->perform(idOf<kind::Toggle>(shown), version, interaction::SetOn{true}),
                   InteractionOutcome::performed);
-        EXPECT_EQ(shown->perform(idOf(shown, NodeKind::disclosureGroup), version, interaction::SetOn{true}),
+        EXPECT_EQ(shown->perform(idOf<kind::DisclosureGroup>(shown), version, interaction::SetOn{true}),
                   InteractionOutcome::performed);
     }
     EXPECT_TRUE(isOn.get());
     EXPECT_TRUE(expanded.get());
-    EXPECT_EQ(shown->perform(idOf(shown, NodeKind::toggle), version, interaction::Type{"x"}),
-              InteractionOutcome::refused);
+    EXPECT_EQ(shown->perform(idOf<kind::Toggle>(shown), version, interaction::Type{"x"}), InteractionOutcome::refused);
 }
 
 TEST_F(ViewHostInteractionTest, InputOutsideTheSheetOrAlertOnTopIsRefused) {
@@ -97,12 +97,11 @@ TEST_F(ViewHostInteractionTest, InputOutsideTheSheetOrAlertOnTopIsRefused) {
             return View(Sheet{alertShown, &keepPresses});
         }));
     const auto button = [&](std::string_view title) -> const Node& {
-        return *shown->tree().findText(title)->enclosing(NodeKind::button);
+        return *shown->tree().findText(title)->enclosing<kind::Button>();
     };
 
     EXPECT_FALSE(shown->press(button("Start")));
-    EXPECT_FALSE(
-        shown->type(*shown->tree().find([](const Node& node) { return node.kind == NodeKind::textField; }), "x"));
+    EXPECT_FALSE(shown->type(*shown->tree().find<kind::TextField>(), "x"));
     EXPECT_TRUE(shown->press(button("Ask")));
     EXPECT_FALSE(shown->press(button("Ask")));  // the alert is on top now
     EXPECT_TRUE(shown->press(button("Keep")));
@@ -117,10 +116,10 @@ TEST_F(ViewHostInteractionTest, InputOutsideTheSheetOrAlertOnTopIsRefused) {
 TEST_F(ViewHostInteractionTest, ADisabledButtonCannotBeHeldPressed) {
     int presses = 0;
     const auto shown = host(Button("Locked", [&] { ++presses; }).disabled(true));
-    const Node& button = *shown->tree().find([](const Node& node) { return node.kind == NodeKind::button; });
+    const Node& button = *shown->tree().find<kind::Button>();
 
     EXPECT_FALSE(shown->pressDown(button));
-    EXPECT_FALSE(shown->tree().find([](const Node& node) { return node.kind == NodeKind::button; })->control.isPressed);
+    EXPECT_FALSE(shown->tree().find<kind::Button>()->as<kind::Button>()->isPressed);
     EXPECT_FALSE(shown->release(button));
     EXPECT_EQ(presses, 0);
 }
@@ -153,6 +152,55 @@ TEST_F(ViewHostInteractionTest, AKeyPressReachesTheEnabledControlHoldingItsShort
     for (const auto& testCase : cases) EXPECT_EQ(shown->pressKey(testCase.key), testCase.taken) << testCase.key.key;
     EXPECT_EQ(pressed, (std::vector<std::string>{"Quit", "Quit", "Advance"}));
     EXPECT_TRUE(isOn.get());
+}
+
+TEST_F(ViewHostInteractionTest, AViewThatTakesNoClicksPassesThemOnToNothingInsideIt) {
+    int presses = 0;
+    const auto shown = host(ZStack({Button("Under", [&] { ++presses; }).allowsHitTesting(false)}));
+    EXPECT_FALSE(shown->press(*shown->tree().find<kind::Button>()));
+    EXPECT_EQ(presses, 0);
+}
+
+// A counter whose count is state of its own, shown under a key its screen chooses.
+struct Tally {
+    View body(BuildContext& context) const {
+        const auto count = context.state(StateKey<int>{"count"}, 0);
+        return Button("Count " + std::to_string(*count), [count] { count.set(*count + 1); });
+    }
+};
+
+TEST_F(ViewHostInteractionTest, AKeyOnAViewsBodyStartsItsStateAfresh) {
+    auto routine = Binding<std::string>::owning("Workday");
+    struct Screen {
+        Binding<std::string> routine;
+        View body() const { return View(Tally{}).id(routine.get()); }
+    };
+    const auto shown = host(Screen{routine});
+    EXPECT_TRUE(shown->press(*shown->tree().find<kind::Button>()));
+    EXPECT_NE(shown->tree().findText("Count 1"), nullptr);
+
+    routine.set("Rest");
+    shown->setLocale("en_GB");
+    EXPECT_NE(shown->tree().findText("Count 0"), nullptr);
+}
+
+TEST_F(ViewHostInteractionTest, AskingForStateAsAnotherTypeIsAClearError) {
+    struct Clash {
+        View body(BuildContext& context) const {
+            context.state(StateKey<int>{"value"}, 0);
+            context.state(StateKey<std::string>{"value"}, std::string());
+            return Text("never");
+        }
+    };
+    const auto shown = host(Clash{});
+    try {
+        shown->tree();
+        FAIL() << "the clash went unnoticed";
+    } catch (const StateTypeClash& clash) {
+        const std::string message = clash.what();
+        EXPECT_NE(message.find("#value\""), std::string::npos) << message;
+        EXPECT_NE(message.find("holds int and was asked for as std::"), std::string::npos) << message;
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Counter {
     std::string name;
 
     View body(BuildContext& context) const {
-        const auto count = context.state("count", 0);
+        const auto count = context.state(StateKey<int>{"count"}, 0);
         return VStack({Text(name + " " + std::to_string(*count)), Button("Add", [count] { count.set(*count + 1); })});
     }
 };
@@ -73,8 +73,8 @@ TEST_F(ViewHostTest, StateSurvivesRendersAndStartsAfreshWhenItsViewReturns) {
     };
     const auto shown = host(Screen{showCounter});
 
-    EXPECT_TRUE(shown->press(*shown->tree().findText("Add")->enclosing(NodeKind::button)));
-    EXPECT_TRUE(shown->press(*shown->tree().findText("Add")->enclosing(NodeKind::button)));
+    EXPECT_TRUE(shown->press(*shown->tree().findText("Add")->enclosing<kind::Button>()));
+    EXPECT_TRUE(shown->press(*shown->tree().findText("Add")->enclosing<kind::Button>()));
     EXPECT_NE(shown->tree().findText("apples 2"), nullptr);
     EXPECT_NE(shown->tree().findText("pears 0"), nullptr);
 
@@ -95,15 +95,11 @@ TEST_F(ViewHostTest, DisabledControlsRefuseEveryInteraction) {
                               Stepper(Text("Days"), count, 1, 7)})
                           .disabled(true);
     const auto shown = host(view);
-    const auto enclosing = [&](std::string_view label, NodeKind kind) {
-        return *shown->tree().findText(label)->enclosing(kind);
-    };
 
-    EXPECT_FALSE(shown->press(enclosing("Go", NodeKind::button)));
-    EXPECT_FALSE(shown->toggle(enclosing("Switch", NodeKind::toggle)));
-    EXPECT_FALSE(
-        shown->type(*shown->tree().find([](const Node& node) { return node.kind == NodeKind::textField; }), "x"));
-    EXPECT_FALSE(shown->increment(enclosing("Days", NodeKind::stepper)));
+    EXPECT_FALSE(shown->press(*shown->tree().findText("Go")->enclosing<kind::Button>()));
+    EXPECT_FALSE(shown->toggle(*shown->tree().findText("Switch")->enclosing<kind::Toggle>()));
+    EXPECT_FALSE(shown->type(*shown->tree().find<kind::TextField>(), "x"));
+    EXPECT_FALSE(shown->increment(*shown->tree().findText("Days")->enclosing<kind::Stepper>()));
     EXPECT_EQ(presses, 0);
     EXPECT_FALSE(isOn.get());
     EXPECT_EQ(text.get(), "");
@@ -125,25 +121,22 @@ TEST_F(ViewHostTest, ControlsWriteThroughTheirBindings) {
         DisclosureGroup(Text("More"), expanded, Text("Hidden detail")),
     });
     const auto shown = host(view);
-    const auto find = [&](NodeKind kind) {
-        return *shown->tree().find([kind](const Node& node) { return node.kind == kind; });
-    };
 
-    EXPECT_TRUE(shown->toggle(find(NodeKind::toggle)));
-    EXPECT_TRUE(shown->type(find(NodeKind::textField), "example.com"));
-    EXPECT_TRUE(shown->submit(find(NodeKind::textField)));
-    EXPECT_TRUE(shown->increment(find(NodeKind::stepper)));
-    EXPECT_TRUE(shown->increment(find(NodeKind::stepper)));  // stops at the top of the range
-    EXPECT_TRUE(shown->select(find(NodeKind::picker), 1));
-    EXPECT_FALSE(shown->select(find(NodeKind::picker), 2));
+    EXPECT_TRUE(shown->toggle(*shown->tree().find<kind::Toggle>()));
+    EXPECT_TRUE(shown->type(*shown->tree().find<kind::TextField>(), "example.com"));
+    EXPECT_TRUE(shown->submit(*shown->tree().find<kind::TextField>()));
+    EXPECT_TRUE(shown->increment(*shown->tree().find<kind::Stepper>()));
+    EXPECT_TRUE(shown->increment(*shown->tree().find<kind::Stepper>()));  // stops at the top of the range
+    EXPECT_TRUE(shown->select(*shown->tree().find<kind::Picker>(), 1));
+    EXPECT_FALSE(shown->select(*shown->tree().find<kind::Picker>(), 2));
     EXPECT_EQ(shown->tree().findText("Hidden detail"), nullptr);
-    EXPECT_TRUE(shown->toggle(find(NodeKind::disclosureGroup)));
+    EXPECT_TRUE(shown->toggle(*shown->tree().find<kind::DisclosureGroup>()));
 
     EXPECT_TRUE(isOn.get());
     EXPECT_EQ(submitted, "example.com");
     EXPECT_EQ(count.get(), 7);
     EXPECT_EQ(choice.get(), "b");
-    EXPECT_EQ(find(NodeKind::picker).control.selectedIndex, 1);
+    EXPECT_EQ(shown->tree().find<kind::Picker>()->as<kind::Picker>()->selectedIndex, 1);
     EXPECT_NE(shown->tree().findText("Hidden detail"), nullptr);
 }
 
@@ -161,10 +154,10 @@ TEST_F(ViewHostTest, AButtonHeldDownDrawsPressedAndActsOnlyWhenReleased) {
     const auto opacity = [&] { return shown->tree().findText("Hold")->modifier<Opacity>()->value; };
 
     EXPECT_EQ(opacity(), 1);
-    const auto button = [&]() -> const Node& { return *shown->tree().findText("Hold")->enclosing(NodeKind::button); };
+    const auto button = [&]() -> const Node& { return *shown->tree().findText("Hold")->enclosing<kind::Button>(); };
     shown->pressDown(button());
     EXPECT_EQ(opacity(), 0.5);
-    EXPECT_TRUE(button().control.isPressed);
+    EXPECT_TRUE(button().as<kind::Button>()->isPressed);
     EXPECT_EQ(presses, 0);
     EXPECT_TRUE(shown->release(button()));
     EXPECT_EQ(opacity(), 1);
@@ -302,7 +295,7 @@ TEST_F(ViewHostTest, SheetsAndAlertsPresentFromTheirBindingsAndDismissThemselves
 
     EXPECT_EQ(shown->tree().findText("Done"), nullptr);
     EXPECT_NE(shown->tree().findText("Your progress will reset."), nullptr);
-    EXPECT_TRUE(shown->press(*shown->tree().findText("Stop focusing")->enclosing(NodeKind::button)));
+    EXPECT_TRUE(shown->press(*shown->tree().findText("Stop focusing")->enclosing<kind::Button>()));
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(alertShown.get());
     EXPECT_EQ(shown->tree().findText("Stop focusing"), nullptr);
@@ -310,7 +303,7 @@ TEST_F(ViewHostTest, SheetsAndAlertsPresentFromTheirBindingsAndDismissThemselves
     sheetShown.set(true);
     shown->setLocale("en_GB");
     ASSERT_NE(shown->tree().findText("Done"), nullptr);
-    EXPECT_TRUE(shown->press(*shown->tree().findText("Done")->enclosing(NodeKind::button)));
+    EXPECT_TRUE(shown->press(*shown->tree().findText("Done")->enclosing<kind::Button>()));
     EXPECT_FALSE(sheetShown.get());
 }
 

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "platform/ui/Alignment.h"
+#include "platform/ui/Binding.h"
+#include "platform/ui/CanvasContext.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Modifier.h"
+#include "platform/ui/Shape.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tidewell::platform::ui {
+
+struct GridColumn {
+    enum class Kind { fixed, flexible, adaptive };
+    Kind kind = Kind::flexible;
+    double minimum = 0;
+    double maximum = infinity;
+};
+
+// What one node of a tree is, besides its modifiers and children: one small
+// type per kind of element. A kind a person can act on says so with
+// `isInteractive`; the page writer draws each kind with a function of its own.
+namespace kind {
+
+struct Empty {};
+struct VStack {
+    HorizontalAlignment alignment = HorizontalAlignment::center;
+    double spacing = 8;
+};
+struct HStack {
+    VerticalAlignment alignment = VerticalAlignment::center;
+    double spacing = 8;
+};
+struct ZStack {
+    Alignment alignment;
+};
+// Children left to right, wrapping to a new row when the next one does not fit.
+struct FlowStack {
+    double spacing = 8;
+};
+struct Spacer {
+    double minLength = 8;
+};
+struct Divider {};
+struct Text {
+    std::string text;
+};
+struct Label {
+    std::string title;
+    std::string systemImage;
+};
+// A system symbol, or an image file (an installed application's icon).
+struct Image {
+    std::string systemName;
+    std::filesystem::path file;
+};
+struct ShapeView {
+    ShapePaint paint;
+};
+struct Canvas {
+    Size size;
+    std::vector<CanvasStroke> strokes;
+};
+// Holds content built from the size proposed to it.
+struct GeometryReader {
+    Size size;
+};
+struct Button {
+    static constexpr bool isInteractive = true;
+    std::function<void()> action;
+    bool isPressed = false;
+};
+struct Toggle {
+    static constexpr bool isInteractive = true;
+    Binding<bool> isOn;
+};
+struct TextField {
+    static constexpr bool isInteractive = true;
+    std::string placeholder;
+    Binding<std::string> text;
+};
+struct Stepper {
+    static constexpr bool isInteractive = true;
+    std::function<void()> increment;
+    std::function<void()> decrement;
+};
+struct Picker {
+    static constexpr bool isInteractive = true;
+    std::string label;
+    std::vector<std::string> options;
+    int selectedIndex = -1;
+    std::function<void(int)> select;
+};
+struct ScrollView {
+    Axis axis = Axis::vertical;
+    bool showsIndicators = true;
+};
+struct Grid {
+    HorizontalAlignment alignment = HorizontalAlignment::center;
+    double horizontalSpacing = 8;
+    double verticalSpacing = 8;
+};
+struct GridRow {};
+struct LazyVGrid {
+    std::vector<GridColumn> columns;
+    HorizontalAlignment alignment = HorizontalAlignment::center;
+    double spacing = 8;
+};
+struct Form {};
+struct Section {
+    std::string header;
+};
+// The first child is the label; the content follows while expanded.
+struct DisclosureGroup {
+    static constexpr bool isInteractive = true;
+    Binding<bool> isExpanded;
+};
+struct ProgressView {
+    std::optional<double> fraction;  // 0...1; none for an activity indicator
+};
+// The alert's message and its buttons are its children.
+struct Alert {
+    std::string title;
+};
+
+}  // namespace kind
+
+using NodeContent = std::variant<kind::Empty, kind::VStack, kind::HStack, kind::ZStack, kind::FlowStack, kind::Spacer,
+                                 kind::Divider, kind::Text, kind::Label, kind::Image, kind::ShapeView, kind::Canvas,
+                                 kind::GeometryReader, kind::Button, kind::Toggle, kind::TextField, kind::Stepper,
+                                 kind::Picker, kind::ScrollView, kind::Grid, kind::GridRow, kind::LazyVGrid, kind::Form,
+                                 kind::Section, kind::DisclosureGroup, kind::ProgressView, kind::Alert>;
+
+}  // namespace tidewell::platform::ui
