@@ -116,7 +116,8 @@ View textStyleRow(TidewellTextStyle style) {
         VerticalAlignment::firstTextBaseline, 12);
 }
 
-// One button of each look in one state; "held" ones are pressed down before the page is written.
+// One button of each look in one state; "held" ones are pressed down before the page is written, which a
+// disabled button refuses.
 View sampleButton(const std::string& look, const std::string& state) {
     const bool disabled = state.starts_with("Disabled");
     const std::string identifier = "held-" + look + "-" + state;
@@ -194,10 +195,13 @@ int main(int argc, char** argv) {
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         const auto host = ViewHost::create(Gallery{}, mainActor, clock);
         host->setColorScheme(scheme);
-        for (const auto* held : host->tree().findAll([](const Node& node) {
+        // Held by id: every press renders again, which replaces the nodes of the tree before.
+        std::vector<std::string> held;
+        for (const auto* button : host->tree().findAll([](const Node& node) {
                  return node.is<kind::Button>() && node.accessibilityIdentifier().ends_with("ressed");
              }))
-            host->pressDown(*held);
+            held.push_back(button->path);
+        for (const auto& id : held) host->pressDown(*host->node(id));
         const std::string page =
             HtmlPage::render(host->tree(), {.title = "Tidewell design gallery", .fonts = &FontRegistry::shared()});
         const auto file = folder / (scheme == ColorScheme::dark ? "gallery-dark.html" : "gallery-light.html");
