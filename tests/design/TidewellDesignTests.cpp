@@ -2,6 +2,7 @@
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewHost.h"
@@ -111,6 +112,16 @@ TEST_F(TidewellDesignTest, IconButtonIsAPlainThirtyTwoPointDiscThatTakesClicksEv
     EXPECT_EQ(icon.attached<Background>()->as<kind::ShapeView>()->paint.fill, Color::clear());
     EXPECT_TRUE(shown->press(icon));
     EXPECT_TRUE(closed);
+}
+
+TEST_F(TidewellDesignTest, EachFaceFallsBackToTheGenericFamilyOfItsDesign) {
+    const auto shown = host(VStack({Text("25:00").modifier(tidewellText(TidewellTextStyle::timer)),
+                                    Text("Body").modifier(tidewellText(TidewellTextStyle::body)),
+                                    Text("Title").modifier(tidewellText(TidewellTextStyle::appTitle))}));
+    const std::string html = HtmlPage::body(shown->tree()).html;
+    for (const auto* family : {"&quot;RobotoMono-Bold&quot;,monospace", "&quot;Merriweather-Regular&quot;,serif",
+                               "&quot;Lato-Bold&quot;,sans-serif"})
+        EXPECT_NE(html.find(std::string("font-family:") + family), std::string::npos) << family;
 }
 
 }  // namespace

@@ -81,36 +81,28 @@ HtmlElement PageWriter::render(const Node&, const kind::Spacer&) {
     return {};
 }
 
-HtmlElement PageWriter::render(const Node& node, const kind::VStack&) {
+HtmlElement PageWriter::stack(const Node& node, std::string_view className, ParentAxis axis) {
     HtmlElement element;
-    element.addClass("tw-v");
+    element.addClass(className);
     element.style = stackStyle(node);
-    element.body = children(node, ParentAxis::column);
+    element.body = children(node, axis);
     return element;
+}
+
+HtmlElement PageWriter::render(const Node& node, const kind::VStack&) {
+    return stack(node, "tw-v", ParentAxis::column);
 }
 
 HtmlElement PageWriter::render(const Node& node, const kind::HStack&) {
-    HtmlElement element;
-    element.addClass("tw-h");
-    element.style = stackStyle(node);
-    element.body = children(node, ParentAxis::row);
-    return element;
+    return stack(node, "tw-h", ParentAxis::row);
 }
 
 HtmlElement PageWriter::render(const Node& node, const kind::ZStack&) {
-    HtmlElement element;
-    element.addClass("tw-z");
-    element.style = stackStyle(node);
-    element.body = children(node, ParentAxis::layered);
-    return element;
+    return stack(node, "tw-z", ParentAxis::layered);
 }
 
 HtmlElement PageWriter::render(const Node& node, const kind::FlowStack&) {
-    HtmlElement element;
-    element.addClass("tw-h");
-    element.style = stackStyle(node);
-    element.body = children(node, ParentAxis::flow);
-    return element;
+    return stack(node, "tw-h", ParentAxis::flow);
 }
 
 HtmlElement PageWriter::render(const Node& node, const kind::Divider&) {

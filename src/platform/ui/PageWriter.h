@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace tidewell::platform::ui {
 
@@ -66,6 +67,8 @@ private:
     void present(const Node& presented, bool isSheet);
 
     std::string children(const Node& node, ParentAxis parent);
+    // A stack's element: its children laid along `axis` with the stack's spacing and alignment.
+    HtmlElement stack(const Node& node, std::string_view className, ParentAxis axis);
     void textStyle(HtmlElement& element, const Node& node);
     // Marks an interactive element with its node's stable id.
     static void identify(HtmlElement& element, const Node& node);
