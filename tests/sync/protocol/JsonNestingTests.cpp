@@ -68,7 +68,7 @@ TEST(JsonNesting, ADeepEventIsNeitherWrittenNorRenderedInFull) {
     const auto json = message.to_json();
     ASSERT_FALSE(json);
     EXPECT_EQ(json.error().message, too_deep);
-    EXPECT_EQ(diagnostic_text(message), R"(Event(ClientEvent { event_type: "e", event: Array()" + too_deep + ") }))");
+    EXPECT_EQ(diagnostic_text(message), R"(Event(ClientEvent { event_type: "e", event: Array()" + too_deep + ") })");
 
     const ClientMessage shallow{ClientMessage::Event{ClientEvent{"e", nested_arrays(2)}}};
     EXPECT_EQ(diagnostic_text(shallow), R"(Event(ClientEvent { event_type: "e", event: Array([[]]) }))");
