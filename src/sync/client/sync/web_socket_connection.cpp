@@ -149,6 +149,20 @@ struct Socket {
     websocket::stream<Stream> stream;
 };
 
+// Holds the socket, so a write that its connection gave up on ends in peace
+// once the socket is closed.
+template <typename Stream>
+asio::awaitable<void> write_frame(std::shared_ptr<Socket<Stream>> socket, std::string text,
+                                  platform::OneShotSender<WebSocketConnection::WriteOutcome> done) {
+    socket->stream.text(true);
+    auto [error, size] = co_await socket->stream.async_write(asio::buffer(text), use_tuple);
+    if (error) {
+        (void)std::move(done).send(std::unexpected(error.message()));
+    } else {
+        (void)std::move(done).send(WebSocketConnection::WriteOutcome());
+    }
+}
+
 template <typename Stream>
 class BeastConnection final : public WebSocketConnection {
 public:
@@ -178,20 +192,6 @@ private:
     HandshakeHeaders headers_;
     platform::ChannelReceiver<IncomingItem> incoming_;
 };
-
-// Holds the socket, so a write that its connection gave up on ends in peace
-// once the socket is closed.
-template <typename Stream>
-asio::awaitable<void> write_frame(std::shared_ptr<Socket<Stream>> socket, std::string text,
-                                  platform::OneShotSender<WebSocketConnection::WriteOutcome> done) {
-    socket->stream.text(true);
-    auto [error, size] = co_await socket->stream.async_write(asio::buffer(text), use_tuple);
-    if (error) {
-        (void)std::move(done).send(std::unexpected(error.message()));
-    } else {
-        (void)std::move(done).send(WebSocketConnection::WriteOutcome());
-    }
-}
 
 // The next item of the stream; the last one is a close frame or a read error.
 template <typename Stream>

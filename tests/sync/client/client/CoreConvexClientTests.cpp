@@ -181,7 +181,8 @@ TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndReb
 }
 
 TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreSentAgainAfterTheReconnect) {
-    deployment_->serve({.function_result = [](const std::string& path, const json&) { return json(path); }});
+    deployment_->serve(
+        {.query_values = {}, .function_result = [](const std::string& path, const json&) { return json(path); }});
     const auto relay = test::StallingRelay::start(deployment_->url());
     auto client = build({}, relay->url());
     deployment_->next_message_of_type("Connect");

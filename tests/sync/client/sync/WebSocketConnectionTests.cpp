@@ -125,38 +125,35 @@ TEST_F(ConnectionTest, RefusedHandshakeReportsTheStatusAndTheResponseBody) {
         unsigned status;
         std::string body;
         std::string message;
+        std::string expected_body;
     };
+    const std::string limit_of_a(max_refusal_body_bytes, 'a');
+    // A two-byte character that would straddle the cut goes whole.
+    const std::string straddling = std::string(max_refusal_body_bytes - 1, 'a') + "\xC3\xA9" + "tail";
+    const std::string six_megabytes(6 * 1024 * 1024, 'x');
     const Case cases[] = {
-        {401, "Unauthorized: token expired", "HTTP error: 401 Unauthorized"},
-        {503, "", "HTTP error: 503 Service Unavailable"}, std::string expected_body;
-};
-const std::string limit_of_a(max_refusal_body_bytes, 'a');
-// A two-byte character that would straddle the cut goes whole.
-const std::string straddling = std::string(max_refusal_body_bytes - 1, 'a') + "\xC3\xA9" + "tail";
-const std::string six_megabytes(6 * 1024 * 1024, 'x');
-const Case cases[] = {
-    {401, "Unauthorized: token expired", "HTTP error: 401 Unauthorized", "Unauthorized: token expired"},
-    {503, "", "HTTP error: 503 Service Unavailable", ""},
-    {400, "bad \xFF byte", "HTTP error: 400 Bad Request", "bad \xEF\xBF\xBD byte"},
-    {401, limit_of_a, "HTTP error: 401 Unauthorized", limit_of_a},
-    {401, straddling, "HTTP error: 401 Unauthorized",
-     std::string(max_refusal_body_bytes - 1, 'a') + "... [cut, " + std::to_string(straddling.size()) +
-         " bytes in all]"},
-    {401, six_megabytes, "HTTP error: 401 Unauthorized",
-     six_megabytes.substr(0, max_refusal_body_bytes) + "... [cut, 6291456 bytes in all]"},
-};
-auto deployment = FakeDeployment::start();
-for (const auto& c : cases) {
-    SCOPED_TRACE(c.body.substr(0, 40));
-    deployment->refuse_handshakes(c.status, c.body);
-    auto connection = connect(deployment->sync_url());
-    ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, ConnectFailure::Kind::failed);
-    EXPECT_EQ(connection.error().message, c.message);
-    ASSERT_TRUE(connection.error().refusal_body);
-    EXPECT_EQ(*connection.error().refusal_body, c.expected_body);
+        {401, "Unauthorized: token expired", "HTTP error: 401 Unauthorized", "Unauthorized: token expired"},
+        {503, "", "HTTP error: 503 Service Unavailable", ""},
+        {400, "bad \xFF byte", "HTTP error: 400 Bad Request", "bad \xEF\xBF\xBD byte"},
+        {401, limit_of_a, "HTTP error: 401 Unauthorized", limit_of_a},
+        {401, straddling, "HTTP error: 401 Unauthorized",
+         std::string(max_refusal_body_bytes - 1, 'a') + "... [cut, " + std::to_string(straddling.size()) +
+             " bytes in all]"},
+        {401, six_megabytes, "HTTP error: 401 Unauthorized",
+         six_megabytes.substr(0, max_refusal_body_bytes) + "... [cut, 6291456 bytes in all]"},
+    };
+    auto deployment = FakeDeployment::start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 40));
+        deployment->refuse_handshakes(c.status, c.body);
+        auto connection = connect(deployment->sync_url());
+        ASSERT_FALSE(connection);
+        EXPECT_EQ(connection.error().kind, ConnectFailure::Kind::failed);
+        EXPECT_EQ(connection.error().message, c.message);
+        ASSERT_TRUE(connection.error().refusal_body);
+        EXPECT_EQ(*connection.error().refusal_body, c.expected_body);
+    }
 }
-}  // namespace
 
 TEST_F(ConnectionTest, RefusesBadUrlsAndClientIdentifiersBeforeAnyTraffic) {
     auto deployment = FakeDeployment::start();
@@ -231,5 +228,5 @@ TEST_F(ConnectionTest, AMessageOverTheLimitEndsTheStreamAsTooBig) {
     }
 }
 
-}  // namespace tidewell::sync
+}  // namespace
 }  // namespace tidewell::sync

@@ -253,6 +253,7 @@ ClientMessage large_mutation() {
         .request_id = 1,
         .udf_path = UdfPath::from_str("messages:send").value(),
         .args = SerializedArgs("[\"" + std::string(8 * 1024 * 1024, 'x') + "\"]"),
+        .component_path = std::nullopt,
     }};
 }
 
