@@ -45,6 +45,15 @@ function(tidewell_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main tidewell_flags)
+  # A test file spends most of its compile time in these headers; each
+  # executable parses them once.
+  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <boost/asio/awaitable.hpp>
+                            <boost/asio/io_context.hpp> <nlohmann/json.hpp>)
+  if(TIDEWELL_SANITIZERS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # The tests' own code gains nothing from the libraries' light
+    # optimisation, and unoptimised it compiles in two thirds of the time.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set(environment "TZ=UTC;LC_ALL=C.UTF-8")
   if("thread" IN_LIST TIDEWELL_SANITIZERS)
     # In each test's own environment, so that every way of running it agrees.

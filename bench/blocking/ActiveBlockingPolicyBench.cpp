@@ -1,11 +1,13 @@
 // One refresh's worth of blocking work on a large account: the active
-// blocklists twice (sites, then applications) and the blocked hosts once.
+// blocklists twice (sites, then applications) and the blocked hosts once,
+// from the cache that lives as long as the snapshot.
 #include <chrono>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "blocking/ActiveBlockingPolicy.h"
+#include "blocking/BlockedDomainsCache.h"
 
 namespace tidewell {
 namespace {
@@ -70,10 +72,11 @@ const platform::Instant now{std::chrono::duration<double>(mondayNoonInNewYork)};
 
 void refresh(benchmark::State& state) {
     const WebsiteBlockingSnapshot snapshot = largeAccount();
+    BlockedDomainsCache blockedDomainsCache(snapshot);
     std::size_t hostCount = 0;
     for (auto _ : state) {
         const auto forSites = activeBlocklistIds(std::nullopt, snapshot, now, {});
-        const auto hosts = blockedDomains(forSites, snapshot);
+        const auto& hosts = blockedDomainsCache.blockedDomains(forSites);
         const auto forApps = activeBlocklistIds(std::nullopt, snapshot, now, {});
         benchmark::DoNotOptimize(forApps);
         hostCount = hosts.size();
@@ -99,6 +102,20 @@ void blockedDomainsOnly(benchmark::State& state) {
     state.counters["activeBlocklists"] = static_cast<double>(ids.size());
 }
 BENCHMARK(blockedDomainsOnly)->Unit(benchmark::kMicrosecond);
+
+// The first refresh after the snapshot or the active blocklists change.
+void blockedDomainsAfterAChange(benchmark::State& state) {
+    const WebsiteBlockingSnapshot snapshot = largeAccount();
+    const auto ids = activeBlocklistIds(std::nullopt, snapshot, now, {});
+    std::vector<std::string> fewer(ids.begin() + 1, ids.end());
+    BlockedDomainsCache blockedDomainsCache(snapshot);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(blockedDomainsCache.blockedDomains(ids));
+        benchmark::DoNotOptimize(blockedDomainsCache.blockedDomains(fewer));
+    }
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(blockedDomainsAfterAChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tidewell

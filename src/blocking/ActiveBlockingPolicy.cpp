@@ -167,6 +167,21 @@ std::vector<std::string> uniqueBlocklistIds(const std::vector<std::string>& ids)
 
 std::vector<std::string> blockedDomains(const std::vector<std::string>& activeBlocklistIds,
                                         const WebsiteBlockingSnapshot& snapshot) {
+    std::vector<std::string> hosts;
+    for (const std::vector<std::string>* urls : blockedSiteLists(activeBlocklistIds, snapshot)) {
+        for (const std::string& url : *urls) {
+            if (std::optional<std::string> host = normalizedBlockedHost(url)) {
+                hosts.push_back(std::move(*host));
+            }
+        }
+    }
+    std::ranges::sort(hosts);
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    return hosts;
+}
+
+std::vector<const std::vector<std::string>*> blockedSiteLists(const std::vector<std::string>& activeBlocklistIds,
+                                                              const WebsiteBlockingSnapshot& snapshot) {
     if (activeBlocklistIds.empty()) {
         return {};
     }
@@ -177,34 +192,22 @@ std::vector<std::string> blockedDomains(const std::vector<std::string>& activeBl
         catalogue[filter.id].push_back(&filter.urls);
     }
 
-    std::vector<std::string> hosts;
-    const auto addHosts = [&hosts](const std::vector<std::string>& urls) {
-        for (const std::string& url : urls) {
-            if (std::optional<std::string> host = normalizedBlockedHost(url)) {
-                hosts.push_back(std::move(*host));
-            }
-        }
-    };
+    std::vector<const std::vector<std::string>*> lists;
     // A filter selected by several blocklists adds nothing new the second time.
     std::unordered_set<std::string_view> addedFilterIds;
     for (const WebsiteBlocklist& blocklist : snapshot.blocklists) {
         if (!active.contains(blocklist.id)) {
             continue;
         }
-        addHosts(blocklist.urls);
+        lists.push_back(&blocklist.urls);
         for (const std::string& filterId : blocklist.selectedFilters) {
             const auto group = catalogue.find(filterId);
-            if (group == catalogue.end() || !addedFilterIds.insert(filterId).second) {
-                continue;
-            }
-            for (const std::vector<std::string>* urls : group->second) {
-                addHosts(*urls);
+            if (group != catalogue.end() && addedFilterIds.insert(filterId).second) {
+                lists.insert(lists.end(), group->second.begin(), group->second.end());
             }
         }
     }
-    std::ranges::sort(hosts);
-    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
-    return hosts;
+    return lists;
 }
 
 std::optional<std::string> normalizedBlockedHost(std::string_view text) {

@@ -45,6 +45,11 @@ std::vector<std::string> uniqueBlocklistIds(const std::vector<std::string>& ids)
 std::vector<std::string> blockedDomains(const std::vector<std::string>& activeBlocklistIds,
                                         const WebsiteBlockingSnapshot& snapshot);
 
+// The site lists `blockedDomains` reads: each active blocklist's own sites and
+// every catalogue filter they select, each list once.
+std::vector<const std::vector<std::string>*> blockedSiteLists(const std::vector<std::string>& activeBlocklistIds,
+                                                              const WebsiteBlockingSnapshot& snapshot);
+
 // A site as a lower-case host: the URL's host when the text parses as one
 // (with "https://" assumed), else the text; outer dots, then one "www.", then
 // one "*." removed. Absent when nothing is left.

@@ -61,18 +61,21 @@ void MacInstalledAppStore::reload() {
     cancelScan();
     apps_ = std::vector<MacInstalledApp>{};
     isLoading_ = true;
-    scans_.emplace_back([roots = searchRoots(environment_), ownBundleIdentifier = ownBundleIdentifier_,
-                         weakStore = weak_from_this(), &mainActor = mainActor_](std::stop_token stop) {
-        auto apps = discoverApps(roots, ownBundleIdentifier, [&stop] { return stop.stop_requested(); });
-        mainActor.post([weakStore, stop, apps = std::move(apps)] {
-            // Checked on the main actor, after any cancel that came first.
-            if (stop.stop_requested()) return;
-            const auto store = weakStore.lock();
-            if (!store) return;
-            store->apps_ = apps;
-            store->isLoading_ = false;
-        });
-    });
+    const std::uint64_t scanId = nextScanId_++;
+    scans_.push_back(
+        {scanId, std::jthread([roots = searchRoots(environment_), ownBundleIdentifier = ownBundleIdentifier_,
+                               weakStore = weak_from_this(), scanId, &mainActor = mainActor_](std::stop_token stop) {
+             auto apps = discoverApps(roots, ownBundleIdentifier, [&stop] { return stop.stop_requested(); });
+             mainActor.post([weakStore, scanId, stop, apps = std::move(apps)] {
+                 const auto store = weakStore.lock();
+                 if (!store) return;
+                 store->releaseScan(scanId);
+                 // Checked on the main actor, after any cancel that came first.
+                 if (stop.stop_requested()) return;
+                 store->apps_ = apps;
+                 store->isLoading_ = false;
+             });
+         })});
 }
 
 void MacInstalledAppStore::cancel() {
@@ -81,7 +84,16 @@ void MacInstalledAppStore::cancel() {
 }
 
 void MacInstalledAppStore::cancelScan() {
-    if (!scans_.empty()) scans_.back().request_stop();
+    if (!scans_.empty()) scans_.back().thread.request_stop();
+}
+
+void MacInstalledAppStore::releaseScan(std::uint64_t scanId) {
+    const auto scan = std::ranges::find(scans_, scanId, &Scan::id);
+    if (scan == scans_.end()) return;
+    // Joined first: a joinable jthread asks itself to stop as it goes, which
+    // would read as a cancel.
+    scan->thread.join();
+    scans_.erase(scan);
 }
 
 std::vector<std::filesystem::path> MacInstalledAppStore::searchRoots(const platform::ProcessEnvironment& environment) {

@@ -7,6 +7,7 @@
 #include "platform/reactive/Published.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,15 +68,22 @@ private:
                          std::optional<std::string> ownBundleIdentifier);
 
     void cancelScan();
+    // Joins a scan that has handed over its result; it has nothing left to do.
+    void releaseScan(std::uint64_t scanId);
 
     platform::MainActor& mainActor_;
     const platform::ProcessEnvironment& environment_;
     const std::optional<std::string> ownBundleIdentifier_;
     platform::Published<std::vector<MacInstalledApp>> apps_{*this, {}};
     platform::Published<bool> isLoading_{*this, false};
-    // Every scan started, the current one last. A cancelled scan stops at its
-    // next check; all are joined when the store goes.
-    std::vector<std::jthread> scans_;
+    struct Scan {
+        std::uint64_t id;
+        std::jthread thread;
+    };
+    // Every scan still running or not yet released, the current one last. A
+    // cancelled scan stops at its next check; all are joined when the store goes.
+    std::vector<Scan> scans_;
+    std::uint64_t nextScanId_ = 0;
 };
 
 }  // namespace tidewell

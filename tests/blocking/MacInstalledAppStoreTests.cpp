@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <boost/asio/executor_work_guard.hpp>
 
+#include <pthread.h>
+
 #include <fstream>
 
 namespace tidewell {
@@ -14,6 +16,24 @@ namespace fs = std::filesystem;
 void writeFile(const fs::path& path, std::string_view contents) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << contents;
+}
+
+// The address space the process has reserved, from the kernel's own account.
+std::size_t reservedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+std::size_t defaultThreadStackBytes() {
+    pthread_attr_t attributes;
+    pthread_getattr_default_np(&attributes);
+    std::size_t size = 0;
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+    return size;
 }
 
 std::string application(std::string_view name, std::string_view extraLines = "") {
@@ -202,6 +222,19 @@ TEST_F(MacInstalledAppStoreTest, SecondReloadSupersedesTheFirst) {
     ASSERT_EQ(publishedApps.size(), 4u);
     EXPECT_EQ(publishedApps.back(), discover());
     EXPECT_EQ(std::ranges::count(publishedApps.back(), "Late", &MacInstalledApp::displayName), 1);
+}
+
+TEST_F(MacInstalledAppStoreTest, FinishedScansGiveBackTheirThreads) {
+    // A thread that has finished but was never joined keeps its whole stack
+    // reserved, so scans kept until the store goes show up as address space.
+    constexpr int reloads = 64;
+    const std::size_t before = reservedBytes();
+    for (int reload = 0; reload < reloads; ++reload) {
+        store->reload();
+        runScanCompletion();
+        ASSERT_EQ(store->apps(), discover());
+    }
+    EXPECT_LT(reservedBytes(), before + reloads * defaultThreadStackBytes() / 4);
 }
 
 TEST_F(MacInstalledAppStoreTest, ReleasedStoreStopsItsScanAndPublishesNothing) {

@@ -1,57 +1,30 @@
 #include "support/deployment/FakeDeployment.h"
 
+#include "support/deployment/DeploymentSession.h"
 #include "support/deployment/TestCertificateAuthority.h"
 #include "sync/protocol/CounterText.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 
-#include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <variant>
 
 namespace tidewell::test {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
 using asio::ip::tcp;
 using nlohmann::json;
+using Outbound = DeploymentSession::Outbound;
 
 namespace {
-
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-
-struct TextOut {
-    std::string text;
-};
-struct BinaryOut {
-    std::string bytes;
-};
-struct PingOut {};
-struct CloseOut {
-    websocket::close_reason reason;
-};
-struct DropOut {};
-using Outbound = std::variant<TextOut, BinaryOut, PingOut, CloseOut, DropOut>;
 
 struct StateVersion {
     std::uint32_t query_set = 0;
@@ -68,15 +41,9 @@ std::string without_module_extension(std::string path) {
     return path;
 }
 
-class SessionBase {
-public:
-    virtual ~SessionBase() = default;
-    virtual void enqueue(Outbound outbound) = 0;
-};
-
 }  // namespace
 
-class FakeDeployment::Server final {
+class FakeDeployment::Server final : public DeploymentSession::Host {
 public:
     Server(Transport transport, const std::string& certificate_names) : transport_(transport) {
         if (transport == Transport::Tls) {
@@ -91,11 +58,11 @@ public:
         acceptor_.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
         acceptor_.listen();
         port_ = acceptor_.local_endpoint().port();
-        asio::co_spawn(io_, accept_loop(), asio::detached);
+        accept_next();
         thread_ = std::thread([this] { io_.run(); });
     }
 
-    ~Server() {
+    ~Server() override {
         asio::post(io_, [this] {
             acceptor_.close();
             current_.reset();
@@ -171,18 +138,18 @@ public:
     std::deque<json> messages_;
     std::size_t handshake_count_ = 0;
     int open_connection_count_ = 0;
-    void count_open_connection(int change) {
+    void count_open_connection(int change) override {
         std::lock_guard lock(mutex_);
         open_connection_count_ += change;
         changed_.notify_all();
     }
 
     // Runs on the server's thread.
-    void record_handshake(Handshake handshake);
-    void on_client_message(const std::string& text);
-    std::optional<std::pair<unsigned, std::string>> take_refusal();
-    const std::map<std::string, std::string>& handshake_headers() const { return handshake_headers_; }
-    void set_current(std::shared_ptr<SessionBase> session) {
+    void record_handshake(Handshake handshake) override;
+    void on_client_message(const std::string& text) override;
+    std::optional<std::pair<unsigned, std::string>> take_refusal() override;
+    const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
+    void set_current(std::shared_ptr<DeploymentSession> session) override {
         current_ = std::move(session);
         version_ = {};
         asked_query_set_ = 0;
@@ -204,10 +171,10 @@ private:
 
     void send_now(const json& message) {
         if (!current_) throw std::logic_error("fake deployment: no connection to script");
-        current_->enqueue(TextOut{message.dump()});
+        current_->enqueue(DeploymentSession::Text{message.dump()});
     }
 
-    asio::awaitable<void> accept_loop();
+    void accept_next();
 
     Transport transport_;
     std::string authority_pem_;
@@ -219,134 +186,25 @@ private:
     std::uint32_t asked_query_set_ = 0;
     std::uint32_t asked_identity_ = 0;
     std::uint64_t clock_ = 1'700'000'000'000'000'000;
-    std::shared_ptr<SessionBase> current_;
+    std::shared_ptr<DeploymentSession> current_;
     std::optional<asio::ssl::context> tls_;
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
     std::thread thread_;
 };
 
-namespace {
-
-template <typename Stream>
-class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
-public:
-    template <typename... StreamArguments>
-    explicit Session(FakeDeployment::Server& server, StreamArguments&&... arguments)
-        : server_(server),
-          socket_(std::forward<StreamArguments>(arguments)...),
-          wake_(socket_.get_executor()) {
-        wake_.expires_at(asio::steady_timer::time_point::max());
-    }
-
-    void enqueue(Outbound outbound) override {
-        outbound_.push_back(std::move(outbound));
-        wake_.cancel();
-    }
-
-    asio::awaitable<void> run() {
-        auto self = this->shared_from_this();
-        if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
-            auto [error] = co_await socket_.next_layer().async_handshake(asio::ssl::stream_base::server, use_tuple);
-            if (error) co_return;  // a client that refused our certificate
-        }
-        beast::flat_buffer buffer;
-        http::request<http::string_body> request;
-        if (auto [error, size] = co_await http::async_read(socket_.next_layer(), buffer, request, use_tuple); error) {
-            co_return;
-        }
-        FakeDeployment::Handshake handshake{std::string(request.target()), {}};
-        for (const auto& field : request) {
-            std::string name(field.name_string());
-            std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
-            handshake.headers[name] = std::string(field.value());
-        }
-        if (auto refusal = server_.take_refusal()) {
-            server_.record_handshake(std::move(handshake));
-            http::response<http::string_body> response{static_cast<http::status>(refusal->first), request.version()};
-            response.body() = refusal->second;
-            response.keep_alive(false);
-            response.prepare_payload();
-            co_await http::async_write(socket_.next_layer(), response, use_tuple);
-            beast::get_lowest_layer(socket_).close();
-            co_return;
-        }
-
-        socket_.set_option(websocket::stream_base::decorator(
-            [headers = server_.handshake_headers()](websocket::response_type& response) {
-                for (const auto& [name, value] : headers) response.set(name, value);
-            }));
-        // Current before the test can learn of the handshake: whatever it
-        // scripts next is meant for this connection. Scripted frames wait in
-        // the queue until the handshake has been answered.
-        server_.set_current(self);
-        server_.record_handshake(std::move(handshake));
-        if (auto [error] = co_await socket_.async_accept(request, use_tuple); error) co_return;
-        server_.count_open_connection(+1);
-        asio::co_spawn(socket_.get_executor(), write_loop(), asio::detached);
-
-        for (;;) {
-            beast::flat_buffer message;
-            auto [error, size] = co_await socket_.async_read(message, use_tuple);
-            if (error) break;
-            if (socket_.got_text()) server_.on_client_message(beast::buffers_to_string(message.data()));
-        }
-        closed_ = true;
-        wake_.cancel();
-        server_.count_open_connection(-1);
-    }
-
-private:
-    asio::awaitable<void> write_loop() {
-        auto self = this->shared_from_this();
-        while (!closed_) {
-            if (outbound_.empty()) {
-                co_await wake_.async_wait(use_tuple);
-                continue;
-            }
-            Outbound next = std::move(outbound_.front());
-            outbound_.pop_front();
-            boost::system::error_code error;
-            if (auto* text = std::get_if<TextOut>(&next)) {
-                socket_.text(true);
-                std::tie(error, std::ignore) = co_await socket_.async_write(asio::buffer(text->text), use_tuple);
-            } else if (auto* binary = std::get_if<BinaryOut>(&next)) {
-                socket_.binary(true);
-                std::tie(error, std::ignore) = co_await socket_.async_write(asio::buffer(binary->bytes), use_tuple);
-            } else if (std::holds_alternative<PingOut>(next)) {
-                std::tie(error) = co_await socket_.async_ping({}, use_tuple);
-            } else if (auto* close = std::get_if<CloseOut>(&next)) {
-                std::tie(error) = co_await socket_.async_close(close->reason, use_tuple);
-            } else {
-                beast::get_lowest_layer(socket_).close();
-            }
-            if (error) break;
-        }
-    }
-
-    FakeDeployment::Server& server_;
-    websocket::stream<Stream> socket_;
-    asio::steady_timer wake_;
-    std::deque<Outbound> outbound_;
-    bool closed_ = false;
-};
-
-}  // namespace
-
-asio::awaitable<void> FakeDeployment::Server::accept_loop() {
-    for (;;) {
-        auto [error, socket] = co_await acceptor_.async_accept(use_tuple);
-        if (error) co_return;
-        socket.set_option(tcp::no_delay(true));
+void FakeDeployment::Server::accept_next() {
+    acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+        if (error) return;
+        boost::system::error_code ignored;  // a client gone already fails at its handshake
+        socket.set_option(tcp::no_delay(true), ignored);
         if (tls_) {
-            auto session =
-                std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls_);
-            asio::co_spawn(io_, session->run(), asio::detached);
+            DeploymentSession::serve(std::move(socket), *tls_, *this);
         } else {
-            auto session = std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket));
-            asio::co_spawn(io_, session->run(), asio::detached);
+            DeploymentSession::serve(std::move(socket), *this);
         }
-    }
+        accept_next();
+    });
 }
 
 void FakeDeployment::Server::record_handshake(Handshake handshake) {
@@ -451,27 +309,25 @@ void FakeDeployment::wait_until_no_connection_is_open() {
 }
 
 void FakeDeployment::send(const json& message) {
-    server_->enqueue(TextOut{message.dump()});
+    server_->enqueue(DeploymentSession::Text{message.dump()});
 }
 void FakeDeployment::send_text(std::string text) {
-    server_->enqueue(TextOut{std::move(text)});
+    server_->enqueue(DeploymentSession::Text{std::move(text)});
 }
 void FakeDeployment::send_binary(std::string bytes) {
-    server_->enqueue(BinaryOut{std::move(bytes)});
+    server_->enqueue(DeploymentSession::Binary{std::move(bytes)});
 }
 void FakeDeployment::send_ping() {
-    server_->enqueue(PingOut{});
+    server_->enqueue(DeploymentSession::Ping{});
 }
 void FakeDeployment::close(std::uint16_t code, std::string reason) {
-    websocket::close_reason close_reason(code);
-    close_reason.reason = std::move(reason);
-    server_->enqueue(CloseOut{close_reason});
+    server_->enqueue(DeploymentSession::Close{code, std::move(reason)});
 }
 void FakeDeployment::close_without_body() {
-    server_->enqueue(CloseOut{websocket::close_reason{}});
+    server_->enqueue(DeploymentSession::Close{});
 }
 void FakeDeployment::drop_connection() {
-    server_->enqueue(DropOut{});
+    server_->enqueue(DeploymentSession::Drop{});
 }
 
 void FakeDeployment::refuse_handshakes(unsigned status, std::string body, unsigned count) {

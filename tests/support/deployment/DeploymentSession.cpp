@@ -1,0 +1,9 @@
+#include "support/deployment/WebSocketSession.h"
+
+namespace tidewell::test {
+
+void DeploymentSession::serve(boost::asio::ip::tcp::socket socket, Host& host) {
+    websocket_session::serve_as<boost::beast::tcp_stream>(host, std::move(socket));
+}
+
+}  // namespace tidewell::test

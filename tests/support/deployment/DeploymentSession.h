@@ -1,0 +1,64 @@
+#pragma once
+
+#include "support/deployment/FakeDeployment.h"
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace boost::asio::ssl {
+class context;
+}
+
+namespace tidewell::test {
+
+// One accepted WebSocket connection of the fake deployment. Beast's
+// coroutines are instantiated only behind this interface, in a translation
+// unit of their own, so the deployment's logic compiles quickly.
+class DeploymentSession {
+public:
+    struct Text {
+        std::string text;
+    };
+    struct Binary {
+        std::string bytes;
+    };
+    struct Ping {};
+    // Without a code the close frame has no body.
+    struct Close {
+        std::optional<std::uint16_t> code;
+        std::string reason;
+    };
+    struct Drop {};
+    using Outbound = std::variant<Text, Binary, Ping, Close, Drop>;
+
+    // What a connection asks of the deployment; called on the deployment's thread.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Status and body of a handshake to refuse, if the next one is to be.
+        virtual std::optional<std::pair<unsigned, std::string>> take_refusal() = 0;
+        virtual void record_handshake(FakeDeployment::Handshake handshake) = 0;
+        virtual const std::map<std::string, std::string>& handshake_headers() const = 0;
+        virtual void set_current(std::shared_ptr<DeploymentSession> session) = 0;
+        virtual void count_open_connection(int change) = 0;
+        virtual void on_client_message(const std::string& text) = 0;
+    };
+
+    virtual ~DeploymentSession() = default;
+    // Frames wait in order until the handshake has been answered.
+    virtual void enqueue(Outbound outbound) = 0;
+
+    // Serve `socket` on its executor until the client goes; `host` and `tls`
+    // must outlive the connection.
+    static void serve(boost::asio::ip::tcp::socket socket, Host& host);
+    static void serve(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls, Host& host);
+};
+
+}  // namespace tidewell::test
