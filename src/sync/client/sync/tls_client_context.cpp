@@ -3,6 +3,7 @@
 #include "sync/client/sync/root_certificates.h"
 
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <boost/asio/ssl/context.hpp>
 
@@ -11,6 +12,12 @@
 
 namespace tidewell::sync {
 namespace {
+
+// OpenSSL's exit handler frees the per-thread state of the calling thread
+// only. Initialising it before main registers that handler before the shared
+// thread pool's, so it runs after it: the pool's threads have been joined,
+// and their state released, by the time OpenSSL cleans up.
+[[maybe_unused]] const bool openssl_initialised_before_main = OPENSSL_init_ssl(0, nullptr) == 1;
 
 struct BioDeleter {
     void operator()(BIO* bio) const { BIO_free(bio); }
