@@ -4,6 +4,7 @@
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
 #include "platform/foundation/OwnedFile.h"
+#include "platform/ui/HtmlPage.h"
 
 #include <fmt/format.h>
 #include <boost/asio/as_tuple.hpp>
@@ -60,32 +61,6 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return std::move(contents).str();
 }
 
-std::string escapeAttribute(std::string_view text) {
-    std::string escaped;
-    for (const char character : text) {
-        switch (character) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped.push_back(character);
-        }
-    }
-    return escaped;
-}
-
 std::string messagePage(std::string_view title, std::string_view text) {
     return fmt::format(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="light dark"><title>{0}</title></head>
@@ -106,11 +81,11 @@ public:
         std::optional<std::pair<std::string, bool>> lastSent;  // the html and appearance pages show
     };
 
-    State(MainActor& mainActor, Logger logger, Limits limits)
-        : mainActor(mainActor),
-          logger(std::move(logger)),
-          limits(limits),
-          acceptor(mainActor.context()) {}
+    State(MainActor& actor, Logger serverLogger, Limits serverLimits)
+        : mainActor(actor),
+          logger(std::move(serverLogger)),
+          limits(serverLimits),
+          acceptor(actor.context()) {}
 
     void listen() {
         const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
@@ -354,8 +329,8 @@ Response PageServer::State::page(http::status status, std::string contentType, s
     Response response{status, 11};
     response.set(http::field::server, "Tidewell");
     response.set(http::field::content_type, std::move(contentType));
-    response.set(http::field::content_security_policy, contentSecurityPolicy());
-    response.set(http::field::referrer_policy, "no-referrer");
+    response.set("Content-Security-Policy", contentSecurityPolicy());
+    response.set("Referrer-Policy", "no-referrer");
     response.set("X-Content-Type-Options", "nosniff");
     response.set("X-Frame-Options", "DENY");
     response.set("Cross-Origin-Resource-Policy", "same-origin");
@@ -402,7 +377,7 @@ std::string PageServer::State::shell(const std::string& name) const {
 <link rel="stylesheet" href="../assets/fonts.css"><link rel="stylesheet" href="../assets/style.css">
 <script src="../assets/page.js" defer></script></head><body></body></html>
 )",
-                       escapeAttribute(windows.at(name).window->title()));
+                       ui::escapeHtml(windows.at(name).window->title()));
 }
 
 std::optional<Response> PageServer::State::asset(std::string_view path) const {
@@ -487,7 +462,7 @@ std::string PageServer::pageURL(std::string_view name) const {
 std::expected<std::filesystem::path, StorageError> PageServer::writeBootstrapFile(
     const std::filesystem::path& runtimeFolder, std::string_view name) {
     const OwnedFile file(runtimeFolder / (std::string(name) + ".html"));
-    const std::string url = escapeAttribute(pageURL(name));
+    const std::string url = ui::escapeHtml(pageURL(name));
     const std::string contents = fmt::format(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="referrer" content="no-referrer">
 <meta http-equiv="refresh" content="0;url={0}"><title>Tidewell</title></head>

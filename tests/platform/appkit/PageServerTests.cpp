@@ -62,7 +62,8 @@ struct PageServerTest : ::testing::Test {
         co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), server->port()}, asio::use_awaitable);
         co_await asio::async_write(socket, asio::buffer(request), asio::use_awaitable);
         std::string response;
-        auto [error, read] = co_await asio::async_read(socket, asio::dynamic_buffer(response), useTuple);
+        // The server ends the response by closing, as asked.
+        co_await asio::async_read(socket, asio::dynamic_buffer(response), useTuple);
         co_return response;
     }
 
@@ -104,32 +105,31 @@ std::string statusLine(const std::string& response) {
     return response.substr(0, response.find("\r\n"));
 }
 
+struct RequestCase {
+    std::string name, target, host, extra, method, status, says;
+};
+
 TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
+    const std::string wrongSecret = "/" + std::string(64, '0') + "/popover/";
+    const std::string otherPort = fmt::format("127.0.0.1:{}", server->port() + 1);
+    const std::vector<RequestCase> cases{
+        {"the page", path(), address(), "", "GET", "HTTP/1.1 200 OK", "page.js"},
+        {"a wrong secret", wrongSecret, address(), "", "GET", "HTTP/1.1 403 Forbidden", "Open Tidewell again"},
+        {"a secret one short", path().substr(0, 64) + "/popover/", address(), "", "GET", "HTTP/1.1 403 Forbidden", ""},
+        {"no secret", "/", address(), "", "GET", "HTTP/1.1 403 Forbidden", "Open Tidewell again"},
+        {"a host name", path(), fmt::format("localhost:{}", server->port()), "", "GET",
+         "HTTP/1.1 421 Misdirected Request", ""},
+        {"another port", path(), otherPort, "", "GET", "HTTP/1.1 421 Misdirected Request", ""},
+        {"a rebinding site", path(), "tidewell.example", "", "GET", "HTTP/1.1 421 Misdirected Request", ""},
+        {"another site's origin", path(), address(), "Origin: http://tidewell.example\r\n", "GET",
+         "HTTP/1.1 403 Forbidden", ""},
+        {"a post", path(), address(), "Origin: " + origin() + "\r\nContent-Length: 0\r\n", "POST",
+         "HTTP/1.1 405 Method Not Allowed", ""},
+        {"a climb out of the assets", path().substr(0, 66) + "assets/../popover/", address(), "", "GET",
+         "HTTP/1.1 404 Not Found", ""},
+        {"an unknown window", path().substr(0, 66) + "settings/", address(), "", "GET", "HTTP/1.1 404 Not Found", ""},
+    };
     run([&]() -> asio::awaitable<void> {
-        const std::string wrongSecret = "/" + std::string(64, '0') + "/popover/";
-        const std::string otherPort = fmt::format("127.0.0.1:{}", server->port() + 1);
-        struct Case {
-            std::string name, target, host, extra, method, status, says;
-        };
-        const std::vector<Case> cases{
-            {"the page", path(), address(), "", "GET", "HTTP/1.1 200 OK", "page.js"},
-            {"a wrong secret", wrongSecret, address(), "", "GET", "HTTP/1.1 403 Forbidden", "Open Tidewell again"},
-            {"a secret one short", path().substr(0, 64) + "/popover/", address(), "", "GET", "HTTP/1.1 403 Forbidden",
-             ""},
-            {"no secret", "/", address(), "", "GET", "HTTP/1.1 403 Forbidden", "Open Tidewell again"},
-            {"a host name", path(), fmt::format("localhost:{}", server->port()), "", "GET",
-             "HTTP/1.1 421 Misdirected Request", ""},
-            {"another port", path(), otherPort, "", "GET", "HTTP/1.1 421 Misdirected Request", ""},
-            {"a rebinding site", path(), "tidewell.example", "", "GET", "HTTP/1.1 421 Misdirected Request", ""},
-            {"another site's origin", path(), address(), "Origin: http://tidewell.example\r\n", "GET",
-             "HTTP/1.1 403 Forbidden", ""},
-            {"a post", path(), address(), "Origin: " + origin() + "\r\nContent-Length: 0\r\n", "POST",
-             "HTTP/1.1 405 Method Not Allowed", ""},
-            {"a climb out of the assets", path().substr(0, 66) + "assets/../popover/", address(), "", "GET",
-             "HTTP/1.1 404 Not Found", ""},
-            {"an unknown window", path().substr(0, 66) + "settings/", address(), "", "GET", "HTTP/1.1 404 Not Found",
-             ""},
-        };
         for (const auto& test : cases) {
             const std::string response = co_await get(test.target, test.host, test.extra, test.method);
             EXPECT_EQ(statusLine(response), test.status) << test.name;
@@ -143,9 +143,10 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
 }
 
 TEST_F(PageServerTest, TheStyleSheetAndScriptAreCachedFilesAndTheShellIsNot) {
+    const std::vector<std::string> assetNames{"page.js", "style.css", "fonts.css"};
     run([&]() -> asio::awaitable<void> {
         const std::string assets = path().substr(0, 66) + "assets/";
-        for (const std::string asset : {"page.js", "style.css", "fonts.css"}) {
+        for (const auto& asset : assetNames) {
             const std::string response = co_await get(assets + asset, address());
             EXPECT_EQ(statusLine(response), "HTTP/1.1 200 OK") << asset;
             EXPECT_NE(response.find("immutable"), std::string::npos) << asset;
@@ -178,25 +179,30 @@ TEST_F(PageServerTest, AWebSocketMustComeFromThePagesOwnOrigin) {
 }
 
 TEST_F(PageServerTest, MalformedMessagesAndUnknownNodesAreRefusedAndTheConnectionLives) {
+    const std::vector<std::string> refused{"not json",
+                                           R"({"type":"interaction","node":"root/77","version":1,"action":"press"})",
+                                           R"({"type":"interaction","node":"root/1","version":1,"action":"toggle"})"};
+    const auto press = [](const std::string& node, std::uint64_t version) {
+        return nlohmann::json{{"type", "interaction"}, {"node", node}, {"version", version}, {"action", "press"}}
+            .dump();
+    };
     run([&]() -> asio::awaitable<void> {
         const auto page = co_await connectPage();
         const auto body = co_await nextMessage(*page);
         const auto version = body["version"].get<std::uint64_t>();
-        for (const std::string message :
-             {"not json", R"({"type":"interaction","node":"root/77","version":1,"action":"press"})",
-              R"({"type":"interaction","node":"root/1","version":1,"action":"toggle"})"})
-            co_await page->async_write(asio::buffer(message), asio::use_awaitable);
+        for (const auto& message : refused) co_await page->async_write(asio::buffer(message), asio::use_awaitable);
+        const std::string binary("\x01\x02");
         page->binary(true);
-        co_await page->async_write(asio::buffer(std::string("\x01\x02")), asio::use_awaitable);
+        co_await page->async_write(asio::buffer(binary), asio::use_awaitable);
         page->text(true);
 
         // The connection still works: a press on the real button goes through.
-        const std::string cancel = host->tree().findText("Cancel")->parent->path;
-        co_await page->async_write(
-            asio::buffer(
-                nlohmann::json{{"type", "interaction"}, {"node", cancel}, {"version", version}, {"action", "press"}}
-                    .dump()),
-            asio::use_awaitable);
+        const std::string cancel =
+            host->tree()
+                .find([](const ui::Node& node) { return node.kind == ui::NodeKind::button && node.findText("Cancel"); })
+                ->path;
+        const std::string pressCancel = press(cancel, version);
+        co_await page->async_write(asio::buffer(pressCancel), asio::use_awaitable);
         const auto next = co_await nextMessage(*page);
         EXPECT_NE(next["html"].get<std::string>().find("Cancels: 1"), std::string::npos);
         EXPECT_EQ(session->cancels, 1);

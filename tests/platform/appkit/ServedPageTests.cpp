@@ -58,8 +58,10 @@ TEST_F(ServedPageTest, AServedViewFollowsItsStoreAndTakesClicksTypingAndShortcut
         co_await tab.type("input[type=text]", "example.com");
         co_await tab.waitFor(shows("Site: example.com"));
         // The field kept its text and its caret through the update.
-        EXPECT_EQ(co_await tab.evaluate("[document.activeElement.value, document.activeElement.selectionStart]"),
-                  (nlohmann::json{"example.com", 11}));
+        const auto field =
+            co_await tab.evaluate("[document.activeElement.value, document.activeElement.selectionStart]");
+        EXPECT_EQ(field.at(0), "example.com");
+        EXPECT_EQ(field.at(1), 11);
         co_await tab.press("Enter");
         co_await tab.waitFor(shows("Submitted: example.com") +
                              " && document.querySelector('input[type=text]').value === ''");
@@ -126,7 +128,8 @@ TEST_F(ServedPageTest, AWrongSecretHostOrOriginIsRefused) {
         co_await tab.waitFor(shows("Wrong address"));
 
         // A page of another site on this machine, without our page's policy, tries to open the window's socket.
-        co_await tab.call("Page.setBypassCSP", {{"enabled", true}});
+        nlohmann::json bypass{{"enabled", true}};
+        co_await tab.call("Page.setBypassCSP", std::move(bypass));
         co_await tab.navigate(otherSite->pageURL("popover"));
         co_await tab.waitFor(isOpen());
         const std::string socket =

@@ -46,7 +46,7 @@ std::filesystem::path freshProfile() {
     return folder;
 }
 
-std::string quoted(const std::string& text) {
+std::string jsString(const std::string& text) {
     return json(text).dump();
 }
 
@@ -62,7 +62,7 @@ std::string waitScript(const std::string& condition, std::chrono::milliseconds d
            "  observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
            "  setTimeout(() => { observer.disconnect(); holds() ? resolve(true) : reject(new Error("
            "    'still false: ' + " +
-           quoted(condition) + ")); }, " + std::to_string(deadline.count() * 3 / 4) +
+           jsString(condition) + ")); }, " + std::to_string(deadline.count() * 3 / 4) +
            ");"
            "})";
 }
@@ -165,9 +165,11 @@ asio::awaitable<json> HeadlessChromium::readReply(std::int64_t id) {
 }
 
 asio::awaitable<BrowserTab> HeadlessChromium::open(std::string url) {
-    const json target = co_await call("Target.createTarget", {{"url", "about:blank"}});
+    json blank{{"url", "about:blank"}};
+    const json target = co_await call("Target.createTarget", std::move(blank));
     const std::string targetId = target.at("targetId");
-    const json attached = co_await call("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}});
+    json attach{{"targetId", targetId}, {"flatten", true}};
+    const json attached = co_await call("Target.attachToTarget", std::move(attach));
     BrowserTab tab(*this, targetId, attached.at("sessionId"));
     co_await tab.navigate(std::move(url));
     co_return tab;
@@ -178,8 +180,8 @@ asio::awaitable<json> BrowserTab::call(std::string method, json params) {
 }
 
 asio::awaitable<json> BrowserTab::evaluate(std::string expression) {
-    const json result = co_await call(
-        "Runtime.evaluate", {{"expression", std::move(expression)}, {"awaitPromise", true}, {"returnByValue", true}});
+    json script{{"expression", std::move(expression)}, {"awaitPromise", true}, {"returnByValue", true}};
+    const json result = co_await call("Runtime.evaluate", std::move(script));
     if (result.contains("exceptionDetails")) {
         const auto& details = result["exceptionDetails"];
         const json exception = details.value("exception", json::object());
@@ -203,25 +205,27 @@ asio::awaitable<void> BrowserTab::waitFor(std::string condition) {
 
 asio::awaitable<void> BrowserTab::navigate(std::string url) {
     co_await call("Page.enable");
-    co_await call("Page.navigate", {{"url", std::move(url)}});
+    json page{{"url", std::move(url)}};
+    co_await call("Page.navigate", std::move(page));
     co_await waitFor("document.readyState === 'complete' && location.href !== 'about:blank'");
 }
 
 asio::awaitable<void> BrowserTab::click(std::string selector) {
-    const json point = co_await evaluate("(() => { const element = document.querySelector(" + quoted(selector) +
-                                         "); if (!element) throw new Error('nothing matches ' + " + quoted(selector) +
+    const json point = co_await evaluate("(() => { const element = document.querySelector(" + jsString(selector) +
+                                         "); if (!element) throw new Error('nothing matches ' + " + jsString(selector) +
                                          "); element.scrollIntoView({block: 'center'});"
                                          " const box = element.getBoundingClientRect();"
                                          " return {x: box.left + box.width / 2, y: box.top + box.height / 2}; })()");
-    for (const char* type : {"mousePressed", "mouseReleased"})
-        co_await call(
-            "Input.dispatchMouseEvent",
-            {{"type", type}, {"x", point.at("x")}, {"y", point.at("y")}, {"button", "left"}, {"clickCount", 1}});
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        json event{{"type", type}, {"x", point.at("x")}, {"y", point.at("y")}, {"button", "left"}, {"clickCount", 1}};
+        co_await call("Input.dispatchMouseEvent", std::move(event));
+    }
 }
 
 asio::awaitable<void> BrowserTab::type(std::string selector, std::string text) {
-    co_await evaluate("document.querySelector(" + quoted(selector) + ").focus()");
-    co_await call("Input.insertText", {{"text", std::move(text)}});
+    co_await evaluate("document.querySelector(" + jsString(selector) + ").focus()");
+    json insert{{"text", std::move(text)}};
+    co_await call("Input.insertText", std::move(insert));
 }
 
 asio::awaitable<void> BrowserTab::press(std::string key, bool ctrl) {
@@ -242,22 +246,23 @@ asio::awaitable<void> BrowserTab::press(std::string key, bool ctrl) {
 }
 
 asio::awaitable<void> BrowserTab::preferDark(bool dark) {
-    co_await call(
-        "Emulation.setEmulatedMedia",
-        {{"features", json::array({{{"name", "prefers-color-scheme"}, {"value", dark ? "dark" : "light"}}})}});
+    json features{{"features", json::array({{{"name", "prefers-color-scheme"}, {"value", dark ? "dark" : "light"}}})}};
+    co_await call("Emulation.setEmulatedMedia", std::move(features));
 }
 
 asio::awaitable<std::string> BrowserTab::screenshot(int width, int height) {
-    co_await call("Emulation.setDeviceMetricsOverride",
-                  {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
-    const json shot = co_await call("Page.captureScreenshot", {{"format", "png"}});
+    json metrics{{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}};
+    co_await call("Emulation.setDeviceMetricsOverride", std::move(metrics));
+    json format{{"format", "png"}};
+    const json shot = co_await call("Page.captureScreenshot", std::move(format));
     const auto bytes = platform::decodeBase64(shot.at("data").get<std::string>());
     if (!bytes) throw std::runtime_error("Chromium sent a picture that is not base64");
     co_return std::string(bytes->begin(), bytes->end());
 }
 
 asio::awaitable<void> BrowserTab::close() {
-    co_await browser_->call("Target.closeTarget", {{"targetId", targetId_}});
+    json target{{"targetId", targetId_}};
+    co_await browser_->call("Target.closeTarget", std::move(target));
 }
 
 }  // namespace tidewell::testing
