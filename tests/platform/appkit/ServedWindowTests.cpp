@@ -62,10 +62,10 @@ TEST_F(ServedWindowTest, RefusesAnEventForAControlThatChangedMeaningSinceThePage
     EXPECT_EQ(session->cancels, 0);
 
     const std::uint64_t current = window.body().version;
-    EXPECT_TRUE(act(cancel, current, PageAction::press));
-    EXPECT_EQ(session->cancels, 1);
     // A version the page cannot have seen yet is refused too.
     EXPECT_FALSE(act(cancel, current + 1, PageAction::press));
+    EXPECT_TRUE(act(cancel, current, PageAction::press));
+    EXPECT_EQ(session->cancels, 1);
 }
 
 TEST_F(ServedWindowTest, AControlUnchangedSinceAnOlderVersionStillTakesEvents) {

@@ -50,16 +50,19 @@ std::string jsString(const std::string& text) {
     return json(text).dump();
 }
 
-// Keeps the page's own deadline a little inside the call's, so a condition that never holds
-// is reported as such rather than as a silent browser.
+// Re-checks the condition on every change of the document. The page's own deadline is a little
+// inside the call's, so a condition that never holds is reported as such rather than as a silent browser.
 std::string waitScript(const std::string& condition, std::chrono::milliseconds deadline) {
     return "new Promise((resolve, reject) => {"
            "  const holds = () => { try { return Boolean(" +
            condition +
            "); } catch { return false; } };"
            "  if (holds()) return resolve(true);"
-           "  const observer = new MutationObserver(() => { if (holds()) { observer.disconnect(); resolve(true); } });"
+           "  const check = () => { if (holds()) { observer.disconnect(); resolve(true); } };"
+           "  const observer = new MutationObserver(check);"
            "  observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
+           // Loading ends without touching the DOM.
+           "  document.addEventListener('readystatechange', check);"
            "  setTimeout(() => { observer.disconnect(); holds() ? resolve(true) : reject(new Error("
            "    'still false: ' + " +
            jsString(condition) + ")); }, " + std::to_string(deadline.count() * 3 / 4) +
