@@ -60,7 +60,8 @@ std::expected<PageMessage, std::string> decodeKey(const json& object) {
     auto key = text(object, "key", maximumKeyLength);
     if (!key) return std::unexpected(key.error());
     PageKeyPress press{std::move(*key)};
-    for (const auto& [name, field] : {std::pair{"ctrl", &press.ctrl}, {"shift", &press.shift}, {"alt", &press.alt}}) {
+    for (const auto& [name, field] :
+         {std::pair{"ctrl", &press.ctrl}, {"shift", &press.shift}, {"alt", &press.alt}, {"meta", &press.meta}}) {
         const auto value = flag(object, name);
         if (!value) return std::unexpected(value.error());
         *field = *value;

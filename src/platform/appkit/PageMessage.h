@@ -32,13 +32,15 @@ struct PageInteraction {
     bool operator==(const PageInteraction&) const = default;
 };
 
-// A key pressed outside a text field. Ctrl is the shortcut key on Linux, where
-// a view's shortcut asks for Command.
+// A key pressed outside a text field, named as the browser names it ("q",
+// "Enter"). Ctrl is the shortcut key on Linux, where a view's shortcut asks
+// for Command.
 struct PageKeyPress {
     std::string key;
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
+    bool meta = false;
 
     bool operator==(const PageKeyPress&) const = default;
 };

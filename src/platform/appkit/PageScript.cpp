@@ -160,10 +160,6 @@ const std::string_view pageScript = R"js('use strict';
     interact(event.target.dataset.node, 'type', event.target.value);
   });
 
-  const keyNames = {
-    Enter: 'return', Escape: 'escape', ' ': 'space', Tab: 'tab', Backspace: 'delete', Delete: 'deleteForward',
-    ArrowUp: 'upArrow', ArrowDown: 'downArrow', ArrowLeft: 'leftArrow', ArrowRight: 'rightArrow',
-  };
   document.addEventListener('keydown', (event) => {
     const target = event.target;
     if (isTextField(target) && target.dataset.node && event.key === 'Enter') {
@@ -175,8 +171,7 @@ const std::string_view pageScript = R"js('use strict';
     const typing = isTextField(target) || target instanceof HTMLSelectElement;
     const activates = target.closest?.('button, summary, input') && (event.key === 'Enter' || event.key === ' ');
     if ((typing && !event.ctrlKey && !event.altKey) || activates) return;
-    const key = keyNames[event.key] ?? (event.key.length === 1 ? event.key.toLowerCase() : null);
-    if (key) send({type: 'key', key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey});
+    send({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
   });
 
   document.addEventListener('visibilitychange', sendState);

@@ -1,83 +1,57 @@
 #include "platform/appkit/ServedWindow.h"
 
+#include "platform/foundation/Overloaded.h"
+#include "platform/ui/FontFaces.h"
 #include "platform/ui/FontRegistry.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/ViewHost.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace tidewell::platform {
 
 namespace {
 
-using ui::Node;
-
-// Until the page writer hands out its parts, they are cut from a whole page written without fonts.
-std::string between(const std::string& text, std::string_view open, std::string_view close) {
-    const auto start = text.find(open);
-    if (start == std::string::npos) return {};
-    const auto from = start + open.size();
-    return text.substr(from, text.rfind(close) - from);
-}
-
-const ui::FontRegistry& noFonts() {
-    static const ui::FontRegistry none;
-    return none;
-}
-
-// What a person takes a control to be: its kind and everything it says.
-std::string meaningOf(const Node& node) {
-    std::string meaning = fmt::format("{}|{}|", static_cast<int>(node.kind), node.accessibilityLabel());
-    for (const Node* text : node.findAll([](const Node& inside) { return !inside.text.empty(); }))
-        meaning += text->text + "|";
-    return meaning;
-}
-
+// Only faces with plain names are served, so a name stands in a URL and a style sheet as it is.
 bool plainFaceName(const std::string& face) {
     return std::ranges::all_of(face, [](char letter) {
         return std::isalnum(static_cast<unsigned char>(letter)) || letter == '-' || letter == '_';
     });
 }
 
-std::string lowercase(std::string text) {
-    std::ranges::transform(text, text.begin(), [](unsigned char letter) { return std::tolower(letter); });
-    return text;
+ui::Interaction interactionFor(const PageInteraction& interaction) {
+    switch (interaction.action) {
+        case PageAction::press:
+            return ui::interaction::Press{};
+        case PageAction::pressDown:
+            return ui::interaction::PressDown{};
+        case PageAction::release:
+            return ui::interaction::Release{};
+        case PageAction::toggle:
+        case PageAction::expand:
+            return ui::interaction::SetOn{std::get<bool>(interaction.value)};
+        case PageAction::type:
+            return ui::interaction::Type{std::get<std::string>(interaction.value)};
+        case PageAction::submit:
+            return ui::interaction::Submit{};
+        case PageAction::increment:
+            return ui::interaction::Increment{};
+        case PageAction::decrement:
+            return ui::interaction::Decrement{};
+        case PageAction::select:
+            return ui::interaction::Select{std::get<int>(interaction.value)};
+    }
+    return ui::interaction::Press{};
 }
 
 }  // namespace
 
-// Which node ids the page may still act on: an id whose meaning changed after
-// the version a page saw names something the person did not click.
-struct ServedWindow::Meanings {
-    struct Meaning {
-        std::string text;
-        std::uint64_t since = 0;
-    };
-
-    std::uint64_t version = 0;
-    std::optional<std::pair<std::string, bool>> lastBody;
-    std::map<std::string, Meaning> byNode;
-
-    void record(const Node& tree) {
-        std::map<std::string, Meaning> now;
-        for (const Node* node : tree.findAll([](const Node& candidate) { return candidate.isInteractive(); })) {
-            std::string text = meaningOf(*node);
-            const auto earlier = byNode.find(node->path);
-            const bool same = earlier != byNode.end() && earlier->second.text == text;
-            now[node->path] = Meaning{std::move(text), same ? earlier->second.since : version};
-        }
-        byNode = std::move(now);
-    }
-};
-
 ServedWindow::ServedWindow(std::shared_ptr<ui::ViewHost> host, std::string title, Logger logger)
     : host_(std::move(host)),
       title_(std::move(title)),
-      logger_(std::move(logger)),
-      meanings_(std::make_unique<Meanings>()) {
+      logger_(std::move(logger)) {
     host_->didRender = [this] {
         if (onChange) onChange();
     };
@@ -88,27 +62,27 @@ ServedWindow::~ServedWindow() {
 }
 
 PageBody ServedWindow::body() {
-    const Node& tree = host_->tree();
-    const bool dark = tree.environment.colorScheme == ui::ColorScheme::dark;
-    std::string html = between(ui::HtmlPage::render(tree, {.title = title_, .fonts = &noFonts()}), "<body>", "</body>");
-    if (!meanings_->lastBody || meanings_->lastBody->first != html || meanings_->lastBody->second != dark) {
-        ++meanings_->version;
-        meanings_->record(tree);
-        meanings_->lastBody.emplace(html, dark);
-    }
-    return PageBody{meanings_->version, std::move(html), dark};
+    const ui::Node& tree = host_->tree();
+    return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree).html,
+                    tree.environment.colorScheme == ui::ColorScheme::dark};
 }
 
 bool ServedWindow::receive(const PageMessage& message) {
-    if (const auto* state = std::get_if<PageState>(&message)) {
-        const auto scheme = state->dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
-        const auto phase = state->visible ? ui::ScenePhase::active : ui::ScenePhase::background;
-        if (host_->rootEnvironment().colorScheme != scheme) host_->setColorScheme(scheme);
-        if (host_->rootEnvironment().scenePhase != phase) host_->setScenePhase(phase);
-        return true;
-    }
-    if (const auto* interaction = std::get_if<PageInteraction>(&message)) return perform(*interaction);
-    return pressShortcut(std::get<PageKeyPress>(message));
+    return std::visit(
+        Overloaded{
+            [&](const PageState& state) {
+                const auto scheme = state.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+                const auto phase = state.visible ? ui::ScenePhase::active : ui::ScenePhase::background;
+                if (host_->rootEnvironment().colorScheme != scheme) host_->setColorScheme(scheme);
+                if (host_->rootEnvironment().scenePhase != phase) host_->setScenePhase(phase);
+                return true;
+            },
+            [&](const PageInteraction& interaction) { return perform(interaction); },
+            [&](const PageKeyPress& press) {
+                return host_->pressKey(ui::KeyPress{press.key, press.ctrl, press.shift, press.alt, press.meta});
+            },
+        },
+        message);
 }
 
 void ServedWindow::allPagesClosed() {
@@ -117,94 +91,34 @@ void ServedWindow::allPagesClosed() {
 }
 
 bool ServedWindow::perform(const PageInteraction& interaction) {
-    // The host may have rendered since the last body went out; judge against what it shows now.
-    body();
-    const auto known = meanings_->byNode.find(interaction.node);
-    if (known == meanings_->byNode.end()) {
-        logger_.error("Refused an interaction with an unknown node");
+    host_->tree();
+    // No page can have seen a render that has not happened.
+    if (interaction.version > host_->renderVersion()) {
+        logger_.error("Refused an interaction from a render the page cannot have seen");
         return false;
     }
-    if (interaction.version > meanings_->version || known->second.since > interaction.version) {
-        logger_.info("Refused an interaction with a node that changed since the page showed it");
-        return false;
+    switch (host_->perform(interaction.node, interaction.version, interactionFor(interaction))) {
+        case ui::InteractionOutcome::performed:
+            return true;
+        case ui::InteractionOutcome::unknownNode:
+            logger_.error("Refused an interaction with an unknown node");
+            break;
+        case ui::InteractionOutcome::changedMeaning:
+            logger_.info("Refused an interaction with a node that changed since the page showed it");
+            break;
+        case ui::InteractionOutcome::refused:
+            logger_.info("A page's interaction was refused by its control");
+            break;
     }
-    const Node* node = host_->tree().find([&](const Node& candidate) { return candidate.path == interaction.node; });
-    if (!node || !node->isInteractive()) {
-        logger_.error("Refused an interaction with an unknown node");
-        return false;
-    }
-    const auto setTo = [&](bool wanted) {
-        const bool now = node->control.isOn && node->control.isOn->get();
-        return now == wanted || host_->toggle(*node);
-    };
-    bool taken = false;
-    switch (interaction.action) {
-        case PageAction::press:
-            taken = host_->press(*node);
-            break;
-        case PageAction::pressDown:
-            host_->pressDown(*node);
-            taken = true;
-            break;
-        case PageAction::release:
-            taken = host_->release(*node);
-            break;
-        case PageAction::toggle:
-            taken = node->kind == ui::NodeKind::toggle && setTo(std::get<bool>(interaction.value));
-            break;
-        case PageAction::expand:
-            taken = node->kind == ui::NodeKind::disclosureGroup && setTo(std::get<bool>(interaction.value));
-            break;
-        case PageAction::type:
-            taken = host_->type(*node, std::get<std::string>(interaction.value));
-            break;
-        case PageAction::submit:
-            taken = host_->submit(*node);
-            break;
-        case PageAction::increment:
-            taken = host_->increment(*node);
-            break;
-        case PageAction::decrement:
-            taken = host_->decrement(*node);
-            break;
-        case PageAction::select: {
-            const int index = std::get<int>(interaction.value);
-            taken = index < static_cast<int>(node->control.options.size()) && host_->select(*node, index);
-            break;
-        }
-    }
-    if (!taken) logger_.info("A page's interaction was refused by its control");
-    return taken;
-}
-
-bool ServedWindow::pressShortcut(const PageKeyPress& press) {
-    const Node* holder = host_->tree().find([&](const Node& node) {
-        if (node.kind != ui::NodeKind::button || !node.environment.isEnabled) return false;
-        const auto* shortcut = node.modifier<ui::KeyboardShortcut>();
-        return shortcut && lowercase(shortcut->key) == press.key && shortcut->command == press.ctrl &&
-               shortcut->shift == press.shift && shortcut->option == press.alt && !shortcut->control;
-    });
-    return holder && host_->press(*holder);
+    return false;
 }
 
 std::string servedStyleSheet() {
-    const Node empty;
-    std::string sheet = between(ui::HtmlPage::render(empty, {.title = "", .fonts = &noFonts()}), "<style>", "</style>");
-    // The window background follows the appearance the page shows.
-    sheet += R"(
-html[data-appearance="light"] body{background:#ECECEC}
-html[data-appearance="dark"] body{background:#1E1E1E}
-#tw-disconnected{margin:0;padding:8px 12px;font:13px system-ui,sans-serif;background:#FFF4D6;color:#5C4300}
-)";
+    std::string sheet(ui::HtmlPage::styleSheet());
+    sheet +=
+        "\n#tw-disconnected{margin:0;padding:8px 12px;font:13px system-ui,sans-serif;background:#FFF4D6;"
+        "color:#5C4300}\n";
     return sheet;
-}
-
-std::string servedFontFaces(const std::function<std::string(const std::string& face)>& urlOf) {
-    std::string faces;
-    for (const auto& [face, file] : servedFontFiles())
-        faces +=
-            fmt::format("@font-face{{font-family:\"{}\";src:url(\"{}\");font-display:block}}\n", face, urlOf(face));
-    return faces;
 }
 
 std::map<std::string, std::filesystem::path> servedFontFiles() {
@@ -212,6 +126,13 @@ std::map<std::string, std::filesystem::path> servedFontFiles() {
     for (const auto& [face, file] : ui::FontRegistry::shared().faces())
         if (plainFaceName(face)) files.emplace(face, file);
     return files;
+}
+
+std::string servedFontFaces(const std::function<std::string(const std::string& face)>& urlOf) {
+    std::set<std::string> faces;
+    for (const auto& [face, file] : servedFontFiles()) faces.insert(face);
+    return ui::fontFaceRules(faces, ui::FontRegistry::shared(),
+                             [&](std::string_view face) { return urlOf(std::string(face)); });
 }
 
 }  // namespace tidewell::platform

@@ -46,15 +46,11 @@ public:
     std::function<void()> onChange;
 
 private:
-    struct Meanings;
-
     bool perform(const PageInteraction& interaction);
-    bool pressShortcut(const PageKeyPress& press);
 
     std::shared_ptr<ui::ViewHost> host_;
     std::string title_;
     Logger logger_;
-    std::unique_ptr<Meanings> meanings_;
 };
 
 // What every served page shares, loaded once and kept by the browser.

@@ -20,7 +20,8 @@ TEST(PageMessageTest, DecodesWhatThePageSends) {
          PageInteraction{"root/3", 1, PageAction::type, std::string("example.com")}},
         {R"({"type":"interaction","node":"root/4","version":1,"action":"select","value":2})",
          PageInteraction{"root/4", 1, PageAction::select, 2}},
-        {R"({"type":"key","key":"q","ctrl":true,"shift":false,"alt":false})", PageKeyPress{"q", true, false, false}},
+        {R"({"type":"key","key":"Enter","ctrl":true,"shift":false,"alt":false,"meta":false})",
+         PageKeyPress{"Enter", true, false, false, false}},
     };
     for (const auto& [text, expected] : cases) {
         const auto decoded = decodePageMessage(text);
