@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/async/MainActor.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
 #include "platform/reactive/Published.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
@@ -7,6 +10,11 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/ViewHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -53,6 +61,19 @@ struct FocusScreen {
             Text("Quits: " + std::to_string(shared->quits)),
         });
     }
+};
+
+// The focus screen shown by a host that follows its store, with a log to read.
+struct FocusScreenTest : ::testing::Test {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + std::chrono::hours(1000)};
+    std::shared_ptr<FocusSession> session = std::make_shared<FocusSession>();
+    std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
+    std::shared_ptr<ui::ViewHost> host = ui::ViewHost::create(FocusScreen{session}, mainActor, clock);
+
+    FocusScreenTest() { host->observe(session->minutes.publisher()); }
+
+    Logger logger() const { return Logger("test", "page", log); }
 };
 
 }  // namespace tidewell::platform

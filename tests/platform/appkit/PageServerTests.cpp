@@ -36,19 +36,10 @@ using namespace std::chrono_literals;
 
 constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
 
-struct PageServerTest : ::testing::Test {
-    MainActor mainActor;
-    ManualClock clock{Clock::TimePoint{} + 1000h};
-    std::shared_ptr<FocusSession> session = std::make_shared<FocusSession>();
-    std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
-    std::shared_ptr<ui::ViewHost> host = ui::ViewHost::create(FocusScreen{session}, mainActor, clock);
-    std::unique_ptr<PageServer> server =
-        PageServer::start(mainActor, Logger("test", "page", log), {.maximumMessageSize = 4096});
+struct PageServerTest : FocusScreenTest {
+    std::unique_ptr<PageServer> server = PageServer::start(mainActor, logger(), {.maximumMessageSize = 4096});
 
-    PageServerTest() {
-        host->observe(session->minutes.publisher());
-        server->serve("popover", std::make_shared<ServedWindow>(host, "Tidewell", Logger("test", "page", log)));
-    }
+    PageServerTest() { server->serve("popover", std::make_shared<ServedWindow>(host, "Tidewell", logger())); }
 
     std::string address() const { return fmt::format("127.0.0.1:{}", server->port()); }
     std::string origin() const { return "http://" + address(); }

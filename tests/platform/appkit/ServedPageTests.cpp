@@ -21,19 +21,11 @@ using testing::BrowserTab;
 using testing::HeadlessChromium;
 
 // The focus screen served on loopback and opened in headless Chromium.
-struct ServedPageTest : ::testing::Test {
-    MainActor mainActor;
-    ManualClock clock{Clock::TimePoint{} + 1000h};
-    std::shared_ptr<FocusSession> session = std::make_shared<FocusSession>();
-    std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
-    std::shared_ptr<ui::ViewHost> host = ui::ViewHost::create(FocusScreen{session}, mainActor, clock);
-    std::unique_ptr<PageServer> server = PageServer::start(mainActor, Logger("test", "page", log));
+struct ServedPageTest : FocusScreenTest {
+    std::unique_ptr<PageServer> server = PageServer::start(mainActor, logger());
     HeadlessChromium browser{mainActor.context()};
 
-    ServedPageTest() {
-        host->observe(session->minutes.publisher());
-        server->serve("popover", std::make_shared<ServedWindow>(host, "Tidewell", Logger("test", "page", log)));
-    }
+    ServedPageTest() { server->serve("popover", std::make_shared<ServedWindow>(host, "Tidewell", logger())); }
 
     void run(asio::awaitable<void> steps) { runSteps(mainActor, std::move(steps)); }
 
@@ -116,8 +108,8 @@ TEST_F(ServedPageTest, ThePageFollowsThePreferredAppearance) {
 
 TEST_F(ServedPageTest, AWrongSecretHostOrOriginIsRefused) {
     const auto otherHost = ui::ViewHost::create(FocusScreen{std::make_shared<FocusSession>()}, mainActor, clock);
-    const auto otherSite = PageServer::start(mainActor, Logger("test", "page", log));
-    otherSite->serve("popover", std::make_shared<ServedWindow>(otherHost, "Other", Logger("test", "page", log)));
+    const auto otherSite = PageServer::start(mainActor, logger());
+    otherSite->serve("popover", std::make_shared<ServedWindow>(otherHost, "Other", logger()));
     const std::string origin = fmt::format("http://127.0.0.1:{}", server->port());
     const std::string secret = server->pageURL("popover").substr(origin.size() + 1, 64);
     run([&]() -> asio::awaitable<void> {

@@ -15,15 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ServedWindowTest : ::testing::Test {
-    MainActor mainActor;
-    ManualClock clock{Clock::TimePoint{} + 1000h};
-    std::shared_ptr<FocusSession> session = std::make_shared<FocusSession>();
-    std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
-    std::shared_ptr<ui::ViewHost> host = ui::ViewHost::create(FocusScreen{session}, mainActor, clock);
-    ServedWindow window{host, "Tidewell", Logger("test", "page", log)};
-
-    ServedWindowTest() { host->observe(session->minutes.publisher()); }
+struct ServedWindowTest : FocusScreenTest {
+    ServedWindow window{host, "Tidewell", logger()};
 
     std::string idOf(ui::NodeKind kind, std::string_view text = {}) {
         const ui::Node* node = host->tree().find([&](const ui::Node& candidate) {
