@@ -2,6 +2,7 @@
 
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
+#include "platform/logging/Logger.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/reactive/Published.h"
 #include "platform/ui/Binding.h"
