@@ -190,7 +190,7 @@ TEST_F(PageServerTest, MalformedMessagesAndUnknownNodesAreRefusedAndTheConnectio
         // The connection still works: a press on the real button goes through.
         const std::string cancel =
             host->tree()
-                .find([](const ui::Node& node) { return node.kind == ui::NodeKind::button && node.findText("Cancel"); })
+                .find([](const ui::Node& node) { return node.is<ui::kind::Button>() && node.findText("Cancel"); })
                 ->path;
         const std::string pressCancel = press(cancel, version);
         co_await page->async_write(asio::buffer(pressCancel), asio::use_awaitable);

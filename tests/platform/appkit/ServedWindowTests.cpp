@@ -18,9 +18,10 @@ using namespace std::chrono_literals;
 struct ServedWindowTest : FocusScreenTest {
     ServedWindow window{host, "Tidewell", logger()};
 
-    std::string idOf(ui::NodeKind kind, std::string_view text = {}) {
+    template <class Kind>
+    std::string idOf(std::string_view text = {}) {
         const ui::Node* node = host->tree().find([&](const ui::Node& candidate) {
-            return candidate.kind == kind && (text.empty() || candidate.findText(text) != nullptr);
+            return candidate.is<Kind>() && (text.empty() || candidate.findText(text) != nullptr);
         });
         return node ? node->path : std::string();
     }
@@ -45,12 +46,12 @@ TEST_F(ServedWindowTest, ABodyGetsANewVersionOnlyWhenWhatItShowsChanges) {
 
 TEST_F(ServedWindowTest, RefusesAnEventForAControlThatChangedMeaningSinceThePageSawIt) {
     const std::uint64_t seen = window.body().version;
-    const std::string cancel = idOf(ui::NodeKind::button, "Cancel");
+    const std::string cancel = idOf<ui::kind::Button>("Cancel");
     ASSERT_FALSE(cancel.empty());
 
     session->minutes = 45;  // "Cancel" becomes "Stop focusing" at the same place
     mainActor.runUntilIdle();
-    EXPECT_EQ(idOf(ui::NodeKind::button, "Stop focusing"), cancel);
+    EXPECT_EQ(idOf<ui::kind::Button>("Stop focusing"), cancel);
     EXPECT_FALSE(act(cancel, seen, PageAction::press));
     EXPECT_EQ(session->cancels, 0);
 
@@ -66,13 +67,13 @@ TEST_F(ServedWindowTest, AControlUnchangedSinceAnOlderVersionStillTakesEvents) {
     session->minutes = 20;
     mainActor.runUntilIdle();
     window.body();
-    EXPECT_TRUE(act(idOf(ui::NodeKind::button, "Cancel"), seen, PageAction::press));
+    EXPECT_TRUE(act(idOf<ui::kind::Button>("Cancel"), seen, PageAction::press));
     EXPECT_EQ(session->cancels, 1);
 }
 
 TEST_F(ServedWindowTest, AToggleIsSetToTheValueThePageAsksForSoARepeatCannotFlipItBack) {
     const std::uint64_t version = window.body().version;
-    const std::string toggle = idOf(ui::NodeKind::toggle);
+    const std::string toggle = idOf<ui::kind::Toggle>();
     EXPECT_TRUE(act(toggle, version, PageAction::toggle, true));
     EXPECT_TRUE(act(toggle, version, PageAction::toggle, true));
     EXPECT_TRUE(session->blockApps);
@@ -83,10 +84,10 @@ TEST_F(ServedWindowTest, AToggleIsSetToTheValueThePageAsksForSoARepeatCannotFlip
 TEST_F(ServedWindowTest, RefusesUnknownNodesAndActionsThatDoNotFitTheControl) {
     const std::uint64_t version = window.body().version;
     EXPECT_FALSE(act("root/99", version, PageAction::press));
-    EXPECT_FALSE(act(idOf(ui::NodeKind::textField), version, PageAction::toggle, true));
-    EXPECT_FALSE(act(idOf(ui::NodeKind::button, "Disabled quit"), version, PageAction::press));
+    EXPECT_FALSE(act(idOf<ui::kind::TextField>(), version, PageAction::toggle, true));
+    EXPECT_FALSE(act(idOf<ui::kind::Button>("Disabled quit"), version, PageAction::press));
     EXPECT_EQ(session->quits, 0);
-    EXPECT_FALSE(act(idOf(ui::NodeKind::button, "Cancel"), version, PageAction::expand, true));
+    EXPECT_FALSE(act(idOf<ui::kind::Button>("Cancel"), version, PageAction::expand, true));
     EXPECT_EQ(session->cancels, 0);
     EXPECT_FALSE(log->messages().empty());
 }
