@@ -1,11 +1,19 @@
 // Writes one page per appearance showing every colour role, the routine card
 // themes, every text style and every state of the three button looks:
 //   tidewell_design_gallery OUTPUT_FOLDER  ->  gallery-light.html, gallery-dark.html
+// or serves the gallery live on loopback, to be looked at and clicked in the
+// browser, until interrupted:
+//   tidewell_design_gallery --serve [--no-open]
 #include "design/TidewellDesign.h"
 #include "design/TidewellRoutineCardTheme.h"
 #include "design/TidewellSemanticColorToken.h"
+#include "platform/appkit/LinuxWorkspace.h"
+#include "platform/appkit/PageServer.h"
+#include "platform/appkit/ServedWindow.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
+#include "platform/foundation/RuntimeFolder.h"
+#include "platform/logging/Logger.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/HtmlPage.h"
@@ -14,8 +22,10 @@
 #include "platform/ui/ViewHost.h"
 
 #include <fmt/format.h>
+#include <boost/asio/signal_set.hpp>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -179,29 +189,24 @@ struct Gallery {
     }
 };
 
-}  // namespace
+void holdPressedButtons(ViewHost& host) {
+    // Held by id: every press renders again, which replaces the nodes of the tree before.
+    std::vector<std::string> held;
+    for (const auto* button : host.tree().findAll([](const Node& node) {
+             return node.is<kind::Button>() && node.accessibilityIdentifier().ends_with("ressed");
+         }))
+        held.push_back(button->path);
+    for (const auto& id : held) host.pressDown(*host.node(id));
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: tidewell_design_gallery OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
+int writePages(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    registerTidewellFonts();
-
     tidewell::platform::MainActor mainActor;
     tidewell::platform::SystemClock clock(mainActor);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         const auto host = ViewHost::create(Gallery{}, mainActor, clock);
         host->setColorScheme(scheme);
-        // Held by id: every press renders again, which replaces the nodes of the tree before.
-        std::vector<std::string> held;
-        for (const auto* button : host->tree().findAll([](const Node& node) {
-                 return node.is<kind::Button>() && node.accessibilityIdentifier().ends_with("ressed");
-             }))
-            held.push_back(button->path);
-        for (const auto& id : held) host->pressDown(*host->node(id));
+        holdPressedButtons(*host);
         const std::string page =
             HtmlPage::render(host->tree(), {.title = "Tidewell design gallery", .fonts = &FontRegistry::shared()});
         const auto file = folder / (scheme == ColorScheme::dark ? "gallery-dark.html" : "gallery-light.html");
@@ -209,4 +214,52 @@ int main(int argc, char** argv) {
         std::cout << file.string() << "\n";
     }
     return 0;
+}
+
+int serve(bool openInBrowser) {
+    namespace platform = tidewell::platform;
+    const platform::SystemProcessEnvironment environment;
+    const auto runtimeFolder = platform::ensureRuntimeFolder(platform::StandardDirectories(environment));
+    if (!runtimeFolder) {
+        std::cerr << "tidewell_design_gallery: no runtime folder: " << runtimeFolder.error().description << "\n";
+        return 1;
+    }
+    platform::MainActor mainActor;
+    platform::SystemClock clock(mainActor);
+    const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "design-gallery");
+    const auto host = ViewHost::create(Gallery{}, mainActor, clock);
+    holdPressedButtons(*host);
+    const auto server = platform::PageServer::start(mainActor, logger);
+    server->serve("gallery", std::make_shared<platform::ServedWindow>(host, "Tidewell design gallery", logger));
+    const auto bootstrap = server->writeBootstrapFile(*runtimeFolder, "gallery");
+    if (!bootstrap) {
+        std::cerr << "tidewell_design_gallery: " << bootstrap.error().description << "\n";
+        return 1;
+    }
+    const std::string address = "file://" + bootstrap->string();
+    std::cout << "Serving the gallery; open " << address << "\n" << std::flush;
+    platform::LinuxWorkspace workspace(mainActor);
+    if (openInBrowser && !workspace.open(*platform::URL::fromString(address)))
+        std::cerr << "tidewell_design_gallery: could not start xdg-open\n";
+
+    boost::asio::signal_set stop(mainActor.context(), SIGINT, SIGTERM);
+    stop.async_wait([&](const boost::system::error_code&, int) { mainActor.stop(); });
+    mainActor.run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    registerTidewellFonts();
+    if (!arguments.empty() && arguments.front() == "--serve" && arguments.size() <= 2 &&
+        (arguments.size() == 1 || arguments[1] == "--no-open"))
+        return serve(arguments.size() == 1);
+    if (arguments.size() != 1 || arguments.front().starts_with("--")) {
+        std::cerr << "usage: tidewell_design_gallery OUTPUT_FOLDER\n"
+                     "       tidewell_design_gallery --serve [--no-open]\n";
+        return 2;
+    }
+    return writePages(arguments.front());
 }

@@ -46,4 +46,9 @@ void InMemoryWorkspace::removeObserver(WorkspaceObserverToken token) {
     observers_.erase(token);
 }
 
+bool InMemoryWorkspace::open(const URL& url) {
+    openedURLs.push_back(url);
+    return openSucceeds;
+}
+
 }  // namespace tidewell::platform

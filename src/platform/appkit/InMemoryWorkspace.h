@@ -35,8 +35,12 @@ public:
     std::vector<std::shared_ptr<RunningApplication>> runningApplications() override;
     WorkspaceObserverToken addDidActivateApplicationObserver(std::function<void()> action) override;
     void removeObserver(WorkspaceObserverToken token) override;
+    bool open(const URL& url) override;
 
     std::size_t observerCount() const { return observers_.size(); }
+
+    std::vector<URL> openedURLs;
+    bool openSucceeds = true;
 
 private:
     std::vector<std::shared_ptr<RunningApplication>> applications_;

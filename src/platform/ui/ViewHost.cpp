@@ -76,6 +76,7 @@ void ViewHost::invalidate() {
         if (!host) return;
         host->renderPosted_ = false;
         host->tree();
+        if (host->didRender) host->didRender();
     });
 }
 

@@ -45,6 +45,9 @@ public:
     void setRootSize(Size size);
     const EnvironmentValues& rootEnvironment() const { return rootEnvironment_; }
 
+    // Runs on the main actor once the tree has been built again after a change.
+    std::function<void()> didRender;
+
     // Renders again whenever `publisher` sends a value.
     template <class Publisher>
     void observe(const Publisher& publisher) {

@@ -1,0 +1,482 @@
+#include "platform/appkit/PageServer.h"
+
+#include "platform/appkit/PageMessage.h"
+#include "platform/appkit/PageScript.h"
+#include "platform/appkit/ServedWindow.h"
+#include "platform/foundation/OwnedFile.h"
+#include "platform/ui/HtmlPage.h"
+
+#include <fmt/format.h>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace tidewell::platform {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+
+constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto requestTimeout = std::chrono::seconds(30);
+constexpr std::size_t maximumHeaderSize = 8 * 1024;
+
+using Request = http::request<http::empty_body>;
+using Response = http::response<http::string_body>;
+
+bool isWindowName(std::string_view name) {
+    return !name.empty() && name.size() <= 64 && std::ranges::all_of(name, [](char character) {
+        return (character >= 'a' && character <= 'z') || character == '-';
+    });
+}
+
+// Served faces have plain names (letters, digits, '-', '_'), so a name stands in a path as it is.
+std::string fontFileName(const std::string& face, const std::filesystem::path& file) {
+    return face + (file.extension() == ".otf" ? ".otf" : ".ttf");
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return std::nullopt;
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    return std::move(contents).str();
+}
+
+std::string messagePage(std::string_view title, std::string_view text) {
+    return fmt::format(R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="light dark"><title>{0}</title></head>
+<body><main><h1>{0}</h1><p>{1}</p></main></body></html>
+)",
+                       title, text);
+}
+
+}  // namespace
+
+class PageConnection;
+
+class PageServer::State final : public std::enable_shared_from_this<PageServer::State> {
+public:
+    struct Window {
+        std::shared_ptr<ServedWindow> window;
+        std::set<PageConnection*> pages;
+        std::optional<std::pair<std::string, bool>> lastSent;  // the html and appearance pages show
+    };
+
+    State(MainActor& actor, Logger serverLogger, Limits serverLimits)
+        : mainActor(actor),
+          logger(std::move(serverLogger)),
+          limits(serverLimits),
+          acceptor(actor.context()) {}
+
+    void listen() {
+        const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
+        acceptor.open(endpoint.protocol());
+        acceptor.bind(endpoint);
+        acceptor.listen(asio::socket_base::max_listen_connections);
+        port = acceptor.local_endpoint().port();
+        host = fmt::format("127.0.0.1:{}", port);
+        origin = "http://" + host;
+        asio::co_spawn(mainActor.context(), accept(shared_from_this()), asio::detached);
+    }
+
+    void stop();
+    void windowChanged(const std::string& name);
+    void pageOpened(const std::string& name, PageConnection& page);
+    void pageClosed(const std::string& name, PageConnection& page);
+    bool receive(const std::string& name, PageConnection& page, const PageMessage& message);
+
+    Response respond(const Request& request);
+    Response refusal(http::status status, std::string_view title, std::string_view text) const;
+    std::optional<std::string> refuseUpgrade(const Request& request, std::string& windowName) const;
+
+    MainActor& mainActor;
+    Logger logger;
+    Limits limits;
+    PageSecret secret = PageSecret::generate();
+    tcp::acceptor acceptor;
+    std::uint16_t port = 0;
+    std::string host;
+    std::string origin;
+    std::map<std::string, Window, std::less<>> windows;
+    std::set<std::shared_ptr<PageConnection>> connections;
+    std::vector<std::filesystem::path> bootstrapFiles;
+    bool stopped = false;
+
+private:
+    static asio::awaitable<void> accept(std::shared_ptr<State> self);
+
+    Response page(http::status status, std::string contentType, std::string body, bool cacheable) const;
+    std::string contentSecurityPolicy() const;
+    std::string shell(const std::string& name) const;
+    std::optional<Response> asset(std::string_view path) const;
+    // The part of a path after "/<secret>/", or nothing for a wrong secret.
+    std::optional<std::string_view> afterSecret(std::string_view target) const;
+    bool hasForeignOrigin(const Request& request) const;
+};
+
+// One browser connection: HTTP requests first, then, once upgraded, one page's WebSocket.
+class PageConnection final : public std::enable_shared_from_this<PageConnection> {
+public:
+    PageConnection(std::shared_ptr<PageServer::State> server, tcp::socket socket)
+        : server_(std::move(server)),
+          http_(std::move(socket)) {}
+
+    static asio::awaitable<void> run(std::shared_ptr<PageConnection> self) {
+        co_await self->serveRequests();
+        self->server_->connections.erase(self);
+    }
+
+    // Sends the latest body; one still waiting to be written is replaced, as only the latest matters.
+    void send(std::string message) {
+        pending_ = std::move(message);
+        if (writing_ || !socket_) return;
+        writing_ = true;
+        asio::co_spawn(server_->mainActor.context(), write(shared_from_this()), asio::detached);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        if (socket_)
+            beast::get_lowest_layer(*socket_).socket().close(ignored);
+        else
+            http_.socket().close(ignored);
+    }
+
+    PageState state;
+
+private:
+    asio::awaitable<void> serveRequests() {
+        beast::flat_buffer buffer;
+        for (;;) {
+            http::request_parser<http::empty_body> parser;
+            parser.header_limit(maximumHeaderSize);
+            parser.body_limit(0);
+            http_.expires_after(requestTimeout);
+            const auto [readError, read] = co_await http::async_read(http_, buffer, parser, useTuple);
+            if (readError) {
+                if (readError != http::error::end_of_stream && readError != asio::error::operation_aborted &&
+                    readError != beast::error::timeout)
+                    server_->logger.info("Refused a malformed page request: {}", Public{readError.message()});
+                co_return;
+            }
+            const Request& request = parser.get();
+            if (websocket::is_upgrade(request)) {
+                std::string windowName;
+                if (const auto refusal = server_->refuseUpgrade(request, windowName)) {
+                    server_->logger.error("Refused a page connection: {}", Public{*refusal});
+                    Response response = server_->refusal(http::status::forbidden, "Refused",
+                                                         "This connection was refused. Open Tidewell again.");
+                    co_await http::async_write(http_, response, useTuple);
+                    co_return;
+                }
+                co_await servePage(std::move(windowName), request, std::move(buffer));
+                co_return;
+            }
+            Response response = server_->respond(request);
+            response.keep_alive(request.keep_alive());
+            const auto [writeError, written] = co_await http::async_write(http_, response, useTuple);
+            if (writeError || response.need_eof()) co_return;
+        }
+    }
+
+    asio::awaitable<void> servePage(std::string windowName, const Request& request, beast::flat_buffer buffer) {
+        http_.expires_never();
+        socket_.emplace(std::move(http_));
+        socket_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        socket_->read_message_max(server_->limits.maximumMessageSize);
+        const auto [acceptError] = co_await socket_->async_accept(request, useTuple);
+        if (acceptError) co_return;
+        if (server_->stopped || !server_->windows.contains(windowName)) co_return;
+
+        server_->pageOpened(windowName, *this);
+        for (;;) {
+            buffer.clear();
+            const auto [readError, read] = co_await socket_->async_read(buffer, useTuple);
+            if (readError) {
+                if (readError == websocket::error::message_too_big)
+                    server_->logger.error("Refused an oversize message from a page");
+                break;
+            }
+            if (server_->stopped) break;
+            if (!socket_->got_text()) {
+                server_->logger.error("Refused a binary message from a page");
+                continue;
+            }
+            const auto message = decodePageMessage(beast::buffers_to_string(buffer.data()));
+            if (!message) {
+                server_->logger.error("Refused a malformed message from a page: {}", Public{message.error()});
+                continue;
+            }
+            server_->receive(windowName, *this, *message);
+        }
+        server_->pageClosed(windowName, *this);
+    }
+
+    static asio::awaitable<void> write(std::shared_ptr<PageConnection> self) {
+        while (self->pending_ && self->socket_) {
+            const std::string message = std::move(*self->pending_);
+            self->pending_.reset();
+            self->socket_->text(true);
+            const auto [error, written] = co_await self->socket_->async_write(asio::buffer(message), useTuple);
+            if (error) break;
+        }
+        self->writing_ = false;
+    }
+
+    std::shared_ptr<PageServer::State> server_;
+    beast::tcp_stream http_;
+    std::optional<websocket::stream<beast::tcp_stream>> socket_;
+    std::optional<std::string> pending_;
+    bool writing_ = false;
+};
+
+asio::awaitable<void> PageServer::State::accept(std::shared_ptr<State> self) {
+    while (!self->stopped) {
+        auto [error, socket] = co_await self->acceptor.async_accept(useTuple);
+        if (error) {
+            if (error == asio::error::operation_aborted || self->stopped) co_return;
+            self->logger.error("The page server could not accept a connection: {}", Public{error.message()});
+            continue;
+        }
+        if (self->connections.size() >= self->limits.maximumConnections) {
+            self->logger.error("Refused a page connection: too many are open");
+            continue;
+        }
+        auto connection = std::make_shared<PageConnection>(self, std::move(socket));
+        self->connections.insert(connection);
+        asio::co_spawn(self->mainActor.context(), PageConnection::run(std::move(connection)), asio::detached);
+    }
+}
+
+void PageServer::State::stop() {
+    stopped = true;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    for (const auto& connection : connections) connection->close();
+    // Each connection's task holds its own reference until it ends.
+    connections.clear();
+    for (auto& [name, window] : windows) window.window->onChange = nullptr;
+    for (const auto& file : bootstrapFiles) std::filesystem::remove(file, ignored);
+}
+
+void PageServer::State::windowChanged(const std::string& name) {
+    const auto found = windows.find(name);
+    if (found == windows.end() || found->second.pages.empty()) return;
+    Window& window = found->second;
+    PageBody body = window.window->body();
+    // A new version alone is no news: the pages would show the same.
+    if (window.lastSent && window.lastSent->first == body.html && window.lastSent->second == body.dark) return;
+    const std::string message = encodePageBody(body.version, body.html, body.dark);
+    window.lastSent.emplace(std::move(body.html), body.dark);
+    for (PageConnection* page : window.pages) page->send(message);
+}
+
+void PageServer::State::pageOpened(const std::string& name, PageConnection& page) {
+    Window& window = windows.at(name);
+    window.pages.insert(&page);
+    PageBody body = window.window->body();
+    page.send(encodePageBody(body.version, body.html, body.dark));
+    window.lastSent.emplace(std::move(body.html), body.dark);
+}
+
+void PageServer::State::pageClosed(const std::string& name, PageConnection& page) {
+    const auto found = windows.find(name);
+    if (found == windows.end()) return;
+    found->second.pages.erase(&page);
+    if (found->second.pages.empty() && !stopped) found->second.window->allPagesClosed();
+}
+
+bool PageServer::State::receive(const std::string& name, PageConnection& page, const PageMessage& message) {
+    Window& window = windows.at(name);
+    if (const auto* state = std::get_if<PageState>(&message)) {
+        page.state = *state;
+        // Seen while any of its pages is; the appearance is the one last reported.
+        const bool anyVisible =
+            std::ranges::any_of(window.pages, [](const PageConnection* open) { return open->state.visible; });
+        return window.window->receive(PageState{anyVisible, state->dark});
+    }
+    return window.window->receive(message);
+}
+
+std::string PageServer::State::contentSecurityPolicy() const {
+    return fmt::format(
+        "default-src 'none'; script-src 'self'; style-src-elem 'self'; style-src-attr 'unsafe-inline'; "
+        "font-src 'self'; img-src 'self' data:; connect-src ws://{}; base-uri 'none'; form-action 'none'; "
+        "frame-ancestors 'none'",
+        host);
+}
+
+Response PageServer::State::page(http::status status, std::string contentType, std::string body, bool cacheable) const {
+    Response response{status, 11};
+    response.set(http::field::server, "Tidewell");
+    response.set(http::field::content_type, std::move(contentType));
+    response.set("Content-Security-Policy", contentSecurityPolicy());
+    response.set("Referrer-Policy", "no-referrer");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("X-Frame-Options", "DENY");
+    response.set("Cross-Origin-Resource-Policy", "same-origin");
+    response.set(http::field::cache_control, cacheable ? "private, max-age=31536000, immutable" : "no-store");
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+Response PageServer::State::refusal(http::status status, std::string_view title, std::string_view text) const {
+    return page(status, "text/html; charset=utf-8", messagePage(title, text), false);
+}
+
+std::optional<std::string_view> PageServer::State::afterSecret(std::string_view target) const {
+    if (!target.starts_with('/')) return std::nullopt;
+    target.remove_prefix(1);
+    const auto slash = target.find('/');
+    if (slash == std::string_view::npos || !secret.matches(target.substr(0, slash))) return std::nullopt;
+    return target.substr(slash + 1);
+}
+
+bool PageServer::State::hasForeignOrigin(const Request& request) const {
+    const auto found = request.find(http::field::origin);
+    return found != request.end() && found->value() != origin;
+}
+
+std::optional<std::string> PageServer::State::refuseUpgrade(const Request& request, std::string& windowName) const {
+    if (request[http::field::host] != host) return "a wrong Host";
+    const auto found = request.find(http::field::origin);
+    if (found == request.end() || found->value() != origin) return "a foreign or missing Origin";
+    const auto path = afterSecret(request.target());
+    if (!path) return "a wrong secret";
+    const auto slash = path->find('/');
+    if (slash == std::string_view::npos || path->substr(slash) != "/socket") return "an unknown address";
+    windowName = std::string(path->substr(0, slash));
+    if (!windows.contains(windowName)) return "an unknown window";
+    return std::nullopt;
+}
+
+std::string PageServer::State::shell(const std::string& name) const {
+    return fmt::format(R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="light dark">
+<meta name="referrer" content="no-referrer"><title>{}</title>
+<link rel="stylesheet" href="../assets/fonts.css"><link rel="stylesheet" href="../assets/style.css">
+<script src="../assets/page.js" defer></script></head><body></body></html>
+)",
+                       ui::escapeHtml(windows.at(name).window->title()));
+}
+
+std::optional<Response> PageServer::State::asset(std::string_view path) const {
+    if (path == "page.js")
+        return page(http::status::ok, "text/javascript; charset=utf-8", std::string(pageScript), true);
+    if (path == "style.css") return page(http::status::ok, "text/css; charset=utf-8", servedStyleSheet(), true);
+    if (path == "fonts.css") {
+        const auto files = servedFontFiles();
+        const std::string faces =
+            servedFontFaces([&](const std::string& face) { return "fonts/" + fontFileName(face, files.at(face)); });
+        return page(http::status::ok, "text/css; charset=utf-8", faces, true);
+    }
+    if (!path.starts_with("fonts/")) return std::nullopt;
+    path.remove_prefix(6);
+    for (const auto& [face, file] : servedFontFiles()) {
+        if (fontFileName(face, file) != path) continue;
+        auto contents = readFile(file);
+        if (!contents) {
+            logger.error("Could not read the font file for {}", Public{face});
+            return std::nullopt;
+        }
+        return page(http::status::ok, file.extension() == ".otf" ? "font/otf" : "font/ttf", std::move(*contents), true);
+    }
+    return std::nullopt;
+}
+
+Response PageServer::State::respond(const Request& request) {
+    // A page reached through another host name could be a rebinding site's: refuse it before anything else.
+    if (request[http::field::host] != host)
+        return refusal(http::status::misdirected_request, "Wrong address",
+                       "This server answers only to its own address.");
+    if (hasForeignOrigin(request))
+        return refusal(http::status::forbidden, "Refused", "Another site may not ask Tidewell for its pages.");
+    if (request.method() != http::verb::get) {
+        auto response = refusal(http::status::method_not_allowed, "Not allowed", "Tidewell's pages are only read.");
+        response.set(http::field::allow, "GET");
+        return response;
+    }
+    std::string_view target = request.target();
+    target = target.substr(0, target.find('?'));
+    const auto path = afterSecret(target);
+    if (!path) {
+        logger.info("Refused a page request with a wrong or missing secret");
+        return refusal(http::status::forbidden, "This Tidewell page has expired",
+                       "Open Tidewell again to get a new window.");
+    }
+    if (path->starts_with("assets/")) {
+        if (auto response = asset(path->substr(7))) return std::move(*response);
+    } else if (path->ends_with('/')) {
+        const std::string name(path->substr(0, path->size() - 1));
+        if (windows.contains(name)) return page(http::status::ok, "text/html; charset=utf-8", shell(name), false);
+    }
+    return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
+}
+
+std::unique_ptr<PageServer> PageServer::start(MainActor& mainActor, Logger logger, Limits limits) {
+    auto state = std::make_shared<State>(mainActor, std::move(logger), limits);
+    state->listen();
+    return std::unique_ptr<PageServer>(new PageServer(std::move(state)));
+}
+
+PageServer::~PageServer() {
+    state_->stop();
+}
+
+void PageServer::serve(std::string name, std::shared_ptr<ServedWindow> window) {
+    if (!isWindowName(name)) throw std::invalid_argument("a served window's name is lowercase letters and dashes");
+    window->onChange = [weakState = std::weak_ptr(state_), name] {
+        if (const auto state = weakState.lock(); state && !state->stopped) state->windowChanged(name);
+    };
+    state_->windows[name] = State::Window{std::move(window), {}, {}};
+}
+
+std::uint16_t PageServer::port() const {
+    return state_->port;
+}
+
+std::string PageServer::pageURL(std::string_view name) const {
+    return fmt::format("{}/{}/{}/", state_->origin, state_->secret.text(), name);
+}
+
+std::expected<std::filesystem::path, StorageError> PageServer::writeBootstrapFile(
+    const std::filesystem::path& runtimeFolder, std::string_view name) {
+    const OwnedFile file(runtimeFolder / (std::string(name) + ".html"));
+    const std::string url = ui::escapeHtml(pageURL(name));
+    const std::string contents = fmt::format(R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><meta name="referrer" content="no-referrer">
+<meta http-equiv="refresh" content="0;url={0}"><title>Tidewell</title></head>
+<body><p><a href="{0}">Open Tidewell</a></p></body></html>
+)",
+                                             url);
+    if (auto written = file.write(contents); !written) return std::unexpected(written.error());
+    state_->bootstrapFiles.push_back(file.path());
+    return file.path();
+}
+
+std::size_t PageServer::connectionCount(std::string_view name) const {
+    const auto found = state_->windows.find(name);
+    return found == state_->windows.end() ? 0 : found->second.pages.size();
+}
+
+}  // namespace tidewell::platform

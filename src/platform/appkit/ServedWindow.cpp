@@ -1,0 +1,138 @@
+#include "platform/appkit/ServedWindow.h"
+
+#include "platform/foundation/Overloaded.h"
+#include "platform/ui/FontFaces.h"
+#include "platform/ui/FontRegistry.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/ViewHost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace tidewell::platform {
+
+namespace {
+
+// Only faces with plain names are served, so a name stands in a URL and a style sheet as it is.
+bool plainFaceName(const std::string& face) {
+    return std::ranges::all_of(face, [](char letter) {
+        return std::isalnum(static_cast<unsigned char>(letter)) || letter == '-' || letter == '_';
+    });
+}
+
+ui::Interaction interactionFor(const PageInteraction& interaction) {
+    switch (interaction.action) {
+        case PageAction::press:
+            return ui::interaction::Press{};
+        case PageAction::pressDown:
+            return ui::interaction::PressDown{};
+        case PageAction::release:
+            return ui::interaction::Release{};
+        case PageAction::toggle:
+        case PageAction::expand:
+            return ui::interaction::SetOn{std::get<bool>(interaction.value)};
+        case PageAction::type:
+            return ui::interaction::Type{std::get<std::string>(interaction.value)};
+        case PageAction::submit:
+            return ui::interaction::Submit{};
+        case PageAction::increment:
+            return ui::interaction::Increment{};
+        case PageAction::decrement:
+            return ui::interaction::Decrement{};
+        case PageAction::select:
+            return ui::interaction::Select{std::get<int>(interaction.value)};
+    }
+    return ui::interaction::Press{};
+}
+
+}  // namespace
+
+ServedWindow::ServedWindow(std::shared_ptr<ui::ViewHost> host, std::string title, Logger logger)
+    : host_(std::move(host)),
+      title_(std::move(title)),
+      logger_(std::move(logger)) {
+    host_->didRender = [this] {
+        if (onChange) onChange();
+    };
+}
+
+ServedWindow::~ServedWindow() {
+    host_->didRender = nullptr;
+}
+
+PageBody ServedWindow::body() {
+    const ui::Node& tree = host_->tree();
+    return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree).html,
+                    tree.environment.colorScheme == ui::ColorScheme::dark};
+}
+
+bool ServedWindow::receive(const PageMessage& message) {
+    return std::visit(
+        Overloaded{
+            [&](const PageState& state) {
+                const auto scheme = state.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+                const auto phase = state.visible ? ui::ScenePhase::active : ui::ScenePhase::background;
+                if (host_->rootEnvironment().colorScheme != scheme) host_->setColorScheme(scheme);
+                if (host_->rootEnvironment().scenePhase != phase) host_->setScenePhase(phase);
+                return true;
+            },
+            [&](const PageInteraction& interaction) { return perform(interaction); },
+            [&](const PageKeyPress& press) {
+                return host_->pressKey(ui::KeyPress{press.key, press.ctrl, press.shift, press.alt, press.meta});
+            },
+        },
+        message);
+}
+
+void ServedWindow::allPagesClosed() {
+    if (host_->rootEnvironment().scenePhase != ui::ScenePhase::background)
+        host_->setScenePhase(ui::ScenePhase::background);
+}
+
+bool ServedWindow::perform(const PageInteraction& interaction) {
+    host_->tree();
+    // No page can have seen a render that has not happened.
+    if (interaction.version > host_->renderVersion()) {
+        logger_.error("Refused an interaction from a render the page cannot have seen");
+        return false;
+    }
+    switch (host_->perform(interaction.node, interaction.version, interactionFor(interaction))) {
+        case ui::InteractionOutcome::performed:
+            return true;
+        case ui::InteractionOutcome::unknownNode:
+            logger_.error("Refused an interaction with an unknown node");
+            break;
+        case ui::InteractionOutcome::changedMeaning:
+            logger_.info("Refused an interaction with a node that changed since the page showed it");
+            break;
+        case ui::InteractionOutcome::refused:
+            logger_.info("A page's interaction was refused by its control");
+            break;
+    }
+    return false;
+}
+
+std::string servedStyleSheet() {
+    std::string sheet(ui::HtmlPage::styleSheet());
+    sheet +=
+        "\n#tw-disconnected{margin:0;padding:8px 12px;font:13px system-ui,sans-serif;background:#FFF4D6;"
+        "color:#5C4300}\n";
+    return sheet;
+}
+
+std::map<std::string, std::filesystem::path> servedFontFiles() {
+    std::map<std::string, std::filesystem::path> files;
+    for (const auto& [face, file] : ui::FontRegistry::shared().faces())
+        if (plainFaceName(face)) files.emplace(face, file);
+    return files;
+}
+
+std::string servedFontFaces(const std::function<std::string(const std::string& face)>& urlOf) {
+    std::set<std::string> faces;
+    for (const auto& [face, file] : servedFontFiles()) faces.insert(face);
+    return ui::fontFaceRules(faces, ui::FontRegistry::shared(),
+                             [&](std::string_view face) { return urlOf(std::string(face)); });
+}
+
+}  // namespace tidewell::platform

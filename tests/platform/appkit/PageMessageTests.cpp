@@ -1,0 +1,64 @@
+#include "platform/appkit/PageMessage.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tidewell::platform {
+namespace {
+
+TEST(PageMessageTest, DecodesWhatThePageSends) {
+    const std::vector<std::pair<std::string, PageMessage>> cases{
+        {R"({"type":"state","visible":false,"dark":true})", PageState{false, true}},
+        {R"({"type":"interaction","node":"root/1","version":4,"action":"press"})",
+         PageInteraction{"root/1", 4, PageAction::press, {}}},
+        {R"({"type":"interaction","node":"root/2","version":4,"action":"toggle","value":false})",
+         PageInteraction{"root/2", 4, PageAction::toggle, false}},
+        {R"({"type":"interaction","node":"root/3","version":1,"action":"type","value":"example.com"})",
+         PageInteraction{"root/3", 1, PageAction::type, std::string("example.com")}},
+        {R"({"type":"interaction","node":"root/4","version":1,"action":"select","value":2})",
+         PageInteraction{"root/4", 1, PageAction::select, 2}},
+        {R"({"type":"key","key":"Enter","ctrl":true,"shift":false,"alt":false,"meta":false})",
+         PageKeyPress{"Enter", true, false, false, false}},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto decoded = decodePageMessage(text);
+        ASSERT_TRUE(decoded.has_value()) << text << ": " << decoded.error();
+        EXPECT_EQ(*decoded, expected) << text;
+    }
+}
+
+TEST(PageMessageTest, RefusesWhatIsMalformedOrOutOfBounds) {
+    const std::vector<std::string> refused{
+        "",
+        "not json",
+        "[1,2]",
+        R"({"visible":true,"dark":false})",
+        R"({"type":"reboot"})",
+        R"({"type":"state","visible":"yes","dark":false})",
+        R"({"type":"interaction","node":"root/1","action":"press"})",
+        R"({"type":"interaction","node":"root/1","version":-1,"action":"press"})",
+        R"({"type":"interaction","node":"","version":1,"action":"press"})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"explode"})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"toggle"})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"press","value":true})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"select","value":-3})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"select","value":4294967296})",
+        R"({"type":"interaction","node":")" + std::string(2000, 'x') + R"(","version":1,"action":"press"})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"type","value":")" + std::string(20000, 'a') +
+            R"("})",
+        R"({"type":"key","key":"q","ctrl":true})",
+    };
+    for (const auto& text : refused) EXPECT_FALSE(decodePageMessage(text).has_value()) << text.substr(0, 120);
+}
+
+TEST(PageMessageTest, ABodyCarriesItsVersionHtmlAndAppearance) {
+    const auto body = nlohmann::json::parse(encodePageBody(7, "<main>\"5\" minutes</main>", true));
+    EXPECT_EQ(body, (nlohmann::json{
+                        {"type", "body"}, {"version", 7}, {"html", "<main>\"5\" minutes</main>"}, {"dark", true}}));
+}
+
+}  // namespace
+}  // namespace tidewell::platform

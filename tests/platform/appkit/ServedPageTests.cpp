@@ -1,0 +1,139 @@
+#include "platform/appkit/FocusScreen.h"
+#include "platform/appkit/MainActorSteps.h"
+#include "platform/appkit/PageServer.h"
+#include "platform/appkit/ServedWindow.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "platform/ui/ViewHost.h"
+#include "support/browser/HeadlessChromium.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tidewell::platform {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using testing::BrowserTab;
+using testing::HeadlessChromium;
+
+// The focus screen served on loopback and opened in headless Chromium.
+struct ServedPageTest : FocusScreenTest {
+    std::unique_ptr<PageServer> server = PageServer::start(mainActor, logger());
+    HeadlessChromium browser{mainActor.context()};
+
+    ServedPageTest() { server->serve("popover", std::make_shared<ServedWindow>(host, "Tidewell", logger())); }
+
+    void run(asio::awaitable<void> steps) { runSteps(mainActor, std::move(steps)); }
+
+    static std::string shows(std::string_view text) {
+        return fmt::format("document.body.innerText.includes({})", nlohmann::json(text).dump());
+    }
+    static std::string isOpen() { return "document.documentElement.dataset.connection === 'open'"; }
+};
+
+TEST_F(ServedPageTest, AServedViewFollowsItsStoreAndTakesClicksTypingAndShortcuts) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("25 minutes"));
+
+        session->minutes = 50;
+        co_await tab.waitFor(shows("50 minutes") + " && " + shows("Stop focusing"));
+
+        co_await tab.click("button[data-node]");
+        co_await tab.waitFor(shows("Cancels: 1"));
+        EXPECT_EQ(session->cancels, 1);
+
+        co_await tab.type("input[type=text]", "example.com");
+        co_await tab.waitFor(shows("Site: example.com"));
+        // The field kept its text and its caret through the update.
+        const auto field =
+            co_await tab.evaluate("[document.activeElement.value, document.activeElement.selectionStart]");
+        EXPECT_EQ(field.at(0), "example.com");
+        EXPECT_EQ(field.at(1), 11);
+        co_await tab.press("Enter");
+        co_await tab.waitFor(shows("Submitted: example.com") +
+                             " && document.querySelector('input[type=text]').value === ''");
+
+        co_await tab.click("input[type=checkbox]");
+        co_await tab.waitFor(shows("Apps blocked"));
+        EXPECT_TRUE(session->blockApps);
+
+        co_await tab.evaluate("document.activeElement.blur()");
+        co_await tab.press("q", true);
+        co_await tab.waitFor(shows("Quits: 1"));
+        co_await tab.press("w", true);  // held by a disabled button
+        co_await tab.press("q", true);
+        co_await tab.waitFor(shows("Quits: 2"));
+        EXPECT_EQ(session->quits, 2);
+    }());
+}
+
+TEST_F(ServedPageTest, ASecondTabGetsTheSameStateAndBothFollowChanges) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab first = co_await browser.open(server->pageURL("popover"));
+        co_await first.waitFor(shows("25 minutes"));
+        co_await first.click("input[type=checkbox]");
+        co_await first.waitFor(shows("Apps blocked"));
+
+        BrowserTab second = co_await browser.open(server->pageURL("popover"));
+        co_await second.waitFor(shows("Apps blocked") + " && document.querySelector('input[type=checkbox]').checked");
+        EXPECT_EQ(server->connectionCount("popover"), 2U);
+
+        session->minutes = 35;
+        co_await first.waitFor(shows("35 minutes"));
+        co_await second.waitFor(shows("35 minutes"));
+
+        co_await second.close();
+        co_await untilTrue([&] { return server->connectionCount("popover") == 1; });
+        EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::active);
+        co_await first.close();
+        co_await untilTrue([&] { return server->connectionCount("popover") == 0; });
+        EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::background);
+    }());
+}
+
+TEST_F(ServedPageTest, ThePageFollowsThePreferredAppearance) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await tab.waitFor("document.documentElement.dataset.appearance === 'light'");
+        co_await tab.preferDark(true);
+        co_await tab.waitFor("document.documentElement.dataset.appearance === 'dark'");
+        EXPECT_EQ(host->rootEnvironment().colorScheme, ui::ColorScheme::dark);
+    }());
+}
+
+TEST_F(ServedPageTest, AWrongSecretHostOrOriginIsRefused) {
+    const auto otherHost = ui::ViewHost::create(FocusScreen{std::make_shared<FocusSession>()}, mainActor, clock);
+    const auto otherSite = PageServer::start(mainActor, logger());
+    otherSite->serve("popover", std::make_shared<ServedWindow>(otherHost, "Other", logger()));
+    const std::string origin = fmt::format("http://127.0.0.1:{}", server->port());
+    const std::string secret = server->pageURL("popover").substr(origin.size() + 1, 64);
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(origin + "/" + std::string(64, 'a') + "/popover/");
+        co_await tab.waitFor(shows("Open Tidewell again"));
+
+        co_await tab.navigate(fmt::format("http://localhost:{}/{}/popover/", server->port(), secret));
+        co_await tab.waitFor(shows("Wrong address"));
+
+        // A page of another site on this machine, without our page's policy, tries to open the window's socket.
+        nlohmann::json bypass{{"enabled", true}};
+        co_await tab.call("Page.setBypassCSP", std::move(bypass));
+        co_await tab.navigate(otherSite->pageURL("popover"));
+        co_await tab.waitFor(isOpen());
+        const std::string socket =
+            "ws://127.0.0.1:" + std::to_string(server->port()) + "/" + secret + "/popover/socket";
+        const auto outcome = co_await tab.evaluate(
+            "new Promise((resolve) => { const socket = new WebSocket(" + nlohmann::json(socket).dump() +
+            "); socket.onopen = () => resolve('open'); socket.onclose = () => resolve('refused'); })");
+        EXPECT_EQ(outcome, "refused");
+        EXPECT_EQ(server->connectionCount("popover"), 0U);
+    }());
+    for (const auto& message : log->messages()) EXPECT_EQ(message.find(secret), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace tidewell::platform

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <nlohmann/json.hpp>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tidewell::testing {
+
+class BrowserTab;
+
+// Debian's Chromium, headless, with a fresh profile, driven over
+// --remote-debugging-pipe (no debugging port for others to reach). Every call
+// runs on the test's io_context, so the program's own server keeps serving
+// while a test waits for the browser.
+class HeadlessChromium final {
+public:
+    // Whether Debian's Chromium is installed.
+    static bool available();
+
+    explicit HeadlessChromium(boost::asio::io_context& context);
+    HeadlessChromium(const HeadlessChromium&) = delete;
+    HeadlessChromium& operator=(const HeadlessChromium&) = delete;
+    // Ends the browser and removes its profile.
+    ~HeadlessChromium();
+
+    // Opens a new tab at `url`.
+    boost::asio::awaitable<BrowserTab> open(std::string url);
+
+    // Sends one protocol command and returns its result; throws its error.
+    boost::asio::awaitable<nlohmann::json> call(std::string method, nlohmann::json params, std::string sessionId = {});
+
+    std::chrono::milliseconds deadline{20000};
+
+private:
+    boost::asio::awaitable<nlohmann::json> readReply(std::int64_t id);
+
+    boost::asio::io_context& context_;
+    std::filesystem::path profile_;
+    pid_t process_ = -1;
+    boost::asio::posix::stream_descriptor toBrowser_;
+    boost::asio::posix::stream_descriptor fromBrowser_;
+    boost::asio::streambuf incoming_;
+    std::int64_t nextId_ = 1;
+};
+
+// One tab of the browser.
+class BrowserTab final {
+public:
+    BrowserTab(HeadlessChromium& browser, std::string targetId, std::string sessionId)
+        : browser_(&browser),
+          targetId_(std::move(targetId)),
+          sessionId_(std::move(sessionId)) {}
+
+    // The value of a JavaScript expression in the page; promises are awaited.
+    boost::asio::awaitable<nlohmann::json> evaluate(std::string expression);
+    // Waits until the expression is true in the page, re-checking on every
+    // change of the DOM; throws when it is still false at the deadline.
+    boost::asio::awaitable<void> waitFor(std::string condition);
+
+    // A real pointer click at the middle of the element `selector` names.
+    boost::asio::awaitable<void> click(std::string selector);
+    // Focuses the element and types `text` as keyboard input would.
+    boost::asio::awaitable<void> type(std::string selector, std::string text);
+    // Presses a key with Ctrl held when `ctrl` is set ("a"... or "Enter").
+    boost::asio::awaitable<void> press(std::string key, bool ctrl = false);
+    boost::asio::awaitable<void> navigate(std::string url);
+    // Makes the page prefer the dark or light appearance.
+    boost::asio::awaitable<void> preferDark(bool dark);
+    // The tab's picture as PNG bytes.
+    boost::asio::awaitable<std::string> screenshot(int width, int height);
+    boost::asio::awaitable<void> close();
+
+    // Any other protocol command, for this tab.
+    boost::asio::awaitable<nlohmann::json> call(std::string method, nlohmann::json params = nlohmann::json::object());
+
+private:
+    HeadlessChromium* browser_;
+    std::string targetId_;
+    std::string sessionId_;
+};
+
+}  // namespace tidewell::testing
