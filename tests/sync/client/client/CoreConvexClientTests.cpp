@@ -180,7 +180,7 @@ TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndReb
     }
 }
 
-TEST_F(CoreConvexClientTest, AMutationHeldUpByAServerThatStopsReadingIsSentAgainAfterTheReconnect) {
+TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreSentAgainAfterTheReconnect) {
     deployment_->serve(
         {.query_values = {}, .function_result = [](const std::string& path, const json&) { return json(path); }});
     const auto relay = test::StallingRelay::start(deployment_->url());
@@ -195,8 +195,9 @@ TEST_F(CoreConvexClientTest, AMutationHeldUpByAServerThatStopsReadingIsSentAgain
     clock_.advance(35s);
     EXPECT_EQ(deployment_->next_message_of_type("Connect").at("lastCloseReason"), "InactiveServer");
     EXPECT_EQ(deployment_->next_message_of_type("Mutation").at("udfPath"), "messages:send");
-    EXPECT_EQ(large.get().value(), value("messages:send")) << "sent again after the reconnect, and answered";
-    EXPECT_FALSE(behind.get()) << "its flush was cut by the failure: its caller is told, not left waiting";
+    EXPECT_EQ(deployment_->next_message_of_type("Mutation").at("udfPath"), "messages:mark");
+    EXPECT_FALSE(large.get()) << "its caller's wait ends with the connection it was written on";
+    EXPECT_EQ(behind.get().value(), value("messages:mark"));
 }
 
 TEST_F(CoreConvexClientTest, WssNeedsAServerCertificateFromATrustedAuthority) {
