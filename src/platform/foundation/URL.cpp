@@ -2,6 +2,7 @@
 
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
+#include <boost/url/pct_string_view.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url.hpp>
 
@@ -15,6 +16,11 @@ boost::urls::url_view view(const std::string& text) {
 
 std::string percentEncoded(std::string_view text) {
     return boost::urls::encode(text, boost::urls::unreserved_chars);
+}
+
+std::string percentDecoded(std::string_view text) {
+    // The text was checked when the URL was made, so every escape is whole.
+    return boost::urls::make_pct_string_view(text).value().decode(boost::urls::encoding_opts{false, false, false});
 }
 
 }  // namespace
@@ -43,11 +49,20 @@ std::string URL::path() const {
 std::optional<std::vector<URLQueryItem>> URL::queryItems() const {
     const auto url = view(text_);
     if (!url.has_query()) return std::nullopt;
+    // Split by hand: Boost 1.81's parameter iterator never ends on an empty
+    // query followed by a fragment ("a?#b").
     std::vector<URLQueryItem> items;
-    for (const auto& param : url.params(boost::urls::encoding_opts{false, false, false})) {
-        items.push_back({param.key, param.has_value ? std::optional{param.value} : std::nullopt});
+    std::string_view query = url.encoded_query();
+    while (true) {
+        const auto end = query.find('&');
+        const auto item = query.substr(0, end);
+        const auto equals = item.find('=');
+        items.push_back(
+            {percentDecoded(item.substr(0, equals)),
+             equals == std::string_view::npos ? std::nullopt : std::optional{percentDecoded(item.substr(equals + 1))}});
+        if (end == std::string_view::npos) return items;
+        query.remove_prefix(end + 1);
     }
-    return items;
 }
 
 URL URL::replacingQueryItems(const std::vector<URLQueryItem>& items) const {

@@ -42,6 +42,11 @@ TEST(URLTest, QueryItemsKeepOrderAndDistinguishMissingValues) {
     EXPECT_EQ(URL::fromString("https://a.com/p")->queryItems(), std::nullopt);
     EXPECT_EQ(URL::fromString("https://a.com/p?x=1&flag&y=&z=a+b%26c")->queryItems(),
               (std::vector<URLQueryItem>{{"x", "1"}, {"flag", std::nullopt}, {"y", ""}, {"z", "a+b&c"}}));
+    for (const auto* text : {"https://a.com/p?", "https://a.com/p?#top", "a?#b"}) {
+        EXPECT_EQ(URL::fromString(text)->queryItems(), (std::vector<URLQueryItem>{{"", std::nullopt}})) << text;
+    }
+    EXPECT_EQ(URL::fromString("a?x=%3D=&&#b")->queryItems(),
+              (std::vector<URLQueryItem>{{"x", "=="}, {"", std::nullopt}, {"", std::nullopt}}));
 }
 
 TEST(URLTest, ReplacedQueryItemsRoundTripEveryCharacter) {
