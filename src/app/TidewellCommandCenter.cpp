@@ -20,13 +20,23 @@ void TidewellCommandCenter::update(bool signedIn, bool blockingActive, std::int6
     selectedAppCount = appCount;
 }
 
-void TidewellCommandCenter::showTidewell() const { runIf(true, showTidewellHandler); }
-void TidewellCommandCenter::advanceTimer() const { runIf(canAdvanceTimer(), advanceTimerHandler); }
-void TidewellCommandCenter::checkForUpdates() const { runIf(true, checkForUpdatesHandler); }
-void TidewellCommandCenter::reportIssue() const { runIf(true, reportIssueHandler); }
+void TidewellCommandCenter::showTidewell() const {
+    runIf(true, showTidewellHandler);
+}
+void TidewellCommandCenter::advanceTimer() const {
+    runIf(canAdvanceTimer(), advanceTimerHandler);
+}
+void TidewellCommandCenter::checkForUpdates() const {
+    runIf(true, checkForUpdatesHandler);
+}
+void TidewellCommandCenter::reportIssue() const {
+    runIf(true, reportIssueHandler);
+}
 void TidewellCommandCenter::clearLocalAppBlockingData() const {
     runIf(canClearLocalAppBlockingData(), clearLocalAppBlockingDataHandler);
 }
-void TidewellCommandCenter::quit() const { runIf(canQuit(), quitHandler); }
+void TidewellCommandCenter::quit() const {
+    runIf(canQuit(), quitHandler);
+}
 
 }  // namespace tidewell::app

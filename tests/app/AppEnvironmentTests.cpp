@@ -28,7 +28,8 @@ TEST(AppEnvironmentTest, OnlyATestRunnerOrARunningPreviewStopsStartUp) {
 }
 
 TEST(AppEnvironmentTest, VersionsAreReadAsStringsWithPlaceholdersOtherwise) {
-    const InfoDictionary info{{{"CFBundleShortVersionString", std::string("1.4.0")}, {"CFBundleVersion", std::string("812")}}};
+    const InfoDictionary info{
+        {{"CFBundleShortVersionString", std::string("1.4.0")}, {"CFBundleVersion", std::string("812")}}};
     EXPECT_EQ(bundleShortVersionString(info), "1.4.0");
     EXPECT_EQ(bundleBuildVersion(info), "812");
 

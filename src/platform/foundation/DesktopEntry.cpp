@@ -90,4 +90,34 @@ std::optional<std::string> DesktopEntry::value(std::string_view key) const {
     return found->second;
 }
 
+std::string desktopEntryExecArgument(std::string_view argument) {
+    std::string quoted = "\"";
+    for (const char character : argument) {
+        switch (character) {
+            // Escaped for the quoting, then the backslash escaped for the file.
+            case '"':
+                quoted += "\\\\\"";
+                break;
+            case '`':
+                quoted += "\\\\`";
+                break;
+            case '$':
+                quoted += "\\\\$";
+                break;
+            case '\\':
+                quoted += "\\\\\\\\";
+                break;
+            case '%':
+                quoted += "%%";
+                break;
+            case '\n':
+                quoted += "\\n";
+                break;
+            default:
+                quoted += character;
+        }
+    }
+    return quoted + '"';
+}
+
 }  // namespace tidewell::platform

@@ -23,4 +23,9 @@ private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 
+// One argument of an "Exec" key, written so a launcher passes it on exactly as
+// it stands: quoted, with the quoting's and the file's own escapes, and "%"
+// doubled so it is never read as a field code.
+std::string desktopEntryExecArgument(std::string_view argument);
+
 }  // namespace tidewell::platform

@@ -30,6 +30,14 @@ std::optional<URL> URL::fromString(std::string_view text) {
     return URL{std::string{text}};
 }
 
+URL URL::fromFilePath(const std::filesystem::path& absolutePath) {
+    boost::urls::url url;
+    url.set_scheme("file");
+    url.set_encoded_host("");
+    url.set_path(absolutePath.string());
+    return URL{std::string{url.buffer()}};
+}
+
 std::optional<std::string> URL::scheme() const {
     const auto url = view(text_);
     if (!url.has_scheme()) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class URL final {
 public:
     // Nothing when the text is not a URI reference.
     static std::optional<URL> fromString(std::string_view text);
+
+    // "file://" and the absolute path, percent-encoded where a path must be.
+    static URL fromFilePath(const std::filesystem::path& absolutePath);
 
     const std::string& absoluteString() const { return text_; }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 namespace tidewell::platform {
 namespace {
@@ -40,6 +41,36 @@ TEST(DesktopEntry, IsNoEntryWithoutTheMainGroupOrWhenTheFileCannotBeRead) {
     EXPECT_FALSE(DesktopEntry::read(temporary / "folder.desktop"));
     std::ofstream(temporary / "app.desktop") << "[Desktop Entry]\nName=App\n";
     EXPECT_EQ(DesktopEntry::read(temporary / "app.desktop")->value("Name"), "App");
+}
+
+// What a launcher makes of one quoted Exec argument, after the file's escapes.
+std::string launcherArgument(const std::string& execValue) {
+    std::string argument;
+    EXPECT_TRUE(execValue.size() >= 2 && execValue.front() == '"' && execValue.back() == '"') << execValue;
+    for (std::size_t index = 1; index + 1 < execValue.size(); ++index) {
+        const char character = execValue[index];
+        if (character == '\\') {
+            argument += execValue[++index];
+        } else if (character == '%') {
+            EXPECT_EQ(execValue[++index], '%') << execValue;
+            argument += '%';
+        } else {
+            argument += character;
+        }
+    }
+    return argument;
+}
+
+TEST(DesktopEntry, ExecArgumentsReachTheLauncherExactlyAsTheyStand) {
+    EXPECT_EQ(desktopEntryExecArgument("/usr/bin/tidewell"), "\"/usr/bin/tidewell\"");
+    EXPECT_EQ(desktopEntryExecArgument("/a b/100%"), "\"/a b/100%%\"");
+    for (const std::string path :
+         std::vector<std::string>{"/opt/Tide well/tidewell", "/x/$(id)/`id`/\"q\"/back\\slash/%u/100%",
+                                  std::string("/line\nbreak"), "/ü/日本"}) {
+        const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=" + desktopEntryExecArgument(path) + "\n");
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(launcherArgument(entry->value("Exec").value()), path);
+    }
 }
 
 }  // namespace

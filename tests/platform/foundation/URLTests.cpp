@@ -49,6 +49,13 @@ TEST(URLTest, QueryItemsKeepOrderAndDistinguishMissingValues) {
               (std::vector<URLQueryItem>{{"x", "=="}, {"", std::nullopt}, {"", std::nullopt}}));
 }
 
+TEST(URLTest, FileURLsCarryThePathPercentEncoded) {
+    EXPECT_EQ(URL::fromFilePath("/home/a/.config/autostart").absoluteString(), "file:///home/a/.config/autostart");
+    const auto url = URL::fromFilePath("/home/a b/100%/#?ü");
+    EXPECT_EQ(url.absoluteString(), "file:///home/a%20b/100%25/%23%3F%C3%BC");
+    EXPECT_EQ(url.path(), "/home/a b/100%/#?ü");
+}
+
 TEST(URLTest, ReplacedQueryItemsRoundTripEveryCharacter) {
     const auto page = URL::fromString("https://tidewell.example/blocked-page?old=1#top").value();
     const std::vector<URLQueryItem> items{{"type", "focus"}, {"domain", "a&b=c+d#e%f ü/?"}};
