@@ -64,7 +64,7 @@ std::string launcherArgument(const std::string& execValue) {
 TEST(DesktopEntry, ExecArgumentsReachTheLauncherExactlyAsTheyStand) {
     EXPECT_EQ(desktopEntryExecArgument("/usr/bin/tidewell"), "\"/usr/bin/tidewell\"");
     EXPECT_EQ(desktopEntryExecArgument("/a b/100%"), "\"/a b/100%%\"");
-    for (const std::string path :
+    for (const std::string& path :
          std::vector<std::string>{"/opt/Tide well/tidewell", "/x/$(id)/`id`/\"q\"/back\\slash/%u/100%",
                                   std::string("/line\nbreak"), "/ü/日本"}) {
         const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=" + desktopEntryExecArgument(path) + "\n");
