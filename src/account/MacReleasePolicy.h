@@ -15,10 +15,10 @@ enum class MacUpdateState { current, available, required };
 struct MacReleasePolicy {
     std::string latestVersion;
     std::string latestBuild;
-    std::optional<std::string> generatedAt;
-    std::optional<std::string> bytes;
+    std::optional<std::string> generatedAt{};
+    std::optional<std::string> bytes{};
     // Kept under the key its update feed has always used, "sparkleSignature".
-    std::optional<std::string> archiveSignature;
+    std::optional<std::string> archiveSignature{};
     std::string minimumSupportedBuild;
     std::string updateMessage;
 
