@@ -8,6 +8,18 @@ namespace tidewell {
 
 namespace {
 
+// Accepts any mutation result, null included (as an absent optional).
+struct IgnoredConvexMutationResult {};
+
+}  // namespace
+
+template <>
+struct platform::JsonDecoding<IgnoredConvexMutationResult> {
+    static Decoded<IgnoredConvexMutationResult> decode(const nlohmann::json&, const CodingPath&) { return {}; }
+};
+
+namespace {
+
 struct ConvexAuthSession {
     // The sync client's log-in result must be default-constructible.
     AuthToken authToken{std::string()};
@@ -156,6 +168,19 @@ std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeUserSe
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeMacReleasePolicy(
     std::function<void(MacReleasePolicyResult)> onUpdate) const {
     return observe<std::optional<MacReleasePolicy>>(std::nullopt, "downloads:getMacReleasePolicy", std::move(onUpdate));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::runMutation(
+    std::string name, AuthToken authToken, std::optional<sync::ConvexArguments> arguments) const {
+    auto client = std::make_shared<AuthenticatedClient>(
+        deploymentURL.absoluteString(), std::make_shared<StaticConvexAuthProvider>(std::move(authToken)));
+    auto session = co_await client->loginFromCache();
+    if (!session) std::rethrow_exception(session.error());
+    co_await client->mutation<std::optional<IgnoredConvexMutationResult>>(std::move(name), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::ensureOnboardingProvisioned(AuthToken authToken) const {
+    co_await runMutation("user_settings:ensureOnboardingProvisioned", std::move(authToken), std::nullopt);
 }
 
 }  // namespace tidewell
