@@ -49,6 +49,7 @@ protected:
         });
     }
 
+    // The path in its wire form, with the module's ".js".
     std::uint32_t nextAddedQuery(std::string_view udfPath) {
         for (;;) {
             const json change = deployment->next_message_of_type("ModifyQuerySet");
@@ -80,7 +81,7 @@ TEST_F(ConvexFocusSessionClientTest, FiltersArriveDecodedAndANullFailsOnce) {
         });
     });
     EXPECT_EQ(deployment->next_message_of_type("Authenticate").at("value"), token.rawValue);
-    const auto queryId = nextAddedQuery("filters:getFilters");
+    const auto queryId = nextAddedQuery("filters.js:getFilters");
     deployment->push_transition({FakeDeployment::query_updated(
         queryId, json::array({{{"_id", "f1"}, {"name", "Social"}}, {{"_id", "f2"}, {"name", "News"}}}))});
     EXPECT_EQ(events.take(), "Social;News;");
@@ -97,7 +98,7 @@ TEST_F(ConvexFocusSessionClientTest, TheReleasePolicyNeedsNoSignInAndANullIsNoPo
             events.put(*result ? (*result)->latestBuild : "none");
         });
     });
-    const auto queryId = nextAddedQuery("downloads:getMacReleasePolicy");
+    const auto queryId = nextAddedQuery("downloads.js:getMacReleasePolicy");
     deployment->push_transition({FakeDeployment::query_updated(
         queryId,
         MacReleasePolicy{
