@@ -2,13 +2,14 @@
 
 #include "sync/client/app/ConvexClientWithAuth.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace tidewell {
 
 namespace {
 
-// Accepts any mutation result, null included (as an absent optional).
+// Reads nothing, so any mutation result is accepted; null as an absent one.
 struct IgnoredConvexMutationResult {};
 
 }  // namespace
@@ -47,17 +48,22 @@ private:
 
 using AuthenticatedClient = sync::ConvexClientWithAuth<ConvexAuthSession>;
 
+std::shared_ptr<AuthenticatedClient> makeAuthenticatedClient(const platform::URL& deploymentURL, AuthToken authToken) {
+    return std::make_shared<AuthenticatedClient>(deploymentURL.absoluteString(),
+                                                 std::make_shared<StaticConvexAuthProvider>(std::move(authToken)));
+}
+
 // One live query on a connection of its own. Confined to the main actor.
 template <class T>
 class ConvexQueryObservation final : public FocusSessionObservation,
                                      public std::enable_shared_from_this<ConvexQueryObservation<T>> {
 public:
-    using OnUpdate = std::function<void(ObservationResult<T>)>;
-
-    ConvexQueryObservation(platform::MainActor& mainActor, std::shared_ptr<sync::ConvexClient> client,
+    ConvexQueryObservation(platform::MainActor& mainActor, platform::Clock& clock,
+                           std::shared_ptr<sync::ConvexClient> client,
                            std::shared_ptr<AuthenticatedClient> authenticatedClient, std::string queryName,
-                           OnUpdate onUpdate)
+                           ObservationHandler<T> onUpdate)
         : mainActor_(mainActor),
+          clock_(clock),
           client_(std::move(client)),
           authenticatedClient_(std::move(authenticatedClient)),
           queryName_(std::move(queryName)),
@@ -67,101 +73,177 @@ public:
 
     void cancel() override {
         cancelled_ = true;
-        cancellable_.cancel();
+        retry_.cancel();
+        subscription_.cancel();
+        // Nothing more can come of the query, so its connection closes now.
+        client_.reset();
+        authenticatedClient_.reset();
     }
 
 private:
     // The task holds the observation, so a released handle cannot end it
     // halfway through a log-in.
     static boost::asio::awaitable<void> run(std::shared_ptr<ConvexQueryObservation> self) {
-        if (self->authenticatedClient_) {
-            auto session = co_await self->authenticatedClient_->loginFromCache();
+        if (self->cancelled_) co_return;
+        if (const auto client = self->authenticatedClient_; client && !self->signedIn_) {
+            auto session = co_await client->loginFromCache();
             if (self->cancelled_) co_return;
             if (!session) {
-                self->onUpdate_(std::unexpected(session.error()));
+                self->fail(session.error());
                 co_return;
             }
+            self->signedIn_ = true;
         }
-        if (!self->cancelled_) self->subscribe();
+        self->subscribe();
     }
 
     void subscribe() {
+        const auto generation = ++generation_;
         std::weak_ptr<ConvexQueryObservation> weakSelf = this->weak_from_this();
         platform::MainActor* mainActor = &mainActor_;
-        cancellable_ = client_->template subscribe<T>(queryName_)
-                           .sink(
-                               [weakSelf, mainActor](const platform::Completion<sync::ClientError>& completion) {
-                                   if (completion.isFinished()) return;
-                                   mainActor->post([weakSelf, failure = std::make_exception_ptr(completion.error())] {
-                                       if (auto self = weakSelf.lock(); self && !self->cancelled_)
-                                           self->onUpdate_(std::unexpected(failure));
-                                   });
-                               },
-                               [weakSelf, mainActor](const T& value) {
-                                   mainActor->post([weakSelf, value] {
-                                       if (auto self = weakSelf.lock(); self && !self->cancelled_)
-                                           self->onUpdate_(value);
-                                   });
-                               });
+        // Anything a replaced subscription had queued is dropped.
+        auto current = [weakSelf, generation]() -> std::shared_ptr<ConvexQueryObservation> {
+            auto self = weakSelf.lock();
+            return self && !self->cancelled_ && self->generation_ == generation ? self : nullptr;
+        };
+        subscription_ = client_->template subscribe<T>(queryName_)
+                            .sink(
+                                [current, mainActor](const platform::Completion<sync::ClientError>& completion) {
+                                    if (completion.isFinished()) return;
+                                    mainActor->post([current, failure = std::make_exception_ptr(completion.error())] {
+                                        if (auto self = current()) self->fail(failure);
+                                    });
+                                },
+                                [current, mainActor](const T& value) {
+                                    mainActor->post([current, value]() mutable {
+                                        if (auto self = current()) self->receive(std::move(value));
+                                    });
+                                });
+    }
+
+    void receive(T value) {
+        failing_ = false;
+        retryDelay_ = ConvexFocusSessionClient::firstRetryDelay;
+        onUpdate_(std::move(value));
+    }
+
+    void fail(std::exception_ptr failure) {
+        ++generation_;
+        // Dropping the ended subscription takes the query out of the
+        // connection's set, so the next attempt asks the server afresh.
+        subscription_ = {};
+        if (!std::exchange(failing_, true)) onUpdate_(std::unexpected(std::move(failure)));
+        if (cancelled_) return;
+        retry_ = clock_.schedule(retryDelay_, [weakSelf = this->weak_from_this()] {
+            if (auto self = weakSelf.lock(); self && !self->cancelled_) self->start();
+        });
+        retryDelay_ = std::min<platform::Clock::Duration>(retryDelay_ * 2, ConvexFocusSessionClient::longestRetryDelay);
     }
 
     platform::MainActor& mainActor_;
+    platform::Clock& clock_;
     std::shared_ptr<sync::ConvexClient> client_;
     std::shared_ptr<AuthenticatedClient> authenticatedClient_;
     std::string queryName_;
-    OnUpdate onUpdate_;
-    platform::Cancellable cancellable_;
+    ObservationHandler<T> onUpdate_;
+    platform::Cancellable subscription_;
+    platform::Cancellable retry_;
+    platform::Clock::Duration retryDelay_ = ConvexFocusSessionClient::firstRetryDelay;
+    std::uint64_t generation_ = 0;
+    bool signedIn_ = false;
+    bool failing_ = false;
     bool cancelled_ = false;
 };
+
+std::vector<std::string> weekdayTexts(const std::vector<WebsiteBlockingWeekday>& weekdays) {
+    std::vector<std::string> texts;
+    texts.reserve(weekdays.size());
+    for (const auto weekday : weekdays) texts.emplace_back(rawValue(weekday));
+    return texts;
+}
+
+// Whole numbers travel as plain JSON numbers, never as tagged 64-bit integers.
+double plainNumber(std::int64_t wholeNumber) {
+    return static_cast<double>(wholeNumber);
+}
+
+// The routine mutation's arguments, less the routine's identifier.
+sync::ConvexArguments routineDraftArguments(const MacRoutineDraft& draft) {
+    sync::ConvexArguments arguments{
+        {"name", draft.name},
+        {"activated", draft.activated},
+        {"isPermanent", draft.isPermanent},
+        {"startTimeHour", plainNumber(draft.startTimeHour)},
+        {"startTimeMinute", plainNumber(draft.startTimeMinute)},
+        {"endTimeHour", plainNumber(draft.endTimeHour)},
+        {"endTimeMinute", plainNumber(draft.endTimeMinute)},
+        {"repeatOn", weekdayTexts(draft.repeatOn)},
+        {"blocklistIds", draft.blocklistIds},
+    };
+    if (draft.type) arguments.emplace("type", std::string(rawValue(*draft.type)));
+    return arguments;
+}
+
+// Takes everything by value, so the facade may go before the call ends.
+// The facade's operations are plain functions that call this coroutine with
+// arguments of its own types: GCC 12 destroys a converted temporary argument
+// of a coroutine twice.
+boost::asio::awaitable<void> signInAndMutate(platform::URL deploymentURL, std::string name, AuthToken authToken,
+                                             std::optional<sync::ConvexArguments> arguments) {
+    auto client = makeAuthenticatedClient(deploymentURL, std::move(authToken));
+    auto session = co_await client->loginFromCache();
+    if (!session) std::rethrow_exception(session.error());
+    co_await client->mutation<std::optional<IgnoredConvexMutationResult>>(std::move(name), std::move(arguments));
+}
 
 }  // namespace
 
 template <class T>
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observe(std::optional<AuthToken> authToken,
                                                                            const char* queryName,
-                                                                           OnUpdate<T> onUpdate) const {
+                                                                           ObservationHandler<T> onUpdate) const {
     std::shared_ptr<AuthenticatedClient> authenticatedClient;
     std::shared_ptr<sync::ConvexClient> client;
     if (authToken) {
-        authenticatedClient = std::make_shared<AuthenticatedClient>(
-            deploymentURL.absoluteString(), std::make_shared<StaticConvexAuthProvider>(std::move(*authToken)));
+        authenticatedClient = makeAuthenticatedClient(deploymentURL, std::move(*authToken));
         client = authenticatedClient;
     } else {
         client = std::make_shared<sync::ConvexClient>(deploymentURL.absoluteString());
     }
     auto observation = std::make_shared<ConvexQueryObservation<T>>(
-        *mainActor_, std::move(client), std::move(authenticatedClient), queryName, std::move(onUpdate));
+        *mainActor_, *clock_, std::move(client), std::move(authenticatedClient), queryName, std::move(onUpdate));
     observation->start();
     return observation;
 }
 
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeFocusSession(
-    const AuthToken& authToken, OnUpdate<std::optional<FocusSession>> onUpdate) const {
+    const AuthToken& authToken, ObservationHandler<std::optional<FocusSession>> onUpdate) const {
     return observe(authToken, "focus_sessions:getFocusSession", std::move(onUpdate));
 }
 
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeFocusStats(
-    const AuthToken& authToken, OnUpdate<std::optional<FocusStats>> onUpdate) const {
+    const AuthToken& authToken, ObservationHandler<std::optional<FocusStats>> onUpdate) const {
     return observe(authToken, "user_settings:getCurrentFocusStats", std::move(onUpdate));
 }
 
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeBlocklists(
-    const AuthToken& authToken, OnUpdate<std::optional<std::vector<WebsiteBlocklist>>> onUpdate) const {
+    const AuthToken& authToken, ObservationHandler<std::optional<std::vector<WebsiteBlocklist>>> onUpdate) const {
     return observe(authToken, "blocked_lists:getBlocklists", std::move(onUpdate));
 }
 
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeFilters(
-    const AuthToken& authToken, OnUpdate<std::vector<WebsiteFilter>> onUpdate) const {
+    const AuthToken& authToken, ObservationHandler<std::vector<WebsiteFilter>> onUpdate) const {
     return observe(authToken, "filters:getFilters", std::move(onUpdate));
 }
 
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeScheduledSessions(
-    const AuthToken& authToken, OnUpdate<std::optional<std::vector<ScheduledWebsiteBlockingSession>>> onUpdate) const {
+    const AuthToken& authToken,
+    ObservationHandler<std::optional<std::vector<ScheduledWebsiteBlockingSession>>> onUpdate) const {
     return observe(authToken, "scheduled_sessions:getScheduledSessions", std::move(onUpdate));
 }
 
 std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeUserSettings(
-    const AuthToken& authToken, OnUpdate<std::optional<WebsiteBlockingUserSettings>> onUpdate) const {
+    const AuthToken& authToken, ObservationHandler<std::optional<WebsiteBlockingUserSettings>> onUpdate) const {
     return observe(authToken, "user_settings:getUserSettings", std::move(onUpdate));
 }
 
@@ -172,15 +254,75 @@ std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observeMacRel
 
 boost::asio::awaitable<void> ConvexFocusSessionClient::runMutation(
     std::string name, AuthToken authToken, std::optional<sync::ConvexArguments> arguments) const {
-    auto client = std::make_shared<AuthenticatedClient>(
-        deploymentURL.absoluteString(), std::make_shared<StaticConvexAuthProvider>(std::move(authToken)));
-    auto session = co_await client->loginFromCache();
-    if (!session) std::rethrow_exception(session.error());
-    co_await client->mutation<std::optional<IgnoredConvexMutationResult>>(std::move(name), std::move(arguments));
+    return signInAndMutate(deploymentURL, std::move(name), std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::createFocusSession(AuthToken authToken) const {
+    return runMutation("focus_sessions:createFocusSession", std::move(authToken), std::nullopt);
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::updateFocusSessionTimerMode(AuthToken authToken,
+                                                                                   std::string sessionId,
+                                                                                   TimerMode timerMode) const {
+    sync::ConvexArguments arguments{{"sessionId", std::move(sessionId)},
+                                    {"timerMode", std::string(rawValue(timerMode))}};
+    return runMutation("focus_sessions:updateFocusSessionTimerMode", std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::startWorkSession(
+    AuthToken authToken, std::string sessionId, std::optional<int> countUpLimitMinutes,
+    std::optional<int> countDownDurationMinutes) const {
+    sync::ConvexArguments arguments{{"sessionId", std::move(sessionId)}};
+    if (countUpLimitMinutes) arguments.emplace("countUpLimitMinutes", plainNumber(*countUpLimitMinutes));
+    if (countDownDurationMinutes) arguments.emplace("countDownDurationMinutes", plainNumber(*countDownDurationMinutes));
+    return runMutation("focus_sessions:startWorkSession", std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::startBreakSession(AuthToken authToken, std::string sessionId,
+                                                                         int durationMinutes) const {
+    sync::ConvexArguments arguments{{"sessionId", std::move(sessionId)},
+                                    {"durationMinutes", plainNumber(durationMinutes)}};
+    return runMutation("focus_sessions:startBreakSession", std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::updateFocusSession(
+    AuthToken authToken, std::string sessionId, FocusSessionState sessionState, bool recordFocusEvent,
+    std::optional<platform::Instant> periodEndTime) const {
+    sync::ConvexArguments arguments{{"sessionId", std::move(sessionId)},
+                                    {"sessionState", std::string(rawValue(sessionState))}};
+    // The backend reads an absent flag as false; false itself is never sent.
+    if (recordFocusEvent) arguments.emplace("recordFocusEvent", true);
+    if (periodEndTime) arguments.emplace("periodEndTime", periodEndTime->time_since_epoch().count() * 1000.0);
+    return runMutation("focus_sessions:updateFocusSession", std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::updateFocusSessionBlocklists(
+    AuthToken authToken, std::string sessionId, std::vector<std::string> blocklistIds) const {
+    sync::ConvexArguments arguments{{"sessionId", std::move(sessionId)}, {"blocklistIds", std::move(blocklistIds)}};
+    return runMutation("focus_sessions:updateFocusSessionBlocklists", std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::updateScheduledSession(AuthToken authToken,
+                                                                              std::string routineId,
+                                                                              MacRoutineDraft draft) const {
+    auto arguments = routineDraftArguments(draft);
+    arguments.emplace("scheduledSessionId", std::move(routineId));
+    return runMutation("scheduled_sessions:updateScheduledSession", std::move(authToken), std::move(arguments));
+}
+
+boost::asio::awaitable<void> ConvexFocusSessionClient::updateBlocklist(AuthToken authToken, std::string blocklistId,
+                                                                       std::string name,
+                                                                       std::vector<std::string> siteURLs,
+                                                                       std::vector<std::string> filterIds) const {
+    sync::ConvexArguments arguments{{"blocklistId", std::move(blocklistId)},
+                                    {"name", std::move(name)},
+                                    {"urls", std::move(siteURLs)},
+                                    {"selectedFilters", std::move(filterIds)}};
+    return runMutation("blocked_lists:updateBlocklist", std::move(authToken), std::move(arguments));
 }
 
 boost::asio::awaitable<void> ConvexFocusSessionClient::ensureOnboardingProvisioned(AuthToken authToken) const {
-    co_await runMutation("user_settings:ensureOnboardingProvisioned", std::move(authToken), std::nullopt);
+    return runMutation("user_settings:ensureOnboardingProvisioned", std::move(authToken), std::nullopt);
 }
 
 }  // namespace tidewell

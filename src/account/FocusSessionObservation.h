@@ -2,12 +2,16 @@
 
 #include <exception>
 #include <expected>
+#include <functional>
 
 namespace tidewell {
 
 // What a live query hands its callback: a value, or why the query failed.
 template <class T>
 using ObservationResult = std::expected<T, std::exception_ptr>;
+
+template <class T>
+using ObservationHandler = std::function<void(ObservationResult<T>)>;
 
 // The handle of a live query; the query ends when it is cancelled or released.
 class FocusSessionObservation {

@@ -7,7 +7,6 @@
 #include "blocking/WebsiteBlocklist.h"
 #include "blocking/WebsiteFilter.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,7 +18,7 @@ namespace tidewell {
 class WebsiteBlockingDataObserving {
 public:
     template <class T>
-    using OnUpdate = std::function<void(ObservationResult<T>)>;
+    using OnUpdate = ObservationHandler<T>;
 
     virtual ~WebsiteBlockingDataObserving() = default;
     virtual std::shared_ptr<FocusSessionObservation> observeBlocklists(
