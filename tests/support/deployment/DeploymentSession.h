@@ -47,8 +47,8 @@ public:
         virtual void record_handshake(FakeDeployment::Handshake handshake) = 0;
         virtual const std::map<std::string, std::string>& handshake_headers() const = 0;
         virtual void set_current(std::shared_ptr<DeploymentSession> session) = 0;
-        virtual void count_open_connection(int change) = 0;
-        virtual void on_client_message(const std::string& text) = 0;
+        virtual void count_open_connection(const DeploymentSession& session, int change) = 0;
+        virtual void on_client_message(const DeploymentSession& session, const std::string& text) = 0;
     };
 
     virtual ~DeploymentSession() = default;

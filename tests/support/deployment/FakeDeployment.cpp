@@ -32,6 +32,16 @@ struct StateVersion {
     std::uint64_t ts = 0;
 };
 
+// What one connection has asked for, and where its state stands.
+struct Connection {
+    std::shared_ptr<DeploymentSession> session;
+    StateVersion version;
+    std::uint32_t asked_query_set = 0;
+    std::uint32_t asked_identity = 0;
+    // Function path, as a test writes it, by query identifier.
+    std::map<std::uint32_t, std::string> queries;
+};
+
 // Function paths as a test writes them: "module:function", without the
 // extension that canonical paths give the module.
 std::string without_module_extension(std::string path) {
@@ -66,6 +76,7 @@ public:
         asio::post(io_, [this] {
             acceptor_.close();
             current_.reset();
+            connections_.clear();
             io_.stop();
         });
         thread_.join();
@@ -86,10 +97,7 @@ public:
     }
 
     void enqueue(Outbound outbound) {
-        on_server([&] {
-            if (!current_) throw std::logic_error("fake deployment: no connection to script");
-            current_->enqueue(std::move(outbound));
-        });
+        on_server([&] { newest().session->enqueue(std::move(outbound)); });
     }
 
     void refuse(unsigned status, std::string body, unsigned count) {
@@ -102,17 +110,47 @@ public:
         on_server([&] { backend_ = std::move(backend); });
     }
 
-    void push_transition(std::vector<json> modifications = {}, std::optional<std::uint64_t> timestamp = std::nullopt) {
-        const StateVersion start = version_;
+    void push_transition(Connection& connection, std::vector<json> modifications = {},
+                         std::optional<std::uint64_t> timestamp = std::nullopt) {
+        const StateVersion start = connection.version;
         clock_ = timestamp.value_or(clock_ + 1);
-        version_ = StateVersion{asked_query_set_, asked_identity_, clock_};
-        send_now(json{{"type", "Transition"},
-                      {"startVersion", to_json(start)},
-                      {"endVersion", to_json(version_)},
-                      {"modifications", std::move(modifications)}});
+        connection.version = StateVersion{connection.asked_query_set, connection.asked_identity, clock_};
+        connection.session->enqueue(DeploymentSession::Text{json{
+            {"type", "Transition"},
+            {"startVersion", to_json(start)},
+            {"endVersion", to_json(connection.version)},
+            {"modifications", std::move(modifications)}}.dump()});
     }
 
-    std::uint64_t respond(std::uint32_t request_id, json result, bool mutation, std::uint64_t ahead = 1) {
+    // One transition to every open connection that holds `udf_path`, with
+    // the modification that `make` gives for its query there.
+    void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make) {
+        for (auto& [session, connection] : connections_) {
+            std::vector<json> modifications;
+            for (const auto& [query_id, path] : connection->queries) {
+                if (path == udf_path) modifications.push_back(make(query_id));
+            }
+            if (!modifications.empty()) push_transition(*connection, std::move(modifications));
+        }
+    }
+
+    void set_query_value(const std::string& udf_path, json value) {
+        if (!backend_) throw std::logic_error("fake deployment: set_query_value needs serve()");
+        backend_->query_values[udf_path] = value;
+        push_to_holders(udf_path, [&](std::uint32_t query_id) { return query_updated(query_id, value); });
+    }
+
+    void fail_query(const std::string& udf_path, const std::string& message) {
+        push_to_holders(udf_path, [&](std::uint32_t query_id) { return query_failed(query_id, message); });
+    }
+
+    Connection& newest() {
+        if (!current_) throw std::logic_error("fake deployment: no connection to script");
+        return *current_;
+    }
+
+    std::uint64_t respond(Connection& connection, std::uint32_t request_id, json result, bool mutation,
+                          std::uint64_t ahead = 1) {
         json response{{"type", mutation ? "MutationResponse" : "ActionResponse"},
                       {"requestId", request_id},
                       {"success", true},
@@ -121,7 +159,7 @@ public:
         if (ahead == 1) clock_ = ts;
         if (mutation) response["ts"] = FakeDeployment::timestamp(ts);
         response["logLines"] = json::array();
-        send_now(response);
+        connection.session->enqueue(DeploymentSession::Text{response.dump()});
         return ts;
     }
 
@@ -137,23 +175,24 @@ public:
     std::deque<Handshake> handshakes_;
     std::deque<json> messages_;
     std::size_t handshake_count_ = 0;
-    int open_connection_count_ = 0;
-    void count_open_connection(int change) override {
+    std::size_t open_connection_count_ = 0;
+
+    // Runs on the server's thread.
+    void count_open_connection(const DeploymentSession& session, int change) override {
+        // The newest connection stays scriptable after it closes.
+        if (change < 0) connections_.erase(&session);
         std::lock_guard lock(mutex_);
         open_connection_count_ += change;
         changed_.notify_all();
     }
-
-    // Runs on the server's thread.
     void record_handshake(Handshake handshake) override;
-    void on_client_message(const std::string& text) override;
+    void on_client_message(const DeploymentSession& session, const std::string& text) override;
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
     void set_current(std::shared_ptr<DeploymentSession> session) override {
-        current_ = std::move(session);
-        version_ = {};
-        asked_query_set_ = 0;
-        asked_identity_ = 0;
+        current_ = std::make_shared<Connection>();
+        current_->session = std::move(session);
+        connections_[current_->session.get()] = current_;
     }
 
 private:
@@ -169,11 +208,6 @@ private:
                     {"ts", FakeDeployment::timestamp(version.ts)}};
     }
 
-    void send_now(const json& message) {
-        if (!current_) throw std::logic_error("fake deployment: no connection to script");
-        current_->enqueue(DeploymentSession::Text{message.dump()});
-    }
-
     void accept_next();
 
     Transport transport_;
@@ -182,11 +216,10 @@ private:
     std::optional<Refusal> refusal_;
     std::map<std::string, std::string> handshake_headers_;
     std::optional<Backend> backend_;
-    StateVersion version_;
-    std::uint32_t asked_query_set_ = 0;
-    std::uint32_t asked_identity_ = 0;
+    // One server clock for every connection, as a deployment has.
     std::uint64_t clock_ = 1'700'000'000'000'000'000;
-    std::shared_ptr<DeploymentSession> current_;
+    std::map<const DeploymentSession*, std::shared_ptr<Connection>> connections_;
+    std::shared_ptr<Connection> current_;
     std::optional<asio::ssl::context> tls_;
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
@@ -220,38 +253,43 @@ std::optional<std::pair<unsigned, std::string>> FakeDeployment::Server::take_ref
     return std::pair{refusal_->status, refusal_->body};
 }
 
-void FakeDeployment::Server::on_client_message(const std::string& text) {
+void FakeDeployment::Server::on_client_message(const DeploymentSession& session, const std::string& text) {
     json message = json::parse(text, nullptr, false);
     {
         std::lock_guard lock(mutex_);
         messages_.push_back(message);
         changed_.notify_all();
     }
-    if (!message.is_object()) return;
+    const auto found = connections_.find(&session);
+    if (!message.is_object() || found == connections_.end()) return;
+    Connection& connection = *found->second;
     const std::string type = message.value("type", "");
     if (type == "ModifyQuerySet") {
-        asked_query_set_ = message.at("newVersion").get<std::uint32_t>();
-        if (!backend_) return;
+        connection.asked_query_set = message.at("newVersion").get<std::uint32_t>();
         std::vector<json> modifications;
         for (const auto& change : message.at("modifications")) {
             const auto query_id = change.at("queryId").get<std::uint32_t>();
             if (change.at("type") == "Remove") {
+                connection.queries.erase(query_id);
                 modifications.push_back(json{{"type", "QueryRemoved"}, {"queryId", query_id}});
                 continue;
             }
-            const auto value = backend_->query_values.find(without_module_extension(change.at("udfPath")));
+            const std::string path = without_module_extension(change.at("udfPath"));
+            connection.queries[query_id] = path;
+            if (!backend_) continue;
+            const auto value = backend_->query_values.find(path);
             modifications.push_back(
                 query_updated(query_id, value == backend_->query_values.end() ? json() : value->second));
         }
-        push_transition(std::move(modifications));
+        if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Authenticate") {
-        asked_identity_ = message.at("baseVersion").get<std::uint32_t>() + 1;
-        if (backend_) push_transition();
+        connection.asked_identity = message.at("baseVersion").get<std::uint32_t>() + 1;
+        if (backend_) push_transition(connection);
     } else if ((type == "Mutation" || type == "Action") && backend_) {
         const auto& path = message.at("udfPath").get_ref<const std::string&>();
         json result = backend_->function_result ? backend_->function_result(path, message.at("args")) : json();
-        respond(message.at("requestId").get<std::uint32_t>(), std::move(result), type == "Mutation");
-        if (type == "Mutation") push_transition();
+        respond(connection, message.at("requestId").get<std::uint32_t>(), std::move(result), type == "Mutation");
+        if (type == "Mutation") push_transition(connection);
     }
 }
 
@@ -297,15 +335,24 @@ json FakeDeployment::next_message_of_type(const std::string& type) {
     }
 }
 
+void FakeDeployment::forget_messages() {
+    std::lock_guard lock(server_->mutex_);
+    server_->messages_.clear();
+}
+
 std::size_t FakeDeployment::handshake_count() const {
     std::lock_guard lock(server_->mutex_);
     return server_->handshake_count_;
 }
 
 void FakeDeployment::wait_until_no_connection_is_open() {
+    wait_until_open_connections_are(0);
+}
+
+void FakeDeployment::wait_until_open_connections_are(std::size_t count) {
     std::unique_lock lock(server_->mutex_);
     server_->wait(
-        lock, [&] { return server_->open_connection_count_ == 0; }, "close of every connection");
+        lock, [&] { return server_->open_connection_count_ == count; }, "change of the open connections");
 }
 
 void FakeDeployment::send(const json& message) {
@@ -341,11 +388,20 @@ void FakeDeployment::serve(Backend backend) {
 }
 
 void FakeDeployment::push_transition(std::vector<json> modifications, std::optional<std::uint64_t> timestamp) {
-    server_->on_server([&] { server_->push_transition(std::move(modifications), timestamp); });
+    server_->on_server([&] { server_->push_transition(server_->newest(), std::move(modifications), timestamp); });
 }
 
 std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json result, std::uint64_t ahead) {
-    return server_->on_server([&] { return server_->respond(request_id, std::move(result), true, ahead); });
+    return server_->on_server(
+        [&] { return server_->respond(server_->newest(), request_id, std::move(result), true, ahead); });
+}
+
+void FakeDeployment::set_query_value(const std::string& udf_path, json value) {
+    server_->on_server([&] { server_->set_query_value(udf_path, std::move(value)); });
+}
+
+void FakeDeployment::fail_query(const std::string& udf_path, const std::string& message) {
+    server_->on_server([&] { server_->fail_query(udf_path, message); });
 }
 
 std::string FakeDeployment::timestamp(std::uint64_t nanoseconds) {

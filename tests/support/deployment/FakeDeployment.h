@@ -16,9 +16,10 @@
 namespace tidewell::test {
 
 // The server side of the sync protocol over real WebSockets on loopback: a
-// test double of a deployment. Every connection is recorded; the newest one
-// is the one scripted. It runs on a thread of its own, so tests call it from
-// theirs.
+// test double of a deployment. It serves any number of connections at once,
+// each with its own query set and state version; every message is recorded,
+// and the newest connection is the one scripted by the raw calls below. It
+// runs on a thread of its own, so tests call it from theirs.
 class FakeDeployment final {
 public:
     enum class Transport { Plain, Tls };
@@ -60,8 +61,11 @@ public:
     // Skips messages of other types; returns the first of `type`.
     nlohmann::json next_message_of_type(const std::string& type);
     std::size_t handshake_count() const;
+    // Drops the messages recorded so far, so that the next waits see only newer ones.
+    void forget_messages();
     // Waits until every accepted connection has been closed by the client.
     void wait_until_no_connection_is_open();
+    void wait_until_open_connections_are(std::size_t count);
 
     // --- Scripting the newest connection.
     void send(const nlohmann::json& message);
@@ -78,6 +82,12 @@ public:
     // Answers every query-set change, authentication, mutation and action as
     // a deployment would, with a transition after every change.
     void serve(Backend backend);
+    // While serving: the query's new value, kept for later subscriptions and
+    // pushed at once to every open connection that holds the query.
+    void set_query_value(const std::string& udf_path, nlohmann::json value);
+    // The query's failure, pushed to every open connection that holds it;
+    // later subscriptions get the kept value again.
+    void fail_query(const std::string& udf_path, const std::string& message);
 
     // --- Server messages in the protocol's form. A transition moves the
     // connection's state version to what the client last asked for, at a new

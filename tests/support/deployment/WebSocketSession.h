@@ -82,18 +82,18 @@ public:
         host_.set_current(self);
         host_.record_handshake(std::move(handshake));
         if (auto [error] = co_await socket_.async_accept(request, use_tuple); error) co_return;
-        host_.count_open_connection(+1);
+        host_.count_open_connection(*this, +1);
         asio::co_spawn(socket_.get_executor(), write_loop(), asio::detached);
 
         for (;;) {
             beast::flat_buffer message;
             auto [error, size] = co_await socket_.async_read(message, use_tuple);
             if (error) break;
-            if (socket_.got_text()) host_.on_client_message(beast::buffers_to_string(message.data()));
+            if (socket_.got_text()) host_.on_client_message(*this, beast::buffers_to_string(message.data()));
         }
         closed_ = true;
         wake_.cancel();
-        host_.count_open_connection(-1);
+        host_.count_open_connection(*this, -1);
     }
 
 private:
