@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace tidewell {
 
@@ -27,6 +29,14 @@ protected:
     // What a shape node paints.
     static const platform::ui::ShapePaint& paint(const platform::ui::Node& shape) {
         return shape.as<platform::ui::kind::ShapeView>()->paint;
+    }
+    // Each shadow of the node as colour, blur radius, x and y, from the content outwards.
+    using ShadowSpec = std::tuple<platform::ui::Color, double, double, double>;
+    static std::vector<ShadowSpec> shadows(const platform::ui::Node& node) {
+        std::vector<ShadowSpec> specs;
+        for (const auto* shadow : node.modifiersOf<platform::ui::Shadow>())
+            specs.emplace_back(shadow->color, shadow->radius, shadow->x, shadow->y);
+        return specs;
     }
     template <class Layer>
     static const platform::ui::ShapePaint& layerPaint(const platform::ui::Node& node) {

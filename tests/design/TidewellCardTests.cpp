@@ -35,12 +35,8 @@ TEST_F(CardTest, CardPadsItsContentOnAShadowedRoundedFillUnderAHairlineBorder) {
         const Node& fill = *content.attached<Background>();
         EXPECT_EQ(paint(fill).shape, RoundedRectangle(12));
         EXPECT_EQ(paint(fill).fill, tidewellCardColor());
-        const auto shadows = fill.modifiersOf<Shadow>();
-        ASSERT_EQ(shadows.size(), 2u);
-        EXPECT_EQ(shadows[0]->color, tidewellPrimary().opacity(0.08));
-        EXPECT_EQ((std::tuple{shadows[0]->radius, shadows[0]->x, shadows[0]->y}), (std::tuple{10.0, 0.0, 4.0}));
-        EXPECT_EQ(shadows[1]->color, Color::black().opacity(0.04));
-        EXPECT_EQ((std::tuple{shadows[1]->radius, shadows[1]->x, shadows[1]->y}), (std::tuple{2.0, 0.0, 1.0}));
+        EXPECT_EQ(shadows(fill), (std::vector<ShadowSpec>{{tidewellPrimary().opacity(0.08), 10, 0, 4},
+                                                          {Color::black().opacity(0.04), 2, 0, 1}}));
 
         const ShapePaint& border = layerPaint<Overlay>(content);
         EXPECT_EQ(border.shape, RoundedRectangle(12));
@@ -52,7 +48,7 @@ TEST_F(CardTest, CardPadsItsContentOnAShadowedRoundedFillUnderAHairlineBorder) {
 TEST_F(CardTest, CardColoursFollowTheAppearanceButTheSecondShadowStaysBlack) {
     const Node& content = *tree(TidewellCard{Text("Today")}).findText("Today");
     const Node& fill = *content.attached<Background>();
-    const auto shadows = fill.modifiersOf<Shadow>();
+    const auto cast = fill.modifiersOf<Shadow>();
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         const bool dark = scheme == ColorScheme::dark;
         const auto& card = TidewellSemanticColorToken::of(TidewellColorRole::card);
@@ -60,8 +56,8 @@ TEST_F(CardTest, CardColoursFollowTheAppearanceButTheSecondShadowStaysBlack) {
         const auto& primary = TidewellSemanticColorToken::of(TidewellColorRole::primary);
         EXPECT_EQ(paint(fill).fill->resolve(scheme), rgba(dark ? card.darkRGB : card.lightRGB));
         EXPECT_EQ(layerPaint<Overlay>(content).stroke->resolve(scheme), rgba(dark ? border.darkRGB : border.lightRGB));
-        EXPECT_EQ(shadows[0]->color.resolve(scheme), rgba(dark ? primary.darkRGB : primary.lightRGB, 0.08));
-        EXPECT_EQ(shadows[1]->color.resolve(scheme), (Rgba{0, 0, 0, 0.04}));
+        EXPECT_EQ(cast[0]->color.resolve(scheme), rgba(dark ? primary.darkRGB : primary.lightRGB, 0.08));
+        EXPECT_EQ(cast[1]->color.resolve(scheme), (Rgba{0, 0, 0, 0.04}));
     }
 }
 

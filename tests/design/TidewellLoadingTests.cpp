@@ -141,9 +141,8 @@ TEST_F(LoadingTest, StatusCardDrawsGlyphRowBarAndChipsOnItsMaterialCard) {
     EXPECT_EQ(std::get<Background>(modifiers[1]).material, Material::regular);
     EXPECT_EQ(std::get<ClipShape>(modifiers[2]).shape, RoundedRectangle(12));
     EXPECT_EQ(layerPaint<Overlay>(card).stroke, tidewellPrimary().opacity(0.14));
-    const auto& shadow = std::get<Shadow>(modifiers[4]);
-    EXPECT_EQ(shadow.color, tidewellForeground().opacity(0.1));
-    EXPECT_EQ((std::tuple{shadow.radius, shadow.x, shadow.y}), (std::tuple{16.0, 0.0, 8.0}));
+    EXPECT_TRUE(std::holds_alternative<Shadow>(modifiers[4]));
+    EXPECT_EQ(shadows(card), (std::vector<ShadowSpec>{{tidewellForeground().opacity(0.1), 16, 0, 8}}));
 }
 
 TEST_F(LoadingTest, StatusCardWithoutChipsStillDrawsGlyphAndBarAndRepeatedChipsAllDraw) {

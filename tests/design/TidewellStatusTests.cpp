@@ -104,9 +104,8 @@ TEST_F(StatusTest, FeedbackBlockLaysOutItsLinesAndFrameInOrder) {
     EXPECT_EQ(std::get<Background>(modifiers[3]).material, Material::regular);
     EXPECT_EQ(std::get<ClipShape>(modifiers[4]).shape, RoundedRectangle(12));
     EXPECT_TRUE(std::holds_alternative<Overlay>(modifiers[5]));
-    const auto& shadow = std::get<Shadow>(modifiers[6]);
-    EXPECT_EQ(shadow.color, tidewellForeground().opacity(0.12));
-    EXPECT_EQ((std::tuple{shadow.radius, shadow.x, shadow.y}), (std::tuple{18.0, 0.0, 10.0}));
+    EXPECT_TRUE(std::holds_alternative<Shadow>(modifiers[6]));
+    EXPECT_EQ(shadows(block), (std::vector<ShadowSpec>{{tidewellForeground().opacity(0.12), 18, 0, 10}}));
 }
 
 TEST_F(StatusTest, FeedbackBlockShowsNoDetailLineForAnAbsentOrBlankMessage) {

@@ -128,12 +128,8 @@ TEST_F(TabBarTest, BarIsAPaddedPrimaryCapsuleWithTwoShadowsAlsoWithNoTabs) {
         const Node& background = *root.attached<Background>();
         EXPECT_EQ(paint(background).shape, Capsule());
         EXPECT_EQ(paint(background).fill, tidewellPrimary());
-        const auto shadows = background.modifiersOf<Shadow>();
-        ASSERT_EQ(shadows.size(), 2u);
-        EXPECT_EQ(shadows[0]->color, tidewellPrimary().opacity(0.22));
-        EXPECT_EQ((std::tuple{shadows[0]->radius, shadows[0]->x, shadows[0]->y}), (std::tuple{24.0, 0.0, 10.0}));
-        EXPECT_EQ(shadows[1]->color, Color::black().opacity(0.08));
-        EXPECT_EQ((std::tuple{shadows[1]->radius, shadows[1]->x, shadows[1]->y}), (std::tuple{8.0, 0.0, 2.0}));
+        EXPECT_EQ(shadows(background), (std::vector<ShadowSpec>{{tidewellPrimary().opacity(0.22), 24, 0, 10},
+                                                                {Color::black().opacity(0.08), 8, 0, 2}}));
     }
 }
 

@@ -162,7 +162,8 @@ TEST_F(TimerDialTest, ClockAndDetailTakeTheirSizedFontsLimitsAndCentredLines) {
     EXPECT_EQ(texts.environment.multilineTextAlignment, TextAlignment::center);
 
     const Node& clockText = *dial.findText("1:05:09");
-    EXPECT_EQ(clockText.environment.font, tidewellMonoSized(60, FontWeight::semibold));  // not the timer style's bold 42
+    EXPECT_EQ(clockText.environment.font,
+              tidewellMonoSized(60, FontWeight::semibold));  // not the timer style's bold 42
     EXPECT_EQ(clockText.environment.tracking, 0);
     EXPECT_TRUE(clockText.environment.monospacedDigit);
     EXPECT_EQ(clockText.environment.minimumScaleFactor, 0.75);
