@@ -6,8 +6,6 @@
 
 namespace tidewell {
 
-using platform::ui::Color;
-
 TidewellTimerDialToneStyle style(TidewellTimerDialTone tone) {
     switch (tone) {
         case TidewellTimerDialTone::setup:
