@@ -4,9 +4,19 @@
 // or serves the gallery live on loopback, to be looked at and clicked in the
 // browser, until interrupted:
 //   tidewell_design_gallery --serve [--no-open]
+#include "design/TidewellActionRow.h"
+#include "design/TidewellCardHeader.h"
 #include "design/TidewellDesign.h"
+#include "design/TidewellEmptyState.h"
+#include "design/TidewellFeedbackView.h"
+#include "design/TidewellFocusLoadingCard.h"
+#include "design/TidewellPill.h"
 #include "design/TidewellRoutineCardTheme.h"
+#include "design/TidewellSectionHeader.h"
 #include "design/TidewellSemanticColorToken.h"
+#include "design/TidewellTabBar.h"
+#include "design/TidewellTimerDial.h"
+#include "design/TidewellWebGridBackground.h"
 #include "platform/appkit/LinuxWorkspace.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
@@ -19,6 +29,7 @@
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
 
 #include <fmt/format.h>
@@ -160,6 +171,145 @@ View buttonGrid() {
     return Grid(std::move(rows), HorizontalAlignment::leading, 24, 16);
 }
 
+View cardsAndHeaders() {
+    return HStack(
+        {View(TidewellCard{
+                  VStack({TidewellCardHeader{.title = "Routine break",
+                                             .subtitle = "Pause every active routine for ten minutes, once an hour.",
+                                             .systemImage = "cup.and.saucer.fill",
+                                             .actions = Button("Start", [] {}).modifier(tidewellPrimaryButton())},
+                          Text("A card pads its content by 20 points on the card colour.")
+                              .modifier(tidewellText(TidewellTextStyle::body))
+                              .foregroundColor(tidewellForeground())},
+                         HorizontalAlignment::leading, 16)})
+             .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity)),
+         VStack({TidewellSectionHeader{.title = "Section header", .subtitle = "A title over an optional subtitle"},
+                 View(TidewellCardHeader{.title = "A header with neither badge nor subtitle",
+                                         .subtitle = {},
+                                         .systemImage = {},
+                                         .actions = {}})
+                     .modifier(tidewellCard())},
+                HorizontalAlignment::leading, 16)
+             .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))},
+        VerticalAlignment::top, 24);
+}
+
+View statuses() {
+    std::vector<View> pills;
+    std::vector<View> feedback;
+    const std::pair<std::string, std::string> words[] = {{"Active", "checkmark.circle.fill"},
+                                                         {"Paused", "cup.and.saucer.fill"},
+                                                         {"Ends soon", "exclamationmark.triangle.fill"},
+                                                         {"Blocked", "xmark.circle.fill"}};
+    for (std::size_t index = 0; index < allTidewellPillTones.size(); ++index) {
+        const auto tone = allTidewellPillTones[index];
+        pills.push_back(TidewellPill{words[index].first, words[index].second, tone});
+        feedback.push_back(TidewellFeedbackView{
+            words[index].first + " feedback",
+            index == 1 ? std::optional<std::string>{} : "A message of up to two lines that may shrink a little.", tone,
+            words[index].second});
+    }
+    return VStack({HStack(std::move(pills), VerticalAlignment::center, 8),
+                   LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 400}}, std::move(feedback),
+                             HorizontalAlignment::leading, 16),
+                   HStack({View(TidewellEmptyState{"No routines yet", "Create one on the website to see it here."})
+                               .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity)),
+                           View(TidewellActionRow{Text("Deep Work apps")
+                                                      .modifier(tidewellText(TidewellTextStyle::rowTitle))
+                                                      .foregroundColor(tidewellForeground()),
+                                                  Button("Choose", [] {}).modifier(tidewellSecondaryButton())})
+                               .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))},
+                          VerticalAlignment::top, 24)},
+                  HorizontalAlignment::leading, 16);
+}
+
+struct TabBarSample {
+    View body(BuildContext& context) const {
+        const auto selected = context.state(StateKey<std::string>{"tab"}, std::string("Focus"));
+        return View(TidewellTabBar<std::string>{.tabs = {"Focus", "Routines", "Settings"},
+                                                .selectedTab = selected.binding(),
+                                                .label = [](const std::string& tab, bool) { return Text(tab); },
+                                                .key = [](const std::string& tab) { return tab; }})
+            .frame(Frame::fixed(380, std::nullopt));
+    }
+};
+
+View tabBarAndGrid() {
+    // The grid stands in the frame, so that its reader is offered the frame's size.
+    const View grid =
+        ZStack({TidewellWebGridBackground{44, 0.38}, caption("Grid, spacing 44, line opacity 0.38").padding(12)},
+               Alignment::topLeading())
+            .frame(Frame::fixed(380, 176, Alignment::topLeading()))
+            .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
+    return HStack({View(TabBarSample{}), grid}, VerticalAlignment::top, 48);
+}
+
+struct OverlaySample {
+    View body(BuildContext& context) const {
+        const auto presented = context.state(StateKey<bool>{"presented"}, true);
+        const View screen =
+            VStack({Text("Edit routine")
+                        .modifier(tidewellText(TidewellTextStyle::cardTitle))
+                        .foregroundColor(tidewellForeground()),
+                    Text("The screen under the overlay is disabled.")
+                        .modifier(tidewellText(TidewellTextStyle::caption))
+                        .foregroundColor(tidewellMutedForeground()),
+                    Spacer(),
+                    HStack({Button("Save routine", [] {}).modifier(tidewellPrimaryButton()),
+                            Button("Cancel", [] {}).modifier(tidewellSecondaryButton())},
+                           VerticalAlignment::center, 8)},
+                   HorizontalAlignment::leading, 8)
+                .padding(20)
+                .frame(Frame::fixed(420, 240, Alignment::topLeading()))
+                .modifier(tidewellLoadingOverlay(*presented, "Saving your routine", "Sending it to your account"));
+        return VStack({screen, Toggle(caption("Show the loading overlay"), presented.binding())},
+                      HorizontalAlignment::leading, 12);
+    }
+};
+
+View loading() {
+    return HStack({View(TidewellFocusLoadingCard{"Loading your focus session", "Fetching the timer, routines and apps"})
+                       .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading())),
+                   View(OverlaySample{})},
+                  VerticalAlignment::top, 48);
+}
+
+View timerDials() {
+    struct Sample {
+        std::string time;
+        std::string detail;
+        TidewellTimerDialTone tone;
+        double value;
+        double size;
+        bool compact;
+    };
+    const Sample samples[] = {
+        {"25:00", "Ready to focus", TidewellTimerDialTone::setup, 0, 180, true},
+        {"14:32", "Left in this focus period", TidewellTimerDialTone::focus, 57.9, 300, false},
+        {"3:05", "Break", TidewellTimerDialTone::breakSession, 38, 240, false},
+        {"50:00", "Session complete", TidewellTimerDialTone::complete, 100, 180, true},
+        {"0:45", "Ends soon", TidewellTimerDialTone::warning, 96, 180, true},
+        {"--:--", "Not started", TidewellTimerDialTone::neutral, 0, 180, true},
+    };
+    std::vector<View> dials;
+    for (const auto& sample : samples)
+        dials.push_back(TidewellTimerDial{.time = sample.time,
+                                          .detail = sample.detail,
+                                          .tone = sample.tone,
+                                          .value = sample.value,
+                                          .size = sample.size,
+                                          .compact = sample.compact,
+                                          .foregroundColor = std::nullopt});
+    dials.push_back(TidewellTimerDial{.time = "9:59",
+                                      .detail = "Foreground colour given",
+                                      .tone = TidewellTimerDialTone::breakSession,
+                                      .value = 20,
+                                      .size = 180,
+                                      .compact = true,
+                                      .foregroundColor = tidewellPrimary()});
+    return FlowStack(std::move(dials), 24);
+}
+
 struct Gallery {
     View body() const {
         std::vector<View> swatches;
@@ -181,7 +331,9 @@ struct Gallery {
                        section("Routine card themes", LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 300}},
                                                                 std::move(cards), HorizontalAlignment::leading, 12)),
                        section("Text styles", VStack(std::move(styles), HorizontalAlignment::leading, 14)),
-                       section("Buttons", buttonGrid())},
+                       section("Buttons", buttonGrid()), section("Cards and headers", cardsAndHeaders()),
+                       section("Status", statuses()), section("Tab bar and grid", tabBarAndGrid()),
+                       section("Loading", loading()), section("Timer dial", timerDials())},
                       HorizontalAlignment::leading, 32)
             .padding(32)
             .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))

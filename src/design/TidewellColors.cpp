@@ -35,7 +35,7 @@ const Color& tidewellBackground() {
 const Color& tidewellForeground() {
     return sharedColor<TidewellColorRole::foreground>();
 }
-const Color& tidewellCard() {
+const Color& tidewellCardColor() {
     return sharedColor<TidewellColorRole::card>();
 }
 const Color& tidewellPopover() {

@@ -12,7 +12,8 @@ platform::ui::Color tidewellColor(TidewellColorRole role);
 // The shared colours of the common roles, each made once on first use.
 const platform::ui::Color& tidewellBackground();
 const platform::ui::Color& tidewellForeground();
-const platform::ui::Color& tidewellCard();
+// Named apart from the card modifier `tidewellCard()`, which C++ cannot overload on its result.
+const platform::ui::Color& tidewellCardColor();
 const platform::ui::Color& tidewellPopover();
 const platform::ui::Color& tidewellPrimary();
 const platform::ui::Color& tidewellPrimaryForeground();

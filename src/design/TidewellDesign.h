@@ -1,13 +1,16 @@
 #pragma once
 
+#include "design/TidewellCard.h"
 #include "design/TidewellColors.h"
 #include "design/TidewellFonts.h"
+#include "design/TidewellLoadingOverlay.h"
 #include "design/TidewellTextStyle.h"
 #include "platform/ui/View.h"
 
 namespace tidewell {
 
-// View operations of the design system, applied with `View::modifier`.
+// View operations of the design system, applied with `View::modifier`; the
+// card and the loading overlay are declared with their views.
 
 // The style's font with a tracking of 0. A font set closer to a text wins over it.
 platform::ui::ViewModifier tidewellText(TidewellTextStyle style);

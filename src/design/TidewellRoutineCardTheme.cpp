@@ -37,8 +37,8 @@ TidewellRoutineCardTheme TidewellRoutineCardTheme::forRoutineTitle(const std::st
                 tidewellBackground().opacity(0.72),
                 tidewellSecondaryForeground().opacity(0.12)};
     }
-    return {tidewellCard(),  tidewellForeground(), tidewellMutedForeground(), tidewellMuted(),
-            tidewellMuted(), tidewellSecondary(),  tidewellBorder()};
+    return {tidewellCardColor(), tidewellForeground(), tidewellMutedForeground(), tidewellMuted(),
+            tidewellMuted(),     tidewellSecondary(),  tidewellBorder()};
 }
 
 }  // namespace tidewell

@@ -87,7 +87,7 @@ TEST(TidewellColorTest, SharedColorsAreMadeOnceAndFollowTheAppearanceWhereverThe
     const Case cases[] = {
         {tidewellBackground, TidewellColorRole::background},
         {tidewellForeground, TidewellColorRole::foreground},
-        {tidewellCard, TidewellColorRole::card},
+        {tidewellCardColor, TidewellColorRole::card},
         {tidewellPopover, TidewellColorRole::popover},
         {tidewellPrimary, TidewellColorRole::primary},
         {tidewellPrimaryForeground, TidewellColorRole::primaryForeground},

@@ -106,6 +106,19 @@ Expansion expansionOf(const Node& node) {
     return expansion;
 }
 
+namespace {
+
+// Whether the view's outermost modifier is a frame that caps its growth along
+// an axis. Stretched, such a view would stop at the cap at the start of its
+// room; filling the room up to the cap instead lets the parent align it.
+bool isCapped(const Node& node, std::optional<double> Frame::*bound) {
+    if (node.modifiers.empty()) return false;
+    const auto* frame = std::get_if<Frame>(&node.modifiers.back());
+    return frame && frame->*bound && *(frame->*bound) != infinity;
+}
+
+}  // namespace
+
 std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansion) {
     if (const auto* spacer = node.as<kind::Spacer>())
         return fmt::format("flex:1 1 0;min-{}:{}px;", axis == ParentAxis::row ? "width" : "height",
@@ -115,16 +128,17 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
     std::string style;
     switch (axis) {
         case ParentAxis::column:
-            if (expansion.horizontal) style += "align-self:stretch;";
+            if (expansion.horizontal) style += isCapped(node, &Frame::maxWidth) ? "width:100%;" : "align-self:stretch;";
             if (expansion.vertical) style += "flex:1 1 0;min-height:0;";
             break;
         case ParentAxis::row:
             if (expansion.horizontal) style += "flex:1 1 0;min-width:0;";
-            if (expansion.vertical) style += "align-self:stretch;";
+            if (expansion.vertical) style += isCapped(node, &Frame::maxHeight) ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::layered:
-            if (expansion.horizontal) style += "justify-self:stretch;";
-            if (expansion.vertical) style += "align-self:stretch;";
+            if (expansion.horizontal)
+                style += isCapped(node, &Frame::maxWidth) ? "width:100%;" : "justify-self:stretch;";
+            if (expansion.vertical) style += isCapped(node, &Frame::maxHeight) ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::flow:
             style += "flex:none;";

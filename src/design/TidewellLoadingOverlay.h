@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <string>
+
+namespace tidewell {
+
+// While `isPresented`, disables the view and lays a loading card with the
+// title and message over it; the card fades in and out.
+platform::ui::ViewModifier tidewellLoadingOverlay(bool isPresented, std::string title, std::string message);
+
+}  // namespace tidewell

@@ -1,0 +1,37 @@
+#include "design/TidewellTabBar.h"
+
+#include "design/TidewellColors.h"
+#include "design/TidewellDesign.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ButtonStyle.h"
+#include "platform/ui/Stack.h"
+
+namespace tidewell {
+
+using namespace platform::ui;
+
+View tidewellTabItem(View label, bool isSelected, std::function<void()> select) {
+    const View capsule =
+        label.modifier(tidewellText(TidewellTextStyle::tab))
+            .foregroundColor(isSelected ? tidewellPrimary() : tidewellPrimaryForeground())
+            .frame(Frame::flexible().withMaxWidth(infinity))
+            .padding(EdgeInsets::vertical(10))
+            .contentShape(Rectangle())
+            .background(Capsule().fill(isSelected ? tidewellPrimaryForeground() : Color::clear()))
+            .overlay(Capsule().stroke(isSelected ? tidewellPrimaryForeground().opacity(0.26) : Color::clear(), {1}));
+    const View item = Button(capsule, std::move(select))
+                          .buttonStyle(plainButtonStyle())
+                          .frame(Frame::flexible().withMaxWidth(infinity));
+    return isSelected ? item.accessibilityAddTraits({AccessibilityTrait::isSelected}) : item;
+}
+
+View tidewellTabBarBody(std::vector<View> items) {
+    return HStack(std::move(items), VerticalAlignment::center, 4)
+        .padding(6)
+        .background(Capsule()
+                        .fill(tidewellPrimary())
+                        .shadow(tidewellPrimary().opacity(0.22), 24, 0, 10)
+                        .shadow(Color::black().opacity(0.08), 8, 0, 2));
+}
+
+}  // namespace tidewell

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/async/MainActor.h"
+#include "platform/async/ManualClock.h"
+#include "platform/ui/Node.h"
+#include "platform/ui/ViewHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace tidewell {
+
+// Shows design components in a host on a virtual clock, for their trees to be read.
+class DesignTest : public ::testing::Test {
+protected:
+    std::shared_ptr<platform::ui::ViewHost> host(platform::ui::View root, platform::ui::Size rootSize = {}) {
+        auto shown = platform::ui::ViewHost::create(std::move(root), mainActor, clock);
+        shown->setRootSize(rootSize);
+        return shown;
+    }
+    const platform::ui::Node& tree(platform::ui::View root, platform::ui::Size rootSize = {}) {
+        hosts.push_back(host(std::move(root), rootSize));
+        return hosts.back()->tree();
+    }
+
+    // What a shape node paints.
+    static const platform::ui::ShapePaint& paint(const platform::ui::Node& shape) {
+        return shape.as<platform::ui::kind::ShapeView>()->paint;
+    }
+    // Each shadow of the node as colour, blur radius, x and y, from the content outwards.
+    using ShadowSpec = std::tuple<platform::ui::Color, double, double, double>;
+    static std::vector<ShadowSpec> shadows(const platform::ui::Node& node) {
+        std::vector<ShadowSpec> specs;
+        for (const auto* shadow : node.modifiersOf<platform::ui::Shadow>())
+            specs.emplace_back(shadow->color, shadow->radius, shadow->x, shadow->y);
+        return specs;
+    }
+    template <class Layer>
+    static const platform::ui::ShapePaint& layerPaint(const platform::ui::Node& node) {
+        return paint(*node.attached<Layer>());
+    }
+
+    platform::MainActor mainActor;
+    platform::ManualClock clock{platform::Clock::TimePoint{}};
+    std::vector<std::shared_ptr<platform::ui::ViewHost>> hosts;
+};
+
+}  // namespace tidewell
