@@ -73,14 +73,21 @@ void FocusSessionStore::observe(const AuthToken& token, bool force) {
     observationID_ = id;
     statsObservationID_ = statsId;
 
-    // Each result is handled in a turn of its own, after the callback returned.
-    observation_ = client_->observeFocusSession(token, [weakStore = weak_from_this(), &mainActor = mainActor_, id,
-                                                        token](ObservationResult<std::optional<FocusSession>> result) {
-        mainActor.post([weakStore, id, token, result = std::move(result)] {
-            if (auto store = weakStore.lock()) store->handleFocusSessionUpdate(result, id, token);
-        });
-    });
+    observation_ =
+        client_->observeFocusSession(token, resultHandler(id, token, &FocusSessionStore::handleFocusSessionUpdate));
     observeStats(token, statsId);
+}
+
+template <class Value>
+ObservationHandler<std::optional<Value>> FocusSessionStore::resultHandler(platform::Uuid id, const AuthToken& token,
+                                                                          ResultHandling<Value> handle) {
+    // Each result is handled in a turn of its own, after the callback returned.
+    return [weakStore = weak_from_this(), &mainActor = mainActor_, id, token,
+            handle](ObservationResult<std::optional<Value>> result) {
+        mainActor.post([weakStore, id, token, handle, result = std::move(result)] {
+            if (auto store = weakStore.lock()) ((*store).*handle)(result, id, token);
+        });
+    };
 }
 
 void FocusSessionStore::handleFocusSessionUpdate(const ObservationResult<std::optional<FocusSession>>& result,
@@ -146,12 +153,8 @@ void FocusSessionStore::scheduleReconnect(const AuthToken& token) {
 
 void FocusSessionStore::observeStats(const AuthToken& token, platform::Uuid id) {
     if (statsObservation_) statsObservation_->cancel();
-    statsObservation_ = client_->observeFocusStats(token, [weakStore = weak_from_this(), &mainActor = mainActor_, id,
-                                                           token](ObservationResult<std::optional<FocusStats>> result) {
-        mainActor.post([weakStore, id, token, result = std::move(result)] {
-            if (auto store = weakStore.lock()) store->handleFocusStatsUpdate(result, id, token);
-        });
-    });
+    statsObservation_ =
+        client_->observeFocusStats(token, resultHandler(id, token, &FocusSessionStore::handleFocusStatsUpdate));
 }
 
 void FocusSessionStore::handleFocusStatsUpdate(const ObservationResult<std::optional<FocusStats>>& result,

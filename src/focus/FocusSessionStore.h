@@ -85,6 +85,14 @@ private:
     FocusSessionStore(std::shared_ptr<const FocusSessionClient> client, platform::Clock::Duration reconnectDelay,
                       platform::MainActor& mainActor, platform::Clock& clock);
 
+    template <class Value>
+    using ResultHandling = void (FocusSessionStore::*)(const ObservationResult<std::optional<Value>>&, platform::Uuid,
+                                                       const AuthToken&);
+
+    // Hands each result of generation `id` to `handle` on the main actor while the store lives.
+    template <class Value>
+    ObservationHandler<std::optional<Value>> resultHandler(platform::Uuid id, const AuthToken& token,
+                                                           ResultHandling<Value> handle);
     void handleFocusSessionUpdate(const ObservationResult<std::optional<FocusSession>>& result, platform::Uuid id,
                                   const AuthToken& token);
     void createSessionIfNeeded(const AuthToken& token, platform::Uuid id);
