@@ -46,11 +46,11 @@ std::expected<Delivery, std::string> sendToListener(const std::filesystem::path&
 
 class SingleInstance::State final : public std::enable_shared_from_this<State> {
 public:
-    State(MainActor& mainActor, std::filesystem::path socketPath, Logger logger)
-        : mainActor(mainActor),
-          socketPath(std::move(socketPath)),
-          logger(std::move(logger)),
-          acceptor(mainActor.context()) {}
+    State(MainActor& actor, std::filesystem::path path, Logger log)
+        : mainActor(actor),
+          socketPath(std::move(path)),
+          logger(std::move(log)),
+          acceptor(actor.context()) {}
 
     void listen() {
         acceptor.open();
