@@ -1,0 +1,61 @@
+#include "sync/client/sync/host_resolver.h"
+
+#include "platform/async/Runtime.h"
+#include "support/deployment/RunOnRuntime.h"
+
+#include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/error.hpp>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace tidewell::sync {
+namespace {
+
+// A lookup that holds its reply until the test hands it an answer, as a slow
+// name server would.
+struct HeldLookup {
+    std::promise<std::function<void(ResolvedHost)>> asked;
+
+    HostLookup lookup() {
+        return [this](const std::string&, const std::string&, std::function<void(ResolvedHost)> reply) {
+            asked.set_value(std::move(reply));
+        };
+    }
+};
+
+TEST(HostResolverTest, TheAnswerReachesTheCallerFromAnotherThread) {
+    platform::Runtime runtime;
+    HeldLookup held;
+    auto waiting = std::async(std::launch::async, [&] {
+        auto reply = held.asked.get_future().get();
+        reply(std::unexpected(make_error_code(boost::asio::error::host_not_found)));
+    });
+    const auto resolved = test::run_on(runtime.executor(), resolve_host("deployment.test", "443", held.lookup()));
+    waiting.get();
+    ASSERT_FALSE(resolved);
+    EXPECT_EQ(resolved.error(), boost::asio::error::host_not_found);
+}
+
+// The answer comes, and is released, on the lookup's own thread after the
+// caller's loop has been torn down: it must touch nothing of that loop.
+TEST(HostResolverTest, AnAnswerAfterTheCallersLoopIsGoneTouchesNothingOfIt) {
+    auto runtime = std::make_unique<platform::Runtime>();
+    HeldLookup held;
+    auto asked = held.asked.get_future();
+    boost::asio::co_spawn(runtime->executor(), resolve_host("deployment.test", "443", held.lookup()),
+                          boost::asio::detached);
+    auto reply = asked.get();
+    runtime.reset();
+    std::thread lookup_thread([reply = std::move(reply)]() mutable {
+        reply(std::unexpected(make_error_code(boost::asio::error::host_not_found)));
+        reply = nullptr;
+    });
+    lookup_thread.join();
+}
+
+}  // namespace
+}  // namespace tidewell::sync
