@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tidewell {
 namespace {
 
@@ -234,6 +236,29 @@ TEST_F(AppSelectionScreenTest, AChangeThatCannotBeSavedShowsItsErrorAndChangesNo
     std::filesystem::remove_all(selectionsFile);
     press("Add Editor");
     EXPECT_EQ(errorLine(), "") << "the next success clears it";
+}
+
+TEST_F(AppSelectionScreenTest, RowsShowTheEntrysIconFromTheIconThemeElseTheGenericSymbol) {
+    const auto themed = folder / "share/icons/hicolor/48x48/apps/org.example.Editor.png";
+    const auto scalable = folder / "home/icons/hicolor/scalable/apps/viewer.svg";
+    for (const auto& icon : {themed, scalable}) {
+        std::filesystem::create_directories(icon.parent_path());
+        std::ofstream(icon) << "icon";
+    }
+    writeEntry(systemApps, "org.example.Editor", "Editor", "Icon=org.example.Editor\n");
+    writeEntry(systemApps, "org.example.Viewer", "Viewer", "Icon=viewer\n");
+    writeEntry(systemApps, "org.example.Atlas", "Atlas", "Icon=" + themed.string() + "\n");
+    writeEntry(systemApps, "org.example.Blank", "Blank", "Icon=../../../etc/passwd\n");
+    show(screen());
+    finishScan();
+    const auto iconOf = [&](std::string_view name) {
+        const auto* image = tree().findText(name)->enclosing<kind::HStack>()->find<kind::Image>()->as<kind::Image>();
+        return image->file.empty() ? image->systemName : image->file.string();
+    };
+    EXPECT_EQ(iconOf("Editor"), themed.string());
+    EXPECT_EQ(iconOf("Viewer"), scalable.string()) << "the user's own theme folder, scalable first";
+    EXPECT_EQ(iconOf("Atlas"), themed.string()) << "an absolute path";
+    EXPECT_EQ(iconOf("Blank"), "square.grid.2x2") << "a name that is a path is no icon name";
 }
 
 TEST_F(AppSelectionScreenTest, WithoutBlocklistsNothingCanBeAdded) {
