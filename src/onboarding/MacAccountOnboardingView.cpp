@@ -14,6 +14,7 @@
 #include "platform/ui/Picker.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Shape.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Stepper.h"
 #include "platform/ui/Text.h"
@@ -112,7 +113,11 @@ struct StepViews {
                                                                       update(flowState, [&](auto& changed) {
                                                                           changed.siteInput = std::move(text);
                                                                       });
-                                                                  })),
+                                                                  }))
+                        // The rounded-border field look.
+                        .padding(EdgeInsets{4, 6, 4, 6})
+                        .background(RoundedRectangle(6).fill(tidewellBackground()))
+                        .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1})),
                     Button("Add", [flowState] { update(flowState, [](auto& changed) { changed.addSite(); }); })
                         .modifier(tidewellSecondaryButton())
                         .disabled(!flow->canAddSite())},
