@@ -46,28 +46,29 @@ std::string_view AppBlockingAppSelection::matchingCountLabel(std::string_view se
     return searchText.empty() ? "Available" : "Matching";
 }
 
-std::vector<AppSelectionRow> AppBlockingAppSelection::rows(const std::vector<MacInstalledApp>& installedApps,
-                                                           std::string_view searchText, bool isScanning) const {
+AppBlockingAppSelection::Listing AppBlockingAppSelection::listing(const std::vector<MacInstalledApp>& installedApps,
+                                                                  std::string_view searchText, bool isScanning) const {
     const auto selected = selectedApps();
     std::set<std::string, std::less<>> selectedIdentifiers;
     for (const auto& app : selected) selectedIdentifiers.insert(app.bundleIdentifier);
 
-    std::vector<AppSelectionRow> rows;
+    Listing listing{.selectedCount = selected.size()};
     for (const auto& app : filteredApps(installedApps, searchText)) {
-        rows.push_back({app.bundleIdentifier, app.displayName, app.appURL,
-                        app.pickerState(selectedIdentifiers, ownBundleIdentifier_)});
+        ++listing.matchingCount;
+        listing.rows.push_back({app.bundleIdentifier, app.displayName, app.appURL,
+                                app.pickerState(selectedIdentifiers, ownBundleIdentifier_)});
     }
-    if (isScanning || selected.empty()) return rows;
+    if (isScanning || selected.empty()) return listing;
     std::set<std::string_view> scanned;
     for (const auto& installed : installedApps) scanned.insert(installed.bundleIdentifier);
     const auto query = platform::trimmingWhitespaceAndNewlines(searchText);
     for (const auto& app : selected) {
         if (scanned.contains(app.bundleIdentifier) || !matches(app, query)) continue;
-        rows.push_back({app.bundleIdentifier, app.displayName,
-                        app.appPath ? std::optional<std::filesystem::path>(*app.appPath) : std::nullopt,
-                        MacAppBlockingPickerState::selected()});
+        listing.rows.push_back({app.bundleIdentifier, app.displayName,
+                                app.appPath ? std::optional<std::filesystem::path>(*app.appPath) : std::nullopt,
+                                MacAppBlockingPickerState::selected()});
     }
-    return rows;
+    return listing;
 }
 
 AppBlockingAppSelection::Outcome AppBlockingAppSelection::addApp(const std::filesystem::path& appURL,

@@ -53,11 +53,18 @@ public:
     // "Available" for an empty search, else "Matching"; the untrimmed text decides.
     static std::string_view matchingCountLabel(std::string_view searchText);
 
-    // A row per matching installed application, then, once the scan has
-    // finished, a selected row for each matching chosen application that the
-    // scan did not find, so that it can still be removed.
-    std::vector<AppSelectionRow> rows(const std::vector<MacInstalledApp>& installedApps, std::string_view searchText,
-                                      bool isScanning) const;
+    // What the list shows for the installed applications and the search text.
+    struct Listing {
+        std::size_t selectedCount = 0;
+        // The matching installed applications.
+        std::size_t matchingCount = 0;
+        // A row per matching installed application, then, once the scan has
+        // finished, a selected row for each matching chosen application that
+        // the scan did not find, so that it can still be removed.
+        std::vector<AppSelectionRow> rows{};
+    };
+    Listing listing(const std::vector<MacInstalledApp>& installedApps, std::string_view searchText,
+                    bool isScanning) const;
 
     // Whether adding can go anywhere: there is a blocklist.
     bool canAdd() const { return !blocklists_.empty(); }

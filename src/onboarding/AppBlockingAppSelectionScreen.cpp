@@ -135,9 +135,7 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
 
     const auto& installedApps = apps.store->apps();
     const bool isScanning = apps.store->isLoading();
-    const auto rows = selection.rows(installedApps, *searchText, isScanning);
-    const auto matchingCount = AppBlockingAppSelection::filteredApps(installedApps, *searchText).size();
-    const auto selectedCount = selection.selectedApps().size();
+    const auto [selectedCount, matchingCount, rows] = selection.listing(installedApps, *searchText, isScanning);
 
     View listArea;
     if (isScanning && rows.empty()) {
