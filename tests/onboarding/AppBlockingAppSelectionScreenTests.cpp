@@ -285,7 +285,9 @@ TEST_F(AppSelectionScreenTest, LeavingDuringTheScanCancelsItAndShowingAgainScans
     press("Hide");
     EXPECT_TRUE(shows("Hidden"));
 
-    press("Show");
+    // Rendered at once, before the new scan, which may end any moment, is let in.
+    ASSERT_TRUE(host->press(*button("Show")));
+    host->tree();
     EXPECT_TRUE(shows("Loading apps"));
     finishScan();
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Editor", "Viewer"}));
