@@ -1,7 +1,11 @@
 #include "onboarding/AppBlockingAppSelectionScreen.h"
 
 #include "blocking/MacInstalledAppStore.h"
+#include "design/TidewellCard.h"
+#include "design/TidewellCardHeader.h"
 #include "design/TidewellDesign.h"
+#include "design/TidewellFocusLoadingCard.h"
+#include "design/TidewellWebGridBackground.h"
 #include "onboarding/AppBlockingAppSelection.h"
 #include "onboarding/AppSelectionViewParts.h"
 #include "onboarding/ObservedObject.h"
@@ -56,7 +60,7 @@ View headerBar(const std::string& title, const std::function<void()>& onBack) {
                              VerticalAlignment::center, 12),
                   })
         .padding(EdgeInsets{22, 16, 22, 16})
-        .background(tidewellCard());
+        .background(tidewellCardColor());
 }
 
 View rowAction(const AppSelectionRow& row, const std::function<void()>& add, const std::function<void()>& remove) {
@@ -107,9 +111,10 @@ View searchField(const State<std::string>& searchText) {
 }
 
 View screenBackground() {
-    return ZStack({tidewellBackground(),
-                   Rectangle().fill(tidewellPrimary().opacity(0.08)).frame(Frame::fixed(std::nullopt, 120))},
-                  Alignment::top());
+    return ZStack(
+        {tidewellBackground(), View(TidewellWebGridBackground{.spacing = 44, .lineOpacity = 0.38}).opacity(0.58),
+         Rectangle().fill(tidewellPrimary().opacity(0.08)).frame(Frame::fixed(std::nullopt, 120))},
+        Alignment::top());
 }
 
 }  // namespace
@@ -139,11 +144,8 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
 
     View listArea;
     if (isScanning && rows.empty()) {
-        // TODO(design): TidewellFocusLoadingCard once it lands.
-        listArea = cardContainer(VStack({styledText("Loading apps", TidewellTextStyle::cardTitle, tidewellForeground()),
-                                         styledText("Tidewell is scanning installed applications.",
-                                                    TidewellTextStyle::caption, tidewellMutedForeground())},
-                                        HorizontalAlignment::leading, 4));
+        listArea = TidewellFocusLoadingCard{.title = "Loading apps",
+                                            .message = "Tidewell is scanning installed applications."};
     } else if (!rows.empty()) {
         listArea = VStack(ForEach(
                               rows, [](const AppSelectionRow& row) { return row.bundleIdentifier; },
@@ -166,12 +168,7 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
     }
 
     std::vector<View> cardContent{
-        // TODO(design): TidewellCardHeader once it lands.
-        HStack({Image::system("square.grid.2x2").foregroundColor(tidewellPrimary()),
-                VStack({styledText("Apps", TidewellTextStyle::cardTitle, tidewellForeground()),
-                        styledText(subtitle, TidewellTextStyle::caption, tidewellMutedForeground())},
-                       HorizontalAlignment::leading, 2)},
-               VerticalAlignment::center, 10),
+        TidewellCardHeader{.title = "Apps", .subtitle = subtitle, .systemImage = "square.grid.2x2", .actions = {}},
         HStack({count(std::to_string(selectedCount), "Selected"), Divider(),
                 count(std::to_string(matchingCount),
                       std::string(AppBlockingAppSelection::matchingCountLabel(*searchText)))},
@@ -190,7 +187,7 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
 
     const std::weak_ptr<MacInstalledAppStore> store = apps.store;
     return VStack({headerBar(title, onBack), Divider(),
-                   ScrollView(VStack({cardContainer(VStack(std::move(cardContent), HorizontalAlignment::leading, 14))},
+                   ScrollView(VStack({TidewellCard{VStack(std::move(cardContent), HorizontalAlignment::leading, 14)}},
                                      HorizontalAlignment::leading, 16)
                                   .padding(16)
                                   .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)))

@@ -30,11 +30,4 @@ View changeErrorLine(std::string text) {
     return styledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
 }
 
-View cardContainer(View content) {
-    return content.padding(16)
-        .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))
-        .background(RoundedRectangle(12).fill(tidewellCard()))
-        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
-}
-
 }  // namespace tidewell

@@ -25,7 +25,4 @@ platform::ui::View appIcon(const std::optional<std::filesystem::path>& iconFile,
 // The failure of the last change, under the content: selectable, in the destructive colour.
 platform::ui::View changeErrorLine(std::string text);
 
-// The content on the card surface.
-platform::ui::View cardContainer(platform::ui::View content);
-
 }  // namespace tidewell

@@ -1,6 +1,8 @@
 #include "onboarding/MacAccountOnboardingView.h"
 
+#include "design/TidewellCard.h"
 #include "design/TidewellDesign.h"
+#include "design/TidewellLoadingOverlay.h"
 #include "onboarding/AppBlockingAppSelectionScreen.h"
 #include "onboarding/AppSelectionViewParts.h"
 #include "onboarding/FlowLayout.h"
@@ -59,6 +61,10 @@ std::vector<int> hours() {
     std::vector<int> numbers;
     for (int hour = 0; hour < 24; ++hour) numbers.push_back(hour);
     return numbers;
+}
+
+View card(View content) {
+    return TidewellCard{std::move(content)};
 }
 
 View leadingColumn(std::vector<View> children, double spacing) {
@@ -222,21 +228,21 @@ struct StepViews {
     }
 
     View content() const {
-        if (view.mode == MacAccountOnboardingMode::desktopApps) return cardContainer(appsSection());
+        if (view.mode == MacAccountOnboardingMode::desktopApps) return card(appsSection());
         switch (flow->step) {
             case 0:
-                return cardContainer(introduction());
+                return card(introduction());
             case 1: {
-                std::vector<View> cards{cardContainer(appsSection()), cardContainer(sitesSection())};
-                if (!view.filters.empty()) cards.push_back(cardContainer(categoriesSection()));
+                std::vector<View> cards{card(appsSection()), card(sitesSection())};
+                if (!view.filters.empty()) cards.push_back(card(categoriesSection()));
                 return leadingColumn(std::move(cards), 12);
             }
             case 2:
-                return cardContainer(timesGrid());
+                return card(timesGrid());
             case 3:
-                return cardContainer(goalSteppers());
+                return card(goalSteppers());
             default:
-                return cardContainer(review());
+                return card(review());
         }
     }
 };
@@ -315,20 +321,12 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
                             })
                          .modifier(tidewellPrimaryButton())
                          .disabled(flow->isCompleting));
-    parts.push_back(HStack(std::move(footer), VerticalAlignment::center, 8).padding(16).background(tidewellCard()));
+    parts.push_back(
+        HStack(std::move(footer), VerticalAlignment::center, 8).padding(16).background(tidewellCardColor()));
 
-    // TODO(design): TidewellLoadingOverlayModifier once it lands.
-    View stepView = VStack(std::move(parts), HorizontalAlignment::leading, 0).background(tidewellBackground());
-    if (flow->isCompleting) {
-        stepView = stepView.disabled(true).overlay(
-            cardContainer(
-                leadingColumn(
-                    {styledText("Creating your routines", TidewellTextStyle::cardTitle, tidewellForeground()),
-                     styledText("Setting up your plan.", TidewellTextStyle::caption, tidewellMutedForeground())},
-                    4))
-                .frame(Frame::fixed(260, std::nullopt)));
-    }
-    return stepView;
+    return VStack(std::move(parts), HorizontalAlignment::leading, 0)
+        .background(tidewellBackground())
+        .modifier(tidewellLoadingOverlay(flow->isCompleting, "Creating your routines", "Setting up your plan."));
 }
 
 }  // namespace tidewell
