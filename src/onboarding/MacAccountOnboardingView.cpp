@@ -63,8 +63,9 @@ std::vector<int> hours() {
     return numbers;
 }
 
+// Cards of one step line up at the full width whatever their content.
 View card(View content) {
-    return TidewellCard{std::move(content)};
+    return TidewellCard{content.frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))};
 }
 
 View leadingColumn(std::vector<View> children, double spacing) {
