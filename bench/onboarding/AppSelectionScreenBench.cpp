@@ -1,0 +1,108 @@
+// The app selection screen over about a thousand installed applications, a
+// few hundred of them chosen: a whole render, and one keystroke in the search
+// field with the render it causes.
+#include "onboarding/AppBlockingAppSelectionScreen.h"
+#include "platform/appkit/InMemoryOpenPanel.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "platform/ui/ViewHost.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/executor_work_guard.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tidewell;
+namespace ui = platform::ui;
+
+constexpr int installedCount = 1000;
+constexpr int selectedCount = 300;
+
+class ScreenFixture final {
+public:
+    ScreenFixture() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tidewell-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        folder_ = pattern;
+        const auto applications = folder_ / "share/applications";
+        std::filesystem::create_directories(applications);
+        environment_.set("XDG_DATA_DIRS", (folder_ / "share").string());
+        environment_.set("XDG_DATA_HOME", (folder_ / "home").string());
+        selectionStore_ = std::make_shared<MacAppBlockingSelectionStore>(
+            folder_ / "MacAppBlockingSelections.json", std::chrono::system_clock::time_point(),
+            platform::Logger("bench", "MacAppBlocking", std::make_shared<platform::MemoryLogSink>()));
+        for (int index = 0; index < installedCount; ++index) {
+            const std::string id = "org.example.App" + std::to_string(index);
+            const auto entry = applications / (id + ".desktop");
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Application " << index << "\nExec=" << id
+                                 << "\n";
+            if (index % (installedCount / selectedCount) == 0 &&
+                index / (installedCount / selectedCount) < selectedCount) {
+                auto app = MacBlockedApp::fromAppBundle(entry, platform::Instant(), std::nullopt);
+                (void)selectionStore_->add(std::move(*app), index % 2 == 0 ? "deep" : "rest");
+            }
+        }
+        host_ = ui::ViewHost::create(AppBlockingAppSelectionScreen{.title = "Apps",
+                                                                   .subtitle = "Pick what Workday blocks.",
+                                                                   .blocklists = {{.id = "deep"}, {.id = "rest"}},
+                                                                   .selectionStore = selectionStore_,
+                                                                   .onBack = [] {},
+                                                                   .services = services_},
+                                     mainActor_, clock_);
+        host_->tree();
+        auto& context = mainActor_.context();
+        while (host_->tree().findText("Loading apps")) {
+            context.restart();
+            const auto busy = boost::asio::make_work_guard(context);
+            context.run_one_for(std::chrono::seconds(30));
+            mainActor_.runUntilIdle();
+        }
+    }
+    ~ScreenFixture() {
+        host_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Types `text` into the search field and renders what follows.
+    std::size_t search(std::string text) {
+        host_->type(*host_->tree().find<ui::kind::TextField>(), std::move(text));
+        return host_->tree().children.size();
+    }
+
+private:
+    std::filesystem::path folder_;
+    platform::InMemoryProcessEnvironment environment_;
+    platform::MainActor mainActor_;
+    platform::ManualClock clock_{std::chrono::system_clock::time_point()};
+    std::shared_ptr<const AppSelectionServices> services_ =
+        std::make_shared<const AppSelectionServices>(AppSelectionServices{
+            mainActor_, clock_, environment_, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"});
+    std::shared_ptr<MacAppBlockingSelectionStore> selectionStore_;
+    std::shared_ptr<ui::ViewHost> host_;
+};
+
+void RenderWholeList(benchmark::State& state) {
+    ScreenFixture screen;
+    for (auto _ : state) benchmark::DoNotOptimize(screen.search(""));
+}
+BENCHMARK(RenderWholeList)->Unit(benchmark::kMillisecond);
+
+void SearchKeystroke(benchmark::State& state) {
+    ScreenFixture screen;
+    screen.search("Applicatio");
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        benchmark::DoNotOptimize(screen.search(longer ? "Application" : "Applicatio"));
+    }
+}
+BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "onboarding/AppBlockingAppSelectionScreen.h"
+
+#include "blocking/MacInstalledAppStore.h"
+#include "design/TidewellCard.h"
+#include "design/TidewellCardHeader.h"
+#include "design/TidewellDesign.h"
+#include "design/TidewellFocusLoadingCard.h"
+#include "design/TidewellWebGridBackground.h"
+#include "onboarding/AppBlockingAppSelection.h"
+#include "onboarding/AppSelectionViewParts.h"
+#include "onboarding/ObservedObject.h"
+#include "platform/appkit/DesktopEntryIcon.h"
+#include "platform/foundation/UnicodeText.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ButtonStyle.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Shape.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+
+namespace tidewell {
+
+using namespace platform::ui;
+
+namespace {
+
+using ChangeOutcome = AppBlockingAppSelection::Outcome;
+
+// The installed applications, scanned anew for each screen, and their icons.
+struct InstalledApps {
+    std::shared_ptr<MacInstalledAppStore> store;
+    std::map<std::filesystem::path, std::optional<std::filesystem::path>> icons;
+
+    const std::optional<std::filesystem::path>& icon(const std::filesystem::path& entry,
+                                                     const platform::ProcessEnvironment& environment) {
+        auto found = icons.find(entry);
+        if (found == icons.end()) found = icons.emplace(entry, platform::desktopEntryIcon(entry, environment)).first;
+        return found->second;
+    }
+};
+
+View count(std::string number, std::string label) {
+    return VStack({styledText(std::move(number), TidewellTextStyle::cardTitle, tidewellForeground()),
+                   styledText(std::move(label), TidewellTextStyle::meta, tidewellMutedForeground())},
+                  HorizontalAlignment::leading, 2)
+        .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
+}
+
+View headerBar(const std::string& title, const std::function<void()>& onBack) {
+    return ZStack({
+                      styledText(title, TidewellTextStyle::sectionTitle, tidewellForeground()),
+                      HStack({Button(Label("Back", "chevron.left"), onBack).modifier(tidewellSecondaryButton()),
+                              Spacer(), Button("Done", onBack).modifier(tidewellPrimaryButton())},
+                             VerticalAlignment::center, 12),
+                  })
+        .padding(EdgeInsets{22, 16, 22, 16})
+        .background(tidewellCardColor());
+}
+
+View rowAction(const AppSelectionRow& row, const std::function<void()>& add, const std::function<void()>& remove) {
+    switch (row.state.kind) {
+        case MacAppBlockingPickerState::Kind::available:
+            return Button(Image::system("plus").frame(Frame::fixed(32, 32)), add)
+                .modifier(tidewellPrimaryButton())
+                .help("Add " + row.displayName);
+        case MacAppBlockingPickerState::Kind::selected:
+            return Button(Image::system("minus")
+                              .foregroundColor(tidewellPrimary())
+                              .frame(Frame::fixed(32, 32))
+                              .padding(EdgeInsets::horizontal(14))
+                              .frame(Frame::flexible().withMinHeight(36))
+                              .background(RoundedRectangle(6).fill(tidewellPrimaryForeground()))
+                              .contentShape(RoundedRectangle(6)),
+                          remove)
+                .buttonStyle(plainButtonStyle())
+                .help("Remove " + row.displayName)
+                .accessibilityLabel("Remove " + row.displayName);
+        case MacAppBlockingPickerState::Kind::unavailable:
+            break;
+    }
+    return styledText(row.state.reason, TidewellTextStyle::meta, tidewellMutedForeground()).lineLimit(1);
+}
+
+View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> icon, const std::function<void()>& add,
+            const std::function<void()>& remove) {
+    const bool isSelected = row.state.kind == MacAppBlockingPickerState::Kind::selected;
+    return HStack({appIcon(icon, 32, 7),
+                   VStack({styledText(row.displayName, TidewellTextStyle::caption,
+                                      isSelected ? tidewellPrimaryForeground() : tidewellForeground())
+                               .lineLimit(1)},
+                          HorizontalAlignment::leading, 2),
+                   Spacer(8), rowAction(row, add, remove)},
+                  VerticalAlignment::center, 10)
+        .padding(10)
+        .background(RoundedRectangle(12).fill(isSelected ? tidewellPrimary() : tidewellBackground()))
+        .overlay(RoundedRectangle(12).stroke(isSelected ? tidewellPrimary() : tidewellBorder(), {1}));
+}
+
+View searchField(const State<std::string>& searchText) {
+    return TextField("Search apps", searchText.binding())
+        .modifier(tidewellText(TidewellTextStyle::caption))
+        .padding(12)
+        .background(RoundedRectangle(12).fill(tidewellBackground()))
+        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
+}
+
+View screenBackground() {
+    return ZStack(
+        {tidewellBackground(), View(TidewellWebGridBackground{.spacing = 44, .lineOpacity = 0.38}).opacity(0.58),
+         Rectangle().fill(tidewellPrimary().opacity(0.08)).frame(Frame::fixed(std::nullopt, 120))},
+        Alignment::top());
+}
+
+}  // namespace
+
+View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
+    const auto installed =
+        context.state(StateKey<std::shared_ptr<InstalledApps>>{"installedApps"}, std::make_shared<InstalledApps>());
+    InstalledApps& apps = *installed.get();
+    if (!apps.store)
+        apps.store =
+            MacInstalledAppStore::create(services->mainActor, services->environment, services->ownBundleIdentifier);
+    observeObject(context, "installedAppStore", apps.store);
+    observeObject(context, "selectionStore", selectionStore);
+    const auto searchText = context.state(StateKey<std::string>{"searchText"}, std::string());
+    // Empty while the last change succeeded.
+    const auto errorMessage = context.state(StateKey<std::string>{"errorMessage"}, std::string());
+
+    const AppBlockingAppSelection selection(blocklists, selectionStore, services->ownBundleIdentifier);
+    const auto showOutcome = [errorMessage](const ChangeOutcome& outcome) {
+        errorMessage.set(outcome ? std::string() : outcome.error());
+    };
+    const auto now = [clock = &services->clock] { return platform::Instant(clock->now()); };
+
+    const auto& installedApps = apps.store->apps();
+    const bool isScanning = apps.store->isLoading();
+    const auto [selectedCount, matchingCount, rows] = selection.listing(installedApps, *searchText, isScanning);
+
+    View listArea;
+    if (isScanning && rows.empty()) {
+        listArea = TidewellFocusLoadingCard{.title = "Loading apps",
+                                            .message = "Tidewell is scanning installed applications."};
+    } else if (!rows.empty()) {
+        listArea = VStack(ForEach(
+                              rows, [](const AppSelectionRow& row) { return row.bundleIdentifier; },
+                              [&](const AppSelectionRow& row) {
+                                  auto add = [selection, row, now, showOutcome] {
+                                      if (row.appURL) showOutcome(selection.addApp(*row.appURL, now()));
+                                  };
+                                  auto remove = [selection, row, showOutcome] {
+                                      showOutcome(selection.removeApp(row.bundleIdentifier));
+                                  };
+                                  std::optional<std::filesystem::path> icon;
+                                  if (row.appURL) icon = apps.icon(*row.appURL, services->environment);
+                                  return appRow(row, icon, add, remove);
+                              }),
+                          HorizontalAlignment::leading, 8);
+    } else {
+        listArea =
+            emptyListMessage(platform::trimmingWhitespaceAndNewlines(*searchText).empty() ? "No blockable apps found."
+                                                                                          : "No apps found.");
+    }
+
+    std::vector<View> cardContent{
+        TidewellCardHeader{.title = "Apps", .subtitle = subtitle, .systemImage = "square.grid.2x2", .actions = {}},
+        HStack({count(std::to_string(selectedCount), "Selected"), Divider(),
+                count(std::to_string(matchingCount),
+                      std::string(AppBlockingAppSelection::matchingCountLabel(*searchText)))},
+               VerticalAlignment::center, 12),
+        searchField(searchText),
+        styledText("Apps", TidewellTextStyle::meta, tidewellMutedForeground()),
+        listArea,
+        Button("Choose an app from another folder...",
+               [selection, openPanel = services->openPanel, now, showOutcome] {
+                   selection.chooseAppFromAnotherFolder(*openPanel, now, showOutcome);
+               })
+            .buttonStyle(linkButtonStyle())
+            .disabled(!selection.canAdd()),
+    };
+    if (!errorMessage->empty()) cardContent.push_back(changeErrorLine(*errorMessage));
+
+    const std::weak_ptr<MacInstalledAppStore> store = apps.store;
+    return VStack({headerBar(title, onBack), Divider(),
+                   ScrollView(VStack({TidewellCard{VStack(std::move(cardContent), HorizontalAlignment::leading, 14)}},
+                                     HorizontalAlignment::leading, 16)
+                                  .padding(16)
+                                  .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)))
+                       .background(screenBackground())},
+                  HorizontalAlignment::leading, 0)
+        .onAppear([store] {
+            if (const auto scanning = store.lock()) scanning->reload();
+        })
+        .onDisappear([store] {
+            if (const auto scanning = store.lock()) scanning->cancel();
+        });
+}
+
+}  // namespace tidewell

@@ -1,0 +1,33 @@
+#include "onboarding/AppSelectionViewParts.h"
+
+#include "design/TidewellDesign.h"
+#include "platform/ui/Shape.h"
+#include "platform/ui/Text.h"
+
+namespace tidewell {
+
+using namespace platform::ui;
+
+View styledText(std::string text, TidewellTextStyle style, const Color& color) {
+    return Text(std::move(text)).modifier(tidewellText(style)).foregroundColor(color);
+}
+
+View emptyListMessage(std::string text) {
+    return styledText(std::move(text), TidewellTextStyle::caption, tidewellMutedForeground())
+        .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
+        .padding(12)
+        .background(RoundedRectangle(12).fill(tidewellBackground()))
+        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
+}
+
+View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, double cornerRadius) {
+    const View image = iconFile ? View(Image::file(*iconFile))
+                                : View(Image::system("square.grid.2x2").foregroundColor(tidewellMutedForeground()));
+    return image.frame(Frame::fixed(side, side)).clipShape(RoundedRectangle(cornerRadius)).accessibilityHidden(true);
+}
+
+View changeErrorLine(std::string text) {
+    return styledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
+}
+
+}  // namespace tidewell

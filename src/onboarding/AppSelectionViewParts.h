@@ -1,0 +1,28 @@
+#pragma once
+
+#include "design/TidewellTextStyle.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/View.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tidewell {
+
+// Pieces the app selection, editor and onboarding views share.
+
+// A text in a design text style and colour.
+platform::ui::View styledText(std::string text, TidewellTextStyle style, const platform::ui::Color& color);
+
+// A muted caption filling the width in a rounded, outlined box: what a list shows when it has nothing.
+platform::ui::View emptyListMessage(std::string text);
+
+// An application's icon, or the generic application symbol without one,
+// fitted to a square of `side` with rounded corners; hidden from assistive technology.
+platform::ui::View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, double cornerRadius);
+
+// The failure of the last change, under the content: selectable, in the destructive colour.
+platform::ui::View changeErrorLine(std::string text);
+
+}  // namespace tidewell
