@@ -20,6 +20,7 @@
 #include "platform/appkit/LinuxWorkspace.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
+#include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
 #include "platform/foundation/RuntimeFolder.h"
@@ -390,7 +391,7 @@ int serve(bool openInBrowser) {
     }
     const std::string address = "file://" + bootstrap->string();
     std::cout << "Serving the gallery; open " << address << "\n" << std::flush;
-    platform::LinuxWorkspace workspace(mainActor);
+    platform::LinuxWorkspace workspace(platform::URLOpener(std::make_shared<platform::SpawnProcessLauncher>(), logger));
     if (openInBrowser && !workspace.open(*platform::URL::fromString(address)))
         std::cerr << "tidewell_design_gallery: could not start xdg-open\n";
 

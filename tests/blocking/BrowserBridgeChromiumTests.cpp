@@ -9,6 +9,7 @@
 #include "platform/foundation/StandardDirectories.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/browser/ChromiumProcess.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -17,20 +18,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
-
-extern char** environ;
 
 namespace tidewell {
 namespace {
@@ -109,81 +102,41 @@ private:
     std::vector<std::string> requests_;
 };
 
-// Headless Chromium with our extension loaded, in its own process group, in a
-// profile of its own that holds the host's manifest.
-class HeadlessChromium final {
-public:
-    HeadlessChromium(const std::filesystem::path& profile, const std::filesystem::path& home,
-                     const std::filesystem::path& runtime, std::string_view url, unsigned short port) {
-        std::vector<std::string> arguments{
-            chromiumProgram(),
-            "--headless",
-            "--disable-gpu",
-            "--disable-quic",
-            "--no-first-run",
-            "--disable-background-networking",
-            "--disable-component-update",
-            "--disable-sync",
-            "--user-data-dir=" + profile.string(),
-            // This Chromium ignores --load-extension unless told otherwise;
-            // plain addresses stay plain, so the page server sees them.
-            "--disable-features=DisableLoadExtensionCommandLineSwitch,HttpsUpgrades",
-            "--load-extension=" TIDEWELL_BROWSER_EXTENSION,
-            fmt::format("--host-resolver-rules=MAP blocked.example 127.0.0.1:{0}, MAP tidewell.example 127.0.0.1:{0}",
-                        port),
-            fmt::format("{}", url),
-        };
-        if (::geteuid() == 0) arguments.insert(arguments.begin() + 1, "--no-sandbox");
-        std::vector<std::string> environment{
-            "HOME=" + home.string(),
-            "XDG_CONFIG_HOME=" + (home / ".config").string(),
-            "XDG_RUNTIME_DIR=" + runtime.string(),
-            "PATH=/usr/bin:/bin",
-        };
-        const auto log = profile.string() + ".log";
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (::posix_spawn(&pid_, argv.front(), &files, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~HeadlessChromium() {
-        if (pid_ <= 0) return;
-        // The browser, its helpers and the hosts it started share its group.
-        ::kill(-pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    bool started() const { return pid_ > 0; }
-
-    static std::string chromiumProgram() {
-        // The Debian wrapper adds extension flags of its own; the browser itself takes ours as given.
-        return std::filesystem::exists("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium"
-                                                                     : "/usr/bin/chromium";
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+// Headless Chromium with our extension loaded, in a profile of its own that
+// holds the host's manifest.
+testing::ChromiumProcess::Options chromiumWithExtension(const std::filesystem::path& profile,
+                                                        const std::filesystem::path& home,
+                                                        const std::filesystem::path& runtime, std::string_view url,
+                                                        unsigned short port) {
+    return {
+        .profile = profile,
+        .arguments =
+            {
+                // This Chromium ignores --load-extension unless told otherwise;
+                // plain addresses stay plain, so the page server sees them.
+                "--disable-features=DisableLoadExtensionCommandLineSwitch,HttpsUpgrades",
+                "--load-extension=" TIDEWELL_BROWSER_EXTENSION,
+                fmt::format(
+                    "--host-resolver-rules=MAP blocked.example 127.0.0.1:{0}, MAP tidewell.example 127.0.0.1:{0}",
+                    port),
+                std::string(url),
+            },
+        .environment =
+            std::vector<std::string>{
+                "HOME=" + home.string(),
+                "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                "XDG_RUNTIME_DIR=" + runtime.string(),
+                "PATH=/usr/bin:/bin",
+            },
+        .log = profile.string() + ".log",
+        .debuggingPipe = std::nullopt,
+    };
+}
 
 class BrowserBridgeChromiumTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(HeadlessChromium::chromiumProgram())) {
+        if (!testing::ChromiumProcess::available()) {
             GTEST_FAIL() << "Debian's chromium is needed (scripts/setup.sh installs it)";
         }
         environment.set("XDG_RUNTIME_DIR", (folder / "run").string());
@@ -215,9 +168,8 @@ protected:
 };
 
 TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnlyWhileBlocking) {
-    HeadlessChromium chromium(folder / "profile", folder / "home", folder / "run", pageURL("blocked.example", "/"),
-                              pages->port());
-    ASSERT_TRUE(chromium.started());
+    const testing::ChromiumProcess chromium(chromiumWithExtension(folder / "profile", folder / "home", folder / "run",
+                                                                  pageURL("blocked.example", "/"), pages->port()));
     auto redirector = BrowserRedirectBlockingController::create(
         NativeMessagingBrowserTabController::forSupportedBrowsers(*server),
         *platform::URL::fromString(pageURL("tidewell.example", "/blocked-page")),

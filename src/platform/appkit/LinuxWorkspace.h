@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/appkit/URLOpener.h"
 #include "platform/appkit/Workspace.h"
-#include "platform/async/MainActor.h"
 
 namespace tidewell::platform {
 
@@ -11,17 +11,15 @@ namespace tidewell::platform {
 // URLs open through `xdg-open`.
 class LinuxWorkspace final : public Workspace {
 public:
-    explicit LinuxWorkspace(MainActor& mainActor) : mainActor_(mainActor) {}
+    explicit LinuxWorkspace(URLOpener opener) : opener_(std::move(opener)) {}
 
     std::vector<std::shared_ptr<RunningApplication>> runningApplications() override;
     WorkspaceObserverToken addDidActivateApplicationObserver(std::function<void()> action) override;
     void removeObserver(WorkspaceObserverToken token) override;
-    // Only absolute URLs: the text is one argument of `xdg-open`, started
-    // without a shell, and the main actor collects its exit.
-    bool open(const URL& url) override;
+    bool open(const URL& url) override { return opener_.open(url); }
 
 private:
-    MainActor& mainActor_;
+    URLOpener opener_;
     WorkspaceObserverToken nextToken_ = 1;
 };
 

@@ -53,13 +53,15 @@ std::expected<PageMessage, std::string> decodeState(const json& object) {
     if (!visible) return std::unexpected(visible.error());
     const auto dark = flag(object, "dark");
     if (!dark) return std::unexpected(dark.error());
-    return PageState{*visible, *dark};
+    const auto reduceMotion = flag(object, "reduceMotion");
+    if (!reduceMotion) return std::unexpected(reduceMotion.error());
+    return PageState{*visible, *dark, *reduceMotion};
 }
 
 std::expected<PageMessage, std::string> decodeKey(const json& object) {
     auto key = text(object, "key", maximumKeyLength);
     if (!key) return std::unexpected(key.error());
-    PageKeyPress press{std::move(*key)};
+    ui::KeyPress press{std::move(*key)};
     for (const auto& [name, field] :
          {std::pair{"ctrl", &press.ctrl}, {"shift", &press.shift}, {"alt", &press.alt}, {"meta", &press.meta}}) {
         const auto value = flag(object, name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Interaction.h"
+
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -10,10 +12,11 @@ namespace tidewell::platform {
 
 // What a served page tells the program, decoded from one WebSocket text frame.
 
-// Whether the page can be seen, and the appearance its browser prefers.
+// Whether the page can be seen, and the appearance and motion its browser prefers.
 struct PageState {
     bool visible = true;
     bool dark = false;
+    bool reduceMotion = false;
 
     bool operator==(const PageState&) const = default;
 };
@@ -32,20 +35,8 @@ struct PageInteraction {
     bool operator==(const PageInteraction&) const = default;
 };
 
-// A key pressed outside a text field, named as the browser names it ("q",
-// "Enter"). Ctrl is the shortcut key on Linux, where a view's shortcut asks
-// for Command.
-struct PageKeyPress {
-    std::string key;
-    bool ctrl = false;
-    bool shift = false;
-    bool alt = false;
-    bool meta = false;
-
-    bool operator==(const PageKeyPress&) const = default;
-};
-
-using PageMessage = std::variant<PageState, PageInteraction, PageKeyPress>;
+// A key pressed outside a text field comes as the key press a view's shortcut matches.
+using PageMessage = std::variant<PageState, PageInteraction, ui::KeyPress>;
 
 // The message, or why the text is not one.
 std::expected<PageMessage, std::string> decodePageMessage(std::string_view text);

@@ -1,10 +1,15 @@
 #include "platform/appkit/PageScript.h"
 
+#include "platform/ui/HtmlPage.h"
+
 namespace tidewell::platform {
 
-const std::string_view pageScript = R"js('use strict';
+namespace {
+
+constexpr std::string_view bodySync = R"js(
 (() => {
   const darkQuery = matchMedia('(prefers-color-scheme: dark)');
+  const motionQuery = matchMedia('(prefers-reduced-motion: reduce)');
   let socket = null;
   let version = 0;
   let reconnectDelay = 250;
@@ -14,7 +19,12 @@ const std::string_view pageScript = R"js('use strict';
     if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
   };
   const sendState = () =>
-    send({type: 'state', visible: document.visibilityState === 'visible', dark: darkQuery.matches});
+    send({
+      type: 'state',
+      visible: document.visibilityState === 'visible',
+      dark: darkQuery.matches,
+      reduceMotion: motionQuery.matches,
+    });
   const interact = (node, action, value) => {
     const message = {type: 'interaction', node, version, action};
     if (value !== undefined) message.value = value;
@@ -60,10 +70,38 @@ const std::string_view pageScript = R"js('use strict';
     syncProperties(current, next);
   };
 
+  const isLeaving = (node) => node.nodeType === Node.ELEMENT_NODE && node.hasAttribute('data-leaving');
+  // Leaving elements keep their place until they are gone; nothing new is matched with them.
+  const present = (node) => {
+    while (node && isLeaving(node)) node = node.nextSibling;
+    return node;
+  };
+
+  // An element whose views have exit transitions stays, out of reach, until
+  // they have played; any other leaves at once.
+  const leave = (node) => {
+    const exiting =
+      node.nodeType === Node.ELEMENT_NODE ? [node, ...node.querySelectorAll('[data-exit]')].filter((e) => e.dataset.exit) : [];
+    if (exiting.length === 0) return node.remove();
+    node.removeAttribute('data-path');
+    node.setAttribute('data-leaving', '');
+    node.inert = true;
+    node.style.pointerEvents = 'none';
+    for (const element of exiting) element.style.animation = element.dataset.exit;
+    const animations = exiting.flatMap((element) => element.getAnimations());
+    const longest = Math.max(0, ...animations.map((animation) => animation.effect.getComputedTiming().endTime));
+    // A hidden page may hold its animations still; the element goes all the same.
+    const fallback = setTimeout(() => node.remove(), longest + 250);
+    Promise.allSettled(animations.map((animation) => animation.finished)).then(() => {
+      clearTimeout(fallback);
+      node.remove();
+    });
+  };
+
   const morphChildren = (parent, nextParent) => {
     const byPath = new Map();
     for (const child of parent.children) if (pathOf(child)) byPath.set(pathOf(child), child);
-    let cursor = parent.firstChild;
+    let cursor = present(parent.firstChild);
     for (const next of Array.from(nextParent.childNodes)) {
       const path = pathOf(next);
       let match = path ? byPath.get(path) : cursor && !pathOf(cursor) ? cursor : null;
@@ -73,13 +111,13 @@ const std::string_view pageScript = R"js('use strict';
         continue;
       }
       byPath.delete(path);
-      if (match === cursor) cursor = cursor.nextSibling;
+      if (match === cursor) cursor = present(cursor.nextSibling);
       else parent.insertBefore(match, cursor);
       morph(match, next);
     }
     while (cursor) {
-      const after = cursor.nextSibling;
-      cursor.remove();
+      const after = present(cursor.nextSibling);
+      leave(cursor);
       cursor = after;
     }
   };
@@ -92,6 +130,7 @@ const std::string_view pageScript = R"js('use strict';
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);
     version = message.version;
+    fitBody();
   };
 
   const showDisconnected = () => {
@@ -176,8 +215,16 @@ const std::string_view pageScript = R"js('use strict';
 
   document.addEventListener('visibilitychange', sendState);
   darkQuery.addEventListener('change', sendState);
+  motionQuery.addEventListener('change', sendState);
   connect();
 })();
 )js";
+
+}  // namespace
+
+std::string pageScript() {
+    return "'use strict';\nconst fitBody = () => {" + std::string(ui::HtmlPage::script()) + "};" +
+           std::string(bodySync);
+}
 
 }  // namespace tidewell::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace tidewell::platform {
 
@@ -8,7 +8,8 @@ namespace tidewell::platform {
 // the window over the page's WebSocket, patching elements in place by their
 // node path (so the focused field keeps its text and caret and CSS
 // transitions run), and sends back interactions, key presses, visibility and
-// the preferred appearance.
-extern const std::string_view pageScript;
+// the preferred appearance and motion. It runs the script every written body
+// runs (fitting texts to their minimum scale) after each body it shows.
+std::string pageScript();
 
 }  // namespace tidewell::platform

@@ -309,10 +309,10 @@ bool PageServer::State::receive(const std::string& name, PageConnection& page, c
     Window& window = windows.at(name);
     if (const auto* state = std::get_if<PageState>(&message)) {
         page.state = *state;
-        // Seen while any of its pages is; the appearance is the one last reported.
+        // Seen while any of its pages is; the preferences are the ones last reported.
         const bool anyVisible =
             std::ranges::any_of(window.pages, [](const PageConnection* open) { return open->state.visible; });
-        return window.window->receive(PageState{anyVisible, state->dark});
+        return window.window->receive(PageState{anyVisible, state->dark, state->reduceMotion});
     }
     return window.window->receive(message);
 }
@@ -381,8 +381,7 @@ std::string PageServer::State::shell(const std::string& name) const {
 }
 
 std::optional<Response> PageServer::State::asset(std::string_view path) const {
-    if (path == "page.js")
-        return page(http::status::ok, "text/javascript; charset=utf-8", std::string(pageScript), true);
+    if (path == "page.js") return page(http::status::ok, "text/javascript; charset=utf-8", pageScript(), true);
     if (path == "style.css") return page(http::status::ok, "text/css; charset=utf-8", servedStyleSheet(), true);
     if (path == "fonts.css") {
         const auto files = servedFontFiles();

@@ -68,21 +68,20 @@ PageBody ServedWindow::body() {
 }
 
 bool ServedWindow::receive(const PageMessage& message) {
-    return std::visit(
-        Overloaded{
-            [&](const PageState& state) {
-                const auto scheme = state.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
-                const auto phase = state.visible ? ui::ScenePhase::active : ui::ScenePhase::background;
-                if (host_->rootEnvironment().colorScheme != scheme) host_->setColorScheme(scheme);
-                if (host_->rootEnvironment().scenePhase != phase) host_->setScenePhase(phase);
-                return true;
-            },
-            [&](const PageInteraction& interaction) { return perform(interaction); },
-            [&](const PageKeyPress& press) {
-                return host_->pressKey(ui::KeyPress{press.key, press.ctrl, press.shift, press.alt, press.meta});
-            },
-        },
-        message);
+    return std::visit(Overloaded{
+                          [&](const PageState& state) {
+                              const auto scheme = state.dark ? ui::ColorScheme::dark : ui::ColorScheme::light;
+                              const auto phase = state.visible ? ui::ScenePhase::active : ui::ScenePhase::background;
+                              if (host_->rootEnvironment().colorScheme != scheme) host_->setColorScheme(scheme);
+                              if (host_->rootEnvironment().scenePhase != phase) host_->setScenePhase(phase);
+                              if (host_->rootEnvironment().reduceMotion != state.reduceMotion)
+                                  host_->setReduceMotion(state.reduceMotion);
+                              return true;
+                          },
+                          [&](const PageInteraction& interaction) { return perform(interaction); },
+                          [&](const ui::KeyPress& press) { return host_->pressKey(press); },
+                      },
+                      message);
 }
 
 void ServedWindow::allPagesClosed() {

@@ -2,21 +2,23 @@
 
 namespace tidewell::platform {
 
-void URLOpener::open(const URL& url) const {
+bool URLOpener::open(const URL& url) const {
     // The URL may carry secrets in its query, so it never reaches the log.
     if (url.absoluteString().starts_with('-')) {
         logger_.error("Refused to open a URL that begins with \"-\": {}", Private{url.absoluteString()});
-        return;
+        return false;
     }
     if (!url.scheme()) {
         logger_.error("Refused to open a URL without a scheme: {}", Private{url.absoluteString()});
-        return;
+        return false;
     }
     const auto launched = launcher_->launch({"xdg-open", url.absoluteString()});
     if (!launched) {
         const auto reason = launched.error().message();
         logger_.error("Could not start xdg-open to open a URL: {}", Public{reason});
+        return false;
     }
+    return true;
 }
 
 }  // namespace tidewell::platform

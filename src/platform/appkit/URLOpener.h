@@ -18,8 +18,8 @@ public:
 
     // Refuses, and logs, a URL without a scheme, which names no handler, and
     // one beginning with "-", which `xdg-open` would read as an option.
-    // Returns at once; a failure to start is only logged.
-    void open(const URL& url) const;
+    // Returns at once, answering whether `xdg-open` started; a failure is logged.
+    bool open(const URL& url) const;
 
 private:
     std::shared_ptr<ProcessLauncher> launcher_;

@@ -8,9 +8,12 @@
 namespace tidewell::platform::ui {
 
 std::string escapeHtml(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char character : text) {
+    // Most texts and styles hold nothing to escape; a page body escapes thousands of them per render.
+    const std::size_t first = text.find_first_of("&<>\"'");
+    if (first == std::string_view::npos) return std::string(text);
+    std::string escaped(text.substr(0, first));
+    escaped.reserve(text.size() + 16);
+    for (const char character : text.substr(first)) {
         switch (character) {
             case '&':
                 escaped += "&amp;";
@@ -36,7 +39,10 @@ std::string escapeHtml(std::string_view text) {
 
 std::string cssNumber(double value) {
     const double rounded = std::round(value * 1000) / 1000;
-    return fmt::format("{:g}", rounded == 0 ? 0.0 : rounded);
+    // Whole lengths are the common case, and printing an integer is far cheaper than a float.
+    if (std::abs(rounded) < 1e6 && rounded == std::trunc(rounded))
+        return std::to_string(static_cast<long long>(rounded));
+    return fmt::format("{:g}", rounded);
 }
 
 std::string cssColor(const Color& color, ColorScheme scheme) {

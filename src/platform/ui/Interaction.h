@@ -50,6 +50,8 @@ struct KeyPress {
     bool shift = false;
     bool alt = false;
     bool meta = false;
+
+    bool operator==(const KeyPress&) const = default;
 };
 
 }  // namespace tidewell::platform::ui

@@ -1,4 +1,5 @@
 #include "platform/ui/PageWriter.h"
+#include "platform/ui/RepeatingKeyframes.h"
 
 #include <fmt/format.h>
 
@@ -38,25 +39,6 @@ std::string hitShapeClip(const Shape& shape) {
     return "inset(0)";
 }
 
-std::string_view timingFunction(Animation::Curve curve) {
-    switch (curve) {
-        case Animation::Curve::linear:
-            return "linear";
-        case Animation::Curve::easeIn:
-            return "ease-in";
-        case Animation::Curve::easeOut:
-            return "ease-out";
-        case Animation::Curve::easeInOut:
-            return "ease-in-out";
-    }
-    return "ease-in-out";
-}
-
-// Every change of the element and of what lies inside it eases over the animation's time.
-std::string transitionCss(const Animation& animation) {
-    return fmt::format("all {}s {}", cssNumber(animation.duration), timingFunction(animation.curve));
-}
-
 // The nearest animation at or around the node, which times its entrance.
 Animation enclosingAnimation(const Node& node) {
     for (const Node* around = &node; around; around = around->parent)
@@ -81,20 +63,21 @@ std::string_view edgeName(Edge edge) {
 // The element plays its entrance when the page inserts it; its exit is left
 // for the page's script, which keeps a leaving element until it has played.
 void enter(HtmlElement& element, const Transition& transition, const Node& node) {
-    const Animation animation = enclosingAnimation(node);
-    const std::string timing =
-        fmt::format("{}s {} both", cssNumber(animation.duration), timingFunction(animation.curve));
+    // A view comes and goes once, even inside a repeating animation.
+    Animation once = enclosingAnimation(node);
+    once.repeatsForever = false;
+    const std::string timing = animationTiming(once) + " both";
     std::vector<std::string> names;
     if (transition.fades) names.emplace_back("fade");
     if (transition.moveEdge) names.push_back("move-" + std::string(edgeName(*transition.moveEdge)));
-    std::string animations;
+    std::string entrance;
     std::string exit;
     for (const auto& name : names) {
-        animations += (animations.empty() ? "" : ",") + fmt::format("tw-enter-{} {}", name, timing);
-        exit += (exit.empty() ? "" : " ") + name;
+        entrance += fmt::format("{}tw-enter-{} {}", entrance.empty() ? "" : ",", name, timing);
+        exit += fmt::format("{}tw-exit-{} {}", exit.empty() ? "" : ",", name, timing);
     }
-    if (animations.empty()) return;
-    element.style += "animation:" + animations + ";";
+    if (entrance.empty()) return;
+    element.style += "animation:" + entrance + ";";
     element.attribute("data-exit", exit);
 }
 
@@ -230,8 +213,10 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
     if (const auto* selection = std::get_if<TextSelection>(&modifier))
         element.style += selection->enabled ? "user-select:text;" : "user-select:none;";
     if (!node.environment.reduceMotion) {
-        if (const auto* animation = std::get_if<AnimationModifier>(&modifier))
-            element.style += "--tw-animate:" + transitionCss(animation->animation) + ";";
+        // A repeating animation plays keyframes instead, once its value has changed.
+        if (const auto* animation = std::get_if<AnimationModifier>(&modifier);
+            animation && !animation->animation.repeatsForever)
+            element.style += "--tw-animate:all " + animationTiming(animation->animation) + ";";
         if (const auto* transition = std::get_if<TransitionModifier>(&modifier))
             enter(element, transition->transition, node);
     }

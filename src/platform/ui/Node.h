@@ -32,6 +32,9 @@ struct Node {
     std::vector<Node> children;
     std::vector<Attachment> attachments;
     const Node* parent = nullptr;
+    // Once a repeating animation here has started: this node as it was shown
+    // before the value it watches changed. The animation cycles from that look to this one.
+    std::shared_ptr<const Node> repeatsFrom;
 
     template <class Kind>
     bool is() const {

@@ -42,6 +42,19 @@ details.tw-disclosure>summary{cursor:pointer}
 @keyframes tw-enter-move-bottom{from{transform:translateY(100%)}}
 @keyframes tw-enter-move-leading{from{transform:translateX(-100%)}}
 @keyframes tw-enter-move-trailing{from{transform:translateX(100%)}}
+@keyframes tw-exit-fade{to{opacity:0}}
+@keyframes tw-exit-move-top{to{transform:translateY(-100%)}}
+@keyframes tw-exit-move-bottom{to{transform:translateY(100%)}}
+@keyframes tw-exit-move-leading{to{transform:translateX(-100%)}}
+@keyframes tw-exit-move-trailing{to{transform:translateX(100%)}}
+@keyframes tw-repeat-transform{from{transform:var(--tw-from-transform)}}
+@keyframes tw-repeat-opacity{from{opacity:var(--tw-from-opacity)}}
+@keyframes tw-repeat-width{from{width:var(--tw-from-width)}}
+@keyframes tw-repeat-height{from{height:var(--tw-from-height)}}
+@keyframes tw-repeat-background{from{background:var(--tw-from-background)}}
+@keyframes tw-repeat-color{from{color:var(--tw-from-color)}}
+@keyframes tw-repeat-filter{from{filter:var(--tw-from-filter)}}
+@media (prefers-reduced-motion:reduce){*{animation:none!important;transition:none!important}}
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 )";
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/PageWriter.h"
 
+#include "platform/ui/RepeatingKeyframes.h"
+
 #include <fmt/format.h>
 
 namespace tidewell::platform::ui {
@@ -30,6 +32,13 @@ std::string PageWriter::view(const Node& node, ParentAxis parent) {
         element = apply(index, std::move(element), node, expansion);
     element.style += placementStyle(node, parent, expansion);
     element.attribute("data-path", node.path);
+    if (!node.repeatsFrom || node.environment.reduceMotion) return element.html();
+    for (const auto* animation : node.modifiersOf<AnimationModifier>()) {
+        if (!animation->animation.repeatsForever) continue;
+        // The earlier look is written apart, so nothing it presents reaches this page.
+        PageWriter earlier(imageURL_);
+        return repeatBetween(earlier.view(*node.repeatsFrom, parent), element.html(), animation->animation);
+    }
     return element.html();
 }
 

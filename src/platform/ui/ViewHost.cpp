@@ -85,8 +85,10 @@ void ViewHost::render() {
     ++renderVersion_;
     states_.beginRender();
     TreeBuilder builder(states_, clock_.now(), pressedPaths_, rootSize_);
-    tree_ = std::make_unique<Node>(builder.build(root_, rootEnvironment_, "root"));
+    const std::unique_ptr<Node> previous =
+        std::exchange(tree_, std::make_unique<Node>(builder.build(root_, rootEnvironment_, "root")));
     tree_->linkParents();
+    repeatingAnimations_.update(previous.get(), *tree_);
     states_.endRender();
     recordMeanings();
     runHooks(builder.takeHooks());

@@ -6,6 +6,7 @@
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/RepeatingAnimations.h"
 #include "platform/ui/TreeBuilder.h"
 #include "platform/ui/View.h"
 
@@ -118,6 +119,7 @@ private:
     std::shared_ptr<const std::function<void()>> invalidate_;
     StateStore states_;
     std::unique_ptr<Node> tree_;
+    RepeatingAnimations repeatingAnimations_;
     bool needsRender_ = true;
     bool renderPosted_ = false;
     std::set<std::string> pressedPaths_;

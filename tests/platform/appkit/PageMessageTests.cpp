@@ -11,7 +11,8 @@ namespace {
 
 TEST(PageMessageTest, DecodesWhatThePageSends) {
     const std::vector<std::pair<std::string, PageMessage>> cases{
-        {R"({"type":"state","visible":false,"dark":true})", PageState{false, true}},
+        {R"({"type":"state","visible":false,"dark":true,"reduceMotion":false})", PageState{false, true, false}},
+        {R"({"type":"state","visible":true,"dark":false,"reduceMotion":true})", PageState{true, false, true}},
         {R"({"type":"interaction","node":"root/1","version":4,"action":"press"})",
          PageInteraction{"root/1", 4, PageAction::press, {}}},
         {R"({"type":"interaction","node":"root/2","version":4,"action":"toggle","value":false})",
@@ -21,7 +22,7 @@ TEST(PageMessageTest, DecodesWhatThePageSends) {
         {R"({"type":"interaction","node":"root/4","version":1,"action":"select","value":2})",
          PageInteraction{"root/4", 1, PageAction::select, 2}},
         {R"({"type":"key","key":"Enter","ctrl":true,"shift":false,"alt":false,"meta":false})",
-         PageKeyPress{"Enter", true, false, false, false}},
+         ui::KeyPress{"Enter", true, false, false, false}},
     };
     for (const auto& [text, expected] : cases) {
         const auto decoded = decodePageMessage(text);
@@ -37,7 +38,8 @@ TEST(PageMessageTest, RefusesWhatIsMalformedOrOutOfBounds) {
         "[1,2]",
         R"({"visible":true,"dark":false})",
         R"({"type":"reboot"})",
-        R"({"type":"state","visible":"yes","dark":false})",
+        R"({"type":"state","visible":"yes","dark":false,"reduceMotion":false})",
+        R"({"type":"state","visible":true,"dark":false})",
         R"({"type":"interaction","node":"root/1","action":"press"})",
         R"({"type":"interaction","node":"root/1","version":-1,"action":"press"})",
         R"({"type":"interaction","node":"","version":1,"action":"press"})",

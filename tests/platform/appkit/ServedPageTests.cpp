@@ -4,6 +4,7 @@
 #include "platform/appkit/ServedWindow.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/ViewHost.h"
 #include "support/browser/HeadlessChromium.h"
 
@@ -103,6 +104,49 @@ TEST_F(ServedPageTest, ThePageFollowsThePreferredAppearance) {
         co_await tab.preferDark(true);
         co_await tab.waitFor("document.documentElement.dataset.appearance === 'dark'");
         EXPECT_EQ(host->rootEnvironment().colorScheme, ui::ColorScheme::dark);
+    }());
+}
+
+// A notice that fades out, over a second, when it is hidden.
+struct Notice {
+    ui::Binding<bool> shown;
+
+    ui::View body() const {
+        using namespace ui;
+        const auto flag = shown;
+        return VStack({shown.get() ? Text("Leaving soon").transition(Transition::opacity()).id("notice") : View(),
+                       Button("Hide", [flag] { flag.set(false); }).id("hide")})
+            .animation(Animation::easeInOut(1), shown.get() ? "shown" : "hidden");
+    }
+};
+
+TEST_F(ServedPageTest, ALeavingViewPlaysItsExitTransitionBeforeItGoes) {
+    const auto notice = ui::ViewHost::create(Notice{ui::Binding<bool>::owning(true)}, mainActor, clock);
+    server->serve("notice", std::make_shared<ServedWindow>(notice, "Notice", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("notice"));
+        co_await tab.waitFor(shows("Leaving soon"));
+        // What the page shows when the exit starts, and when the notice goes, recorded as it happens.
+        co_await tab.evaluate(R"js(
+            window.exitStarted = new Promise((resolve) => document.addEventListener('animationstart', (event) => {
+              if (event.animationName !== 'tw-exit-fade') return;
+              resolve({at: performance.now(), text: event.target.textContent,
+                       leaving: event.target.closest('[data-leaving]') !== null,
+                       clickable: getComputedStyle(event.target).pointerEvents !== 'none'});
+            }));
+            new MutationObserver(() => {
+              if (!document.body.innerText.includes('Leaving soon')) window.goneAt ??= performance.now();
+            }).observe(document.body, {childList: true, subtree: true});
+            true)js");
+        co_await tab.click("button[data-node]");
+        const auto started = co_await tab.evaluate("window.exitStarted");
+        EXPECT_EQ(started.at("text"), "Leaving soon");
+        EXPECT_TRUE(started.at("leaving"));
+        EXPECT_FALSE(started.at("clickable"));
+        co_await tab.waitFor("!" + shows("Leaving soon"));
+        // It stayed for the whole second of its exit.
+        const auto goneAt = co_await tab.evaluate("window.goneAt");
+        EXPECT_GE(goneAt.get<double>() - started.at("at").get<double>(), 950.0);
     }());
 }
 

@@ -94,21 +94,23 @@ TEST_F(ServedWindowTest, RefusesUnknownNodesAndActionsThatDoNotFitTheControl) {
 
 TEST_F(ServedWindowTest, AShortcutWithCtrlReachesTheEnabledButtonHoldingIt) {
     window.body();
-    EXPECT_TRUE(window.receive(PageKeyPress{"q", true, false, false}));
+    EXPECT_TRUE(window.receive(ui::KeyPress{"q", true, false, false}));
     EXPECT_EQ(session->quits, 1);
-    EXPECT_FALSE(window.receive(PageKeyPress{"q", false, false, false}));
-    EXPECT_FALSE(window.receive(PageKeyPress{"w", true, false, false}));
+    EXPECT_FALSE(window.receive(ui::KeyPress{"q", false, false, false}));
+    EXPECT_FALSE(window.receive(ui::KeyPress{"w", true, false, false}));
     EXPECT_EQ(session->quits, 1);
 }
 
-TEST_F(ServedWindowTest, ThePagesVisibilityIsTheScenePhaseAndItsPreferenceTheAppearance) {
-    window.receive(PageState{true, true});
+TEST_F(ServedWindowTest, ThePagesVisibilityIsTheScenePhaseAndItsPreferencesTheAppearanceAndMotion) {
+    window.receive(PageState{true, true, true});
     EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::active);
     EXPECT_TRUE(window.body().dark);
+    EXPECT_TRUE(host->tree().environment.reduceMotion);
 
-    window.receive(PageState{false, false});
+    window.receive(PageState{false, false, false});
     EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::background);
     EXPECT_FALSE(window.body().dark);
+    EXPECT_FALSE(host->tree().environment.reduceMotion);
 
     window.receive(PageState{true, false});
     window.allPagesClosed();

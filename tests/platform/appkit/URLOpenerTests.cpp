@@ -32,7 +32,7 @@ TEST_F(URLOpenerTest, HandsTheURLToXdgOpenAsOneArgument) {
         const auto url = URL::fromString(text);
         if (!url) continue;
         launcher->launches.clear();
-        opener.open(*url);
+        EXPECT_TRUE(opener.open(*url));
         EXPECT_EQ(launcher->launches, (std::vector<std::vector<std::string>>{{"xdg-open", url->absoluteString()}}));
     }
     EXPECT_TRUE(log->messages().empty());
@@ -40,7 +40,7 @@ TEST_F(URLOpenerTest, HandsTheURLToXdgOpenAsOneArgument) {
 
 TEST_F(URLOpenerTest, RefusesAndLogsURLsThatNameNoHandlerOrReadAsAnOption) {
     for (const auto* text : {"-blocked-page", "--help", "tidewell.example/desktop-auth", "/tmp/page.html", ""}) {
-        opener.open(URL::fromString(text).value());
+        EXPECT_FALSE(opener.open(URL::fromString(text).value()));
     }
 
     EXPECT_TRUE(launcher->launches.empty());
@@ -56,7 +56,7 @@ TEST_F(URLOpenerTest, RefusesAndLogsURLsThatNameNoHandlerOrReadAsAnOption) {
 TEST_F(URLOpenerTest, AFailureToStartIsLoggedWithoutTheURL) {
     launcher->failure = std::make_error_code(std::errc::no_such_file_or_directory);
 
-    opener.open(URL::fromString("https://tidewell.example/report-issue?title=secret").value());
+    EXPECT_FALSE(opener.open(URL::fromString("https://tidewell.example/report-issue?title=secret").value()));
 
     ASSERT_EQ(log->messages().size(), 1u);
     EXPECT_EQ(log->messages().front(), "Could not start xdg-open to open a URL: " +

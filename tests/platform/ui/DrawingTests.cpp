@@ -187,7 +187,7 @@ TEST_F(DrawingTest, NewKindsAndModifiersReachThePage) {
          VStack({Text("a").transition(Transition::opacity().combined(Transition::move(Edge::bottom)))})
              .animation(Animation::easeInOut(0.18), "shown"),
          R"x(animation:tw-enter-fade 0.18s ease-in-out both,tw-enter-move-bottom 0.18s ease-in-out both;" )x"
-         R"x(data-exit="fade move-bottom")x"},
+         R"x(data-exit="tw-exit-fade 0.18s ease-in-out both,tw-exit-move-bottom 0.18s ease-in-out both")x"},
     };
     for (const auto& testCase : cases)
         EXPECT_NE(body(testCase.view).find(testCase.html), std::string::npos) << testCase.name;

@@ -1,6 +1,7 @@
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/HtmlElement.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/SymbolImage.h"
@@ -40,6 +41,16 @@ TEST_F(HtmlPageTest, EscapesEveryTextFromDataInContentAndAttributes) {
     EXPECT_EQ(html.find(R"("x")"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;quoted&#39;"), std::string::npos);
     EXPECT_EQ(escapeHtml(R"(<a href="x">'&'</a>)"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+TEST(HtmlTextTest, EscapesMarkupAndWritesNumbersAsCssDoes) {
+    EXPECT_EQ(escapeHtml("plain text"), "plain text");
+    EXPECT_EQ(escapeHtml(R"(a<b & "c" 'd'>)"), "a&lt;b &amp; &quot;c&quot; &#39;d&#39;&gt;");
+    const std::pair<double, std::string> numbers[] = {
+        {12, "12"},     {-8, "-8"},    {0.25, "0.25"},         {1.0 / 3, "0.333"},
+        {-0.0001, "0"}, {0.9996, "1"}, {1234.5678, "1234.57"}, {2e6, "2e+06"},
+    };
+    for (const auto& [value, text] : numbers) EXPECT_EQ(cssNumber(value), text) << value;
 }
 
 TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibilityToAria) {

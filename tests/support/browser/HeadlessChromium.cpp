@@ -3,9 +3,6 @@
 #include "platform/foundation/Base64.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -20,8 +17,6 @@
 #include <stdexcept>
 #include <vector>
 
-extern char** environ;
-
 namespace tidewell::testing {
 
 namespace {
@@ -31,7 +26,6 @@ using namespace asio::experimental::awaitable_operators;
 using nlohmann::json;
 
 constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
-constexpr const char* chromiumPath = "/usr/bin/chromium";
 
 std::array<int, 2> pipeOrThrow() {
     std::array<int, 2> ends{};
@@ -79,7 +73,7 @@ bool contextWentAway(const std::string& message) {
 }  // namespace
 
 bool HeadlessChromium::available() {
-    return access(chromiumPath, X_OK) == 0;
+    return ChromiumProcess::available();
 }
 
 HeadlessChromium::HeadlessChromium(asio::io_context& context)
@@ -89,41 +83,19 @@ HeadlessChromium::HeadlessChromium(asio::io_context& context)
       fromBrowser_(context) {
     const auto commands = pipeOrThrow();
     const auto replies = pipeOrThrow();
-    std::vector<std::string> arguments{chromiumPath,
-                                       "--headless",
-                                       "--remote-debugging-pipe",
-                                       "--disable-gpu",
-                                       "--disable-quic",
-                                       "--no-first-run",
-                                       "--disable-background-networking",
-                                       "--disable-component-update",
-                                       "--disable-sync",
-                                       "--disable-extensions",
-                                       "--hide-scrollbars",
-                                       "--force-device-scale-factor=1",
-                                       "--user-data-dir=" + profile_.string(),
-                                       "about:blank"};
-    // Chromium's sandbox refuses to start as root, which is how CI runs.
-    if (geteuid() == 0) arguments.insert(arguments.begin() + 1, "--no-sandbox");
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, commands[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, replies[1], 4);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&process_, chromiumPath, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChromiumProcess::Options options;
+    options.profile = profile_;
+    options.arguments = {"--remote-debugging-pipe", "--disable-extensions", "--hide-scrollbars",
+                         "--force-device-scale-factor=1", "about:blank"};
+    options.debuggingPipe = std::pair{commands[0], replies[1]};
+    try {
+        process_ = std::make_unique<ChromiumProcess>(options);
+    } catch (...) {
+        for (const int end : {commands[0], commands[1], replies[0], replies[1]}) close(end);
+        throw;
+    }
     close(commands[0]);
     close(replies[1]);
-    if (spawned != 0) {
-        close(commands[1]);
-        close(replies[0]);
-        throw std::runtime_error("Chromium did not start");
-    }
     toBrowser_.assign(commands[1]);
     fromBrowser_.assign(replies[0]);
 }
@@ -132,10 +104,7 @@ HeadlessChromium::~HeadlessChromium() {
     boost::system::error_code ignored;
     toBrowser_.close(ignored);
     fromBrowser_.close(ignored);
-    if (process_ > 0) {
-        kill(process_, SIGTERM);
-        waitpid(process_, nullptr, 0);
-    }
+    process_.reset();
     std::filesystem::remove_all(profile_, ignored);
 }
 

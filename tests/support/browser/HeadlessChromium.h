@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/browser/ChromiumProcess.h"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <nlohmann/json.hpp>
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -46,7 +46,7 @@ private:
 
     boost::asio::io_context& context_;
     std::filesystem::path profile_;
-    pid_t process_ = -1;
+    std::unique_ptr<ChromiumProcess> process_;
     boost::asio::posix::stream_descriptor toBrowser_;
     boost::asio::posix::stream_descriptor fromBrowser_;
     boost::asio::streambuf incoming_;

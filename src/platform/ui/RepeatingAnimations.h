@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/ui/Node.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tidewell::platform::ui {
+
+// Where each repeating animation of a host's tree cycles from. A repeating
+// animation starts when the value it watches changes; from then on it plays
+// between the node as it was shown before that change and the node as it is,
+// until the value changes again or the node leaves the tree.
+class RepeatingAnimations final {
+public:
+    // Sets `repeatsFrom` on every node of `current` whose repeating animation
+    // has started, given the tree shown before it (if any).
+    void update(const Node* previous, Node& current);
+
+private:
+    struct Start {
+        std::string value;
+        std::shared_ptr<const Node> from;
+    };
+    void visit(const Node* previous, Node& node, std::map<std::string, Start>& kept);
+
+    std::map<std::string, Start> starts_;
+};
+
+}  // namespace tidewell::platform::ui
