@@ -2,6 +2,7 @@
 // backend and the web pages the app opens, on loopback, until SIGINT or SIGTERM.
 
 #include "DemoAccount.h"
+#include "DemoDeployment.h"
 #include "DemoPagesServer.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
@@ -77,14 +78,16 @@ int main(int argc, char** argv) {
         platform::SystemClock clock(mainActor);
         platform::Logger logger(std::string(platform::tidewellLogSubsystem), "LocalDeployment");
 
-        auto account = localdeployment::DemoAccount::open(options->dataFile, clock, logger);
+        auto deployment = localdeployment::DemoDeployment::start(
+            localdeployment::DemoAccount::open(options->dataFile, clock, logger), options->syncPort);
         auto pages = localdeployment::DemoPagesServer::start(mainActor.context(), options->pagesPort, options->issuer,
                                                              clock, logger);
 
         boost::asio::signal_set stopSignals(mainActor.context(), SIGINT, SIGTERM);
         stopSignals.async_wait([&](const boost::system::error_code&, int) { mainActor.stop(); });
 
-        std::cout << "TIDEWELL_MACOS_AUTH_URL=" << pages->url() << "/desktop-auth\n"
+        std::cout << "TIDEWELL_MACOS_CONVEX_URL=" << deployment->url() << "\n"
+                  << "TIDEWELL_MACOS_AUTH_URL=" << pages->url() << "/desktop-auth\n"
                   << "TIDEWELL_MACOS_EXPECTED_ISSUER_URL=" << options->issuer << "\n"
                   << std::flush;
         mainActor.run();
