@@ -42,7 +42,7 @@ public:
             std::map<std::string, nlohmann::json> changed_values;
         };
         std::function<std::expected<Applied, std::string>(const std::string& udf_path, const nlohmann::json& args)>
-            apply_mutation;
+            apply_mutation{};
     };
 
     struct Handshake {
