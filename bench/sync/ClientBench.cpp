@@ -2,10 +2,10 @@
 // how long a server transition takes to reach a subscriber as a decoded
 // record, a mutation's round trip, and what one and seven idle connections
 // cost.
+#include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
 #include "support/Inbox.h"
 #include "support/ProcessStatus.h"
-#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ConvexClient.h"
 #include "sync/client/client/convex_client_builder.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/ConvexFocusSessionClient.h"
+#include "deployment/FakeDeployment.h"
 #include "platform/async/ManualClock.h"
-#include "support/deployment/FakeDeployment.h"
 #include "sync/client/mobile/client_error.h"
 
 #include <gtest/gtest.h>

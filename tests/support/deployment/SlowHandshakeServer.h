@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/deployment/TestCertificateAuthority.h"
+#include "deployment/TestCertificateAuthority.h"
 
 #include <memory>
 #include <optional>

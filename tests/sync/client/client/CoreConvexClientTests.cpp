@@ -1,9 +1,9 @@
 #include "sync/client/client/core_convex_client.h"
 
+#include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
 #include "platform/async/VirtualMonotonicClock.h"
 #include "support/CapturedConvexLog.h"
-#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "support/deployment/StallingRelay.h"
 #include "sync/client/client/convex_client_builder.h"

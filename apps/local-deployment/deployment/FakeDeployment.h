@@ -1,11 +1,12 @@
 #pragma once
 
-#include "support/deployment/TestCertificateAuthority.h"
+#include "deployment/TestCertificateAuthority.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,18 @@ public:
         std::map<std::string, nlohmann::json> query_values;
         // The value a mutation or action returns; absent means null.
         std::function<nlohmann::json(const std::string& udf_path, const nlohmann::json& args)> function_result;
+
+        // A backend with records of its own runs mutations here instead
+        // (by function path, with the argument object as sent): their
+        // result, or the message of the error they throw. The new values of
+        // the queries a mutation changed are pushed to every connection that
+        // holds them.
+        struct Applied {
+            nlohmann::json result;
+            std::map<std::string, nlohmann::json> changed_values;
+        };
+        std::function<std::expected<Applied, std::string>(const std::string& udf_path, const nlohmann::json& args)>
+            apply_mutation{};
     };
 
     struct Handshake {
@@ -38,10 +51,11 @@ public:
     };
 
     // With Transport::Tls the server's certificate names `certificate_names`
-    // (OpenSSL's notation); the default covers how tests reach it.
+    // (OpenSSL's notation); the default covers how tests reach it. It listens
+    // on 127.0.0.1:`port`, where 0 picks a free port.
     static std::unique_ptr<FakeDeployment> start(
         Transport transport = Transport::Plain,
-        const std::string& certificate_names = TestCertificateAuthority::loopback_names);
+        const std::string& certificate_names = TestCertificateAuthority::loopback_names, std::uint16_t port = 0);
     ~FakeDeployment();
     FakeDeployment(const FakeDeployment&) = delete;
     FakeDeployment& operator=(const FakeDeployment&) = delete;

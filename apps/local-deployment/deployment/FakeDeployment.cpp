@@ -1,7 +1,7 @@
-#include "support/deployment/FakeDeployment.h"
+#include "deployment/FakeDeployment.h"
 
-#include "support/deployment/DeploymentSession.h"
-#include "support/deployment/TestCertificateAuthority.h"
+#include "deployment/DeploymentSession.h"
+#include "deployment/TestCertificateAuthority.h"
 #include "sync/protocol/CounterText.h"
 
 #include <boost/asio/io_context.hpp>
@@ -55,7 +55,7 @@ std::string without_module_extension(std::string path) {
 
 class FakeDeployment::Server final : public DeploymentSession::Host {
 public:
-    Server(Transport transport, const std::string& certificate_names) : transport_(transport) {
+    Server(Transport transport, const std::string& certificate_names, std::uint16_t port) : transport_(transport) {
         if (transport == Transport::Tls) {
             const auto authority = TestCertificateAuthority::generate(certificate_names);
             authority_pem_ = authority.authority_certificate_pem;
@@ -65,7 +65,7 @@ public:
         }
         acceptor_.open(tcp::v4());
         acceptor_.set_option(tcp::acceptor::reuse_address(true));
-        acceptor_.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        acceptor_.bind(tcp::endpoint(asio::ip::address_v4::loopback(), port));
         acceptor_.listen();
         port_ = acceptor_.local_endpoint().port();
         accept_next();
@@ -285,6 +285,24 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
     } else if (type == "Authenticate") {
         connection.asked_identity = message.at("baseVersion").get<std::uint32_t>() + 1;
         if (backend_) push_transition(connection);
+    } else if (type == "Mutation" && backend_ && backend_->apply_mutation) {
+        const auto request_id = message.at("requestId").get<std::uint32_t>();
+        // The wire form carries the one argument object in an array.
+        const json& args = message.at("args");
+        auto applied = backend_->apply_mutation(without_module_extension(message.at("udfPath")),
+                                                args.is_array() && args.size() == 1 ? args[0] : args);
+        if (!applied) {
+            connection.session->enqueue(DeploymentSession::Text{json{
+                {"type", "MutationResponse"},
+                {"requestId", request_id},
+                {"success", false},
+                {"result", applied.error()},
+                {"logLines", json::array()}}.dump()});
+            return;
+        }
+        respond(connection, request_id, std::move(applied->result), true);
+        for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
+        push_transition(connection);
     } else if ((type == "Mutation" || type == "Action") && backend_) {
         const auto& path = message.at("udfPath").get_ref<const std::string&>();
         json result = backend_->function_result ? backend_->function_result(path, message.at("args")) : json();
@@ -296,8 +314,10 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
 FakeDeployment::FakeDeployment(std::unique_ptr<Server> server) : server_(std::move(server)) {}
 FakeDeployment::~FakeDeployment() = default;
 
-std::unique_ptr<FakeDeployment> FakeDeployment::start(Transport transport, const std::string& certificate_names) {
-    return std::unique_ptr<FakeDeployment>(new FakeDeployment(std::make_unique<Server>(transport, certificate_names)));
+std::unique_ptr<FakeDeployment> FakeDeployment::start(Transport transport, const std::string& certificate_names,
+                                                      std::uint16_t port) {
+    return std::unique_ptr<FakeDeployment>(
+        new FakeDeployment(std::make_unique<Server>(transport, certificate_names, port)));
 }
 
 std::string FakeDeployment::url() const {

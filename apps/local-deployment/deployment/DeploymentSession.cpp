@@ -1,4 +1,4 @@
-#include "support/deployment/WebSocketSession.h"
+#include "deployment/WebSocketSession.h"
 
 namespace tidewell::test {
 

@@ -3,7 +3,7 @@
 // Included only by the two translation units that instantiate it, one per
 // transport, so that they compile in parallel.
 
-#include "support/deployment/DeploymentSession.h"
+#include "deployment/DeploymentSession.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/deployment/FakeDeployment.h"
+#include "deployment/FakeDeployment.h"
 
 #include <boost/asio/ip/tcp.hpp>
 

@@ -1,4 +1,4 @@
-#include "support/deployment/WebSocketSession.h"
+#include "deployment/WebSocketSession.h"
 
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/ssl.hpp>

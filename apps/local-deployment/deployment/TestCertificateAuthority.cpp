@@ -1,4 +1,4 @@
-#include "support/deployment/TestCertificateAuthority.h"
+#include "deployment/TestCertificateAuthority.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

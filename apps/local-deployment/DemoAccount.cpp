@@ -1,0 +1,408 @@
+#include "DemoAccount.h"
+
+#include "DemoAccountSeed.h"
+#include "MutationArguments.h"
+#include "blocking/FocusSession.h"
+#include "blocking/ScheduledWebsiteBlockingSession.h"
+#include "blocking/WebsiteBlockingWeekday.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/OwnedFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <ranges>
+
+namespace tidewell::localdeployment {
+
+namespace {
+
+constexpr int storedVersion = 1;
+constexpr double millisecondsPerMinute = 60'000;
+
+using Mutation =
+    std::function<std::expected<void, std::string>(nlohmann::json& account, MutationArguments& arguments, double now)>;
+
+// The documents whose "_id" is in `ids`, in the order of `ids`.
+nlohmann::json documentsNamed(const nlohmann::json& documents, const nlohmann::json& ids) {
+    nlohmann::json found = nlohmann::json::array();
+    for (const nlohmann::json& id : ids) {
+        auto document = std::ranges::find_if(documents, [&](const nlohmann::json& each) { return each["_id"] == id; });
+        if (document != documents.end()) found.push_back(*document);
+    }
+    return found;
+}
+
+nlohmann::json* documentNamed(nlohmann::json& documents, const std::string& id) {
+    auto document = std::ranges::find_if(documents, [&](const nlohmann::json& each) { return each["_id"] == id; });
+    return document == documents.end() ? nullptr : &*document;
+}
+
+// A blocklist as the backend returns it: with copies of the filters it selects.
+nlohmann::json blocklistValue(const nlohmann::json& account, nlohmann::json blocklist) {
+    blocklist["filters"] = documentsNamed(account["filters"], blocklist["selectedFilters"]);
+    return blocklist;
+}
+
+nlohmann::json blocklistsValue(const nlohmann::json& account) {
+    nlohmann::json value = nlohmann::json::array();
+    for (const nlohmann::json& blocklist : account["blocklists"]) value.push_back(blocklistValue(account, blocklist));
+    return value;
+}
+
+nlohmann::json scheduledSessionsValue(const nlohmann::json& account) {
+    nlohmann::json value = nlohmann::json::array();
+    for (nlohmann::json routine : account["scheduledSessions"]) {
+        nlohmann::json blocklists = nlohmann::json::array();
+        for (const nlohmann::json& blocklist : documentsNamed(account["blocklists"], routine["blocklistIds"])) {
+            blocklists.push_back(blocklistValue(account, blocklist));
+        }
+        routine["blocklists"] = std::move(blocklists);
+        value.push_back(std::move(routine));
+    }
+    return value;
+}
+
+// The app reads it only to offer updates; build 1 is never newer than a real build.
+nlohmann::json releasePolicyValue() {
+    return {{"latestVersion", "0.1.0"},
+            {"latestBuild", "1"},
+            {"minimumSupportedBuild", "1"},
+            {"updateMessage", "You are running the newest Tidewell."}};
+}
+
+using Query = std::function<nlohmann::json(const nlohmann::json& account)>;
+
+const std::map<std::string, Query, std::less<>>& queries() {
+    static const std::map<std::string, Query, std::less<>> table{
+        {"focus_sessions:getFocusSession", [](const nlohmann::json& account) { return account["focusSession"]; }},
+        {"user_settings:getCurrentFocusStats", [](const nlohmann::json& account) { return account["focusStats"]; }},
+        {"blocked_lists:getBlocklists", blocklistsValue},
+        {"filters:getFilters", [](const nlohmann::json& account) { return account["filters"]; }},
+        {"scheduled_sessions:getScheduledSessions", scheduledSessionsValue},
+        {"user_settings:getUserSettings", [](const nlohmann::json& account) { return account["userSettings"]; }},
+        {"downloads:getMacReleasePolicy", [](const nlohmann::json&) { return releasePolicyValue(); }},
+    };
+    return table;
+}
+
+std::expected<nlohmann::json*, std::string> focusSession(nlohmann::json& account, const std::string& sessionId) {
+    nlohmann::json& session = account["focusSession"];
+    if (session.is_null() || session["_id"] != sessionId) {
+        return std::unexpected("No focus session has the identifier \"" + sessionId + "\".");
+    }
+    return &session;
+}
+
+std::expected<void, std::string> checkAllNamed(const nlohmann::json& documents, const std::vector<std::string>& ids,
+                                               std::string_view kind) {
+    for (const std::string& id : ids) {
+        if (std::ranges::none_of(documents, [&](const nlohmann::json& each) { return each["_id"] == id; })) {
+            return std::unexpected("No " + std::string(kind) + " has the identifier \"" + id + "\".");
+        }
+    }
+    return {};
+}
+
+template <class Enumeration>
+bool isRawValueOf(const std::string& text) {
+    return fromRawValue(std::type_identity<Enumeration>{}, text).has_value();
+}
+
+std::expected<void, std::string> nonBlank(const std::string& text, std::string_view what) {
+    if (std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c); })) {
+        return std::unexpected(std::string(what) + " must not be blank.");
+    }
+    return {};
+}
+
+// A focus period credited to the statistics: from its start until now or its
+// planned end, whichever came first.
+void recordFocusEvent(nlohmann::json& account, const nlohmann::json& session, double now) {
+    if (session["session_state"] != "focus" || !session.contains("period_start_time_epoch")) return;
+    double end = now;
+    if (session.contains("period_end_time_epoch")) end = std::min(end, session["period_end_time_epoch"].get<double>());
+    const double minutes =
+        std::max(0.0, end - session["period_start_time_epoch"].get<double>()) / millisecondsPerMinute;
+    for (const char* key : {"dailyMinutes", "weeklyMinutes", "yearlyMinutes"}) {
+        account["focusStats"][key] = account["focusStats"][key].get<double>() + minutes;
+    }
+}
+
+void startPeriod(nlohmann::json& session, const char* state, double now, std::optional<double> minutes) {
+    session["session_state"] = state;
+    session["period_start_time_epoch"] = now;
+    if (minutes) {
+        session["period_end_time_epoch"] = now + *minutes * millisecondsPerMinute;
+    } else {
+        session.erase("period_end_time_epoch");
+    }
+}
+
+std::string newIdentifier(nlohmann::json& account, std::string_view prefix) {
+    const auto number = account["nextIdentifier"].get<std::int64_t>();
+    account["nextIdentifier"] = number + 1;
+    return std::string(prefix) + std::to_string(number);
+}
+
+const std::map<std::string, Mutation, std::less<>>& mutations() {
+    static const std::map<std::string, Mutation, std::less<>> table{
+        {"focus_sessions:createFocusSession",
+         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             // One session per account: creating again keeps the one there is.
+             if (!account["focusSession"].is_null()) return {};
+             nlohmann::json blocklistIds = nlohmann::json::array();
+             if (!account["blocklists"].empty()) blocklistIds.push_back(account["blocklists"][0]["_id"]);
+             account["focusSession"] = {{"_id", newIdentifier(account, "focus_session_")},
+                                        {"session_state", "idle"},
+                                        {"timer_mode", "countdown"},
+                                        {"blockingEnabled", true},
+                                        {"blocklistIds", std::move(blocklistIds)}};
+             return {};
+         }},
+        {"focus_sessions:updateFocusSessionTimerMode",
+         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+             const std::string sessionId = arguments.text("sessionId");
+             const std::string timerMode = arguments.text("timerMode");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             if (!isRawValueOf<TimerMode>(timerMode)) {
+                 return std::unexpected("\"timerMode\" must be \"countdown\" or \"count_up\".");
+             }
+             auto session = focusSession(account, sessionId);
+             if (!session) return std::unexpected(session.error());
+             (**session)["timer_mode"] = timerMode;
+             return {};
+         }},
+        {"focus_sessions:startWorkSession",
+         [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
+             const std::string sessionId = arguments.text("sessionId");
+             arguments.optionalMinutes("countUpLimitMinutes");
+             const std::optional<double> duration = arguments.optionalMinutes("countDownDurationMinutes");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             auto session = focusSession(account, sessionId);
+             if (!session) return std::unexpected(session.error());
+             startPeriod(**session, "focus", now, duration);
+             return {};
+         }},
+        {"focus_sessions:startBreakSession",
+         [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
+             const std::string sessionId = arguments.text("sessionId");
+             const double duration = arguments.minutes("durationMinutes");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             auto session = focusSession(account, sessionId);
+             if (!session) return std::unexpected(session.error());
+             startPeriod(**session, "break", now, duration);
+             return {};
+         }},
+        {"focus_sessions:updateFocusSession",
+         [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
+             const std::string sessionId = arguments.text("sessionId");
+             const std::string state = arguments.text("sessionState");
+             const bool recordsFocusEvent = arguments.optionalBoolean("recordFocusEvent").value_or(false);
+             const std::optional<double> periodEnd = arguments.optionalNumber("periodEndTime");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             if (!isRawValueOf<FocusSessionState>(state)) {
+                 return std::unexpected("\"sessionState\" must be \"idle\", \"focus\" or \"break\".");
+             }
+             auto session = focusSession(account, sessionId);
+             if (!session) return std::unexpected(session.error());
+             nlohmann::json& document = **session;
+             if (recordsFocusEvent) recordFocusEvent(account, document, now);
+             if (state == "idle") {
+                 document.erase("period_start_time_epoch");
+                 document.erase("period_end_time_epoch");
+             } else if (document["session_state"] != state) {
+                 document["period_start_time_epoch"] = now;
+                 document.erase("period_end_time_epoch");
+             }
+             document["session_state"] = state;
+             if (periodEnd) document["period_end_time_epoch"] = *periodEnd;
+             return {};
+         }},
+        {"focus_sessions:updateFocusSessionBlocklists",
+         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+             const std::string sessionId = arguments.text("sessionId");
+             const std::vector<std::string> blocklistIds = arguments.texts("blocklistIds");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             if (auto known = checkAllNamed(account["blocklists"], blocklistIds, "blocklist"); !known) return known;
+             auto session = focusSession(account, sessionId);
+             if (!session) return std::unexpected(session.error());
+             (**session)["blocklistIds"] = blocklistIds;
+             return {};
+         }},
+        {"scheduled_sessions:updateScheduledSession",
+         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+             const std::string routineId = arguments.text("scheduledSessionId");
+             nlohmann::json routine = {
+                 {"_id", routineId},
+                 {"name", arguments.text("name")},
+                 {"activated", arguments.boolean("activated")},
+                 {"isPermanent", arguments.boolean("isPermanent")},
+                 {"startTimeHour", arguments.wholeNumber("startTimeHour", 23)},
+                 {"startTimeMinute", arguments.wholeNumber("startTimeMinute", 59)},
+                 {"endTimeHour", arguments.wholeNumber("endTimeHour", 23)},
+                 {"endTimeMinute", arguments.wholeNumber("endTimeMinute", 59)},
+                 {"repeatOn", arguments.texts("repeatOn")},
+                 {"blocklistIds", arguments.texts("blocklistIds")},
+             };
+             const std::optional<std::string> type = arguments.optionalText("type");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             for (const nlohmann::json& weekday : routine["repeatOn"]) {
+                 if (!isRawValueOf<WebsiteBlockingWeekday>(weekday.get<std::string>())) {
+                     return std::unexpected("\"repeatOn\" holds " + weekday.dump() + ", which is no weekday.");
+                 }
+             }
+             if (type) {
+                 if (!isRawValueOf<ScheduledWebsiteBlockingSessionType>(*type)) {
+                     return std::unexpected("\"type\" \"" + *type + "\" is no routine type.");
+                 }
+                 routine["type"] = *type;
+             }
+             nlohmann::json* stored = documentNamed(account["scheduledSessions"], routineId);
+             if (!stored) return std::unexpected("No routine has the identifier \"" + routineId + "\".");
+             if (auto named = nonBlank(routine["name"].get<std::string>(), "A routine's name"); !named) return named;
+             if (auto known = checkAllNamed(account["blocklists"],
+                                            routine["blocklistIds"].get<std::vector<std::string>>(), "blocklist");
+                 !known) {
+                 return known;
+             }
+             // The times are whole numbers, stored as the backend stores them.
+             for (const char* key : {"startTimeHour", "startTimeMinute", "endTimeHour", "endTimeMinute"}) {
+                 routine[key] = routine[key].get<std::int64_t>();
+             }
+             *stored = std::move(routine);
+             return {};
+         }},
+        {"blocked_lists:updateBlocklist",
+         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+             const std::string blocklistId = arguments.text("blocklistId");
+             const std::string name = arguments.text("name");
+             const std::vector<std::string> urls = arguments.texts("urls");
+             const std::vector<std::string> selectedFilters = arguments.texts("selectedFilters");
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             nlohmann::json* stored = documentNamed(account["blocklists"], blocklistId);
+             if (!stored) return std::unexpected("No blocklist has the identifier \"" + blocklistId + "\".");
+             if (auto named = nonBlank(name, "A blocklist's name"); !named) return named;
+             if (auto known = checkAllNamed(account["filters"], selectedFilters, "filter"); !known) return known;
+             (*stored)["name"] = name;
+             (*stored)["urls"] = urls;
+             (*stored)["selectedFilters"] = selectedFilters;
+             return {};
+         }},
+        {"user_settings:ensureOnboardingProvisioned",
+         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+             if (auto problem = arguments.problem()) return std::unexpected(*problem);
+             account["userSettings"]["accountSetupStatus"] = "complete";
+             account["userSettings"]["hasCompletedOnboarding"] = true;
+             return {};
+         }},
+    };
+    return table;
+}
+
+std::expected<nlohmann::json, std::string> decodeStoredAccount(std::string_view text) {
+    std::optional<nlohmann::json> stored = platform::parseJsonText(text);
+    if (!stored || !stored->is_object()) return std::unexpected("not a JSON object");
+    if (stored->value("version", 0) != storedVersion) return std::unexpected("not a demo account of this version");
+    const auto holds = [&](const char* key, nlohmann::json::value_t kind) {
+        return stored->contains(key) && (*stored)[key].type() == kind;
+    };
+    using Kind = nlohmann::json::value_t;
+    const bool wellFormed = holds("filters", Kind::array) && holds("blocklists", Kind::array) &&
+                            holds("scheduledSessions", Kind::array) && holds("userSettings", Kind::object) &&
+                            holds("focusStats", Kind::object) && holds("nextIdentifier", Kind::number_unsigned) &&
+                            stored->contains("focusSession");
+    if (!wellFormed) return std::unexpected("a demo account with missing or malformed records");
+    stored->erase("version");
+    return std::move(*stored);
+}
+
+double epochMilliseconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct DemoAccount::Records {
+    nlohmann::json account;
+};
+
+const std::vector<std::string>& DemoAccount::queryNames() {
+    static const std::vector<std::string> names = [] {
+        auto keys = std::views::keys(queries());
+        return std::vector<std::string>(keys.begin(), keys.end());
+    }();
+    return names;
+}
+
+DemoAccount::DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger)
+    : dataFile_(std::move(dataFile)),
+      clock_(clock),
+      logger_(std::move(logger)),
+      records_(std::make_unique<Records>()) {}
+
+DemoAccount::~DemoAccount() = default;
+
+std::unique_ptr<DemoAccount> DemoAccount::open(std::filesystem::path dataFile, const platform::Clock& clock,
+                                               platform::Logger logger) {
+    std::unique_ptr<DemoAccount> demo(new DemoAccount(std::move(dataFile), clock, std::move(logger)));
+    platform::OwnedFileContents<nlohmann::json> stored =
+        platform::OwnedFile(demo->dataFile_)
+            .readKeepingUnreadable<nlohmann::json>(decodeStoredAccount, clock.now(), demo->logger_);
+    if (stored.writeBlocker) {
+        demo->mayWrite_ = false;
+        demo->logger_.error("The demo account runs in memory only: {}",
+                            platform::Public{stored.writeBlocker->description});
+    }
+    if (stored.value) {
+        demo->records_->account = std::move(*stored.value);
+    } else {
+        demo->records_->account = demoAccountSeed();
+        demo->save();
+    }
+    return demo;
+}
+
+std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionName) const {
+    auto query = queries().find(functionName);
+    if (query == queries().end()) return std::nullopt;
+    return query->second(records_->account);
+}
+
+std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(std::string_view functionName,
+                                                                              const nlohmann::json& arguments) {
+    auto mutation = mutations().find(functionName);
+    if (mutation == mutations().end()) {
+        return std::unexpected("Could not find public function for '" + std::string(functionName) + "'.");
+    }
+    // Applied to a copy, so that a refusal found halfway leaves nothing changed.
+    nlohmann::json changed = records_->account;
+    MutationArguments reader(arguments);
+    if (auto applied = mutation->second(changed, reader, epochMilliseconds(clock_.now())); !applied) {
+        return std::unexpected(std::move(applied.error()));
+    }
+    if (changed == records_->account) return std::vector<std::string>{};
+    std::vector<std::string> changedQueries;
+    for (const auto& [name, query] : queries()) {
+        if (query(changed) != query(records_->account)) changedQueries.push_back(name);
+    }
+    records_->account = std::move(changed);
+    save();
+    return changedQueries;
+}
+
+void DemoAccount::save() const {
+    if (!mayWrite_) return;
+    nlohmann::json stored = records_->account;
+    stored["version"] = storedVersion;
+    if (auto written = platform::OwnedFile(dataFile_).write(stored.dump(2)); !written) {
+        logger_.error("Could not keep the demo account: {}", platform::Public{written.error().description});
+    }
+}
+
+}  // namespace tidewell::localdeployment

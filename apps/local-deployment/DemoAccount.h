@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+#include "platform/logging/Logger.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewell::localdeployment {
+
+// The account a newcomer's demo runs against: the records the app's live
+// queries read, changed by the app's mutations as the real backend would, and
+// kept in a file so that a restart finds the demo where it was left.
+class DemoAccount final {
+public:
+    // The live queries served, by backend function name.
+    static const std::vector<std::string>& queryNames();
+
+    // Reloads the account kept at `dataFile`, or seeds a new one there. A file
+    // that cannot be read is set aside and a seeded account takes its place;
+    // if it cannot even be set aside, the account runs in memory only.
+    static std::unique_ptr<DemoAccount> open(std::filesystem::path dataFile, const platform::Clock& clock,
+                                             platform::Logger logger);
+    ~DemoAccount();
+    DemoAccount(const DemoAccount&) = delete;
+    DemoAccount& operator=(const DemoAccount&) = delete;
+
+    // The query's current value; none for a function that is no query here.
+    std::optional<nlohmann::json> queryValue(std::string_view functionName) const;
+
+    // Runs a mutation; returns the queries whose values it changed, or why it
+    // refused (an unknown function, a missing, extra or malformed argument, an
+    // identifier that names nothing). A refused mutation changes nothing.
+    std::expected<std::vector<std::string>, std::string> runMutation(std::string_view functionName,
+                                                                     const nlohmann::json& arguments);
+
+private:
+    struct Records;
+    DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger);
+    void save() const;
+
+    std::filesystem::path dataFile_;
+    const platform::Clock& clock_;
+    platform::Logger logger_;
+    std::unique_ptr<Records> records_;
+    bool mayWrite_ = true;
+};
+
+}  // namespace tidewell::localdeployment

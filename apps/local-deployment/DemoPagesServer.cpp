@@ -1,0 +1,167 @@
+#include "DemoPagesServer.h"
+
+#include "DemoToken.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/HtmlElement.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+namespace tidewell::localdeployment {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+struct DemoPagesServer::State {
+    State(asio::io_context& io, std::string issuer, const platform::Clock& clockUsed, platform::Logger loggerUsed)
+        : acceptor(io),
+          minter(std::move(issuer)),
+          clock(clockUsed),
+          logger(std::move(loggerUsed)) {}
+
+    tcp::acceptor acceptor;
+    DemoTokenMinter minter;
+    const platform::Clock& clock;
+    platform::Logger logger;
+};
+
+namespace {
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+constexpr std::size_t requestBodyLimit = 8 * 1024;
+
+std::string page(std::string_view title, std::string_view head, std::string_view body) {
+    return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + std::string(title) +
+           "</title>" + std::string(head) +
+           "<style>body{font-family:system-ui,sans-serif;max-width:34em;margin:4em auto;padding:0 1em;"
+           "line-height:1.5;color:#1d2b36}h1{font-size:1.6em}</style></head><body>" +
+           std::string(body) + "</body></html>\n";
+}
+
+std::optional<std::string> queryItem(std::string_view target, std::string_view name) {
+    auto url = platform::URL::fromString(target);
+    if (!url) return std::nullopt;
+    for (const platform::URLQueryItem& item : url->queryItems().value_or(std::vector<platform::URLQueryItem>{})) {
+        if (item.name == name) return item.value;
+    }
+    return std::nullopt;
+}
+
+std::string signInPage(const DemoPagesServer::State& state) {
+    const std::string token = state.minter.mint(state.clock.now());
+    const std::string callback =
+        platform::URL::fromString("tidewell://auth/callback")->replacingQueryItems({{"token", token}}).absoluteString();
+    const std::string link = platform::ui::escapeHtml(callback);
+    return page("Signed in to Tidewell", "<meta http-equiv=\"refresh\" content=\"0;url=" + link + "\">",
+                "<h1>You are signed in as Demo User</h1><p>Your browser now hands the sign-in to Tidewell. If "
+                "nothing happens, <a href=\"" +
+                    link + "\">open Tidewell</a>.</p>");
+}
+
+std::string blockedPage(std::string_view target) {
+    const std::optional<std::string> domain = queryItem(target, "domain");
+    const std::string what =
+        domain && !domain->empty() ? "<strong>" + platform::ui::escapeHtml(*domain) + "</strong>" : "This site";
+    return page("Blocked by Tidewell", "",
+                "<h1>" + what +
+                    " is blocked</h1><p>Tidewell is keeping it closed while you focus. It opens "
+                    "again when your focus session or routine ends.</p>");
+}
+
+Response respond(const DemoPagesServer::State& state, const Request& request) {
+    Response response;
+    response.version(request.version());
+    response.keep_alive(request.keep_alive());
+    response.set(http::field::content_type, "text/html; charset=utf-8");
+    response.set(http::field::cache_control, "no-store");
+    response.set("Referrer-Policy", "no-referrer");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+
+    const std::string_view target = request.target();
+    const std::string_view path = target.substr(0, target.find_first_of("?#"));
+    if (request.method() != http::verb::get && request.method() != http::verb::head) {
+        response.result(http::status::method_not_allowed);
+        response.set(http::field::allow, "GET, HEAD");
+        response.body() = page("Not allowed", "", "<h1>Only GET is served here</h1>");
+    } else if (path == "/desktop-auth") {
+        response.body() = signInPage(state);
+    } else if (path == "/blocked-page") {
+        response.body() = blockedPage(target);
+    } else {
+        response.result(http::status::not_found);
+        response.body() = page("Not found", "", "<h1>No such page</h1>");
+    }
+    response.prepare_payload();
+    if (request.method() == http::verb::head) response.body().clear();
+    return response;
+}
+
+asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> state, tcp::socket socket) {
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(requestBodyLimit);
+        auto [readError, readBytes] =
+            co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        if (readError) break;
+        Response response = respond(*state, parser.get());
+        auto [writeError, writtenBytes] =
+            co_await http::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
+        if (writeError || !response.keep_alive()) break;
+    }
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+asio::awaitable<void> acceptConnections(std::shared_ptr<DemoPagesServer::State> state) {
+    for (;;) {
+        auto [error, socket] = co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+        if (error == asio::error::operation_aborted) co_return;
+        if (error) {
+            state->logger.error("The demo pages could not accept a connection: {}", platform::Public{error.message()});
+            continue;
+        }
+        asio::co_spawn(state->acceptor.get_executor(), serveConnection(state, std::move(socket)), asio::detached);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, std::uint16_t port, std::string issuer,
+                                                        const platform::Clock& clock, platform::Logger logger) {
+    auto state = std::make_shared<State>(io, std::move(issuer), clock, std::move(logger));
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    state->acceptor.open(endpoint.protocol());
+    state->acceptor.set_option(tcp::acceptor::reuse_address(true));
+    state->acceptor.bind(endpoint);
+    state->acceptor.listen();
+    asio::co_spawn(io, acceptConnections(state), asio::detached);
+    return std::unique_ptr<DemoPagesServer>(new DemoPagesServer(std::move(state)));
+}
+
+DemoPagesServer::DemoPagesServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+DemoPagesServer::~DemoPagesServer() {
+    boost::system::error_code ignored;
+    state_->acceptor.close(ignored);
+}
+
+std::uint16_t DemoPagesServer::port() const {
+    return state_->acceptor.local_endpoint().port();
+}
+
+std::string DemoPagesServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(port());
+}
+
+}  // namespace tidewell::localdeployment

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+#include "platform/logging/Logger.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace tidewell::localdeployment {
+
+// The web pages the app opens, served over HTTP on loopback: the sign-in page
+// "/desktop-auth", which mints a demo token and sends the browser on to the
+// app's callback, and the page "/blocked-page" that blocked tabs are sent to.
+class DemoPagesServer final {
+public:
+    // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`.
+    // Throws when the port cannot be had.
+    static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port, std::string issuer,
+                                                  const platform::Clock& clock, platform::Logger logger);
+    // Stops listening; requests under way end with their connections.
+    ~DemoPagesServer();
+    DemoPagesServer(const DemoPagesServer&) = delete;
+    DemoPagesServer& operator=(const DemoPagesServer&) = delete;
+
+    std::uint16_t port() const;
+    // "http://127.0.0.1:<port>"
+    std::string url() const;
+
+    struct State;
+
+private:
+    explicit DemoPagesServer(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tidewell::localdeployment

@@ -1,0 +1,57 @@
+#include "DemoToken.h"
+
+#include "platform/async/Random.h"
+#include "platform/foundation/Base64.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <stdexcept>
+
+namespace tidewell::localdeployment {
+
+namespace {
+
+std::string base64url(std::string_view bytes) {
+    std::string text =
+        platform::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) {
+        if (c == '+') c = '-';
+        if (c == '/') c = '_';
+    }
+    return text;
+}
+
+std::string hmacSha256(std::string_view key, std::string_view message) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(), &length)) {
+        throw std::runtime_error("HMAC-SHA256 failed");
+    }
+    return std::string(reinterpret_cast<const char*>(digest.data()), length);
+}
+
+std::int64_t epochSeconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+}  // namespace
+
+DemoTokenMinter::DemoTokenMinter(std::string issuer) : issuer_(std::move(issuer)), signingKey_(32, '\0') {
+    platform::fillRandomBytes(std::as_writable_bytes(std::span(signingKey_)));
+}
+
+std::string DemoTokenMinter::mint(std::chrono::system_clock::time_point now) const {
+    const nlohmann::json header = {{"alg", "HS256"}, {"typ", "JWT"}};
+    const nlohmann::json payload = {{"iss", issuer_},           {"sub", subject},
+                                    {"iat", epochSeconds(now)}, {"exp", epochSeconds(now + lifetime)},
+                                    {"name", "Demo User"},      {"email", "demo@tidewell.invalid"}};
+    const std::string signedPart = base64url(header.dump()) + "." + base64url(payload.dump());
+    return signedPart + "." + base64url(hmacSha256(signingKey_, signedPart));
+}
+
+}  // namespace tidewell::localdeployment

@@ -1,0 +1,449 @@
+#include "DemoAccount.h"
+#include "account/MacReleasePolicy.h"
+#include "blocking/FocusSession.h"
+#include "blocking/ScheduledWebsiteBlockingSession.h"
+#include "blocking/WebsiteBlockingUserSettings.h"
+#include "blocking/WebsiteBlocklist.h"
+#include "blocking/WebsiteFilter.h"
+#include "platform/async/ManualClock.h"
+#include "platform/foundation/JsonDecoder.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace tidewell::localdeployment {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+constexpr auto focusSessionQuery = "focus_sessions:getFocusSession";
+constexpr auto focusStatsQuery = "user_settings:getCurrentFocusStats";
+constexpr auto blocklistsQuery = "blocked_lists:getBlocklists";
+constexpr auto routinesQuery = "scheduled_sessions:getScheduledSessions";
+constexpr auto settingsQuery = "user_settings:getUserSettings";
+
+const platform::Clock::TimePoint start = std::chrono::sys_days{std::chrono::December / 14 / 2026} + 9h;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class DemoAccountTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DemoAccount> open() {
+        return DemoAccount::open(dataFile, clock, platform::Logger("test", "DemoAccount", log));
+    }
+
+    // Decodes a query's value as the app does.
+    template <class T>
+    T read(const std::string& query) const {
+        std::optional<nlohmann::json> value = account->queryValue(query);
+        EXPECT_TRUE(value.has_value()) << query;
+        platform::Decoded<T> decoded = platform::decodeJson<T>(value.value_or(nullptr));
+        EXPECT_TRUE(decoded.has_value()) << query << ": " << value.value_or(nullptr).dump();
+        return decoded.value_or(T{});
+    }
+
+    FocusSession session() const {
+        return read<std::optional<FocusSession>>(focusSessionQuery).value_or(FocusSession{});
+    }
+
+    std::map<std::string, nlohmann::json> allQueryValues() const {
+        std::map<std::string, nlohmann::json> values;
+        for (const std::string& query : DemoAccount::queryNames()) values[query] = *account->queryValue(query);
+        return values;
+    }
+
+    std::vector<std::string> run(const std::string& function, const nlohmann::json& arguments = nullptr) {
+        auto changed = account->runMutation(function, arguments);
+        EXPECT_TRUE(changed.has_value()) << function << ": " << (changed ? "" : changed.error());
+        return changed.value_or(std::vector<std::string>{});
+    }
+
+    std::string createSession() {
+        run("focus_sessions:createFocusSession");
+        return session().id;
+    }
+
+    tidewell::testing::TemporaryFolder folder;
+    std::filesystem::path dataFile = folder / "build" / "demo-account.json";
+    platform::ManualClock clock{start};
+    std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
+    std::unique_ptr<DemoAccount> account = open();
+};
+
+TEST_F(DemoAccountTest, SeedsAnAccountThatTheAppsDecodersRead) {
+    EXPECT_EQ(read<std::optional<FocusSession>>(focusSessionQuery), std::nullopt);
+
+    const auto filters = read<std::vector<WebsiteFilter>>("filters:getFilters");
+    const auto blocklists = read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+    const auto routines = read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+    const auto settings = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value();
+    const auto policy = read<std::optional<MacReleasePolicy>>("downloads:getMacReleasePolicy").value();
+
+    ASSERT_GE(blocklists.size(), 2u);
+    EXPECT_THAT(filters.front().urls, ::testing::Contains("instagram.com"));
+    // A blocklist carries copies of the filters it selects, as the backend sends them.
+    EXPECT_EQ(blocklists.front().filters.size(), blocklists.front().selectedFilters.size());
+    std::set<std::optional<ScheduledWebsiteBlockingSessionType>> routineTypes;
+    for (const auto& routine : routines) {
+        routineTypes.insert(routine.type);
+        EXPECT_EQ(routine.blocklists.size(), routine.blocklistIds.size()) << routine.name;
+    }
+    EXPECT_GE(routineTypes.size(), 3u);
+    EXPECT_EQ(settings.hasCompletedOnboarding, true);
+    EXPECT_EQ(settings.timezone, "Europe/London");
+    EXPECT_EQ(policy.updateState("1", true), MacUpdateState::current);
+
+    const nlohmann::json stats = *account->queryValue(focusStatsQuery);
+    for (const char* key : {"dailyMinutes", "weeklyMinutes", "yearlyMinutes"}) EXPECT_TRUE(stats[key].is_number());
+    EXPECT_EQ(stats["timezone"], "Europe/London");
+    EXPECT_EQ(account->queryValue("focus_sessions:noSuchQuery"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(dataFile));
+}
+
+TEST_F(DemoAccountTest, CreatingASessionMakesAnIdleCountdownOnceAndNeverReplacesIt) {
+    EXPECT_THAT(run("focus_sessions:createFocusSession"), ElementsAre(focusSessionQuery));
+    const FocusSession created = session();
+    EXPECT_FALSE(created.id.empty());
+    EXPECT_EQ(created.state, FocusSessionState::idle);
+    EXPECT_EQ(created.timerMode, TimerMode::countdown);
+    EXPECT_EQ(created.periodStartTime, std::nullopt);
+
+    EXPECT_THAT(run("focus_sessions:createFocusSession"), IsEmpty());
+    EXPECT_EQ(session(), created);
+}
+
+// Each case starts from a session 20 minutes into a 25-minute countdown.
+struct MutationCase {
+    std::string description;
+    std::string function;
+    nlohmann::json arguments;  // "sessionId" is filled in
+    std::vector<std::string> changedQueries;
+    std::function<void(const FocusSession& session, const DemoAccount& account)> expect;
+};
+
+class DemoAccountMutationTest : public DemoAccountTest, public ::testing::WithParamInterface<MutationCase> {};
+
+const platform::Clock::TimePoint now = start + 20min;
+
+// Instants travel as epoch milliseconds in doubles; a millisecond is exact enough.
+MATCHER_P(IsAt, time, "") {
+    return arg.has_value() &&
+           std::abs((*arg - std::chrono::time_point_cast<platform::Instant::duration>(platform::Clock::TimePoint(time)))
+                        .count()) < 1e-3;
+}
+
+const MutationCase mutationCases[] = {
+    {"SetsTheTimerMode",
+     "focus_sessions:updateFocusSessionTimerMode",
+     {{"timerMode", "count_up"}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) { EXPECT_EQ(session.timerMode, TimerMode::countUp); }},
+    {"StartsACountdownNowEndingAfterItsDuration",
+     "focus_sessions:startWorkSession",
+     {{"countDownDurationMinutes", 50.0}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_EQ(session.state, FocusSessionState::focus);
+         EXPECT_THAT(session.periodStartTime, IsAt(now));
+         EXPECT_THAT(session.periodEndTime, IsAt(now + 50min));
+     }},
+    {"StartsACountUpWithoutAnEnd",
+     "focus_sessions:startWorkSession",
+     {{"countUpLimitMinutes", 90.0}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_THAT(session.periodStartTime, IsAt(now));
+         EXPECT_EQ(session.periodEndTime, std::nullopt);
+     }},
+    {"StartsABreak",
+     "focus_sessions:startBreakSession",
+     {{"durationMinutes", 5.0}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_EQ(session.state, FocusSessionState::breakSession);
+         EXPECT_THAT(session.periodStartTime, IsAt(now));
+         EXPECT_THAT(session.periodEndTime, IsAt(now + 5min));
+     }},
+    {"EndsThePeriodWhenIdle",
+     "focus_sessions:updateFocusSession",
+     {{"sessionState", "idle"}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount& account) {
+         EXPECT_EQ(session.state, FocusSessionState::idle);
+         EXPECT_EQ(session.periodStartTime, std::nullopt);
+         EXPECT_EQ(session.periodEndTime, std::nullopt);
+         EXPECT_EQ((*account.queryValue(focusStatsQuery))["dailyMinutes"], 50);
+     }},
+    {"RecordsTheFocusedMinutes",
+     "focus_sessions:updateFocusSession",
+     {{"sessionState", "idle"}, {"recordFocusEvent", true}},
+     {focusSessionQuery, focusStatsQuery},
+     [](const FocusSession&, const DemoAccount& account) {
+         const nlohmann::json stats = *account.queryValue(focusStatsQuery);
+         EXPECT_EQ(stats["dailyMinutes"], 70);
+         EXPECT_EQ(stats["weeklyMinutes"], 330);
+     }},
+    {"MovesThePeriodsEndInEpochMilliseconds",
+     "focus_sessions:updateFocusSession",
+     {{"sessionState", "focus"}, {"periodEndTime", 1'798'000'000'500.0}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_THAT(session.periodStartTime, IsAt(start));
+         EXPECT_EQ(session.periodEndTime, platform::instantFromEpochMilliseconds(1'798'000'000'500.0));
+     }},
+    {"SetsTheSessionsBlocklists",
+     "focus_sessions:updateFocusSessionBlocklists",
+     {{"blocklistIds", {"blocklist_evening", "blocklist_deep_work"}}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_THAT(session.blocklistIds, ElementsAre("blocklist_evening", "blocklist_deep_work"));
+     }},
+};
+
+TEST_P(DemoAccountMutationTest, ChangesTheQueriesItNames) {
+    const std::string sessionId = createSession();
+    run("focus_sessions:startWorkSession", {{"sessionId", sessionId}, {"countDownDurationMinutes", 25.0}});
+    clock.advance(20min);
+    const MutationCase& mutation = GetParam();
+    nlohmann::json arguments = mutation.arguments;
+    arguments["sessionId"] = sessionId;
+
+    EXPECT_THAT(run(mutation.function, arguments), ::testing::UnorderedElementsAreArray(mutation.changedQueries));
+    mutation.expect(session(), *account);
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusSession, DemoAccountMutationTest, ::testing::ValuesIn(mutationCases),
+                         [](const auto& testCase) { return testCase.param.description; });
+
+nlohmann::json routineArguments() {
+    return {{"scheduledSessionId", "routine_wind_down"},
+            {"name", "  Lights out  "},
+            {"activated", true},
+            {"isPermanent", false},
+            {"startTimeHour", 22.0},
+            {"startTimeMinute", 15.0},
+            {"endTimeHour", 6.0},
+            {"endTimeMinute", 0.0},
+            {"repeatOn", {"friday", "saturday"}},
+            {"blocklistIds", {"blocklist_deep_work"}},
+            {"type", "rest_routine"}};
+}
+
+TEST_F(DemoAccountTest, SavesARoutineWithTheBlocklistsItNames) {
+    EXPECT_THAT(run("scheduled_sessions:updateScheduledSession", routineArguments()), ElementsAre(routinesQuery));
+
+    const auto routines = read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+    auto saved = std::ranges::find(routines, "routine_wind_down", &ScheduledWebsiteBlockingSession::id);
+    ASSERT_NE(saved, routines.end());
+    EXPECT_EQ(saved->name, "  Lights out  ");
+    EXPECT_EQ(saved->type, ScheduledWebsiteBlockingSessionType::restRoutine);
+    EXPECT_EQ(saved->activated, true);
+    EXPECT_EQ(std::tuple(saved->startTimeHour, saved->startTimeMinute, saved->endTimeHour, saved->endTimeMinute),
+              std::tuple(22, 15, 6, 0));
+    EXPECT_THAT(saved->repeatOn, ElementsAre(WebsiteBlockingWeekday::friday, WebsiteBlockingWeekday::saturday));
+    ASSERT_EQ(saved->blocklists.size(), 1u);
+    EXPECT_EQ(saved->blocklists[0].id, "blocklist_deep_work");
+
+    nlohmann::json untyped = routineArguments();
+    untyped.erase("type");
+    run("scheduled_sessions:updateScheduledSession", untyped);
+    EXPECT_FALSE((*account->queryValue(routinesQuery))[2].contains("type"));
+}
+
+TEST_F(DemoAccountTest, SavesABlocklistAndTheRoutinesCopiesOfIt) {
+    EXPECT_THAT(run("blocked_lists:updateBlocklist", {{"blocklistId", "blocklist_deep_work"},
+                                                      {"name", "Heads down"},
+                                                      {"urls", {"news.ycombinator.com"}},
+                                                      {"selectedFilters", nlohmann::json::array()}}),
+                UnorderedElementsAre(blocklistsQuery, routinesQuery));
+
+    const auto blocklists = read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+    EXPECT_EQ(blocklists[1].name, "Heads down");
+    EXPECT_THAT(blocklists[1].urls, ElementsAre("news.ycombinator.com"));
+    EXPECT_THAT(blocklists[1].filters, IsEmpty());
+    const auto routines = read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+    EXPECT_EQ(routines[0].blocklists[0], blocklists[1]);
+}
+
+TEST_F(DemoAccountTest, ProvisioningOnboardingCompletesTheSetupOnce) {
+    std::filesystem::create_directories(dataFile.parent_path());
+    nlohmann::json stored = nlohmann::json::parse(readFile(dataFile));
+    stored["userSettings"] = {{"timezone", "Europe/Paris"}};
+    std::ofstream(dataFile) << stored.dump();
+    account = open();
+
+    EXPECT_THAT(run("user_settings:ensureOnboardingProvisioned"), ElementsAre(settingsQuery));
+    const auto settings = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value();
+    EXPECT_EQ(settings.accountSetupStatus, "complete");
+    EXPECT_EQ(settings.hasCompletedOnboarding, true);
+    EXPECT_EQ(settings.timezone, "Europe/Paris");
+    EXPECT_THAT(run("user_settings:ensureOnboardingProvisioned"), IsEmpty());
+}
+
+struct RefusalCase {
+    std::string description;
+    std::string function;
+    nlohmann::json arguments;  // a "sessionId" of null is replaced by the session's
+    std::string error;
+};
+
+class DemoAccountRefusalTest : public DemoAccountTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+nlohmann::json routineWith(const std::string& key, nlohmann::json value) {
+    nlohmann::json arguments = routineArguments();
+    arguments[key] = std::move(value);
+    return arguments;
+}
+
+const RefusalCase refusalCases[] = {
+    {"UnknownFunction", "focus_sessions:deleteEverything", nlohmann::json::object(),
+     "Could not find public function for 'focus_sessions:deleteEverything'"},
+    {"ArgumentsThatAreNoObject", "focus_sessions:startBreakSession", nlohmann::json::array({1}),
+     "The arguments must be an object"},
+    {"MissingSession",
+     "focus_sessions:startBreakSession",
+     {{"durationMinutes", 5.0}},
+     "\"sessionId\" must be a string"},
+    {"UnknownSession",
+     "focus_sessions:startBreakSession",
+     {{"sessionId", "elsewhere"}, {"durationMinutes", 5.0}},
+     "No focus session has the identifier \"elsewhere\""},
+    {"UnexpectedArgument",
+     "focus_sessions:startBreakSession",
+     {{"sessionId", nullptr}, {"durationMinutes", 5.0}, {"snooze", true}},
+     "Unexpected argument \"snooze\""},
+    {"ZeroMinutes",
+     "focus_sessions:startBreakSession",
+     {{"sessionId", nullptr}, {"durationMinutes", 0.0}},
+     "\"durationMinutes\" must be a whole number of minutes from 1 to 1440"},
+    {"FractionalMinutes",
+     "focus_sessions:startWorkSession",
+     {{"sessionId", nullptr}, {"countDownDurationMinutes", 2.5}},
+     "whole number of minutes"},
+    {"MinutesAsText",
+     "focus_sessions:startWorkSession",
+     {{"sessionId", nullptr}, {"countDownDurationMinutes", "25"}},
+     "\"countDownDurationMinutes\" must be a finite number"},
+    {"TaggedInteger",
+     "focus_sessions:startBreakSession",
+     {{"sessionId", nullptr}, {"durationMinutes", {{"$integer", "GQAAAAAAAAA="}}}},
+     "must be a finite number"},
+    {"UnknownTimerMode",
+     "focus_sessions:updateFocusSessionTimerMode",
+     {{"sessionId", nullptr}, {"timerMode", "sideways"}},
+     "\"timerMode\" must be \"countdown\" or \"count_up\""},
+    {"UnknownState",
+     "focus_sessions:updateFocusSession",
+     {{"sessionId", nullptr}, {"sessionState", "breakSession"}},
+     "\"sessionState\" must be \"idle\", \"focus\" or \"break\""},
+    {"FalseIsNeverSentAsAFlagButMustBeABoolean",
+     "focus_sessions:updateFocusSession",
+     {{"sessionId", nullptr}, {"sessionState", "idle"}, {"recordFocusEvent", "yes"}},
+     "\"recordFocusEvent\" must be a boolean"},
+    {"UnknownBlocklistForTheSession",
+     "focus_sessions:updateFocusSessionBlocklists",
+     {{"sessionId", nullptr}, {"blocklistIds", {"blocklist_evening", "nowhere"}}},
+     "No blocklist has the identifier \"nowhere\""},
+    {"BlocklistIdsWithANumber",
+     "focus_sessions:updateFocusSessionBlocklists",
+     {{"sessionId", nullptr}, {"blocklistIds", {"blocklist_evening", 3}}},
+     "\"blocklistIds\" must be a list of strings"},
+    {"RoutineHourPastTheDay", "scheduled_sessions:updateScheduledSession", routineWith("endTimeHour", 24.0),
+     "\"endTimeHour\" must be a whole number from 0 to 23"},
+    {"RoutineOnNoWeekday", "scheduled_sessions:updateScheduledSession", routineWith("repeatOn", {"funday"}),
+     "\"repeatOn\" holds \"funday\", which is no weekday"},
+    {"RoutineOfNoType", "scheduled_sessions:updateScheduledSession", routineWith("type", "nap"),
+     "\"type\" \"nap\" is no routine type"},
+    {"UnknownRoutine", "scheduled_sessions:updateScheduledSession", routineWith("scheduledSessionId", "routine_x"),
+     "No routine has the identifier \"routine_x\""},
+    {"BlankRoutineName", "scheduled_sessions:updateScheduledSession", routineWith("name", "   "),
+     "A routine's name must not be blank"},
+    {"RoutineWithoutActivation", "scheduled_sessions:updateScheduledSession", routineWith("activated", nullptr),
+     "\"activated\" must be a boolean"},
+    {"BlankBlocklistName",
+     "blocked_lists:updateBlocklist",
+     {{"blocklistId", "blocklist_evening"},
+      {"name", ""},
+      {"urls", nlohmann::json::array()},
+      {"selectedFilters", nlohmann::json::array()}},
+     "A blocklist's name must not be blank"},
+    {"UnknownFilter",
+     "blocked_lists:updateBlocklist",
+     {{"blocklistId", "blocklist_evening"},
+      {"name", "Evening"},
+      {"urls", nlohmann::json::array()},
+      {"selectedFilters", {"filter_x"}}},
+     "No filter has the identifier \"filter_x\""},
+    {"ArgumentsForAFunctionWithout",
+     "user_settings:ensureOnboardingProvisioned",
+     {{"force", true}},
+     "Unexpected argument \"force\""},
+};
+
+TEST_P(DemoAccountRefusalTest, SaysWhyAndChangesNothing) {
+    const std::string sessionId = createSession();
+    const RefusalCase& refusal = GetParam();
+    nlohmann::json arguments = refusal.arguments;
+    if (arguments.is_object() && arguments.contains("sessionId") && arguments["sessionId"].is_null()) {
+        arguments["sessionId"] = sessionId;
+    }
+    const auto before = allQueryValues();
+    const std::string storedBefore = readFile(dataFile);
+
+    auto outcome = account->runMutation(refusal.function, arguments);
+
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_THAT(outcome.error(), HasSubstr(refusal.error));
+    EXPECT_EQ(allQueryValues(), before);
+    EXPECT_EQ(readFile(dataFile), storedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadArguments, DemoAccountRefusalTest, ::testing::ValuesIn(refusalCases),
+                         [](const auto& testCase) { return testCase.param.description; });
+
+TEST_F(DemoAccountTest, AChangedAccountIsThereAfterARestart) {
+    const std::string sessionId = createSession();
+    run("focus_sessions:startWorkSession", {{"sessionId", sessionId}, {"countDownDurationMinutes", 25.0}});
+    run("scheduled_sessions:updateScheduledSession", routineArguments());
+    const auto before = allQueryValues();
+
+    account = open();
+
+    EXPECT_EQ(allQueryValues(), before);
+}
+
+TEST_F(DemoAccountTest, AnUnreadableFileIsSetAsideAndAFreshAccountSeeded) {
+    const auto seeded = allQueryValues();
+    createSession();
+    for (const std::string& unreadable : {std::string("{\"version\": 1"), std::string("{\"version\": 99}"),
+                                          std::string("{\"version\": 1, \"filters\": {}}")}) {
+        std::ofstream(dataFile, std::ios::trunc) << unreadable;
+
+        account = open();
+
+        EXPECT_EQ(allQueryValues(), seeded) << unreadable;
+        std::vector<std::string> setAside;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFile.parent_path())) {
+            if (entry.path() != dataFile) setAside.push_back(readFile(entry.path()));
+        }
+        EXPECT_THAT(setAside, ::testing::Contains(unreadable));
+        for (const auto& entry : std::filesystem::directory_iterator(dataFile.parent_path())) {
+            if (entry.path() != dataFile) std::filesystem::remove(entry.path());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tidewell::localdeployment

@@ -1,0 +1,141 @@
+#include "DemoPagesServer.h"
+#include "account/AuthCallbackParser.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+namespace tidewell::localdeployment {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace http = boost::beast::http;
+
+const platform::Clock::TimePoint start = std::chrono::sys_days{std::chrono::December / 14 / 2026} + 9h;
+constexpr auto issuer = "https://demo-issuer.tidewell.test";
+
+class DemoPagesServerTest : public ::testing::Test {
+protected:
+    DemoPagesServerTest() {
+        server = DemoPagesServer::start(io, 0, issuer, clock, platform::Logger("test", "DemoPages", log));
+        thread = std::thread([this] { io.run(); });
+    }
+
+    ~DemoPagesServerTest() override {
+        io.stop();
+        thread.join();
+    }
+
+    http::response<http::string_body> request(http::verb method, const std::string& target) {
+        boost::asio::io_context clientIo;
+        boost::asio::ip::tcp::socket socket(clientIo);
+        socket.connect({boost::asio::ip::address_v4::loopback(), server->port()});
+        http::request<http::string_body> request(method, target, 11);
+        request.set(http::field::host, "127.0.0.1");
+        request.prepare_payload();
+        http::write(socket, request);
+        boost::beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(socket, buffer, response);
+        return response;
+    }
+
+    platform::ManualClock clock{start};
+    std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
+    boost::asio::io_context io;
+    std::unique_ptr<DemoPagesServer> server;
+    std::thread thread;
+};
+
+// The page's link, with the HTML escapes of an attribute undone.
+std::string callbackLink(const std::string& page) {
+    std::smatch link;
+    EXPECT_TRUE(std::regex_search(page, link, std::regex("href=\"(tidewell://[^\"]*)\""))) << page;
+    return std::regex_replace(link[1].str(), std::regex("&amp;"), "&");
+}
+
+TEST_F(DemoPagesServerTest, SignInSendsTheBrowserToTheCallbackWithATokenTheAppAccepts) {
+    const auto response = request(http::verb::get, "/desktop-auth");
+
+    ASSERT_EQ(response.result(), http::status::ok);
+    EXPECT_THAT(response[http::field::content_type], HasSubstr("text/html"));
+    EXPECT_EQ(response[http::field::cache_control], "no-store");
+    const std::string callback = callbackLink(response.body());
+    EXPECT_THAT(response.body(), HasSubstr("http-equiv=\"refresh\" content=\"0;url=tidewell://auth/callback?token="));
+
+    auto token = AuthCallbackParser::parse(*platform::URL::fromString(callback));
+    ASSERT_TRUE(token.has_value()) << callback;
+    EXPECT_TRUE(issuerMatches(*token, platform::URL::fromString(issuer)));
+    EXPECT_EQ(token->userInfo.subject, "demo-user");
+    EXPECT_EQ(token->expiresAt, std::chrono::time_point_cast<platform::Instant::duration>(start + 8h));
+    const auto issuedAt = std::ranges::find(token->claims, "iat", &AuthTokenClaim::key);
+    ASSERT_NE(issuedAt, token->claims.end());
+    EXPECT_EQ(issuedAt->value,
+              std::to_string(std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count()));
+    EXPECT_THAT(token->rawValue, ::testing::MatchesRegex("[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]{43}"));
+}
+
+TEST_F(DemoPagesServerTest, EachSignInMintsATokenForItsOwnTime) {
+    const std::string first = callbackLink(request(http::verb::get, "/desktop-auth").body());
+    clock.advance(1h);
+    const std::string second = callbackLink(request(http::verb::get, "/desktop-auth").body());
+
+    EXPECT_EQ(AuthCallbackParser::parse(*platform::URL::fromString(second))->expiresAt,
+              std::chrono::time_point_cast<platform::Instant::duration>(start + 9h));
+    EXPECT_NE(first, second);
+}
+
+struct BlockedPageCase {
+    std::string description;
+    std::string target;
+    std::string shows;
+    std::string neverShows;
+};
+
+class DemoBlockedPageTest : public DemoPagesServerTest, public ::testing::WithParamInterface<BlockedPageCase> {};
+
+const BlockedPageCase blockedPageCases[] = {
+    {"NamesTheDomain", "/blocked-page?type=focus&domain=news.ycombinator.com",
+     "<strong>news.ycombinator.com</strong> is blocked", "This site"},
+    {"EscapesMarkupInTheDomain", "/blocked-page?type=focus&domain=%3Cscript%3Ealert(1)%3C%2Fscript%3E.example",
+     "<strong>&lt;script&gt;alert(1)&lt;/script&gt;.example</strong>", "<script>"},
+    {"EscapesQuotesAndAmpersands", "/blocked-page?domain=a%22b%26c", "a&quot;b&amp;c", "a\"b"},
+    {"WithoutADomainNamesNoSite", "/blocked-page?type=focus", "This site is blocked", "<strong>"},
+    {"WithAnEmptyQuery", "/blocked-page?#top", "This site is blocked", "<strong>"},
+};
+
+TEST_P(DemoBlockedPageTest, ShowsWhatIsBlocked) {
+    const auto response = request(http::verb::get, GetParam().target);
+
+    ASSERT_EQ(response.result(), http::status::ok);
+    EXPECT_THAT(response.body(), HasSubstr(GetParam().shows));
+    EXPECT_THAT(response.body(), Not(HasSubstr(GetParam().neverShows)));
+    EXPECT_THAT(response["Content-Security-Policy"], HasSubstr("default-src 'none'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockedPage, DemoBlockedPageTest, ::testing::ValuesIn(blockedPageCases),
+                         [](const auto& testCase) { return testCase.param.description; });
+
+TEST_F(DemoPagesServerTest, AnswersOtherPathsAndMethodsWithErrors) {
+    EXPECT_EQ(request(http::verb::get, "/desktop-auth/extra").result(), http::status::not_found);
+    EXPECT_EQ(request(http::verb::get, "/").result(), http::status::not_found);
+    const auto post = request(http::verb::post, "/desktop-auth");
+    EXPECT_EQ(post.result(), http::status::method_not_allowed);
+    EXPECT_THAT(post.body(), Not(HasSubstr("tidewell://")));
+}
+
+}  // namespace
+}  // namespace tidewell::localdeployment
