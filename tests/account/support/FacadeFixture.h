@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <future>
@@ -49,8 +50,18 @@ protected:
         mainThread = std::thread([this] { mainActor.run(); });
     }
     void TearDown() override {
-        // Connections close on the main actor, as in the app.
-        onMain([this] { observations.clear(); });
+        // Connections close on the main actor, as in the app. A log-in still
+        // running holds its observation and comes back to the main actor, so
+        // the main actor stays until every observation has gone.
+        auto released = onMain([this] {
+            std::vector<std::weak_ptr<FocusSessionObservation>> weak(observations.begin(), observations.end());
+            observations.clear();
+            return weak;
+        });
+        const auto anyLeft = [&] {
+            return std::ranges::any_of(released, [](const auto& observation) { return !observation.expired(); });
+        };
+        while (onMain(anyLeft)) std::this_thread::yield();
         mainActor.post([this] { mainActor.stop(); });
         mainThread.join();
     }
