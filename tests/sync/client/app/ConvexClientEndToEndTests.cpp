@@ -233,16 +233,20 @@ TEST_F(ConvexClientEndToEndTest, ATokenRefusedThreeTimesInARowReachesTheSubscrib
     ASSERT_TRUE(await(authed->loginFromCache()).has_value());
     Watcher watcher;
     auto subscription = authed->subscribe<Blocklist>("a:b").subscribe(watcher.subscriber());
-    // Refused only once the subscription is in place.
+    // Refused only once the subscription is in place: its first value has arrived.
     json authenticate = deployment->next_message_of_type("Authenticate");
-    next_added_query();
+    const auto query = next_added_query();
+    deployment->push_transition({FakeDeployment::query_updated(query, {{"_id", "l1"}, {"name", "Work"}})});
+    EXPECT_EQ(watcher.events.take(), Event(Blocklist{"l1", "Work"}));
     for (int refusal = 0; refusal < BaseConvexClient::max_auth_errors_in_a_row; ++refusal) {
         if (refusal > 0) authenticate = deployment->next_message_of_type("Authenticate");
         deployment->send(
             {{"type", "AuthError"}, {"error", "Token expired"}, {"baseVersion", authenticate.at("baseVersion")}});
     }
-    EXPECT_EQ(watcher.events.take(),
-              Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
+    // Each reconnect restores the query, which may hand the same value on again.
+    auto event = watcher.events.take();
+    while (event == Event(Blocklist{"l1", "Work"})) event = watcher.events.take();
+    EXPECT_EQ(event, Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
 }
 
 TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {
