@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <list>
 
 // The facade's live queries, end to end against a fake deployment.
 namespace tidewell {
@@ -142,6 +143,9 @@ const std::vector<LiveQuery> liveQueries{
 
 class ConvexFocusSessionClientTest : public testing::FacadeFixture {
 protected:
+    // Kept by the fixture: a value already on its way may reach them until
+    // tear-down has released every observation.
+    Reports& newReports() { return reports_.emplace_back(); }
     void open(const LiveQuery& query, const ConvexFocusSessionClient& client, Reports& events) {
         onMain([&] { observations.push_back(query.open(client, token, events)); });
     }
@@ -156,6 +160,9 @@ protected:
             }
         }
     }
+
+private:
+    std::list<Reports> reports_;
 };
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -168,7 +175,7 @@ TEST_F(ConvexFocusSessionClientTest, EveryLiveQueryDeliversRecordsNullAndFailure
         SCOPED_TRACE(query.path);
         const auto client = facade();
         deployment->set_query_value(query.path, query.record);
-        Reports events;
+        Reports& events = newReports();
         open(query, client, events);
         EXPECT_EQ(events.take(), query.shown);
 
@@ -201,7 +208,7 @@ TEST_F(ConvexFocusSessionClientTest, EveryLiveQueryDeliversRecordsNullAndFailure
 TEST_F(ConvexFocusSessionClientTest, SignsInWithTheTokenItWasGiven) {
     deployment->serve({});
     const auto client = facade();
-    Reports events;
+    Reports& events = newReports();
     open(liveQueries.front(), client, events);
     const json authenticate = deployment->next_message_of_type("Authenticate");
     EXPECT_EQ(authenticate.at("tokenType"), "User");
@@ -224,7 +231,7 @@ TEST_F(ConvexFocusSessionClientTest, SevenLiveQueriesKeepSevenConnectionsAndHear
     deployment->wait_until_open_connections_are(liveQueries.size());
 
     // Two observations of one query run on connections of their own.
-    Reports second;
+    Reports& second = newReports();
     open(liveQueries[2], client, second);
     EXPECT_EQ(second.take(), "b1;b2;");
     deployment->set_query_value("blocked_lists:getBlocklists", json::array({{{"_id", "b3"}}}));
@@ -240,7 +247,7 @@ TEST_F(ConvexFocusSessionClientTest, SevenLiveQueriesKeepSevenConnectionsAndHear
 TEST_F(ConvexFocusSessionClientTest, FailuresInARowAreDeliveredOnceAndRetriedWithGrowingDelays) {
     deployment->serve({});
     const auto client = facade();
-    Reports events;
+    Reports& events = newReports();
     // Filters fail to decode a null, each time the query is subscribed again.
     deployment->set_query_value("filters:getFilters", nullptr);
     open(liveQueries[3], client, events);
@@ -272,7 +279,7 @@ TEST_F(ConvexFocusSessionClientTest, FailuresInARowAreDeliveredOnceAndRetriedWit
 
 TEST_F(ConvexFocusSessionClientTest, AFailedSignInIsDeliveredOnceAndTriedAgainUntilCancelled) {
     const auto client = facade(unreachableURL());
-    Reports events;
+    Reports& events = newReports();
     open(liveQueries[0], client, events);
     EXPECT_PRED2(startsWith, events.take(), "failure: ");
     EXPECT_EQ(onMain([&] { return clock.pendingCount(); }), 1u);
@@ -288,7 +295,7 @@ TEST_F(ConvexFocusSessionClientTest, NothingReachesTheCallbackAfterCancel) {
     for (const std::string& url : {unreachableURL(), deployment->url()}) {
         SCOPED_TRACE(url);
         const auto client = facade(url);
-        Reports events;
+        Reports& events = newReports();
         auto observation = onMain([&] {
             auto opened = liveQueries[0].open(client, token, events);
             opened->cancel();
@@ -303,7 +310,7 @@ TEST_F(ConvexFocusSessionClientTest, NothingReachesTheCallbackAfterCancel) {
     // Cancelled from the callback, with more results on their way.
     deployment->serve({});
     const auto client = facade();
-    Reports events;
+    Reports& events = newReports();
     onMain([&] {
         auto opened = std::make_shared<std::weak_ptr<FocusSessionObservation>>();
         auto observation =
@@ -335,8 +342,8 @@ TEST_F(ConvexFocusSessionClientTest, NothingReachesTheCallbackAfterCancel) {
 TEST_F(ConvexFocusSessionClientTest, ARecordThatDoesNotDecodeFailsTheQueryAndSparesTheOthers) {
     deployment->serve({});
     const auto client = facade();
-    Reports routines;
-    Reports settings;
+    Reports& routines = newReports();
+    Reports& settings = newReports();
     deployment->set_query_value("user_settings:getUserSettings", {{"timezone", "Asia/Tokyo"}});
     deployment->set_query_value("scheduled_sessions:getScheduledSessions", json::array({routine}));
     open(liveQueries[4], client, routines);
@@ -363,7 +370,7 @@ TEST_F(ConvexFocusSessionClientTest, TheTokenReachesNoLog) {
     testing::CapturedConvexLog log;
     deployment->serve({});
     const auto client = facade();
-    Reports events;
+    Reports& events = newReports();
     ::testing::internal::CaptureStdout();
     open(liveQueries[0], client, events);
     EXPECT_EQ(events.take(), "none");

@@ -63,8 +63,14 @@ std::optional<std::chrono::sys_seconds> instantFromIso8601DateText(std::string_v
     const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month(static_cast<unsigned>(*month)),
                                            std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-    return std::chrono::sys_days{date} + std::chrono::hours{*hour} + std::chrono::minutes{*minute} +
-           std::chrono::seconds{*second} - *offset;
+    const auto instant = std::chrono::sys_days{date} + std::chrono::hours{*hour} + std::chrono::minutes{*minute} +
+                         std::chrono::seconds{*second} - *offset;
+    // An offset can carry the moment past the four-digit years; such a date
+    // could not be written back in this form, so it is refused on reading.
+    const std::chrono::year utcYear =
+        std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(instant)}.year();
+    if (utcYear < std::chrono::year{0} || utcYear > std::chrono::year{9999}) return std::nullopt;
+    return instant;
 }
 
 }  // namespace tidewell::platform
