@@ -8,7 +8,7 @@
 #include "design/TidewellWebGridBackground.h"
 #include "onboarding/AppBlockingAppSelection.h"
 #include "onboarding/AppSelectionViewParts.h"
-#include "onboarding/ObservedObject.h"
+#include "platform/ui/ObservedObject.h"
 #include "platform/appkit/DesktopEntryIcon.h"
 #include "platform/foundation/UnicodeText.h"
 #include "platform/ui/Button.h"

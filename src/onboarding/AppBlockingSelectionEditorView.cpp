@@ -4,7 +4,7 @@
 #include "design/TidewellDesign.h"
 #include "onboarding/AppBlockingSelectionEditor.h"
 #include "onboarding/AppSelectionViewParts.h"
-#include "onboarding/ObservedObject.h"
+#include "platform/ui/ObservedObject.h"
 #include "platform/appkit/DesktopEntryIcon.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ForEach.h"

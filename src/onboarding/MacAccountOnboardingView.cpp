@@ -7,7 +7,7 @@
 #include "onboarding/AppSelectionViewParts.h"
 #include "onboarding/FlowLayout.h"
 #include "onboarding/MacAccountOnboardingFlow.h"
-#include "onboarding/ObservedObject.h"
+#include "platform/ui/ObservedObject.h"
 #include "platform/foundation/LocalizedNumberFormat.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
