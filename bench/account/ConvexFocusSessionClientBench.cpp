@@ -5,13 +5,14 @@
 #include "deployment/FakeDeployment.h"
 #include "platform/async/SystemClock.h"
 #include "support/Inbox.h"
+#include "support/LatencyPercentiles.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tidewell {
@@ -126,9 +127,7 @@ void TransitionToMainActorCallback(benchmark::State& state) {
             microseconds.push_back(std::chrono::duration<double, std::micro>(arrivals.take() - sent).count());
         }
     }
-    std::ranges::sort(microseconds);
-    state.counters["p50_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p99_us"] = microseconds[microseconds.size() * 99 / 100];
+    bench::reportLatencyPercentiles(state, std::move(microseconds));
 
     mainActor.post([&] {
         observation.reset();

@@ -5,6 +5,7 @@
 #include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
 #include "support/Inbox.h"
+#include "support/LatencyPercentiles.h"
 #include "support/ProcessStatus.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ConvexClient.h"
@@ -16,11 +17,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tidewell::sync {
@@ -173,9 +174,7 @@ void MutationRoundTrip(benchmark::State& state) {
             microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
         }
     }
-    std::ranges::sort(microseconds);
-    state.counters["median_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p99_us"] = microseconds[microseconds.size() * 99 / 100];
+    bench::reportLatencyPercentiles(state, std::move(microseconds));
 }
 BENCHMARK(MutationRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -198,9 +197,7 @@ void TransitionToDecodedRecord(benchmark::State& state) {
             microseconds.push_back(std::chrono::duration<double, std::micro>(arrivals.take() - sent).count());
         }
     }
-    std::ranges::sort(microseconds);
-    state.counters["median_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p99_us"] = microseconds[microseconds.size() * 99 / 100];
+    bench::reportLatencyPercentiles(state, std::move(microseconds));
 }
 BENCHMARK(TransitionToDecodedRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
