@@ -23,13 +23,15 @@ std::string coordinates(Point point) {
 }  // namespace
 
 void Path::move(Point to) {
-    data_ += "M" + coordinates(to);
+    data_ += 'M';
+    data_ += coordinates(to);
     current_ = to;
 }
 
 void Path::addLine(Point to) {
     if (!current_) move({});
-    data_ += "L" + coordinates(to);
+    data_ += 'L';
+    data_ += coordinates(to);
     current_ = to;
 }
 
