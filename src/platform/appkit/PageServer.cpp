@@ -417,6 +417,8 @@ Response PageServer::State::respond(const Request& request) {
     }
     std::string_view target = request.target();
     target = target.substr(0, target.find('?'));
+    // Browsers ask for this on their own; it says nothing about a stale page.
+    if (target == "/favicon.ico") return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
     const auto path = afterSecret(target);
     if (!path) {
         logger.info("Refused a page request with a wrong or missing secret");

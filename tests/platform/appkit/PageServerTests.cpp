@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -131,6 +132,17 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
         }
     }());
     for (const auto& message : log->messages()) EXPECT_EQ(message.find(secret()), std::string::npos) << message;
+}
+
+TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsNotLoggedAsAWrongSecret) {
+    run([&]() -> asio::awaitable<void> {
+        EXPECT_EQ(statusLine(co_await get("/favicon.ico", address())), "HTTP/1.1 404 Not Found");
+        EXPECT_EQ(statusLine(co_await get("/favicon.png", address())), "HTTP/1.1 403 Forbidden");
+    }());
+    EXPECT_EQ(
+        std::ranges::count_if(log->messages(),
+                              [](const std::string& message) { return message.find("secret") != std::string::npos; }),
+        1);
 }
 
 TEST_F(PageServerTest, TheStyleSheetAndScriptAreCachedFilesAndTheShellIsNot) {
