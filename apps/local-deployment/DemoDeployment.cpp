@@ -21,6 +21,7 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
         return applied;
     };
     server->serve(std::move(backend));
+    server->keep_no_records();
     return std::unique_ptr<DemoDeployment>(new DemoDeployment(std::move(account), std::move(server)));
 }
 

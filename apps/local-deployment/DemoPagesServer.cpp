@@ -77,6 +77,11 @@ std::string blockedPage(std::string_view target) {
                     "again when your focus session or routine ends.</p>");
 }
 
+bool isOwnHost(const DemoPagesServer::State& state, std::string_view host) {
+    const std::string port = std::to_string(state.acceptor.local_endpoint().port());
+    return host == "127.0.0.1:" + port || host == "localhost:" + port;
+}
+
 Response respond(const DemoPagesServer::State& state, const Request& request) {
     Response response;
     response.version(request.version());
@@ -89,7 +94,11 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
 
     const std::string_view target = request.target();
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
-    if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    if (!isOwnHost(state, request[http::field::host])) {
+        // A site rebound to loopback could otherwise read a minted token.
+        response.result(http::status::misdirected_request);
+        response.body() = page("Wrong address", "", "<h1>This server answers only to its own address</h1>");
+    } else if (request.method() != http::verb::get && request.method() != http::verb::head) {
         response.result(http::status::method_not_allowed);
         response.set(http::field::allow, "GET, HEAD");
         response.body() = page("Not allowed", "", "<h1>Only GET is served here</h1>");

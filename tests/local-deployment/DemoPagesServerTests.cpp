@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
+#include <string>
 #include <thread>
 
 namespace tidewell::localdeployment {
@@ -39,12 +41,13 @@ protected:
         thread.join();
     }
 
-    http::response<http::string_body> request(http::verb method, const std::string& target) {
+    http::response<http::string_body> request(http::verb method, const std::string& target,
+                                              std::optional<std::string> host = std::nullopt) {
         boost::asio::io_context clientIo;
         boost::asio::ip::tcp::socket socket(clientIo);
         socket.connect({boost::asio::ip::address_v4::loopback(), server->port()});
         http::request<http::string_body> request(method, target, 11);
-        request.set(http::field::host, "127.0.0.1");
+        request.set(http::field::host, host.value_or("127.0.0.1:" + std::to_string(server->port())));
         request.prepare_payload();
         http::write(socket, request);
         boost::beast::flat_buffer buffer;
@@ -135,6 +138,17 @@ TEST_F(DemoPagesServerTest, AnswersOtherPathsAndMethodsWithErrors) {
     const auto post = request(http::verb::post, "/desktop-auth");
     EXPECT_EQ(post.result(), http::status::method_not_allowed);
     EXPECT_THAT(post.body(), Not(HasSubstr("tidewell://")));
+}
+
+TEST_F(DemoPagesServerTest, MintsTokensOnlyForRequestsAddressedToItself) {
+    const std::string port = std::to_string(server->port());
+    for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port})
+        EXPECT_EQ(request(http::verb::get, "/desktop-auth", host).result(), http::status::ok) << host;
+    for (const std::string& host : {std::string("rebound.example:") + port, std::string("127.0.0.1"), std::string()}) {
+        const auto response = request(http::verb::get, "/desktop-auth", host);
+        EXPECT_EQ(response.result(), http::status::misdirected_request) << host;
+        EXPECT_THAT(response.body(), Not(HasSubstr("tidewell://"))) << host;
+    }
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ public:
     std::condition_variable changed_;
     std::deque<Handshake> handshakes_;
     std::deque<json> messages_;
+    bool keeps_records_ = true;
     std::size_t handshake_count_ = 0;
     std::size_t open_connection_count_ = 0;
 
@@ -242,7 +243,7 @@ void FakeDeployment::Server::accept_next() {
 
 void FakeDeployment::Server::record_handshake(Handshake handshake) {
     std::lock_guard lock(mutex_);
-    handshakes_.push_back(std::move(handshake));
+    if (keeps_records_) handshakes_.push_back(std::move(handshake));
     ++handshake_count_;
     changed_.notify_all();
 }
@@ -257,7 +258,7 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
     json message = json::parse(text, nullptr, false);
     {
         std::lock_guard lock(mutex_);
-        messages_.push_back(message);
+        if (keeps_records_) messages_.push_back(message);
         changed_.notify_all();
     }
     const auto found = connections_.find(&session);
@@ -358,6 +359,13 @@ json FakeDeployment::next_message_of_type(const std::string& type) {
 void FakeDeployment::forget_messages() {
     std::lock_guard lock(server_->mutex_);
     server_->messages_.clear();
+}
+
+void FakeDeployment::keep_no_records() {
+    std::lock_guard lock(server_->mutex_);
+    server_->keeps_records_ = false;
+    server_->messages_.clear();
+    server_->handshakes_.clear();
 }
 
 std::size_t FakeDeployment::handshake_count() const {

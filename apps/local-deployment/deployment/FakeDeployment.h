@@ -77,6 +77,9 @@ public:
     std::size_t handshake_count() const;
     // Drops the messages recorded so far, so that the next waits see only newer ones.
     void forget_messages();
+    // From now on keeps no messages or handshakes, for a deployment that runs
+    // for hours and is never asked what it received.
+    void keep_no_records();
     // Waits until every accepted connection has been closed by the client.
     void wait_until_no_connection_is_open();
     void wait_until_open_connections_are(std::size_t count);
