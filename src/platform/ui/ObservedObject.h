@@ -19,8 +19,7 @@ void observeObject(BuildContext& context, std::string_view name, const std::shar
         const void* object = nullptr;
         Cancellable subscription;
     };
-    const auto revision =
-        context.state(StateKey<std::uint64_t>{std::string(name) + ".revision"}, std::uint64_t{0});
+    const auto revision = context.state(StateKey<std::uint64_t>{std::string(name) + ".revision"}, std::uint64_t{0});
     const auto observation =
         context.state(StateKey<std::shared_ptr<Observation>>{name}, std::make_shared<Observation>());
     Observation& held = *observation.get();
