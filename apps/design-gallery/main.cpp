@@ -1,5 +1,6 @@
 // Writes one page per appearance showing every colour role, the routine card
-// themes, every text style and every state of the three button looks:
+// themes, every text style, every state of the three button looks and the
+// break takeover:
 //   tidewell_design_gallery OUTPUT_FOLDER  ->  gallery-light.html, gallery-dark.html
 // or serves the gallery live on loopback, to be looked at and clicked in the
 // browser, until interrupted:
@@ -17,6 +18,7 @@
 #include "design/TidewellTabBar.h"
 #include "design/TidewellTimerDial.h"
 #include "design/TidewellWebGridBackground.h"
+#include "focus/BreakTakeoverView.h"
 #include "platform/appkit/LinuxWorkspace.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
@@ -311,7 +313,26 @@ View timerDials() {
     return FlowStack(std::move(dials), 24);
 }
 
+// A break a little over two minutes in, its countdown running on the gallery's
+// clock. Skipping a sample ends nothing, so the button comes back.
+View breakTakeover(tidewell::platform::MainActor& mainActor, tidewell::platform::Clock::TimePoint now) {
+    using std::chrono::seconds;
+    const FocusSession sample{.id = "gallery-break",
+                              .state = FocusSessionState::breakSession,
+                              .periodStartTime = tidewell::platform::Instant(now - seconds(130)),
+                              .periodEndTime = tidewell::platform::Instant(now + seconds(170)),
+                              .timerMode = TimerMode::countdown};
+    const auto skipNothing = []() -> boost::asio::awaitable<bool> { co_return false; };
+    return View(BreakTakeoverView{sample, skipNothing, mainActor})
+        .frame(Frame::fixed(1036, 700))
+        .clipShape(RoundedRectangle(12))
+        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
+}
+
 struct Gallery {
+    tidewell::platform::MainActor& mainActor;
+    tidewell::platform::Clock::TimePoint openedAt;
+
     View body() const {
         std::vector<View> swatches;
         for (const auto role : allTidewellColorRoles) swatches.push_back(ColorSwatch{role});
@@ -334,7 +355,8 @@ struct Gallery {
                        section("Text styles", VStack(std::move(styles), HorizontalAlignment::leading, 14)),
                        section("Buttons", buttonGrid()), section("Cards and headers", cardsAndHeaders()),
                        section("Status", statuses()), section("Tab bar and grid", tabBarAndGrid()),
-                       section("Loading", loading()), section("Timer dial", timerDials())},
+                       section("Loading", loading()), section("Timer dial", timerDials()),
+                       section("Break takeover", breakTakeover(mainActor, openedAt))},
                       HorizontalAlignment::leading, 32)
             .padding(32)
             .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
@@ -357,7 +379,7 @@ int writePages(const std::filesystem::path& folder) {
     tidewell::platform::MainActor mainActor;
     tidewell::platform::SystemClock clock(mainActor);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        const auto host = ViewHost::create(Gallery{}, mainActor, clock);
+        const auto host = ViewHost::create(Gallery{mainActor, clock.now()}, mainActor, clock);
         host->setColorScheme(scheme);
         holdPressedButtons(*host);
         const std::string page =
@@ -380,7 +402,7 @@ int serve(bool openInBrowser) {
     platform::MainActor mainActor;
     platform::SystemClock clock(mainActor);
     const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "design-gallery");
-    const auto host = ViewHost::create(Gallery{}, mainActor, clock);
+    const auto host = ViewHost::create(Gallery{mainActor, clock.now()}, mainActor, clock);
     holdPressedButtons(*host);
     const auto server = platform::PageServer::start(mainActor, logger);
     server->serve("gallery", std::make_shared<platform::ServedWindow>(host, "Tidewell design gallery", logger));

@@ -24,12 +24,15 @@ TidewellTimerDialToneStyle style(TidewellTimerDialTone tone) {
     return {tidewellMutedForeground(), tidewellMutedForeground(), tidewellMutedForeground(), "Neutral"};
 }
 
+double tidewellClamped(double value, double upper) {
+    if (!(value > 0)) return 0;
+    return value > upper ? upper : value;
+}
+
 namespace {
 
-// Percent held to 0...100; not a number counts as 0.
 double clampedPercent(double percent) {
-    if (!(percent > 0)) return 0;
-    return percent > 100 ? 100 : percent;
+    return tidewellClamped(percent, 100);
 }
 
 }  // namespace

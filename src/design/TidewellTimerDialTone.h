@@ -24,6 +24,8 @@ struct TidewellTimerDialToneStyle {
 
 TidewellTimerDialToneStyle style(TidewellTimerDialTone tone);
 
+// `value` held to 0...`upper`; a value that is not a number counts as 0.
+double tidewellClamped(double value, double upper);
 // Progress in percent as a fraction of the ring: 0...1, a value that is not a number counting as 0.
 double tidewellProgressFraction(double percent);
 // The whole number of percent that progress stands for, 0...100, truncated towards zero.
