@@ -1,0 +1,99 @@
+#include "design/TidewellColors.h"
+#include "design/TidewellRoutineCardTheme.h"
+#include "platform/ui/Text.h"
+#include "routines/RoutineRow.h"
+#include "routines/support/RoutineViewTest.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell::testing {
+namespace {
+
+namespace ui = platform::ui;
+namespace kind = platform::ui::kind;
+
+MacRoutine routineTitled(std::string title) {
+    return {.id = "r1", .title = std::move(title), .activated = true, .scheduleLabel = "Mon-Fri, 9:00 AM - 5:00 PM"};
+}
+
+class RoutineRowTest : public RoutineViewTest {
+protected:
+    void showRow(MacRoutine routine, bool isCurrentlyActive) {
+        show(RoutineRow{
+            .routine = std::move(routine), .isCurrentlyActive = isCurrentlyActive, .onEdit = [this] { ++edits; }});
+    }
+    // The card's outline: the stroke laid over the card's rounded rectangle.
+    const ui::ShapePaint& outline() {
+        const Node* card = tree().find([](const Node& node) {
+            const Node* background = node.attached<ui::Background>();
+            return background && background->is<kind::ShapeView>() &&
+                   background->as<kind::ShapeView>()->paint.shape == ui::RoundedRectangle(14);
+        });
+        return card->attached<ui::Overlay>()->as<kind::ShapeView>()->paint;
+    }
+    const Node& cardBackground() {
+        return *tree().find([](const Node& node) {
+            return node.is<kind::ShapeView>() && node.as<kind::ShapeView>()->paint.shape == ui::RoundedRectangle(14) &&
+                   node.as<kind::ShapeView>()->paint.fill;
+        });
+    }
+
+    int edits = 0;
+};
+
+TEST_F(RoutineRowTest, InactiveRowHasNoPillAndAHairlineInTheThemeBorder) {
+    showRow(routineTitled("Evenings"), false);
+    EXPECT_FALSE(shows("On"));
+    EXPECT_EQ(outline().stroke, TidewellRoutineCardTheme::forRoutineTitle("Evenings").border);
+    EXPECT_EQ(outline().strokeStyle.lineWidth, 1);
+    EXPECT_TRUE(shows("Evenings"));
+    EXPECT_TRUE(shows("Mon-Fri, 9:00 AM - 5:00 PM"));
+}
+
+TEST_F(RoutineRowTest, ActiveRowShowsTheOnPillAndATwoPointPrimaryOutline) {
+    showRow(routineTitled("Evenings"), true);
+    ASSERT_TRUE(shows("On"));
+    const Node* pill = tree().findText("On")->enclosing<kind::HStack>();
+    const Node* dot = pill->find<kind::ShapeView>();
+    EXPECT_EQ(dot->as<kind::ShapeView>()->paint.fill, tidewellSuccess());
+    EXPECT_EQ(outline().stroke, tidewellPrimary());
+    EXPECT_EQ(outline().strokeStyle.lineWidth, 2);
+}
+
+TEST_F(RoutineRowTest, TheWholeCardIsOneButtonThatEditsAndSaysWhatItEdits) {
+    showRow(routineTitled("Workday Routine"), false);
+    ASSERT_TRUE(press("Edit Workday Routine"));
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(tree().findAll([](const Node& node) { return node.is<kind::Button>(); }).size(), 1u);
+}
+
+TEST_F(RoutineRowTest, TitleWrapsToTwoLinesThenShrinksAndTheScheduleStaysOnOne) {
+    showRow(routineTitled("A routine whose title runs on well past the width of one card"), false);
+    const Node* title = tree().findText("A routine whose title runs on well past the width of one card");
+    EXPECT_EQ(title->environment.lineLimit, 2);
+    EXPECT_DOUBLE_EQ(title->environment.minimumScaleFactor, 0.82);
+    EXPECT_EQ(title->environment.font->faceName, "Lato-Bold");
+    EXPECT_EQ(title->environment.font->size, 23);
+    const Node* schedule = tree().findText("Mon-Fri, 9:00 AM - 5:00 PM");
+    EXPECT_EQ(schedule->environment.lineLimit, 1);
+    EXPECT_DOUBLE_EQ(schedule->environment.minimumScaleFactor, 0.72);
+}
+
+TEST_F(RoutineRowTest, EachThemedTitleTakesItsOwnCardColoursAndEveryOtherTheDefault) {
+    const TidewellRoutineCardTheme fallback = TidewellRoutineCardTheme::forRoutineTitle("");
+    const struct {
+        std::string title;
+        bool themed;
+    } cases[] = {{"Rest Routine", true}, {"Workday Routine", true}, {"Permanent Routine", true},
+                 {"Deep Work", true},    {"Evenings", false},       {"rest routine", false}};
+    for (const auto& testCase : cases) {
+        showRow(routineTitled(testCase.title), false);
+        const TidewellRoutineCardTheme theme = TidewellRoutineCardTheme::forRoutineTitle(testCase.title);
+        EXPECT_EQ(cardBackground().as<kind::ShapeView>()->paint.fill, theme.surface) << testCase.title;
+        EXPECT_EQ(theme.surface == fallback.surface, !testCase.themed) << testCase.title;
+        EXPECT_EQ(tree().findText(testCase.title)->environment.foregroundColor, theme.foreground) << testCase.title;
+    }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
