@@ -8,8 +8,6 @@
 #include "platform/ui/Text.h"
 #include "routines/MacRoutineBreakBreathingContent.h"
 #include "routines/MacRoutineBreakBreathingSheet.h"
-#include "routines/WebsiteBlockingStore.h"
-#include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "routines/support/RoutineViewTest.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +19,7 @@ using namespace std::chrono_literals;
 namespace ui = platform::ui;
 namespace kind = platform::ui::kind;
 
-class BreathingTest : public RoutineViewTest {
+class BreathingTest : public RoutineStoreViewTest {
 protected:
     std::optional<std::string> countdown() {
         const Node* text = tree().find([](const Node& node) {
@@ -84,7 +82,7 @@ WebsiteBlockingSnapshot studyAllDay() {
 class BreathingSheetTest : public BreathingTest {
 protected:
     BreathingSheetTest() {
-        blockingStore->start(token, true);
+        store->start(token, true);
         backend->routineQueries.back()->deliver(studyAllDay().scheduledSessions);
         backend->settingsQueries.back()->deliver(WebsiteBlockingUserSettings{.timezone = "UTC"});
         focusStore->observe(token, false);
@@ -107,7 +105,7 @@ protected:
     void present(platform::Clock::TimePoint startedAt) {
         show(Presenter{[this, startedAt](std::function<void()> close) {
             return ui::View(MacRoutineBreakBreathingSheet{.routineBreakStore = breakStore,
-                                                          .blockingDataStore = blockingStore,
+                                                          .blockingDataStore = store,
                                                           .focusSessionStore = focusStore,
                                                           .routineNames = {"Study"},
                                                           .onBreakStarted =
@@ -124,12 +122,6 @@ protected:
         return shows("Take a breath first");
     }
 
-    AuthToken token{"token-a"};
-    std::shared_ptr<InMemoryWebsiteBlockingBackend> backend =
-        std::make_shared<InMemoryWebsiteBlockingBackend>(mainActor);
-    std::shared_ptr<WebsiteBlockingStore> blockingStore = WebsiteBlockingStore::create(
-        backend, nullptr, nullptr,
-        platform::Logger("tests", "WebsiteBlockingStore", std::make_shared<platform::MemoryLogSink>()), mainActor);
     std::shared_ptr<InMemoryFocusSessionClient> focusClient = std::make_shared<InMemoryFocusSessionClient>(mainActor);
     std::shared_ptr<FocusSessionStore> focusStore = FocusSessionStore::create(focusClient, 2s, mainActor, clock);
     std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();

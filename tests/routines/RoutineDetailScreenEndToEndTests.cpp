@@ -1,17 +1,13 @@
-#include "account/support/FacadeFixture.h"
 #include "blocking/MacAppBlockingSelectionStore.h"
 #include "blocking/MacRoutine.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/RoutineDetailScreen.h"
-#include "routines/WebsiteBlockingStore.h"
-#include "support/Inbox.h"
+#include "routines/support/RoutineStoreEndToEndTest.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 // A save in the routine editor, through the real routine store and backend
 // facade, against the fake deployment on loopback.
@@ -43,52 +39,27 @@ json eveningsRoutine(const json& urls) {
             {"blocklists", json::array({workBlocklist(urls)})}};
 }
 
-class RoutineEditorEndToEndTest : public FacadeFixture {
+class RoutineEditorEndToEndTest : public RoutineStoreEndToEndTest {
 protected:
     void SetUp() override {
-        FacadeFixture::SetUp();
+        RoutineStoreEndToEndTest::SetUp();
         const json urls = json::array({"news.example"});
-        deployment->serve(
-            {.query_values = {{"blocked_lists:getBlocklists", json::array({workBlocklist(urls)})},
-                              {"filters:getFilters", json::array()},
-                              {"scheduled_sessions:getScheduledSessions", json::array({eveningsRoutine(urls)})},
-                              {"user_settings:getUserSettings", {{"accountSetupStatus", "complete"}}}},
-             .function_result = {}});
-        auto client = std::make_shared<ConvexFocusSessionClient>(facade());
-        onMain([&] {
-            store = WebsiteBlockingStore::create(
-                client, nullptr, nullptr,
-                platform::Logger("tests", "WebsiteBlockingStore", std::make_shared<platform::MemoryLogSink>()),
-                mainActor);
-            subscription = store->snapshot.publisher().sink(
-                [this](const WebsiteBlockingSnapshot& snapshot) { snapshots.put(snapshot); });
-            store->start(token, true);
-        });
+        serveAndCreateStore(json::array({workBlocklist(urls)}), json::array({eveningsRoutine(urls)}));
+        onMain([&] { store->start(token, true); });
     }
     void TearDown() override {
-        onMain([&] {
-            host.reset();
-            store->reset();
-            subscription.cancel();
-            store.reset();
-        });
-        deployment->wait_until_no_connection_is_open();
-        FacadeFixture::TearDown();
+        onMain([&] { host.reset(); });
+        RoutineStoreEndToEndTest::TearDown();
     }
 
     // Skips snapshots until the blocklist holds exactly `urls` and the routine has arrived.
     WebsiteBlockingSnapshot waitForSites(const std::vector<std::string>& urls) {
-        for (;;) {
-            WebsiteBlockingSnapshot snapshot = snapshots.take();
-            if (snapshot.scheduledSessions.size() == 1 && snapshot.blocklists.size() == 1 &&
-                snapshot.blocklists[0].urls == urls)
-                return snapshot;
-        }
+        return waitForSnapshot([&](const WebsiteBlockingSnapshot& snapshot) {
+            return snapshot.scheduledSessions.size() == 1 && snapshot.blocklists.size() == 1 &&
+                   snapshot.blocklists[0].urls == urls;
+        });
     }
 
-    std::shared_ptr<WebsiteBlockingStore> store;
-    platform::Cancellable subscription;
-    Inbox<WebsiteBlockingSnapshot> snapshots;
     TemporaryFolder folder;
     std::shared_ptr<MacAppBlockingSelectionStore> selections = std::make_shared<MacAppBlockingSelectionStore>(
         folder / "MacAppBlockingSelections.json", std::chrono::system_clock::time_point(),
@@ -128,16 +99,7 @@ TEST_F(RoutineEditorEndToEndTest, SavedSitesGoOutAsTheBlocklistMutationAndReturn
     deployment->set_query_value("blocked_lists:getBlocklists", json::array({workBlocklist(saved)}));
     EXPECT_TRUE(closed.take());
 
-    std::set<std::string> reopened;
-    while (reopened.size() < 4) {
-        const json change = deployment->next_message_of_type("ModifyQuerySet");
-        for (const json& modification : change.at("modifications")) {
-            if (modification.at("type") == "Add") reopened.insert(modification.at("udfPath").get<std::string>());
-        }
-    }
-    EXPECT_EQ(reopened, (std::set<std::string>{"blocked_lists.js:getBlocklists", "filters.js:getFilters",
-                                               "scheduled_sessions.js:getScheduledSessions",
-                                               "user_settings.js:getUserSettings"}));
+    EXPECT_EQ(reopenedQueries(), allQueries);
     waitForSites({"news.example", "games.example"});
     EXPECT_TRUE(onMain([&] { return host->tree().findText("Updated") != nullptr; }));
 }

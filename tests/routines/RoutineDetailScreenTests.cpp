@@ -72,7 +72,7 @@ struct EditorHost {
     }
 };
 
-class RoutineEditorTest : public RoutineViewTest {
+class RoutineEditorTest : public RoutineStoreViewTest {
 protected:
     RoutineEditorTest() {
         store->start(token, true);
@@ -196,12 +196,6 @@ protected:
         return lines;
     }
 
-    AuthToken token{"token-a"};
-    std::shared_ptr<InMemoryWebsiteBlockingBackend> backend =
-        std::make_shared<InMemoryWebsiteBlockingBackend>(mainActor);
-    std::shared_ptr<WebsiteBlockingStore> store = WebsiteBlockingStore::create(
-        backend, nullptr, nullptr,
-        platform::Logger("tests", "WebsiteBlockingStore", std::make_shared<platform::MemoryLogSink>()), mainActor);
     TemporaryFolder folder;
     std::shared_ptr<MacAppBlockingSelectionStore> selections = std::make_shared<MacAppBlockingSelectionStore>(
         folder / "MacAppBlockingSelections.json", std::chrono::system_clock::time_point(),

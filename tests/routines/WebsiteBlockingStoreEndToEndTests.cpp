@@ -1,11 +1,6 @@
-#include "account/support/FacadeFixture.h"
-#include "platform/logging/MemoryLogSink.h"
-#include "routines/WebsiteBlockingStore.h"
-#include "support/Inbox.h"
+#include "routines/support/RoutineStoreEndToEndTest.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 // The routine store through the real backend facade, against the fake
 // deployment on loopback.
@@ -22,51 +17,20 @@ json blocklistJson(const std::string& name) {
             {"filters", json::array()}};
 }
 
-class WebsiteBlockingStoreEndToEndTest : public FacadeFixture {
+class WebsiteBlockingStoreEndToEndTest : public RoutineStoreEndToEndTest {
 protected:
     void SetUp() override {
-        FacadeFixture::SetUp();
-        deployment->serve({.query_values = {{"blocked_lists:getBlocklists", json::array({blocklistJson("Work")})},
-                                            {"filters:getFilters", json::array()},
-                                            {"scheduled_sessions:getScheduledSessions", json::array()},
-                                            {"user_settings:getUserSettings", {{"accountSetupStatus", "complete"}}}},
-                           .function_result = {}});
-        auto client = std::make_shared<ConvexFocusSessionClient>(facade());
-        onMain([&] {
-            store = WebsiteBlockingStore::create(
-                client, nullptr, nullptr,
-                platform::Logger(std::string(platform::tidewellLogSubsystem), "WebsiteBlockingStore",
-                                 std::make_shared<platform::MemoryLogSink>()),
-                mainActor);
-            subscription = store->snapshot.publisher().sink(
-                [this](const WebsiteBlockingSnapshot& snapshot) { snapshots.put(snapshot); });
-        });
-    }
-    void TearDown() override {
-        onMain([&] {
-            store->reset();
-            subscription.cancel();
-            store.reset();
-        });
-        // A write still under way ends before the main actor does.
-        deployment->wait_until_no_connection_is_open();
-        FacadeFixture::TearDown();
+        RoutineStoreEndToEndTest::SetUp();
+        serveAndCreateStore(json::array({blocklistJson("Work")}), json::array());
     }
 
     // Skips snapshots until one has the blocklist named `name` and the settings applied.
     void waitForBlocklistNamed(const std::string& name) {
-        for (;;) {
-            const WebsiteBlockingSnapshot snapshot = snapshots.take();
-            if (snapshot.hasCompletedOnboarding && snapshot.blocklists.size() == 1 &&
-                snapshot.blocklists[0].name == name) {
-                return;
-            }
-        }
+        waitForSnapshot([&](const WebsiteBlockingSnapshot& snapshot) {
+            return snapshot.hasCompletedOnboarding && snapshot.blocklists.size() == 1 &&
+                   snapshot.blocklists[0].name == name;
+        });
     }
-
-    std::shared_ptr<WebsiteBlockingStore> store;
-    platform::Cancellable subscription;
-    Inbox<WebsiteBlockingSnapshot> snapshots;
 };
 
 TEST_F(WebsiteBlockingStoreEndToEndTest, ASaveReopensTheFourQueriesAndTheSavedDataReturns) {
@@ -94,17 +58,7 @@ TEST_F(WebsiteBlockingStoreEndToEndTest, ASaveReopensTheFourQueriesAndTheSavedDa
     deployment->set_query_value("blocked_lists:getBlocklists", json::array({blocklistJson("Saved")}));
     EXPECT_TRUE(saved.take());
 
-    // The four queries open again after the write.
-    std::set<std::string> reopened;
-    while (reopened.size() < 4) {
-        const json change = deployment->next_message_of_type("ModifyQuerySet");
-        for (const json& modification : change.at("modifications")) {
-            if (modification.at("type") == "Add") reopened.insert(modification.at("udfPath").get<std::string>());
-        }
-    }
-    EXPECT_EQ(reopened, (std::set<std::string>{"blocked_lists.js:getBlocklists", "filters.js:getFilters",
-                                               "scheduled_sessions.js:getScheduledSessions",
-                                               "user_settings.js:getUserSettings"}));
+    EXPECT_EQ(reopenedQueries(), allQueries) << "the four queries open again after the write";
     waitForBlocklistNamed("Saved");
     EXPECT_EQ(onMain([&] { return store->openObservationCount(); }), 4u);
 }

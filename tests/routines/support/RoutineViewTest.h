@@ -2,9 +2,12 @@
 
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/ViewHost.h"
+#include "routines/WebsiteBlockingStore.h"
+#include "routines/support/InMemoryWebsiteBlockingBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,17 @@ protected:
     // Monday 3 March 2025, 10:00 UTC.
     platform::ManualClock clock{std::chrono::sys_days{std::chrono::March / 3 / 2025} + std::chrono::hours(10)};
     std::shared_ptr<platform::ui::ViewHost> host;
+};
+
+// The same, with the real routine store over an in-memory backend.
+class RoutineStoreViewTest : public RoutineViewTest {
+protected:
+    AuthToken token{"token-a"};
+    std::shared_ptr<InMemoryWebsiteBlockingBackend> backend =
+        std::make_shared<InMemoryWebsiteBlockingBackend>(mainActor);
+    std::shared_ptr<WebsiteBlockingStore> store = WebsiteBlockingStore::create(
+        backend, nullptr, nullptr,
+        platform::Logger("tests", "WebsiteBlockingStore", std::make_shared<platform::MemoryLogSink>()), mainActor);
 };
 
 }  // namespace tidewell::testing
