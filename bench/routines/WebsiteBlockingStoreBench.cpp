@@ -1,5 +1,6 @@
 // One delivery of the routines query on a large account, from the facade's
 // callback until the routine store has published the rebuilt snapshot.
+#include "CapturingObserver.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "routines/WebsiteBlockingStore.h"
 
@@ -16,40 +17,6 @@ constexpr int filterCount = 50;
 constexpr int sitesPerBlocklist = 40;  // 4,000 own sites
 constexpr int sitesPerFilter = 40;     // 2,000 catalogue sites
 constexpr int blocklistsPerRoutine = 3;
-
-template <class Value>
-using Handler = WebsiteBlockingDataObserving::OnUpdate<Value>;
-
-// Keeps the store's handlers so the benchmark can deliver straight into them.
-class CapturingObserver final : public WebsiteBlockingDataObserving {
-public:
-    std::shared_ptr<FocusSessionObservation> observeBlocklists(
-        const AuthToken&, Handler<std::optional<std::vector<WebsiteBlocklist>>> onUpdate) const override {
-        blocklists = std::move(onUpdate);
-        return std::make_shared<NoopFocusSessionObservation>();
-    }
-    std::shared_ptr<FocusSessionObservation> observeFilters(
-        const AuthToken&, Handler<std::vector<WebsiteFilter>> onUpdate) const override {
-        filters = std::move(onUpdate);
-        return std::make_shared<NoopFocusSessionObservation>();
-    }
-    std::shared_ptr<FocusSessionObservation> observeScheduledSessions(
-        const AuthToken&,
-        Handler<std::optional<std::vector<ScheduledWebsiteBlockingSession>>> onUpdate) const override {
-        routines = std::move(onUpdate);
-        return std::make_shared<NoopFocusSessionObservation>();
-    }
-    std::shared_ptr<FocusSessionObservation> observeUserSettings(
-        const AuthToken&, Handler<std::optional<WebsiteBlockingUserSettings>> onUpdate) const override {
-        settings = std::move(onUpdate);
-        return std::make_shared<NoopFocusSessionObservation>();
-    }
-
-    mutable Handler<std::optional<std::vector<WebsiteBlocklist>>> blocklists;
-    mutable Handler<std::vector<WebsiteFilter>> filters;
-    mutable Handler<std::optional<std::vector<ScheduledWebsiteBlockingSession>>> routines;
-    mutable Handler<std::optional<WebsiteBlockingUserSettings>> settings;
-};
 
 std::vector<WebsiteBlocklist> largeBlocklists() {
     std::vector<WebsiteBlocklist> blocklists;

@@ -1,0 +1,142 @@
+// The routine editor on a large account: hundreds of catalogue filters and
+// thousands of sites. Its first render, and a render after the routine store
+// publishes a new snapshot.
+#include "CapturingObserver.h"
+#include "blocking/MacAppBlockingSelectionStore.h"
+#include "blocking/MacRoutine.h"
+#include "platform/async/ManualClock.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "platform/ui/ObservedObject.h"
+#include "platform/ui/ViewHost.h"
+#include "routines/RoutineDetailScreen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace tidewell {
+namespace {
+
+constexpr int filterCount = 400;
+constexpr int sitesPerFilter = 10;     // 4,000 catalogue sites
+constexpr int customSiteCount = 2000;  // in the routine's blocklist
+constexpr int embeddedFilterCount = 100;
+
+namespace ui = platform::ui;
+
+std::vector<WebsiteFilter> catalogue(const std::string& nameSuffix) {
+    static const char* const categories[] = {"group", "common", "other"};
+    std::vector<WebsiteFilter> filters;
+    for (int index = 0; index < filterCount; ++index) {
+        WebsiteFilter filter{.id = "filter-" + std::to_string(index),
+                             .name = "Filter " + std::to_string(filterCount - index) + nameSuffix,
+                             .category = categories[index % 3]};
+        for (int site = 0; site < sitesPerFilter; ++site)
+            filter.urls.push_back("site" + std::to_string(site) + ".filter" + std::to_string(index) + ".com");
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+WebsiteBlocklist largeBlocklist() {
+    WebsiteBlocklist blocklist{.id = "blocklist", .name = "Work"};
+    for (int site = 0; site < customSiteCount; ++site) blocklist.urls.push_back("site" + std::to_string(site) + ".com");
+    std::vector<WebsiteFilter> filters = catalogue("");
+    blocklist.filters.assign(filters.begin(), filters.begin() + embeddedFilterCount);
+    for (int index = 0; index < embeddedFilterCount; index += 2) blocklist.selectedFilters.push_back(filters[index].id);
+    return blocklist;
+}
+
+ScheduledWebsiteBlockingSession routine(const WebsiteBlocklist& blocklist) {
+    return {.id = "routine",
+            .name = "Evenings",
+            .activated = true,
+            .startTimeHour = 18,
+            .endTimeHour = 22,
+            .repeatOn = {WebsiteBlockingWeekday::monday},
+            .blocklistIds = {blocklist.id},
+            .blocklists = {blocklist}};
+}
+
+// The popover's editor host: the editor with the store's newest snapshot.
+struct EditorHost {
+    RoutineDetailScreen screen;
+
+    ui::View body(ui::BuildContext& context) const {
+        ui::observeObject(context, "store", screen.blockingDataStore);
+        RoutineDetailScreen shown = screen;
+        shown.snapshot = *screen.blockingDataStore->snapshot;
+        return shown;
+    }
+};
+
+class LargeAccount {
+public:
+    LargeAccount() {
+        store->start(AuthToken("token"), true);
+        const WebsiteBlocklist blocklist = largeBlocklist();
+        observer->blocklists(std::vector{blocklist});
+        observer->filters(catalogue(""));
+        observer->routines(std::vector{routine(blocklist)});
+        observer->settings(WebsiteBlockingUserSettings{.timezone = "UTC", .accountSetupStatus = "complete"});
+        mainActor.runUntilIdle();
+    }
+
+    std::shared_ptr<ui::ViewHost> showEditor() {
+        return ui::ViewHost::create(
+            EditorHost{RoutineDetailScreen{.mode = RoutineDetailMode::edit(macRoutines(*store->snapshot, {}).front()),
+                                           .token = AuthToken("token"),
+                                           .snapshot = {},
+                                           .blockingDataStore = store,
+                                           .appBlockingSelectionStore = selections,
+                                           .onSelectApps = [] {},
+                                           .onBack = [] {},
+                                           .mainActor = mainActor}},
+            mainActor, clock);
+    }
+
+    platform::MainActor mainActor;
+    platform::ManualClock clock{std::chrono::sys_days{std::chrono::March / 3 / 2025}};
+    std::shared_ptr<CapturingObserver> observer = std::make_shared<CapturingObserver>();
+    std::shared_ptr<WebsiteBlockingStore> store = WebsiteBlockingStore::create(
+        observer, nullptr, nullptr,
+        platform::Logger("bench", "WebsiteBlockingStore", std::make_shared<platform::MemoryLogSink>()), mainActor);
+    std::shared_ptr<MacAppBlockingSelectionStore> selections = std::make_shared<MacAppBlockingSelectionStore>(
+        std::filesystem::temp_directory_path() / "tidewell-bench-unused.json", std::chrono::system_clock::time_point(),
+        platform::Logger("bench", "MacAppBlocking", std::make_shared<platform::MemoryLogSink>()));
+};
+
+void editorFirstRender(benchmark::State& state) {
+    LargeAccount account;
+    for (auto _ : state) {
+        const auto host = account.showEditor();
+        benchmark::DoNotOptimize(&host->tree());
+    }
+    state.counters["filters"] = filterCount;
+    state.counters["sites"] = customSiteCount + filterCount * sitesPerFilter;
+}
+BENCHMARK(editorFirstRender)->Unit(benchmark::kMillisecond);
+
+void editorRenderAfterSnapshotChange(benchmark::State& state) {
+    LargeAccount account;
+    const auto host = account.showEditor();
+    host->tree();
+    // The catalogue renamed back and forth, so every delivery changes what the editor lists.
+    const std::vector<WebsiteFilter> renamed[] = {catalogue(" (renamed)"), catalogue("")};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<WebsiteFilter> delivered = renamed[next++ % 2];
+        state.ResumeTiming();
+        account.observer->filters(std::move(delivered));
+        account.mainActor.runUntilIdle();
+        benchmark::DoNotOptimize(&host->tree());
+    }
+    state.counters["filters"] = filterCount;
+    state.counters["sites"] = customSiteCount + filterCount * sitesPerFilter;
+}
+BENCHMARK(editorRenderAfterSnapshotChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tidewell
