@@ -1,5 +1,7 @@
 #include "platform/foundation/URL.h"
 
+#include "platform/foundation/UnicodeText.h"
+
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/pct_string_view.hpp>
@@ -54,6 +56,20 @@ std::string URL::path() const {
     return view(text_).path();
 }
 
+bool URL::hasLoopbackHost() const {
+    const auto url = view(text_);
+    switch (url.host_type()) {
+        case boost::urls::host_type::ipv4:
+            return url.host_ipv4_address().is_loopback();
+        case boost::urls::host_type::ipv6:
+            return url.host_ipv6_address().is_loopback();
+        case boost::urls::host_type::name:
+            return lowercased(url.host()) == "localhost";
+        default:
+            return false;
+    }
+}
+
 std::optional<std::vector<URLQueryItem>> URL::queryItems() const {
     const auto url = view(text_);
     if (!url.has_query()) return std::nullopt;
@@ -83,6 +99,12 @@ URL URL::replacingQueryItems(const std::vector<URLQueryItem>& items) const {
     }
     boost::urls::url url{view(text_)};
     url.set_encoded_query(query);
+    return URL{std::string{url.buffer()}};
+}
+
+URL URL::replacingPath(std::string_view path) const {
+    boost::urls::url url{view(text_)};
+    url.set_path(path);
     return URL{std::string{url.buffer()}};
 }
 

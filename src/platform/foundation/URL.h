@@ -33,6 +33,8 @@ public:
     std::optional<std::string> host() const;
     // Percent-decoded.
     std::string path() const;
+    // Whether the host is "localhost" or a loopback address (127.0.0.0/8, ::1).
+    bool hasLoopbackHost() const;
     // Percent-decoded, in order; nothing when the URL has no query. A "+" stays a "+".
     std::optional<std::vector<URLQueryItem>> queryItems() const;
 
@@ -40,6 +42,8 @@ public:
     // are percent-encoded beyond the unreserved characters, so that "&", "=",
     // "+", "#" and "%" come back unchanged from `queryItems`.
     URL replacingQueryItems(const std::vector<URLQueryItem>& items) const;
+    // The same URL with this path, percent-encoded where a path must be.
+    URL replacingPath(std::string_view path) const;
 
     bool operator==(const URL&) const = default;
 

@@ -79,5 +79,32 @@ TEST(URLTest, ItemsWithEmptyNamesKeepTheirPlaceInTheQuery) {
     EXPECT_EQ(replaced.queryItems(), items);
 }
 
+TEST(URLTest, AReplacedPathKeepsEverythingElseAndIsEncoded) {
+    const struct {
+        const char* base;
+        const char* expected;
+    } cases[] = {
+        {"https://user@tidewell.example:8443/sign-in?x=1#top",
+         "https://user@tidewell.example:8443/report-issue?x=1#top"},
+        {"http://127.0.0.1:3000", "http://127.0.0.1:3000/report-issue"},
+        {"tidewell.example/sign-in", "/report-issue"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(URL::fromString(testCase.base)->replacingPath("/report-issue").absoluteString(), testCase.expected)
+            << testCase.base;
+    EXPECT_EQ(URL::fromString("https://a.example/")->replacingPath("/a b/ü").absoluteString(),
+              "https://a.example/a%20b/%C3%BC");
+}
+
+TEST(URLTest, LoopbackHostsAreLocalhostAndTheLoopbackAddresses) {
+    for (const char* text : {"http://localhost:3000/", "http://LocalHost/", "http://127.0.0.1/", "http://127.9.8.7:80",
+                             "http://[::1]:3000/"})
+        EXPECT_TRUE(URL::fromString(text)->hasLoopbackHost()) << text;
+    for (const char* text :
+         {"https://tidewell.example/", "http://128.0.0.1/", "http://[::2]/", "http://localhost.evil/", "localhost/path",
+          "file:///tmp/a", "http://127.0.0.1.evil.example/"})
+        EXPECT_FALSE(URL::fromString(text)->hasLoopbackHost()) << text;
+}
+
 }  // namespace
 }  // namespace tidewell::platform
