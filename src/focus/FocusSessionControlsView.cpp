@@ -1,0 +1,357 @@
+#include "focus/FocusSessionControlsView.h"
+
+#include "design/TidewellActionRow.h"
+#include "design/TidewellDesign.h"
+#include "design/TidewellTimerDial.h"
+#include "focus/FocusPeriodTiming.h"
+#include "focus/FocusSessionControlsState.h"
+#include "focus/FocusSessionTimerPreset.h"
+#include "focus/MenuBarTimerDisplay.h"
+#include "platform/foundation/Overloaded.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ButtonStyle.h"
+#include "platform/ui/ObservedObject.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TimelineView.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace tidewell {
+
+using namespace platform::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double dialSize = 244;
+
+// Minutes leave the view truncated to whole minutes, through the shared
+// saturating conversion: a value past `int` holds at its end, NaN gives 0.
+int wholeMinutes(double minutes) {
+    const std::int64_t whole = flooredWholeSeconds(std::chrono::duration<double>(std::trunc(minutes)));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(whole, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// How far the period has run, in percent; 0 without a whole period or for
+// instants that give no number.
+double progressPercent(const FocusSession& session, platform::Instant date) {
+    if (!session.periodStartTime || !session.periodEndTime) return 0;
+    const double total = std::max((*session.periodEndTime - *session.periodStartTime).count(), 1.0);
+    const double elapsed = (date - *session.periodStartTime).count();
+    const double progress = (elapsed < 0 ? 0 : std::min(elapsed, total)) / total * 100;
+    return std::isnan(progress) ? 0 : progress;
+}
+
+View styled(std::string text, TidewellTextStyle style, const Color& color) {
+    return Text(std::move(text)).modifier(tidewellText(style)).foregroundColor(color);
+}
+
+View note(std::string text) {
+    return styled(std::move(text), TidewellTextStyle::caption, Color::secondary());
+}
+
+View fullWidth(View view) {
+    return view.frame(Frame::flexible().withMaxWidth(infinity));
+}
+
+// The running focus period's action button: primary only for finishing.
+struct FocusActionButtonStyle {
+    bool isPrimary = false;
+
+    View operator()(View content) const {
+        return content.modifier(isPrimary ? tidewellPrimaryButton() : tidewellSecondaryButton());
+    }
+};
+
+// The two-option chooser of the focus-and-break preset.
+struct TidewellPresetPicker {
+    Binding<FocusSessionTimerPreset> selectedPreset;
+
+    View body() const {
+        std::vector<View> options;
+        for (const auto preset : allFocusSessionTimerPresets) options.push_back(option(preset));
+        return HStack(std::move(options), VerticalAlignment::center, 0)
+            .background(RoundedRectangle(12).fill(tidewellBackground()))
+            .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
+    }
+
+private:
+    View option(FocusSessionTimerPreset preset) const {
+        const bool isSelected = selectedPreset.get() == preset;
+        const int focus = focusMinutes(preset);
+        const int rest = breakMinutes(preset);
+        const View label =
+            VStack({styled(fmt::format("{}m", focus + rest), TidewellTextStyle::cardTitle,
+                           isSelected ? tidewellPrimary() : tidewellForeground())
+                        .monospacedDigit(),
+                    styled(fmt::format("{} focus \u00b7 {} break", focus, rest), TidewellTextStyle::caption,
+                           isSelected ? tidewellSecondaryForeground() : tidewellMutedForeground())},
+                   HorizontalAlignment::leading, 6)
+                .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
+                .padding(14)
+                .background(RoundedRectangle(12).fill(isSelected ? tidewellPrimary().opacity(0.14) : Color::clear()))
+                .overlay(
+                    RoundedRectangle(12).stroke(isSelected ? tidewellPrimary().opacity(0.35) : Color::clear(), {1}));
+        View button = Button(label, [binding = selectedPreset, preset] { binding.set(preset); })
+                          .buttonStyle(plainButtonStyle())
+                          .contentShape(Rectangle())
+                          .frame(Frame::flexible().withMaxWidth(infinity));
+        return isSelected ? button.accessibilityAddTraits({AccessibilityTrait::isSelected}) : button;
+    }
+};
+
+// The view's fields and the state it keeps, as its body and its buttons' tasks use them.
+class Controls {
+public:
+    Controls(const FocusSessionControlsView& view, BuildContext& context)
+        : view_(view),
+          timelineStart_(*context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"}, context.now())),
+          selectedTimerMode_(context.state(StateKey<TimerMode>{"selectedTimerMode"}, TimerMode::countdown)),
+          countUpMinutes_(context.state(StateKey<double>{"countUpMinutes"}, 25.0)),
+          countDownMinutes_(context.state(StateKey<double>{"countDownMinutes"}, 25.0)),
+          breakMinutes_(context.state(StateKey<double>{"breakMinutes"}, 5.0)),
+          selectedPreset_(
+              context.state(StateKey<FocusSessionTimerPreset>{"selectedPreset"}, FocusSessionTimerPreset::standard)),
+          activeAlert_(context.state(StateKey<std::optional<FocusSessionControlsAlert>>{"activeAlert"},
+                                     std::optional<FocusSessionControlsAlert>{})) {
+        observeObject(context, "focusSessionStore", view.focusSessionStore);
+    }
+
+    View body() const {
+        const Controls controls = *this;
+        const auto storeSelection = [controls](const auto&, const auto&) { controls.storeSelection(); };
+        // The alert stands outside the timeline, so a tick never dismisses it.
+        return TimelineView(timelineStart_, 1s,
+                            [controls](platform::Clock::TimePoint date) { return controls.content(date); })
+            .alert(
+                "Are you sure?", stopConfirmationShown(),
+                {{"Keep focusing", AlertButton::Role::cancel},
+                 {"Stop focusing", AlertButton::Role::destructive,
+                  [controls] { controls.run(controls.store().stopFocus(controls.view_.token, false, std::nullopt)); }}},
+                "Your progress will reset and this focus time will not be saved.")
+            .onAppear([controls] {
+                controls.loadSelection();
+                controls.storeSelection();
+            })
+            .onChange<std::optional<TimerMode>>(view_.session.timerMode,
+                                                [controls](const auto&, const std::optional<TimerMode>& mode) {
+                                                    if (mode) controls.selectedTimerMode_.set(*mode);
+                                                    controls.storeSelection();
+                                                })
+            .onChange<TimerMode>(*selectedTimerMode_, storeSelection)
+            .onChange<double>(*countUpMinutes_, storeSelection)
+            .onChange<double>(*countDownMinutes_, storeSelection)
+            .onChange<double>(*breakMinutes_, storeSelection);
+    }
+
+private:
+    FocusSessionStore& store() const { return *view_.focusSessionStore; }
+    bool isBusy() const { return *store().isPerformingAction; }
+
+    View content(platform::Clock::TimePoint tick) const {
+        const platform::Instant date = tick;
+        std::vector<View> rows{stateContent(FocusSessionControlsState::forSession(view_.session, date), date)};
+        if (const auto& error = *store().actionError)
+            rows.push_back(ErrorDetailsView{*error, *store().actionErrorDetail, view_.errorDetailsServices});
+        return VStack(std::move(rows), HorizontalAlignment::leading, 12);
+    }
+
+    View stateContent(const FocusSessionControlsState& state, platform::Instant date) const {
+        using State = FocusSessionControlsState;
+        return std::visit(
+            platform::Overloaded{
+                [](const State::Unavailable&) -> View { return note("No active deep work session"); },
+                [](const State::WaitingForConvex&) -> View { return note("Waiting for the timer to finish..."); },
+                [&](const State::Start&) -> View {
+                    return fullWidth(
+                        VStack({startDial(), TidewellPresetPicker{selectedPreset_.binding()}, startButton()},
+                               HorizontalAlignment::center, 18));
+                },
+                [&](const State::FocusRunning& running) -> View {
+                    return VStack(
+                        {fullWidth(runningDial(date)), HStack({Spacer(), focusActionButton(running.action), Spacer()})},
+                        HorizontalAlignment::center, defaultSpacing);
+                },
+                [&](const State::BreakOffered&) -> View { return breakOffer(); },
+                [&](const State::BreakRunning&) -> View {
+                    return VStack(
+                        {fullWidth(runningDial(date)),
+                         button(fullWidth(Text("End break")), advanceAction()).modifier(tidewellPrimaryButton())},
+                        HorizontalAlignment::center, defaultSpacing);
+                },
+            },
+            state.state);
+    }
+
+    View startDial() const {
+        const FocusSessionTimerPreset preset = *selectedPreset_;
+        return TidewellTimerDial{
+            .time = fmt::format("{}:00", focusMinutes(preset)),
+            .detail = fmt::format("{} focus + {} break", focusMinutes(preset), breakMinutes(preset)),
+            .tone = TidewellTimerDialTone::setup,
+            .value = 0,
+            .size = dialSize,
+            .compact = false,
+            .foregroundColor = std::nullopt};
+    }
+
+    View runningDial(platform::Instant date) const {
+        TidewellTimerDial dial{.time = {},
+                               .detail = "Focus duration",
+                               .tone = TidewellTimerDialTone::focus,
+                               .value = progressPercent(view_.session, date),
+                               .size = dialSize,
+                               .compact = false,
+                               .foregroundColor = std::nullopt};
+        const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(view_.session, date);
+        if (const auto* timer = std::get_if<MenuBarTimerDisplay::Timer>(&display.display)) {
+            const bool isBreak = timer->phase == MenuBarTimerDisplay::Phase::breakSession;
+            dial.time = timer->text;
+            dial.detail = isBreak ? "Break running" : "Focus running";
+            dial.tone = isBreak ? TidewellTimerDialTone::breakSession : TidewellTimerDialTone::focus;
+        } else {
+            const double minutes = *selectedTimerMode_ == TimerMode::countUp ? *countUpMinutes_ : *countDownMinutes_;
+            dial.time = fmt::format("{:02}:00", wholeMinutes(minutes));
+        }
+        return dial;
+    }
+
+    View startButton() const {
+        const Controls controls = *this;
+        return button(fullWidth(Label("Start focus", "play.fill")),
+                      [controls] { controls.run(startWithPreset(controls)); })
+            .modifier(tidewellPrimaryButton())
+            .accessibilityLabel("Start " + label(*selectedPreset_));
+    }
+
+    View focusActionButton(FocusSessionControlsState::FocusAction action) const {
+        using Action = FocusSessionControlsState::FocusAction;
+        const Controls controls = *this;
+        std::string title;
+        std::function<void()> press;
+        switch (action) {
+            case Action::cancel:
+                title = "Cancel";
+                press = [controls] {
+                    controls.run(controls.store().stopFocus(controls.view_.token, false, std::nullopt));
+                };
+                break;
+            case Action::stopFocusing:
+                title = "Stop focusing";
+                press = [controls] { controls.activeAlert_.set(FocusSessionControlsAlert::stopConfirm); };
+                break;
+            case Action::doneFocusing:
+                title = "Done focusing";
+                press = advanceAction();
+                break;
+        }
+        return button(Text(title), std::move(press))
+            .help(title)
+            .modifier(FocusActionButtonStyle{action == Action::doneFocusing});
+    }
+
+    View breakOffer() const {
+        const Controls controls = *this;
+        const View leading = VStack({styled("Break ready", TidewellTextStyle::cardTitle, tidewellForeground()),
+                                     styled(fmt::format("{} min break", wholeMinutes(*breakMinutes_)),
+                                            TidewellTextStyle::caption, tidewellMutedForeground())},
+                                    HorizontalAlignment::leading, 2);
+        const View trailing =
+            HStack({button(Text("Skip"),
+                           [controls] { controls.run(controls.store().returnToFocusMode(controls.view_.token)); })
+                        .modifier(tidewellSecondaryButton()),
+                    button(Text("Start break"), advanceAction()).modifier(tidewellPrimaryButton())},
+                   VerticalAlignment::center, 8);
+        return TidewellActionRow{leading, trailing};
+    }
+
+    // Every button of the controls waits while the store performs an action.
+    View button(View label, std::function<void()> action) const {
+        return Button(std::move(label), std::move(action)).disabled(isBusy());
+    }
+
+    std::function<void()> advanceAction() const {
+        return [controls = *this] { controls.run(advanceFromControls(controls)); };
+    }
+
+    Binding<bool> stopConfirmationShown() const {
+        return Binding<bool>{[alert = activeAlert_] { return *alert == FocusSessionControlsAlert::stopConfirm; },
+                             [alert = activeAlert_](bool shown) {
+                                 if (!shown) alert.set(std::nullopt);
+                             }};
+    }
+
+    void loadSelection() const {
+        const FocusSessionTimerSelection stored = *store().timerSelection;
+        selectedTimerMode_.set(view_.session.timerMode.value_or(stored.timerMode));
+        countUpMinutes_.set(stored.countUpLimitMinutes);
+        countDownMinutes_.set(stored.countDownDurationMinutes);
+        breakMinutes_.set(stored.breakDurationMinutes);
+        // The count-up limit decides: every selection written here holds the same value in both.
+        selectedPreset_.set(stored.countUpLimitMinutes > 49 ? FocusSessionTimerPreset::long_
+                                                            : FocusSessionTimerPreset::standard);
+    }
+
+    void storeSelection() const {
+        store().timerSelection =
+            FocusSessionTimerSelection{*selectedTimerMode_, wholeMinutes(*countUpMinutes_),
+                                       wholeMinutes(*countDownMinutes_), wholeMinutes(*breakMinutes_)};
+    }
+
+    // The store's advance with the selection just written is the controls'
+    // own: the same rule, the view's mode and whole minutes.
+    static boost::asio::awaitable<bool> advanceFromControls(Controls controls) {
+        const platform::Instant now = controls.view_.clock.now();
+        controls.storeSelection();
+        co_return co_await controls.store().advance(controls.view_.token, now);
+    }
+
+    // A start always starts a countdown of the preset chosen when the task starts.
+    static boost::asio::awaitable<bool> startWithPreset(Controls controls) {
+        const platform::Instant now = controls.view_.clock.now();
+        const FocusSessionTimerPreset preset = *controls.selectedPreset_;
+        const int focus = focusMinutes(preset);
+        const int rest = breakMinutes(preset);
+        controls.selectedTimerMode_.set(TimerMode::countdown);
+        controls.selectedPreset_.set(preset);
+        controls.countUpMinutes_.set(focus);
+        controls.countDownMinutes_.set(focus);
+        controls.breakMinutes_.set(rest);
+        controls.store().timerSelection = FocusSessionTimerSelection{TimerMode::countdown, focus, focus, rest};
+        co_return co_await controls.store().advance(controls.view_.token, now);
+    }
+
+    // Starts the action as a task of its own on the main actor; its result is the store's to report.
+    void run(boost::asio::awaitable<bool> action) const {
+        view_.mainActor.spawn(ignoringResult(view_.focusSessionStore, std::move(action)));
+    }
+
+    static boost::asio::awaitable<void> ignoringResult([[maybe_unused]] std::shared_ptr<FocusSessionStore> keepAlive,
+                                                       boost::asio::awaitable<bool> action) {
+        co_await std::move(action);
+    }
+
+    FocusSessionControlsView view_;
+    platform::Clock::TimePoint timelineStart_;
+    State<TimerMode> selectedTimerMode_;
+    State<double> countUpMinutes_;
+    State<double> countDownMinutes_;
+    State<double> breakMinutes_;
+    State<FocusSessionTimerPreset> selectedPreset_;
+    State<std::optional<FocusSessionControlsAlert>> activeAlert_;
+};
+
+}  // namespace
+
+View FocusSessionControlsView::body(BuildContext& context) const {
+    return Controls(*this, context).body();
+}
+
+}  // namespace tidewell
