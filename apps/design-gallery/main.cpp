@@ -1,10 +1,13 @@
 // Writes one page per appearance showing every colour role, the routine card
-// themes, every text style, every state of the three button looks and the
-// break takeover:
+// themes, every text style, every state of the three button looks, the break
+// takeover, the error details, the focus controls in each of their states and
+// the Deep Work sheet:
 //   tidewell_design_gallery OUTPUT_FOLDER  ->  gallery-light.html, gallery-dark.html
 // or serves the gallery live on loopback, to be looked at and clicked in the
 // browser, until interrupted:
 //   tidewell_design_gallery --serve [--no-open]
+#include "account/Configuration.h"
+#include "design/ErrorDetailsView.h"
 #include "design/TidewellActionRow.h"
 #include "design/TidewellCardHeader.h"
 #include "design/TidewellDesign.h"
@@ -19,6 +22,9 @@
 #include "design/TidewellTimerDial.h"
 #include "design/TidewellWebGridBackground.h"
 #include "focus/BreakTakeoverView.h"
+#include "focus/DeepWorkInfoSheet.h"
+#include "focus/FocusSessionControlsView.h"
+#include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/LinuxWorkspace.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
@@ -38,11 +44,13 @@
 #include <fmt/format.h>
 #include <boost/asio/signal_set.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +58,13 @@ namespace {
 
 using namespace tidewell;
 using namespace tidewell::platform::ui;
+
+constexpr std::string_view sampleErrorDetail =
+    "Type: tidewell::sync::ClientError\n"
+    "Description: Server error: Unauthenticated for token=eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ1c2VyIn0.c2lnbmF0dXJlc2ln\n"
+    "Localized: The request was sent with Authorization: bearer eyJhbGciOi.eyJzdWIiOiJ1.c2lnbmF0dXJl\n"
+    "NSError domain: tidewell::sync::ClientError\n"
+    "NSError code: 3";
 
 std::string hex(const TidewellRGB& rgb) {
     const auto channel = [](double component) { return static_cast<int>(std::lround(component * 255)); };
@@ -329,9 +344,124 @@ View breakTakeover(tidewell::platform::MainActor& mainActor, tidewell::platform:
         .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
 }
 
+// The gallery has no backend: its focus controls show fixed sessions over a
+// store that never loads one, so their buttons reach nothing.
+class GalleryFocusSessionClient final : public FocusSessionClient {
+public:
+    std::shared_ptr<FocusSessionObservation> observeFocusSession(
+        const AuthToken&, ObservationHandler<std::optional<FocusSession>>) const override {
+        return std::make_shared<NoopFocusSessionObservation>();
+    }
+    std::shared_ptr<FocusSessionObservation> observeFocusStats(
+        const AuthToken&, ObservationHandler<std::optional<FocusStats>>) const override {
+        return std::make_shared<NoopFocusSessionObservation>();
+    }
+    boost::asio::awaitable<void> createFocusSession(AuthToken) const override { co_return unavailable(); }
+    boost::asio::awaitable<void> updateFocusSessionTimerMode(AuthToken, std::string, TimerMode) const override {
+        co_return unavailable();
+    }
+    boost::asio::awaitable<void> startWorkSession(AuthToken, std::string, std::optional<int>,
+                                                  std::optional<int>) const override {
+        co_return unavailable();
+    }
+    boost::asio::awaitable<void> startBreakSession(AuthToken, std::string, int) const override {
+        co_return unavailable();
+    }
+    boost::asio::awaitable<void> updateFocusSession(AuthToken, std::string, FocusSessionState, bool,
+                                                    std::optional<platform::Instant>) const override {
+        co_return unavailable();
+    }
+
+private:
+    static void unavailable() { throw std::runtime_error("The design gallery has no backend."); }
+};
+
+// What the focus samples run on: a store without an error, one whose last
+// action failed, and the error details' services.
+struct FocusSamples {
+    std::shared_ptr<FocusSessionStore> store;
+    std::shared_ptr<FocusSessionStore> failedStore;
+    std::shared_ptr<const ErrorDetailsServices> services;
+    platform::MainActor& mainActor;
+    platform::Clock& clock;
+};
+
+std::shared_ptr<const FocusSamples> makeFocusSamples(platform::MainActor& mainActor, platform::Clock& clock) {
+    const auto client = std::make_shared<GalleryFocusSessionClient>();
+    auto samples = std::make_shared<FocusSamples>(FocusSamples{
+        .store = FocusSessionStore::create(client, std::chrono::seconds(2), mainActor, clock),
+        .failedStore = FocusSessionStore::create(client, std::chrono::seconds(2), mainActor, clock),
+        .services = std::make_shared<const ErrorDetailsServices>(ErrorDetailsServices{
+            .pasteboard = std::make_shared<platform::InMemoryPasteboard>(),
+            .signInURL = resolveSignInURL(),
+            .openURL = [](const platform::URL&) {},
+            .logger = platform::Logger(std::string(platform::tidewellLogSubsystem), "design-gallery"),
+        }),
+        .mainActor = mainActor,
+        .clock = clock,
+    });
+    samples->failedStore->actionError = "Tidewell could not stop your focus timer.";
+    samples->failedStore->actionErrorDetail = std::string(sampleErrorDetail);
+    return samples;
+}
+
+View errorDetails(const FocusSamples& samples) {
+    return HStack({View(ErrorDetailsView{"Tidewell could not read your focus session from Convex.", std::nullopt,
+                                         samples.services})
+                       .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading())),
+                   View(ErrorDetailsView{"Tidewell could not stop your focus timer.", std::string(sampleErrorDetail),
+                                         samples.services})
+                       .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading()))},
+                  VerticalAlignment::top, 48);
+}
+
+View focusControls(const FocusSamples& samples) {
+    const platform::Instant now = samples.clock.now();
+    const auto period = [&](FocusSessionState state, double started, double ends, TimerMode mode) {
+        return FocusSession{.id = "gallery",
+                            .state = state,
+                            .periodStartTime = now - std::chrono::duration<double>(started),
+                            .periodEndTime = now + std::chrono::duration<double>(ends),
+                            .timerMode = mode};
+    };
+    struct Sample {
+        std::string caption;
+        FocusSession session;
+        bool failed = false;
+    };
+    const Sample sampleSessions[] = {
+        {"Idle: choose a length and start", {.id = "gallery"}},
+        {"Focus, in its first ten seconds", period(FocusSessionState::focus, 3, 1497, TimerMode::countdown)},
+        {"Focus, after ten seconds", period(FocusSessionState::focus, 300, 1200, TimerMode::countdown)},
+        {"Count-up, past ten minutes", period(FocusSessionState::focus, 720, 2280, TimerMode::countUp)},
+        {"Period over, waiting for the backend", period(FocusSessionState::focus, 1501, -1, TimerMode::countdown)},
+        {"Break offered", {.id = "gallery", .state = FocusSessionState::breakSession}},
+        {"Break running", period(FocusSessionState::breakSession, 60, 240, TimerMode::countdown)},
+        {"After a failed action", period(FocusSessionState::focus, 300, 1200, TimerMode::countdown), true},
+    };
+    std::vector<View> cards;
+    for (const auto& sample : sampleSessions)
+        cards.push_back(VStack({caption(sample.caption),
+                                FocusSessionControlsView{AuthToken("gallery"), sample.session,
+                                                         sample.failed ? samples.failedStore : samples.store,
+                                                         samples.services, samples.mainActor, samples.clock}},
+                               HorizontalAlignment::leading, 12)
+                            .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))
+                            .modifier(tidewellCard())
+                            .frame(Frame::fixed(480, std::nullopt, Alignment::topLeading())));
+    return FlowStack(std::move(cards), 24);
+}
+
+View deepWorkSheet() {
+    return View(DeepWorkInfoSheet{})
+        .clipShape(RoundedRectangle(12))
+        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
+}
+
 struct Gallery {
     tidewell::platform::MainActor& mainActor;
     tidewell::platform::Clock::TimePoint openedAt;
+    std::shared_ptr<const FocusSamples> focus;
 
     View body() const {
         std::vector<View> swatches;
@@ -356,7 +486,9 @@ struct Gallery {
                        section("Buttons", buttonGrid()), section("Cards and headers", cardsAndHeaders()),
                        section("Status", statuses()), section("Tab bar and grid", tabBarAndGrid()),
                        section("Loading", loading()), section("Timer dial", timerDials()),
-                       section("Break takeover", breakTakeover(mainActor, openedAt))},
+                       section("Break takeover", breakTakeover(mainActor, openedAt)),
+                       section("Error details", errorDetails(*focus)), section("Focus controls", focusControls(*focus)),
+                       section("Deep Work sheet", deepWorkSheet())},
                       HorizontalAlignment::leading, 32)
             .padding(32)
             .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
@@ -374,13 +506,26 @@ void holdPressedButtons(ViewHost& host) {
     for (const auto& id : held) host.pressDown(*host.node(id));
 }
 
+// Opens every disclosure, so that a page shows what lies behind it.
+void expandDisclosures(ViewHost& host) {
+    std::vector<std::string> closed;
+    for (const auto* group : host.tree().findAll([](const Node& node) { return node.is<kind::DisclosureGroup>(); }))
+        closed.push_back(group->path);
+    for (const auto& id : closed) host.toggle(*host.node(id));
+}
+
 int writePages(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     tidewell::platform::MainActor mainActor;
     tidewell::platform::SystemClock clock(mainActor);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        const auto host = ViewHost::create(Gallery{mainActor, clock.now()}, mainActor, clock);
+        const auto host =
+            ViewHost::create(Gallery{mainActor, clock.now(), makeFocusSamples(mainActor, clock)}, mainActor, clock);
         host->setColorScheme(scheme);
+        // The controls write their selection into the store when they appear, which renders again.
+        host->tree();
+        mainActor.runUntilIdle();
+        expandDisclosures(*host);
         holdPressedButtons(*host);
         const std::string page =
             HtmlPage::render(host->tree(), {.title = "Tidewell design gallery", .fonts = &FontRegistry::shared()});
@@ -402,7 +547,8 @@ int serve(bool openInBrowser) {
     platform::MainActor mainActor;
     platform::SystemClock clock(mainActor);
     const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "design-gallery");
-    const auto host = ViewHost::create(Gallery{mainActor, clock.now()}, mainActor, clock);
+    const auto host =
+        ViewHost::create(Gallery{mainActor, clock.now(), makeFocusSamples(mainActor, clock)}, mainActor, clock);
     holdPressedButtons(*host);
     const auto server = platform::PageServer::start(mainActor, logger);
     server->serve("gallery", std::make_shared<platform::ServedWindow>(host, "Tidewell design gallery", logger));

@@ -24,6 +24,9 @@ View ErrorDetailsView::body(BuildContext& context) const {
                                           .foregroundColor(tidewellMutedForeground())
                                           .textSelection(true)
                                           .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)))
+                               // As tall as the details, up to the cap: a card sized to its content
+                               // offers a scroll view no height to fill.
+                               .fixedSize(false, true)
                                .frame(Frame::flexible().withMaxHeight(140));
         const View copy = Button(Text("Copy details").modifier(tidewellText(TidewellTextStyle::caption)),
                                  [view = *this] { view.copyDetails(); });
