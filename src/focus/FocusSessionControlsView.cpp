@@ -157,34 +157,34 @@ private:
 
     View content(platform::Clock::TimePoint tick) const {
         const platform::Instant date = tick;
-        std::vector<View> rows{stateContent(FocusSessionControlsState::forSession(view_.session, date), date)};
+        std::vector<View> rows = stateContent(FocusSessionControlsState::forSession(view_.session, date), date);
         if (const auto& error = *store().actionError)
             rows.push_back(ErrorDetailsView{*error, *store().actionErrorDetail, view_.errorDetailsServices});
         return VStack(std::move(rows), HorizontalAlignment::leading, 12);
     }
 
-    View stateContent(const FocusSessionControlsState& state, platform::Instant date) const {
+    // The state's rows, which stand in the controls' column.
+    std::vector<View> stateContent(const FocusSessionControlsState& state, platform::Instant date) const {
         using State = FocusSessionControlsState;
+        using Rows = std::vector<View>;
         return std::visit(
             platform::Overloaded{
-                [](const State::Unavailable&) -> View { return note("No active deep work session"); },
-                [](const State::WaitingForConvex&) -> View { return note("Waiting for the timer to finish..."); },
-                [&](const State::Start&) -> View {
-                    return fullWidth(
-                        VStack({startDial(), TidewellPresetPicker{selectedPreset_.binding()}, startButton()},
-                               HorizontalAlignment::center, 18));
+                [](const State::Unavailable&) { return Rows{note("No active deep work session")}; },
+                [](const State::WaitingForConvex&) { return Rows{note("Waiting for the timer to finish...")}; },
+                [&](const State::Start&) {
+                    return Rows{
+                        fullWidth(VStack({startDial(), TidewellPresetPicker{selectedPreset_.binding()}, startButton()},
+                                         HorizontalAlignment::center, 18))};
                 },
-                [&](const State::FocusRunning& running) -> View {
-                    return VStack(
-                        {fullWidth(runningDial(date)), HStack({Spacer(), focusActionButton(running.action), Spacer()})},
-                        HorizontalAlignment::center, defaultSpacing);
+                [&](const State::FocusRunning& running) {
+                    return Rows{fullWidth(runningDial(date)),
+                                HStack({Spacer(), focusActionButton(running.action), Spacer()})};
                 },
-                [&](const State::BreakOffered&) -> View { return breakOffer(); },
-                [&](const State::BreakRunning&) -> View {
-                    return VStack(
-                        {fullWidth(runningDial(date)),
-                         button(fullWidth(Text("End break")), advanceAction()).modifier(tidewellPrimaryButton())},
-                        HorizontalAlignment::center, defaultSpacing);
+                [&](const State::BreakOffered&) { return Rows{breakOffer()}; },
+                [&](const State::BreakRunning&) {
+                    return Rows{
+                        fullWidth(runningDial(date)),
+                        button(fullWidth(Text("End break")), advanceAction()).modifier(tidewellPrimaryButton())};
                 },
             },
             state.state);

@@ -69,6 +69,7 @@ TEST(ReportIssueURLTest, OnlyWebAddressesOverHttpsOrOnThisMachineMayBeOpened) {
         {"http://localhost:3000/report-issue", true},
         {"http://127.0.0.1:3000/report-issue", true},
         {"http://tidewell.example/report-issue", false},
+        {"http://127.0.0.1.tidewell.example/report-issue", false},
         {"/report-issue?source=macos", false},
         {"https:/report-issue", false},
         {"file:///report-issue", false},

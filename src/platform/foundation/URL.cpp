@@ -58,6 +58,9 @@ std::string URL::path() const {
 
 bool URL::hasLoopbackHost() const {
     const auto url = view(text_);
+    // Boost 1.81 reads "http://127.0.0.1.example.com/" as the host 127.0.0.1
+    // and the path ".example.com/", which no path after a host can be.
+    if (const auto path = url.encoded_path(); !path.empty() && !path.starts_with('/')) return false;
     switch (url.host_type()) {
         case boost::urls::host_type::ipv4:
             return url.host_ipv4_address().is_loopback();
