@@ -10,5 +10,5 @@ cmake --build --preset release --target tidewell_design_gallery -j "${JOBS:-3}"
 folder=build/gallery
 ./build/release/apps/design-gallery/tidewell_design_gallery "$folder"
 for appearance in light dark; do
-  ./scripts/render-page.sh "$folder/gallery-$appearance.html" "$folder/gallery-$appearance.png" 1200 6400
+  ./scripts/render-page.sh "$folder/gallery-$appearance.html" "$folder/gallery-$appearance.png" 1200 7100
 done
