@@ -1,6 +1,96 @@
-#include <cstdio>
+// The menu-bar application: one instance per user; a later start hands its
+// URL (the sign-in callback) or a request to show itself to the running one.
 
-int main() {
-    std::printf("Tidewell %s\n", TIDEWELL_VERSION);
+#include "app/AppDelegate.h"
+#include "app/ServedMenuBarWindow.h"
+#include "app/SystemAppComponents.h"
+#include "app/TidewellCommandCenter.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/SingleInstance.h"
+#include "platform/appkit/SpawnProcessLauncher.h"
+#include "platform/appkit/URLOpener.h"
+#include "platform/async/MainActor.h"
+#include "platform/async/SystemClock.h"
+#include "platform/foundation/ProcessEnvironment.h"
+#include "platform/foundation/RuntimeFolder.h"
+#include "platform/foundation/StandardDirectories.h"
+#include "platform/logging/Logger.h"
+
+#include <boost/asio/signal_set.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <variant>
+
+namespace {
+
+using namespace tidewell;
+
+constexpr std::string_view instanceSocketName = "app.sock";
+
+// Asks the application to quit at each SIGINT or SIGTERM; the delegate may refuse.
+void quitOnSignals(boost::asio::signal_set& signals, const platform::Application& application) {
+    signals.async_wait([&signals, &application](const boost::system::error_code& error, int) {
+        if (error) return;
+        application.terminate();
+        quitOnSignals(signals, application);
+    });
+}
+
+int run(int argc, char** argv) {
+    const platform::SystemProcessEnvironment environment;
+    const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "Application");
+    const auto runtimeFolder = platform::ensureRuntimeFolder(platform::StandardDirectories(environment));
+    if (!runtimeFolder) {
+        std::fprintf(stderr, "Tidewell needs its runtime folder: %s\n", runtimeFolder.error().description.c_str());
+        return 1;
+    }
+
+    platform::MainActor mainActor;
+    platform::SystemClock clock(mainActor);
+    const std::string message = app::secondStartMessage(argc, argv);
+    auto claim = platform::SingleInstance::claim(mainActor, *runtimeFolder / instanceSocketName, message, logger);
+    if (!claim) {
+        std::fprintf(stderr, "Tidewell could not start: %s\n", claim.error().c_str());
+        return 1;
+    }
+    if (std::holds_alternative<platform::SingleInstance::Forwarded>(*claim)) return 0;
+    const auto instance = std::move(std::get<std::unique_ptr<platform::SingleInstance>>(*claim));
+
+    // The popover's content plugs in here; until then the panel is empty.
+    app::SystemAppComponents components(mainActor, clock, environment, *runtimeFolder,
+                                        [](const app::PopoverContentInputs&) { return platform::ui::View{}; });
+    const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(), logger);
+    app::ServedMenuBarWindow window(
+        components.menuBarWindow(), mainActor, clock, *runtimeFolder,
+        [&opener](const platform::URL& url) { return opener.open(url); }, logger);
+    app::AppDelegate delegate(components, app::TidewellCommandCenter::shared(), mainActor, clock);
+    instance->setMessageHandler([&delegate](const std::string& later) { delegate.receiveFromSecondStart(later); });
+
+    platform::Application application;
+    application.shouldTerminate = [] { return platform::TerminateReply::terminateNow; };
+    application.onTerminate = [&mainActor] { mainActor.stop(); };
+    boost::asio::signal_set signals(mainActor.context(), SIGINT, SIGTERM);
+    quitOnSignals(signals, application);
+
+    delegate.applicationDidFinishLaunching(environment);
+    // Started by the user: the page opens, its panel closed. A URL it was started with is the sign-in callback.
+    window.openPage();
+    if (argc > 1) delegate.receiveFromSecondStart(message);
+    mainActor.run();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "Tidewell stopped: %s\n", failure.what());
+        return 1;
+    }
 }

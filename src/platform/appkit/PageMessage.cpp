@@ -123,9 +123,11 @@ std::expected<PageMessage, std::string> decodePageMessage(std::string_view messa
     return wrong("an unknown message type");
 }
 
-std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark) {
-    return json{{"type", "body"}, {"version", version}, {"html", html}, {"dark", dark}}.dump(
-        -1, ' ', false, json::error_handler_t::replace);
+std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head) {
+    json message{{"type", "body"}, {"version", version}, {"html", html}, {"dark", dark}};
+    if (!head.title.empty()) message["title"] = head.title;
+    if (!head.icon.empty()) message["icon"] = head.icon;
+    return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace tidewell::platform

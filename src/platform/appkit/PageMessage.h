@@ -41,7 +41,16 @@ using PageMessage = std::variant<PageState, PageInteraction, ui::KeyPress>;
 // The message, or why the text is not one.
 std::expected<PageMessage, std::string> decodePageMessage(std::string_view text);
 
+// What a page's tab shows: its title, and its icon as a data URL. Empty
+// fields leave the tab as the page's shell set it.
+struct PageHead {
+    std::string title;
+    std::string icon;
+
+    bool operator==(const PageHead&) const = default;
+};
+
 // What the program tells a page: the body to show, rendered at `version`.
-std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark);
+std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head = {});
 
 }  // namespace tidewell::platform

@@ -122,6 +122,16 @@ constexpr std::string_view bodySync = R"js(
     }
   };
 
+  const showIcon = (address) => {
+    let icon = document.querySelector('link[rel="icon"]');
+    if (!icon) {
+      icon = document.createElement('link');
+      icon.rel = 'icon';
+      document.head.append(icon);
+    }
+    if (icon.getAttribute('href') !== address) icon.setAttribute('href', address);
+  };
+
   const show = (message) => {
     const template = document.createElement('template');
     template.innerHTML = message.html;
@@ -130,6 +140,8 @@ constexpr std::string_view bodySync = R"js(
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);
     version = message.version;
+    if (message.title !== undefined && document.title !== message.title) document.title = message.title;
+    if (message.icon !== undefined) showIcon(message.icon);
     fitBody();
   };
 

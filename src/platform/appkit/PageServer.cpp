@@ -78,7 +78,7 @@ public:
     struct Window {
         std::shared_ptr<ServedWindow> window;
         std::set<PageConnection*> pages;
-        std::optional<std::pair<std::string, bool>> lastSent;  // the html and appearance pages show
+        std::optional<PageBody> lastSent;  // what the pages show; its version does not count
     };
 
     State(MainActor& actor, Logger serverLogger, Limits serverLimits)
@@ -284,9 +284,11 @@ void PageServer::State::windowChanged(const std::string& name) {
     Window& window = found->second;
     PageBody body = window.window->body();
     // A new version alone is no news: the pages would show the same.
-    if (window.lastSent && window.lastSent->first == body.html && window.lastSent->second == body.dark) return;
-    const std::string message = encodePageBody(body.version, body.html, body.dark);
-    window.lastSent.emplace(std::move(body.html), body.dark);
+    if (window.lastSent && window.lastSent->html == body.html && window.lastSent->dark == body.dark &&
+        window.lastSent->head == body.head)
+        return;
+    const std::string message = encodePageBody(body.version, body.html, body.dark, body.head);
+    window.lastSent = std::move(body);
     for (PageConnection* page : window.pages) page->send(message);
 }
 
@@ -294,8 +296,8 @@ void PageServer::State::pageOpened(const std::string& name, PageConnection& page
     Window& window = windows.at(name);
     window.pages.insert(&page);
     PageBody body = window.window->body();
-    page.send(encodePageBody(body.version, body.html, body.dark));
-    window.lastSent.emplace(std::move(body.html), body.dark);
+    page.send(encodePageBody(body.version, body.html, body.dark, body.head));
+    window.lastSent = std::move(body);
 }
 
 void PageServer::State::pageClosed(const std::string& name, PageConnection& page) {

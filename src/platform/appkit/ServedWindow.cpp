@@ -64,7 +64,13 @@ ServedWindow::~ServedWindow() {
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
     return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree).html,
-                    tree.environment.colorScheme == ui::ColorScheme::dark};
+                    tree.environment.colorScheme == ui::ColorScheme::dark, head_};
+}
+
+void ServedWindow::setHead(PageHead head) {
+    if (head == head_) return;
+    head_ = std::move(head);
+    if (onChange) onChange();
 }
 
 bool ServedWindow::receive(const PageMessage& message) {

@@ -21,6 +21,7 @@ struct PageBody {
     std::uint64_t version = 0;
     std::string html;
     bool dark = false;
+    PageHead head;
 };
 
 // A view host as a page shows it: its body as HTML, and what the page reports
@@ -37,6 +38,9 @@ public:
     // Renders first when anything shown has changed.
     PageBody body();
 
+    // Sets what the page's tab shows; the pages follow.
+    void setHead(PageHead head);
+
     // Answers whether the message reached the host.
     bool receive(const PageMessage& message);
     // Every page has gone: the window is no longer seen.
@@ -50,6 +54,7 @@ private:
 
     std::shared_ptr<ui::ViewHost> host_;
     std::string title_;
+    PageHead head_;
     Logger logger_;
 };
 

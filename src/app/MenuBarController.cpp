@@ -1,0 +1,232 @@
+#include "app/MenuBarController.h"
+
+#include "blocking/ActiveBlockingPolicy.h"
+#include "blocking/BlockedApps.h"
+#include "focus/FocusPeriodTiming.h"
+#include "platform/foundation/Overloaded.h"
+
+#include <numeric>
+
+namespace tidewell::app {
+
+namespace {
+
+// The session the account holds, leaving out a debug preview: a preview may
+// change what the status item shows, never what is enforced.
+std::optional<FocusSession> loadedSession(const FocusSessionStore& store) {
+    if (const auto* loaded = std::get_if<FocusSessionStore::State::Loaded>(&store.state->state)) return loaded->value;
+    return std::nullopt;
+}
+
+// A break whose end lies ahead covers the screens.
+bool isBreakRunning(const std::optional<FocusSession>& session, platform::Instant now) {
+    return session && session->state == FocusSessionState::breakSession && session->periodEndTime &&
+           !periodHasEnded(*session->periodEndTime, now);
+}
+
+std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
+    return std::accumulate(
+        selections.begin(), selections.end(), std::int64_t{0},
+        [](std::int64_t sum, const auto& entry) { return sum + static_cast<std::int64_t>(entry.second.size()); });
+}
+
+}  // namespace
+
+std::shared_ptr<MenuBarController> MenuBarController::create(Stores stores, Parts parts,
+                                                             TidewellCommandCenter& commandCenter,
+                                                             platform::MainActor& mainActor, platform::Clock& clock) {
+    const PopoverContentFactory makeContent = parts.makePopoverContent;
+    auto makeBreakTakeover = std::move(parts.makeBreakTakeover);
+    std::shared_ptr<MenuBarController> controller(
+        new MenuBarController(std::move(stores), std::move(parts), commandCenter, mainActor, clock));
+    controller->breakTakeover_ = makeBreakTakeover(controller->skipBreakAction());
+    controller->configurePopover(makeContent);
+    controller->wireCommandCenter();
+    controller->observeStores();
+    controller->startTimer();
+    controller->refresh(controller->now());
+    return controller;
+}
+
+MenuBarController::MenuBarController(Stores stores, Parts parts, TidewellCommandCenter& commandCenter,
+                                     platform::MainActor& mainActor, platform::Clock& clock)
+    : stores_(std::move(stores)),
+      statusItem_(std::move(parts.statusItem)),
+      popover_(std::move(parts.popover)),
+      launchAtLoginController_(std::move(parts.launchAtLoginController)),
+      blockingCoordinator_(std::move(parts.websiteBlockingController)),
+      appBlockingEnforcementStore_(std::make_shared<AppBlockingEnforcementStore>()),
+      appBlockingCoordinator_(std::move(parts.appBlockingController)),
+      commandCenter_(commandCenter),
+      mainActor_(mainActor),
+      clock_(clock) {
+    if (parts.registerFonts) parts.registerFonts();
+}
+
+BreakTakeoverPresenting::SkipBreak MenuBarController::skipBreakAction() const {
+    return [weakAuth = std::weak_ptr(stores_.authStore),
+            weakFocus = std::weak_ptr(stores_.focusSessionStore)]() -> boost::asio::awaitable<bool> {
+        const auto authStore = weakAuth.lock();
+        if (!authStore || !authStore->token()) co_return false;
+        const AuthToken token = *authStore->token();
+        const auto focusSessionStore = weakFocus.lock();
+        if (!focusSessionStore) co_return false;
+        co_return co_await focusSessionStore->returnToFocusMode(token);
+    };
+}
+
+void MenuBarController::configurePopover(const PopoverContentFactory& makeContent) {
+    const std::weak_ptr<MenuBarController> weakSelf = weak_from_this();
+    if (makeContent) {
+        popover_->setContent(makeContent(PopoverContentInputs{
+            .authStore = stores_.authStore,
+            .focusSessionStore = stores_.focusSessionStore,
+            .blockingDataStore = stores_.blockingDataStore,
+            .routineBreakStore = stores_.routineBreakStore,
+            .blockingEnforcementStore = stores_.blockingEnforcementStore,
+            .appBlockingSelectionStore = stores_.appBlockingSelectionStore,
+            .appBlockingEnforcementStore = appBlockingEnforcementStore_,
+            .releasePolicyStore = stores_.releasePolicyStore,
+            .launchAtLoginController = launchAtLoginController_,
+            .updateChecker = stores_.updateChecker,
+            .requestClose =
+                [weakSelf] {
+                    if (const auto self = weakSelf.lock()) self->closePopover();
+                },
+            // Filled by the quit guard and the shell actions.
+            .requestQuit = {},
+            .requestBreakTakeoverPreview = {},
+        }));
+    }
+    if (!statusItem_->hasButton()) return;
+    statusItem_->setAction([weakSelf] {
+        if (const auto self = weakSelf.lock()) self->togglePopover();
+    });
+}
+
+void MenuBarController::wireCommandCenter() {
+    commandCenter_.showTidewellHandler = [weakSelf = weak_from_this()] {
+        if (const auto self = weakSelf.lock()) self->showPopover();
+    };
+}
+
+void MenuBarController::later(std::function<void(MenuBarController&)> action) {
+    mainActor_.post([weakSelf = weak_from_this(), action = std::move(action)] {
+        if (const auto self = weakSelf.lock()) action(*self);
+    });
+}
+
+void MenuBarController::observeStores() {
+    const auto refreshLater = [this](const auto&) { later([](MenuBarController& self) { self.refresh(self.now()); }); };
+    // Each notice starts a task of its own, so the refresh sees the changed values.
+    cancellables_.push_back(stores_.focusSessionStore->objectWillChange().sink(refreshLater));
+    cancellables_.push_back(stores_.blockingDataStore->snapshot.publisher().sink(refreshLater));
+    cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
+    cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(refreshLater));
+    cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
+        later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
+    }));
+}
+
+void MenuBarController::startTimer() {
+    timer_ = platform::RepeatingTimer::start<MenuBarController>(
+        clock_, refreshInterval, shared_from_this(), [](MenuBarController& self) {
+            self.later([](MenuBarController& controller) { controller.refresh(controller.now()); });
+        });
+}
+
+void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
+    if (const auto* signedIn = std::get_if<AuthStore::State::SignedIn>(&state.value)) {
+        stores_.focusSessionStore->observe(signedIn->token, false);
+        auto& routineStore = *stores_.blockingDataStore;
+        if (routineStore.observedTokenRawValue() != signedIn->token.rawValue ||
+            routineStore.openObservationCount() == 0)
+            routineStore.start(signedIn->token, true);
+        return;
+    }
+    breakTakeover_->dismiss();
+    stores_.routineBreakStore->endBreak();
+    stores_.focusSessionStore->stopObserving();
+    stores_.blockingDataStore->reset();
+    stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
+    blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
+    appBlockingEnforcementStore_->setState(AppBlockingEnforcementState::empty());
+    appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
+}
+
+void MenuBarController::refresh(platform::Instant now) {
+    const std::optional<FocusSession> enforcedSession = loadedSession(*stores_.focusSessionStore);
+    auto& routineBreakStore = *stores_.routineBreakStore;
+    routineBreakStore.reconcile(enforcedSession, now);
+    const auto pausedRoutineIds = routineBreakStore.pausedScheduledSessionIds(now);
+
+    if (!breakTakeover_->isPreviewing()) {
+        if (isBreakRunning(enforcedSession, now))
+            breakTakeover_->present(*enforcedSession);
+        else
+            breakTakeover_->dismiss();
+    }
+
+    const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
+    const auto blocklistIds = activeBlocklistIds(enforcedSession, snapshot, now, pausedRoutineIds);
+    stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState{blockedDomains(blocklistIds, snapshot)});
+    blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
+
+    const auto& selections = stores_.appBlockingSelectionStore->selectionsByBlocklistId();
+    appBlockingEnforcementStore_->setState(AppBlockingEnforcementState{
+        blocklistIds, uniqueBlockedApps(blockedAppsForBlocklistIds(blocklistIds, selections))});
+    appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
+
+    const bool isBlockingActive = !stores_.blockingEnforcementStore->state().blockedDomains.empty() ||
+                                  !appBlockingEnforcementStore_->state().blockedApps.empty() ||
+                                  routineBreakStore.isBreakActive();
+    commandCenter_.update(stores_.authStore->token() != nullptr, isBlockingActive, selectedAppCount(selections));
+
+    const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), now);
+    if (display == lastDisplay_) return;
+    lastDisplay_ = display;
+    std::visit(platform::Overloaded{
+                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
+                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
+               },
+               display.display);
+}
+
+void MenuBarController::showIdleStatusItem() {
+    if (!statusItem_->hasButton()) return;
+    statusItem_->setAppearance(StatusItemAppearance{
+        .image =
+            StatusItemImage{
+                .assetName = "MenuBarIcon", .fallbackSymbol = "brain", .accessibilityDescription = "Tidewell"},
+        .title = std::nullopt,
+        .toolTip = "Tidewell",
+    });
+}
+
+void MenuBarController::showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase) {
+    if (!statusItem_->hasButton()) return;
+    const bool isBreak = phase == MenuBarTimerDisplay::Phase::breakSession;
+    statusItem_->setAppearance(StatusItemAppearance{
+        .image = std::nullopt,
+        .title = StatusItemTitle{text, isBreak ? StatusItemTitleColor::systemGreen : StatusItemTitleColor::label},
+        .toolTip = isBreak ? "Tidewell break" : "Tidewell focus",
+    });
+}
+
+void MenuBarController::togglePopover() {
+    if (popover_->isShown())
+        popover_->close();
+    else
+        showPopover();
+}
+
+void MenuBarController::showPopover() {
+    if (!statusItem_->hasButton()) return;
+    popover_->show();
+}
+
+void MenuBarController::closePopover() {
+    popover_->close();
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "account/AuthStore.h"
+#include "account/MacReleasePolicyStore.h"
+#include "account/UpdateChecking.h"
+#include "app/BreakTakeoverPresenting.h"
+#include "app/LaunchAtLoginController.h"
+#include "app/Popover.h"
+#include "app/PopoverContentInputs.h"
+#include "app/StatusItem.h"
+#include "app/TidewellCommandCenter.h"
+#include "blocking/AppBlockingControlling.h"
+#include "blocking/AppBlockingCoordinator.h"
+#include "blocking/EnforcementStore.h"
+#include "blocking/FocusBlockingCoordinator.h"
+#include "blocking/MacAppBlockingSelectionStore.h"
+#include "blocking/MacRoutineBreakStore.h"
+#include "blocking/WebsiteBlockingControlling.h"
+#include "focus/FocusSessionStore.h"
+#include "focus/MenuBarTimerDisplay.h"
+#include "platform/async/Clock.h"
+#include "platform/async/MainActor.h"
+#include "platform/async/RepeatingTimer.h"
+#include "platform/foundation/Instant.h"
+#include "platform/reactive/Cancellable.h"
+#include "routines/WebsiteBlockingStore.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell::app {
+
+// The composition root and owner of the main loop: holds every store,
+// coordinator and controller that enforcement needs, and once a second and
+// after every relevant store change turns the focus session, the routines,
+// the routine break and the application selections into website and
+// application enforcement, the command center's facts and the status item.
+// Every closure it hands out holds it weakly. Main actor only.
+class MenuBarController final : public std::enable_shared_from_this<MenuBarController> {
+public:
+    static constexpr auto refreshInterval = std::chrono::seconds(1);
+
+    // The stores start-up built or took, in the order it passes them.
+    struct Stores {
+        std::shared_ptr<AuthStore> authStore;
+        std::shared_ptr<FocusSessionStore> focusSessionStore;
+        std::shared_ptr<WebsiteBlockingStore> blockingDataStore;
+        std::shared_ptr<MacRoutineBreakStore> routineBreakStore;
+        std::shared_ptr<WebsiteBlockingEnforcementStore> blockingEnforcementStore;
+        std::shared_ptr<MacAppBlockingSelectionStore> appBlockingSelectionStore;
+        std::shared_ptr<MacReleasePolicyStore> releasePolicyStore;
+        std::shared_ptr<UpdateChecking> updateChecker;
+    };
+
+    // What the platform gives the controller to build its own parts from.
+    struct Parts {
+        std::shared_ptr<StatusItem> statusItem;
+        std::shared_ptr<Popover> popover;
+        std::function<void()> registerFonts;
+        std::shared_ptr<WebsiteBlockingControlling> websiteBlockingController;
+        std::shared_ptr<AppBlockingControlling> appBlockingController;
+        std::function<std::shared_ptr<BreakTakeoverPresenting>(BreakTakeoverPresenting::SkipBreak)> makeBreakTakeover;
+        PopoverContentFactory makePopoverContent;
+        std::shared_ptr<LaunchAtLoginController> launchAtLoginController;
+    };
+
+    // Builds the parts and runs the set-up: the popover, the command center,
+    // the store observations, the timer and a first refresh.
+    static std::shared_ptr<MenuBarController> create(Stores stores, Parts parts, TidewellCommandCenter& commandCenter,
+                                                     platform::MainActor& mainActor, platform::Clock& clock);
+
+    MenuBarController(const MenuBarController&) = delete;
+    MenuBarController& operator=(const MenuBarController&) = delete;
+
+    // One run of the loop; it never waits, so runs never interleave.
+    void refresh(platform::Instant now);
+    void handleAuthStateChange(const AuthStore::State& state);
+
+    void togglePopover();
+    // Shown already, it stays shown.
+    void showPopover();
+    void closePopover();
+
+    const Stores& stores() const { return stores_; }
+    const std::shared_ptr<AppBlockingEnforcementStore>& appBlockingEnforcementStore() const {
+        return appBlockingEnforcementStore_;
+    }
+    const std::shared_ptr<BreakTakeoverPresenting>& breakTakeover() const { return breakTakeover_; }
+
+private:
+    MenuBarController(Stores stores, Parts parts, TidewellCommandCenter& commandCenter, platform::MainActor& mainActor,
+                      platform::Clock& clock);
+
+    void configurePopover(const PopoverContentFactory& makeContent);
+    void wireCommandCenter();
+    void observeStores();
+    void startTimer();
+    // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
+    void later(std::function<void(MenuBarController&)> action);
+    BreakTakeoverPresenting::SkipBreak skipBreakAction() const;
+    void showIdleStatusItem();
+    void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
+    platform::Instant now() const { return platform::Instant(clock_.now()); }
+
+    Stores stores_;
+    std::shared_ptr<StatusItem> statusItem_;
+    std::shared_ptr<Popover> popover_;
+    std::shared_ptr<LaunchAtLoginController> launchAtLoginController_;
+    FocusBlockingCoordinator blockingCoordinator_;
+    std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore_;
+    AppBlockingCoordinator appBlockingCoordinator_;
+    std::shared_ptr<BreakTakeoverPresenting> breakTakeover_;
+    TidewellCommandCenter& commandCenter_;
+    platform::MainActor& mainActor_;
+    platform::Clock& clock_;
+    std::vector<platform::Cancellable> cancellables_;
+    std::unique_ptr<platform::RepeatingTimer> timer_;
+    std::optional<MenuBarTimerDisplay> lastDisplay_;
+};
+
+}  // namespace tidewell::app

@@ -1,0 +1,205 @@
+#include "app/MenuBarWindow.h"
+
+#include "app/TidewellCommands.h"
+#include "design/TidewellColors.h"
+#include "design/TidewellDesign.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ButtonStyle.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ObservedObject.h"
+#include "platform/ui/Shape.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Text.h"
+
+#include <fmt/format.h>
+
+namespace tidewell::app {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr double popoverWidth = 380;
+
+const Color& systemGreen() {
+    static const Color green = Color::rgb(0.204, 0.780, 0.349);
+    return green;
+}
+
+// Kept in the page while closed, so its shortcuts and its views' state stay,
+// but neither seen, read out nor clickable.
+View shownOnlyWhen(bool shown, View view) {
+    if (shown) return view;
+    return view.frame(Frame::fixed(std::nullopt, 0))
+        .clipShape(Rectangle())
+        .opacity(0)
+        .allowsHitTesting(false)
+        .accessibilityHidden(true);
+}
+
+View statusButtonLabel(const StatusItemAppearance& appearance) {
+    if (appearance.title) {
+        const bool green = appearance.title->color == StatusItemTitleColor::systemGreen;
+        return Text(appearance.title->text)
+            .font(Font::system(13))
+            .monospacedDigit()
+            .foregroundColor(green ? systemGreen() : Color::primary());
+    }
+    // Linux has no asset catalogue: the symbol stands for the asset.
+    if (appearance.image && hasSymbolImage(appearance.image->fallbackSymbol))
+        return Image::system(appearance.image->fallbackSymbol)
+            .frame(Frame::fixed(appearance.image->size, appearance.image->size))
+            .accessibilityLabel(appearance.image->accessibilityDescription);
+    return View{};
+}
+
+struct MenuBarPage {
+    std::shared_ptr<MenuBarWindow> window;
+    std::shared_ptr<TidewellCommandCenter> commandCenter;
+
+    View body(BuildContext& context) const {
+        observeObject(context, "window", window);
+        const auto weakWindow = std::weak_ptr(window);
+        const auto withWindow = [weakWindow](void (MenuBarWindow::*action)()) {
+            return [weakWindow, action] {
+                if (const auto shown = weakWindow.lock()) ((*shown).*action)();
+            };
+        };
+        const bool popoverShown = *window->isPopoverShown;
+        const bool menuOpen = *window->isMenuOpen;
+        const StatusItemAppearance& appearance = *window->appearance;
+
+        const View strip = HStack({
+                                      Button(statusButtonLabel(appearance),
+                                             [weakWindow] {
+                                                 if (const auto shown = weakWindow.lock()) shown->pressStatusItem();
+                                             })
+                                          .buttonStyle(plainButtonStyle())
+                                          .help(appearance.toolTip)
+                                          .identifier("tw-status-item"),
+                                      Spacer(),
+                                      Button("Tidewell", withWindow(&MenuBarWindow::toggleMenu))
+                                          .buttonStyle(plainButtonStyle())
+                                          .accessibilityAddTraits(menuOpen ? std::vector{AccessibilityTrait::isSelected}
+                                                                           : std::vector<AccessibilityTrait>{})
+                                          .identifier("tw-menu-button"),
+                                  })
+                               .padding({4, 12, 4, 12})
+                               .background(tidewellCardColor());
+
+        const View menu = shownOnlyWhen(menuOpen, VStack({TidewellCommands{commandCenter}})
+                                                      .padding({6, 0, 6, 0})
+                                                      .background(tidewellPopover())
+                                                      .clipShape(RoundedRectangle(8))
+                                                      .shadow(Color::black().opacity(0.2), 8, 0, 2)
+                                                      .identifier("tw-menu"));
+
+        const View panel = shownOnlyWhen(popoverShown, window->content()
+                                                           .frame(Frame::fixed(popoverWidth, std::nullopt))
+                                                           .background(tidewellPopover())
+                                                           .clipShape(RoundedRectangle(12))
+                                                           .shadow(Color::black().opacity(0.2), 12, 0, 4)
+                                                           .identifier("tw-popover"));
+
+        const View backdrop = popoverShown || menuOpen
+                                  ? Button(View(Color::clear()), withWindow(&MenuBarWindow::dismissAll))
+                                        .buttonStyle(plainButtonStyle())
+                                        .keyboardShortcut(KeyboardShortcut{.key = "escape"})
+                                        .accessibilityLabel("Close")
+                                        .identifier("tw-backdrop")
+                                  : View{};
+
+        return ZStack(
+                   {
+                       backdrop,
+                       VStack({strip, HStack({Spacer(), menu}).padding({0, 8, 0, 8}), panel.padding({8, 8, 8, 8})},
+                              HorizontalAlignment::leading, 0)
+                           .frame(Frame::flexible(Alignment::topLeading())),
+                   },
+                   Alignment::topLeading())
+            .onChange(
+                context.environment().scenePhase,
+                std::function<void(const ScenePhase&, const ScenePhase&)>([weakWindow](const ScenePhase& before,
+                                                                                       const ScenePhase& after) {
+                    const auto shown = weakWindow.lock();
+                    if (shown && before == ScenePhase::active && after != ScenePhase::active && shown->onResignActive)
+                        shown->onResignActive();
+                }));
+    }
+};
+
+std::string svgDataURL(std::string_view svg) {
+    std::string url = "data:image/svg+xml,";
+    for (const char character : svg) {
+        switch (character) {
+            case '#':
+                url += "%23";
+                break;
+            case '%':
+                url += "%25";
+                break;
+            case '<':
+                url += "%3C";
+                break;
+            case '>':
+                url += "%3E";
+                break;
+            case '"':
+                url += '\'';
+                break;
+            default:
+                url += character;
+        }
+    }
+    return url;
+}
+
+}  // namespace
+
+void MenuBarWindow::show() {
+    isMenuOpen = false;
+    isPopoverShown = true;
+    if (openPage && !(isPageOpen && isPageOpen())) openPage();
+}
+
+void MenuBarWindow::close() {
+    isPopoverShown = false;
+}
+
+void MenuBarWindow::setContent(View content) {
+    content_ = std::move(content);
+}
+
+void MenuBarWindow::pressStatusItem() const {
+    if (action_) action_();
+}
+
+void MenuBarWindow::dismissAll() {
+    if (*isMenuOpen) isMenuOpen = false;
+    if (*isPopoverShown) isPopoverShown = false;
+}
+
+std::string MenuBarWindow::documentTitle() const {
+    const StatusItemAppearance& shown = *appearance;
+    if (!shown.title) return shown.toolTip.empty() ? "Tidewell" : shown.toolTip;
+    return fmt::format("{} · {}", shown.title->text, shown.toolTip);
+}
+
+std::string MenuBarWindow::documentIcon() const {
+    const StatusItemAppearance& shown = *appearance;
+    if (!shown.title)
+        return svgDataURL(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none" stroke="#3b5bdb" stroke-width="3"/></svg>)");
+    const bool green = shown.title->color == StatusItemTitleColor::systemGreen;
+    return svgDataURL(fmt::format(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="{}"/></svg>)",
+        green ? "#34c759" : "#3b5bdb"));
+}
+
+View MenuBarWindow::rootView() {
+    return MenuBarPage{shared_from_this(), commandCenter_};
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/Popover.h"
+#include "app/StatusItem.h"
+#include "app/TidewellCommandCenter.h"
+#include "platform/reactive/ObservableObject.h"
+#include "platform/reactive/Published.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tidewell::app {
+
+// The status item and its popover on Linux, which has neither: one page whose
+// strip along the top is the status item (the icon, or the timer text) with
+// the "Tidewell" command menu, over the popover's panel. The strip toggles the
+// panel; a click outside it or Escape closes it. The tab's title and icon
+// follow the strip. Main actor only.
+class MenuBarWindow final : public platform::ObservableObject,
+                            public StatusItem,
+                            public Popover,
+                            public std::enable_shared_from_this<MenuBarWindow> {
+public:
+    explicit MenuBarWindow(std::shared_ptr<TidewellCommandCenter> commandCenter)
+        : commandCenter_(std::move(commandCenter)) {}
+
+    platform::Published<StatusItemAppearance> appearance{*this, {}};
+    platform::Published<bool> isPopoverShown{*this, false};
+    platform::Published<bool> isMenuOpen{*this, false};
+
+    // Opens the page in the browser; run when the popover should show and no page is open.
+    std::function<void()> openPage;
+    std::function<bool()> isPageOpen;
+    // Runs when the page stops being seen: the application no longer has the user's attention.
+    std::function<void()> onResignActive;
+
+    bool hasButton() const override { return true; }
+    void setAppearance(const StatusItemAppearance& newAppearance) override { appearance = newAppearance; }
+    void setAction(std::function<void()> action) override { action_ = std::move(action); }
+
+    bool isShown() const override { return *isPopoverShown; }
+    void show() override;
+    void close() override;
+    void setContent(platform::ui::View content) override;
+    const platform::ui::View& content() const { return content_; }
+
+    // What pressing the strip's status button does.
+    void pressStatusItem() const;
+    void toggleMenu() { isMenuOpen = !*isMenuOpen; }
+    // A click outside the panel and menu, or Escape.
+    void dismissAll();
+
+    // The tab's title, and its icon as a data URL.
+    std::string documentTitle() const;
+    std::string documentIcon() const;
+
+    // The page: the strip, the menu and the panel.
+    platform::ui::View rootView();
+
+private:
+    std::shared_ptr<TidewellCommandCenter> commandCenter_;
+    std::function<void()> action_;
+    platform::ui::View content_;
+};
+
+}  // namespace tidewell::app

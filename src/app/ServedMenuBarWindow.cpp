@@ -1,0 +1,37 @@
+#include "app/ServedMenuBarWindow.h"
+
+namespace tidewell::app {
+
+ServedMenuBarWindow::ServedMenuBarWindow(std::shared_ptr<MenuBarWindow> window, platform::MainActor& mainActor,
+                                         platform::Clock& clock, std::filesystem::path runtimeFolder,
+                                         std::function<bool(const platform::URL&)> openURL, platform::Logger logger)
+    : window_(std::move(window)),
+      runtimeFolder_(std::move(runtimeFolder)),
+      openURL_(std::move(openURL)),
+      logger_(std::move(logger)),
+      server_(platform::PageServer::start(mainActor, logger_)),
+      host_(platform::ui::ViewHost::create(window_->rootView(), mainActor, clock)),
+      servedWindow_(std::make_shared<platform::ServedWindow>(host_, "Tidewell", logger_)) {
+    server_->serve(std::string(pageName), servedWindow_);
+    headUpdates_ = window_->appearance.publisher().sink([this](const StatusItemAppearance&) {
+        servedWindow_->setHead({window_->documentTitle(), window_->documentIcon()});
+    });
+    window_->isPageOpen = [this] { return server_->connectionCount(pageName) > 0; };
+    window_->openPage = [this] { openPage(); };
+}
+
+ServedMenuBarWindow::~ServedMenuBarWindow() {
+    window_->isPageOpen = nullptr;
+    window_->openPage = nullptr;
+}
+
+bool ServedMenuBarWindow::openPage() {
+    const auto bootstrap = server_->writeBootstrapFile(runtimeFolder_, pageName);
+    if (!bootstrap) {
+        logger_.error("Could not write the page's bootstrap file: {}", platform::Public{bootstrap.error().description});
+        return false;
+    }
+    return openURL_(platform::URL::fromFilePath(*bootstrap));
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "account/AuthStore.h"
+#include "account/KeychainAuthTokenStore.h"
+#include "account/MacReleasePolicyObserving.h"
+#include "account/MacReleasePolicyStore.h"
+#include "app/AppComponents.h"
+#include "app/InMemoryBreakTakeover.h"
+#include "app/InMemoryPopover.h"
+#include "app/InMemoryStatusItem.h"
+#include "app/LaunchAtLoginController.h"
+#include "app/MenuBarController.h"
+#include "app/TidewellCommandCenter.h"
+#include "blocking/AppBlockingControlling.h"
+#include "blocking/WebsiteBlockingControlling.h"
+#include "platform/async/MainActor.h"
+#include "platform/async/ManualClock.h"
+#include "platform/foundation/InMemoryUserDefaults.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "platform/security/InMemoryKeychain.h"
+
+#include "account/support/TestTokens.h"
+#include "focus/support/InMemoryFocusSessionClient.h"
+#include "routines/support/InMemoryWebsiteBlockingBackend.h"
+#include "support/TemporaryFolder.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tidewell::testing {
+
+// 2026-03-02 09:00:00 UTC, a Monday.
+inline const platform::Clock::TimePoint startOfTest{std::chrono::seconds(1772442000)};
+
+struct RecordingWebsiteController final : WebsiteBlockingControlling {
+    void apply(const std::vector<std::string>& blockedDomains) override { applied.push_back(blockedDomains); }
+    std::vector<std::vector<std::string>> applied;
+};
+
+struct RecordingAppController final : AppBlockingControlling {
+    void apply(const std::vector<MacBlockedApp>& blockedApps) override {
+        std::vector<std::string> ids;
+        for (const auto& app : blockedApps) ids.push_back(app.bundleIdentifier);
+        applied.push_back(ids);
+    }
+    std::vector<std::vector<std::string>> applied;
+};
+
+struct NoReleasePolicy final : MacReleasePolicyObserving {
+    std::shared_ptr<FocusSessionObservation> observeMacReleasePolicy(
+        std::function<void(MacReleasePolicyResult)>) const override {
+        ++observations;
+        return nullptr;
+    }
+    mutable int observations = 0;
+};
+
+struct RecordingLoginItems final : app::LaunchAtLoginServicing, app::LaunchAtLoginPreferences {
+    int status() const override { return registered ? 1 : 0; }
+    std::expected<void, std::string> registerLoginItem() override {
+        registered = true;
+        return {};
+    }
+    std::expected<void, std::string> unregisterLoginItem() override { return {}; }
+    void openSystemSettings() override {}
+    bool hasAppliedDefault() const override { return applied; }
+    void markDefaultApplied() override { applied = true; }
+    bool registered = false;
+    bool applied = false;
+};
+
+// A token that the auth store accepts at `startOfTest`, told apart by `name`.
+inline std::string validToken(std::string_view name = "demo") {
+    return jwt(
+        fmt::format(R"({{"sub":"{}","exp":{}}})", name,
+                    std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch()).count() + 3600));
+}
+
+// The whole application over in-memory parts, the way start-up builds it; the
+// fixture's own log of what start-up asked for records start-up's order.
+class InMemoryAppComponents final : public app::AppComponents {
+    // First, since the parts below are made over them.
+    platform::MainActor& mainActor_;
+    platform::ManualClock& clock_;
+
+public:
+    InMemoryAppComponents(platform::MainActor& mainActor, platform::ManualClock& clock)
+        : mainActor_(mainActor),
+          clock_(clock) {}
+
+    std::shared_ptr<app::LaunchAtLoginController> launchAtLoginController() override {
+        asked.push_back("launch at login");
+        if (!launchAtLogin) {
+            auto items = std::make_unique<RecordingLoginItems>();
+            loginItems = items.get();
+            auto preferences = std::make_unique<RecordingLoginItems>();
+            loginPreferences = preferences.get();
+            launchAtLogin = std::make_shared<app::LaunchAtLoginController>(std::move(items), std::move(preferences));
+        }
+        return launchAtLogin;
+    }
+    std::shared_ptr<UpdateChecking> makeUpdateController() override {
+        asked.push_back("update controller");
+        return std::make_shared<NoopUpdateChecker>();
+    }
+    std::shared_ptr<MacReleasePolicyStore> makeReleasePolicyStore() override {
+        asked.push_back("release policy");
+        return std::make_shared<MacReleasePolicyStore>(releasePolicy, "42", [] { return false; });
+    }
+    std::shared_ptr<AuthStore> authStore() override {
+        asked.push_back("auth");
+        if (!auth)
+            auth = AuthStore::create(
+                *platform::URL::fromString("https://tidewell.test/desktop-auth"),
+                std::make_unique<KeychainAuthTokenStore>(keychain, "service", "account"),
+                platform::Instant(clock_.now()), std::nullopt, 12'000'000'000, [](const platform::URL&) {}, clock_,
+                logger());
+        return auth;
+    }
+    std::shared_ptr<FocusSessionStore> focusSessionStore() override {
+        asked.push_back("focus");
+        if (!focus) focus = FocusSessionStore::create(focusClient, std::chrono::seconds(2), mainActor_, clock_);
+        return focus;
+    }
+    std::shared_ptr<WebsiteBlockingStore> makeWebsiteBlockingStore() override {
+        asked.push_back("routines");
+        return WebsiteBlockingStore::create(routineBackend, nullptr, nullptr, logger(), mainActor_);
+    }
+    std::shared_ptr<MacRoutineBreakStore> makeRoutineBreakStore() override {
+        asked.push_back("routine break");
+        return std::make_shared<MacRoutineBreakStore>(defaults, clock_, logger());
+    }
+    std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() override {
+        asked.push_back("selections");
+        return std::make_shared<MacAppBlockingSelectionStore>(folder / "MacAppBlockingSelections.json", clock_.now(),
+                                                              logger());
+    }
+    app::MenuBarController::Parts makeMenuBarParts() override {
+        asked.push_back("menu bar");
+        return app::MenuBarController::Parts{
+            .statusItem = statusItem,
+            .popover = popover,
+            .registerFonts = [this] { asked.push_back("fonts"); },
+            .websiteBlockingController = websiteController,
+            .appBlockingController = appController,
+            .makeBreakTakeover =
+                [this](app::BreakTakeoverPresenting::SkipBreak skip) -> std::shared_ptr<app::BreakTakeoverPresenting> {
+                takeover->skipBreak = std::move(skip);
+                return takeover;
+            },
+            .makePopoverContent = {},
+            .launchAtLoginController = launchAtLogin,
+        };
+    }
+
+    platform::Logger logger() const { return platform::Logger("test", "test", logSink); }
+
+    std::vector<std::string> asked;
+    std::shared_ptr<platform::MemoryLogSink> logSink = std::make_shared<platform::MemoryLogSink>();
+    std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
+    std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
+    std::shared_ptr<InMemoryFocusSessionClient> focusClient = std::make_shared<InMemoryFocusSessionClient>(mainActor_);
+    std::shared_ptr<InMemoryWebsiteBlockingBackend> routineBackend =
+        std::make_shared<InMemoryWebsiteBlockingBackend>(mainActor_);
+    std::shared_ptr<NoReleasePolicy> releasePolicy = std::make_shared<NoReleasePolicy>();
+    std::shared_ptr<app::InMemoryStatusItem> statusItem = std::make_shared<app::InMemoryStatusItem>();
+    std::shared_ptr<app::InMemoryPopover> popover = std::make_shared<app::InMemoryPopover>();
+    std::shared_ptr<RecordingWebsiteController> websiteController = std::make_shared<RecordingWebsiteController>();
+    std::shared_ptr<RecordingAppController> appController = std::make_shared<RecordingAppController>();
+    std::shared_ptr<app::InMemoryBreakTakeover> takeover = std::make_shared<app::InMemoryBreakTakeover>();
+    std::shared_ptr<app::LaunchAtLoginController> launchAtLogin;
+    RecordingLoginItems* loginItems = nullptr;
+    RecordingLoginItems* loginPreferences = nullptr;
+    std::shared_ptr<AuthStore> auth;
+    std::shared_ptr<FocusSessionStore> focus;
+    TemporaryFolder folder;
+};
+
+}  // namespace tidewell::testing
