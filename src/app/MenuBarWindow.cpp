@@ -22,6 +22,10 @@ using namespace platform::ui;
 namespace {
 
 constexpr double popoverWidth = 380;
+constexpr double popoverHeight = 560;
+constexpr double margin = 10;
+constexpr double pageWidth = popoverWidth + 2 * margin;
+constexpr double stripHeight = 32;
 
 const Color& systemGreen() {
     static const Color green = Color::rgb(0.204, 0.780, 0.349);
@@ -29,14 +33,10 @@ const Color& systemGreen() {
 }
 
 // Kept in the page while closed, so its shortcuts and its views' state stay,
-// but neither seen, read out nor clickable.
+// but neither seen nor read out; clipped to nothing, it cannot be clicked.
 View shownOnlyWhen(bool shown, View view) {
     if (shown) return view;
-    return view.frame(Frame::fixed(std::nullopt, 0))
-        .clipShape(Rectangle())
-        .opacity(0)
-        .allowsHitTesting(false)
-        .accessibilityHidden(true);
+    return view.frame(Frame::fixed(std::nullopt, 0)).clipShape(Rectangle()).opacity(0).accessibilityHidden(true);
 }
 
 View statusButtonLabel(const StatusItemAppearance& appearance) {
@@ -71,22 +71,21 @@ struct MenuBarPage {
         const bool menuOpen = *window->isMenuOpen;
         const StatusItemAppearance& appearance = *window->appearance;
 
-        const View strip = HStack({
-                                      Button(statusButtonLabel(appearance),
-                                             [weakWindow] {
-                                                 if (const auto shown = weakWindow.lock()) shown->pressStatusItem();
-                                             })
-                                          .buttonStyle(plainButtonStyle())
-                                          .help(appearance.toolTip)
-                                          .identifier("tw-status-item"),
-                                      Spacer(),
-                                      Button("Tidewell", withWindow(&MenuBarWindow::toggleMenu))
-                                          .buttonStyle(plainButtonStyle())
-                                          .accessibilityAddTraits(menuOpen ? std::vector{AccessibilityTrait::isSelected}
-                                                                           : std::vector<AccessibilityTrait>{})
-                                          .identifier("tw-menu-button"),
-                                  })
+        const View menuButton = Button("Tidewell", withWindow(&MenuBarWindow::toggleMenu))
+                                    .buttonStyle(plainButtonStyle())
+                                    .accessibilityAddTraits(menuOpen ? std::vector{AccessibilityTrait::isSelected}
+                                                                     : std::vector<AccessibilityTrait>{})
+                                    .identifier("tw-menu-button");
+        const View statusButton = Button(statusButtonLabel(appearance),
+                                         [weakWindow] {
+                                             if (const auto shown = weakWindow.lock()) shown->pressStatusItem();
+                                         })
+                                      .buttonStyle(plainButtonStyle())
+                                      .help(appearance.toolTip)
+                                      .identifier("tw-status-item");
+        const View strip = HStack({menuButton, Spacer(), statusButton})
                                .padding({4, 12, 4, 12})
+                               .frame(Frame::fixed(pageWidth, stripHeight))
                                .background(tidewellCardColor());
 
         const View menu = shownOnlyWhen(menuOpen, VStack({TidewellCommands{commandCenter}})
@@ -103,22 +102,23 @@ struct MenuBarPage {
                                                            .shadow(Color::black().opacity(0.2), 12, 0, 4)
                                                            .identifier("tw-popover"));
 
-        const View backdrop = popoverShown || menuOpen
-                                  ? Button(View(Color::clear()), withWindow(&MenuBarWindow::dismissAll))
-                                        .buttonStyle(plainButtonStyle())
-                                        .keyboardShortcut(KeyboardShortcut{.key = "escape"})
-                                        .accessibilityLabel("Close")
-                                        .identifier("tw-backdrop")
-                                  : View{};
+        // Whatever lies outside the strip, the menu and the panel closes them.
+        const View backdrop =
+            popoverShown || menuOpen
+                ? Button(View(Color::clear()).frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity)),
+                         withWindow(&MenuBarWindow::dismissAll))
+                      .buttonStyle(plainButtonStyle())
+                      .keyboardShortcut(KeyboardShortcut{.key = "escape"})
+                      .accessibilityLabel("Close")
+                      .identifier("tw-backdrop")
+                      .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
+                : View{};
 
-        return ZStack(
-                   {
-                       backdrop,
-                       VStack({strip, HStack({Spacer(), menu}).padding({0, 8, 0, 8}), panel.padding({8, 8, 8, 8})},
-                              HorizontalAlignment::leading, 0)
-                           .frame(Frame::flexible(Alignment::topLeading())),
-                   },
-                   Alignment::topLeading())
+        return ZStack({backdrop, strip, menu.offset(8, stripHeight), panel.offset(margin, stripHeight + margin)},
+                      Alignment::topLeading())
+            .frame(Frame::flexible(Alignment::topLeading())
+                       .withMaxWidth(infinity)
+                       .withMinHeight(stripHeight + margin + popoverHeight))
             .onChange(
                 context.environment().scenePhase,
                 std::function<void(const ScenePhase&, const ScenePhase&)>([weakWindow](const ScenePhase& before,

@@ -142,8 +142,8 @@ public:
     app::MenuBarController::Parts makeMenuBarParts() override {
         asked.push_back("menu bar");
         return app::MenuBarController::Parts{
-            .statusItem = statusItem,
-            .popover = popover,
+            .statusItem = shownStatusItem,
+            .popover = shownPopover,
             .registerFonts = [this] { asked.push_back("fonts"); },
             .websiteBlockingController = websiteController,
             .appBlockingController = appController,
@@ -152,7 +152,7 @@ public:
                 takeover->skipBreak = std::move(skip);
                 return takeover;
             },
-            .makePopoverContent = {},
+            .makePopoverContent = makePopoverContent,
             .launchAtLoginController = launchAtLogin,
         };
     }
@@ -169,6 +169,10 @@ public:
     std::shared_ptr<NoReleasePolicy> releasePolicy = std::make_shared<NoReleasePolicy>();
     std::shared_ptr<app::InMemoryStatusItem> statusItem = std::make_shared<app::InMemoryStatusItem>();
     std::shared_ptr<app::InMemoryPopover> popover = std::make_shared<app::InMemoryPopover>();
+    // What the controller is given; a test may put a real window in their place.
+    std::shared_ptr<app::StatusItem> shownStatusItem = statusItem;
+    std::shared_ptr<app::Popover> shownPopover = popover;
+    app::PopoverContentFactory makePopoverContent;
     std::shared_ptr<RecordingWebsiteController> websiteController = std::make_shared<RecordingWebsiteController>();
     std::shared_ptr<RecordingAppController> appController = std::make_shared<RecordingAppController>();
     std::shared_ptr<app::InMemoryBreakTakeover> takeover = std::make_shared<app::InMemoryBreakTakeover>();

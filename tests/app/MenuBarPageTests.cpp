@@ -1,0 +1,199 @@
+#include "app/AppDelegate.h"
+#include "app/MenuBarWindow.h"
+#include "app/ServedMenuBarWindow.h"
+
+#include "app/MenuBarTesting.h"
+#include "platform/appkit/MainActorSteps.h"
+#include "platform/ui/Text.h"
+#include "support/browser/HeadlessChromium.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tidewell::app {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using testing::BrowserTab;
+using testing::HeadlessChromium;
+using testing::startOfTest;
+using testing::validToken;
+
+FocusSession session(FocusSessionState state, platform::Clock::Duration ends) {
+    return FocusSession{.id = "session",
+                        .state = state,
+                        .periodStartTime = platform::Instant(startOfTest),
+                        .periodEndTime = platform::Instant(startOfTest + ends),
+                        .blockingEnabled = true,
+                        .timerMode = TimerMode::countdown,
+                        .blocklistIds = {"deep"}};
+}
+
+std::string js(std::string_view text) {
+    return nlohmann::json(text).dump();
+}
+
+// The application over in-memory stores, its menu-bar window served on
+// loopback and opened in headless Chromium.
+class MenuBarPageTest : public ::testing::Test {
+protected:
+    MenuBarPageTest() {
+        components.shownStatusItem = window;
+        components.shownPopover = window;
+        components.makePopoverContent = [](const PopoverContentInputs&) {
+            return platform::ui::Text("Popover content");
+        };
+        EXPECT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken()));
+        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        mainActor.runUntilIdle();
+        auto& backend = *components.routineBackend;
+        backend.blocklistQueries.back()->deliver(std::vector{WebsiteBlocklist{.id = "deep", .urls = {"a.example"}}});
+        backend.filterQueries.back()->deliver({});
+        backend.routineQueries.back()->deliver(std::vector<ScheduledWebsiteBlockingSession>{});
+        backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{});
+        mainActor.runUntilIdle();
+    }
+
+    void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
+    void deliver(std::optional<FocusSession> value) { components.focusClient->sessionQueries.back()->deliver(value); }
+    asio::awaitable<BrowserTab> openPage() {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+        co_return tab;
+    }
+    // A key pressed with modifiers held (Ctrl 2, Shift 8), as a keyboard sends it without text.
+    static asio::awaitable<void> pressKey(BrowserTab& tab, std::string key, std::string code, int modifiers,
+                                          int keyCode) {
+        nlohmann::json event = nlohmann::json::object();
+        event["type"] = "keyDown";
+        event["key"] = key;
+        event["code"] = code;
+        event["modifiers"] = modifiers;
+        event["windowsVirtualKeyCode"] = keyCode;
+        co_await tab.call("Input.dispatchKeyEvent", event);
+        event["type"] = "keyUp";
+        co_await tab.call("Input.dispatchKeyEvent", event);
+    }
+    static std::string stripShows(std::string_view text) {
+        return fmt::format("document.getElementById('tw-status-item')?.innerText.trim() === {}", js(text));
+    }
+    static std::string isShown(std::string_view identifier, bool shown) {
+        return fmt::format("document.getElementById({}).checkVisibility({{opacityProperty: true}}) === {}",
+                           js(identifier), shown ? "true" : "false");
+    }
+    static std::string isDisabled(std::string_view entry, bool disabled) {
+        return fmt::format(
+            "[...document.querySelectorAll('#tw-menu button')].find((b) => b.innerText.trim() === {})?.disabled === {}",
+            js(entry), disabled ? "true" : "false");
+    }
+
+    platform::MainActor mainActor;
+    platform::ManualClock clock{startOfTest};
+    testing::InMemoryAppComponents components{mainActor, clock};
+    std::shared_ptr<TidewellCommandCenter> commandCenter = std::make_shared<TidewellCommandCenter>();
+    std::shared_ptr<MenuBarWindow> window = std::make_shared<MenuBarWindow>(commandCenter);
+    testing::TemporaryFolder runtime;
+    std::vector<std::string> opened;
+    ServedMenuBarWindow served{window,
+                               mainActor,
+                               clock,
+                               runtime.path(),
+                               [this](const platform::URL& url) {
+                                   opened.push_back(url.absoluteString());
+                                   return true;
+                               },
+                               components.logger()};
+    AppDelegate delegate{components, *commandCenter, mainActor, clock};
+    HeadlessChromium browser{mainActor.context()};
+};
+
+TEST_F(MenuBarPageTest, TheStripFollowsTheSessionAndTogglesThePopover) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openPage();
+        co_await tab.waitFor("document.title === 'Tidewell' && document.querySelector('#tw-status-item svg')");
+
+        deliver(session(FocusSessionState::focus, 1500s));
+        co_await tab.waitFor(stripShows("25:00") + " && document.title === '25:00 · Tidewell focus'");
+        deliver(session(FocusSessionState::breakSession, 300s));
+        co_await tab.waitFor(stripShows("5:00") +
+                             " && document.getElementById('tw-status-item').title === 'Tidewell break'" +
+                             " && document.querySelector('link[rel=icon]').href.includes('34c759')");
+
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(isShown("tw-popover", true) + " && document.body.innerText.includes('Popover content')");
+        EXPECT_TRUE(window->isShown());
+        co_await pressKey(tab, "Escape", "Escape", 0, 27);
+        co_await tab.waitFor(isShown("tw-popover", false));
+
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(isShown("tw-popover", true));
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(isShown("tw-popover", false));
+
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(isShown("tw-popover", true));
+        co_await tab.evaluate(
+            "document.getElementById('tw-backdrop').dispatchEvent(new MouseEvent('click', {bubbles: true}))");
+        co_await tab.waitFor(isShown("tw-popover", false));
+        EXPECT_FALSE(window->isShown());
+    }());
+    // A page was open all along, so showing the popover never opened another.
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItIsClosed) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openPage();
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor(isShown("tw-menu", true) + " && " + isDisabled("Advance Focus Timer", false) + " && " +
+                             isDisabled("Quit Tidewell", false));
+
+        deliver(session(FocusSessionState::focus, 1500s));
+        co_await tab.waitFor(isDisabled("Quit Tidewell", true) + " && " + isDisabled("Show Tidewell", false) + " && " +
+                             isDisabled("Report Issue", false));
+
+        components.auth->signOut();
+        co_await tab.waitFor(isDisabled("Advance Focus Timer", true) + " && " + isDisabled("Quit Tidewell", false));
+
+        co_await pressKey(tab, "Escape", "Escape", 0, 27);
+        co_await tab.waitFor(isShown("tw-menu", false));
+        co_await pressKey(tab, "D", "KeyD", 2 | 8, 68);
+        co_await tab.waitFor(isShown("tw-popover", true));
+    }());
+}
+
+TEST_F(MenuBarPageTest, ShowingThePopoverWithNoPageOpenOpensThePageThroughItsBootstrapFile) {
+    commandCenter->showTidewell();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].starts_with("file://" + runtime.path().string()));
+    EXPECT_EQ(opened[0].find(served.server().pageURL(ServedMenuBarWindow::pageName)), std::string::npos);
+    EXPECT_TRUE(window->isShown());
+}
+
+TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
+    const std::string page = served.server().pageURL(ServedMenuBarWindow::pageName);
+    const std::string origin = fmt::format("http://127.0.0.1:{}", served.server().port());
+    const std::string secret = page.substr(origin.size() + 1, 64);
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(origin + "/" + std::string(64, '0') + "/tidewell/");
+        co_await tab.waitFor("document.body.innerText.includes('This Tidewell page has expired')");
+        co_await tab.navigate(fmt::format("http://localhost:{}/{}/tidewell/", served.server().port(), secret));
+        co_await tab.waitFor("document.body.innerText.includes('Wrong address')");
+        // A page of another origin may not open the window's socket, even knowing the secret.
+        const auto socketOpened = co_await tab.evaluate(fmt::format(
+            R"js(new Promise((resolve) => {{
+              const socket = new WebSocket({});
+              socket.onopen = () => resolve(true);
+              socket.onerror = () => resolve(false);
+            }}))js",
+            js("ws://127.0.0.1:" + std::to_string(served.server().port()) + "/" + secret + "/tidewell/socket")));
+        EXPECT_EQ(socketOpened, false);
+    }());
+    EXPECT_EQ(served.server().connectionCount(ServedMenuBarWindow::pageName), 0u);
+}
+
+}  // namespace
+}  // namespace tidewell::app
