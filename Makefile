@@ -14,8 +14,9 @@ build-test: setup
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 
+# The local deployment and Tidewell against it; see the README.
 run: build-release
-	./build/release/apps/tidewell/tidewell
+	./scripts/run-local.sh
 
 # The sync client's tests run a second time under ThreadSanitizer.
 build-tsan: setup

@@ -5,6 +5,7 @@
 #include "app/ServedMenuBarWindow.h"
 #include "app/SystemAppComponents.h"
 #include "app/TidewellCommandCenter.h"
+#include "app/URLSchemeHandlerEntry.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/SpawnProcessLauncher.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -30,6 +32,25 @@ namespace {
 using namespace tidewell;
 
 constexpr std::string_view instanceSocketName = "app.sock";
+constexpr std::string_view registerURLHandlerOption = "--register-url-handler";
+
+// Makes this program the user's handler of "tidewell:" URLs, the sign-in callback's way back.
+int registerURLHandler(const platform::ProcessEnvironment& environment) {
+    const auto dataHome = platform::StandardDirectories(environment).applicationSupport();
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!dataHome || error) {
+        std::fprintf(stderr, "Cannot find the home folder or this program's own path.\n");
+        return 1;
+    }
+    const auto installed = app::URLSchemeHandlerEntry::install(*dataHome / "applications", executable);
+    if (!installed) {
+        std::fprintf(stderr, "%s\n", installed.error().description.c_str());
+        return 1;
+    }
+    std::printf("Registered %s for tidewell: links.\n", installed->c_str());
+    return 0;
+}
 
 // Asks the application to quit at each SIGINT or SIGTERM; the delegate may refuse.
 void quitOnSignals(boost::asio::signal_set& signals, const platform::Application& application) {
@@ -42,6 +63,7 @@ void quitOnSignals(boost::asio::signal_set& signals, const platform::Application
 
 int run(int argc, char** argv) {
     const platform::SystemProcessEnvironment environment;
+    if (argc == 2 && argv[1] == registerURLHandlerOption) return registerURLHandler(environment);
     const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "Application");
     const auto runtimeFolder = platform::ensureRuntimeFolder(platform::StandardDirectories(environment));
     if (!runtimeFolder) {

@@ -1,0 +1,27 @@
+#include "app/URLSchemeHandlerEntry.h"
+
+#include "platform/foundation/DesktopEntry.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell::app {
+namespace {
+
+TEST(URLSchemeHandlerEntryTest, HandsTidewellURLsToTheProgramWhateverItsPath) {
+    testing::TemporaryFolder folder;
+    const auto program = folder / "build dir" / "100% \"tidewell\"";
+    const auto installed = URLSchemeHandlerEntry::install(folder / "applications", program);
+    ASSERT_TRUE(installed) << installed.error().description;
+
+    const auto entry = platform::DesktopEntry::read(*installed);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->value("MimeType"), "x-scheme-handler/tidewell;");
+    EXPECT_EQ(entry->value("Exec"), platform::desktopEntryExecArgument(program.string()) + " %u");
+    EXPECT_EQ(entry->value("NoDisplay"), "true");
+    EXPECT_EQ(installed->filename(), "tidewell.desktop");
+}
+
+}  // namespace
+}  // namespace tidewell::app
