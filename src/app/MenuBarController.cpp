@@ -2,7 +2,6 @@
 
 #include "blocking/ActiveBlockingPolicy.h"
 #include "blocking/BlockedApps.h"
-#include "focus/FocusPeriodTiming.h"
 #include "platform/foundation/Overloaded.h"
 
 #include <numeric>
@@ -18,12 +17,6 @@ std::optional<FocusSession> loadedSession(const FocusSessionStore& store) {
     return std::nullopt;
 }
 
-// A break whose end lies ahead covers the screens.
-bool isBreakRunning(const std::optional<FocusSession>& session, platform::Instant now) {
-    return session && session->state == FocusSessionState::breakSession && session->periodEndTime &&
-           !periodHasEnded(*session->periodEndTime, now);
-}
-
 std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
     return std::accumulate(
         selections.begin(), selections.end(), std::int64_t{0},
@@ -36,10 +29,11 @@ std::shared_ptr<MenuBarController> MenuBarController::create(Stores stores, Part
                                                              TidewellCommandCenter& commandCenter,
                                                              platform::MainActor& mainActor, platform::Clock& clock) {
     const PopoverContentFactory makeContent = parts.makePopoverContent;
-    auto makeBreakTakeover = std::move(parts.makeBreakTakeover);
+    auto screens = std::move(parts.screens);
     std::shared_ptr<MenuBarController> controller(
         new MenuBarController(std::move(stores), std::move(parts), commandCenter, mainActor, clock));
-    controller->breakTakeover_ = makeBreakTakeover(controller->skipBreakAction());
+    controller->breakTakeoverController_ =
+        BreakTakeoverController::create(mainActor, clock, std::move(screens), controller->skipBreakAction());
     controller->configurePopover(makeContent);
     controller->wireCommandCenter();
     controller->observeStores();
@@ -63,7 +57,7 @@ MenuBarController::MenuBarController(Stores stores, Parts parts, TidewellCommand
     if (parts.registerFonts) parts.registerFonts();
 }
 
-BreakTakeoverPresenting::SkipBreak MenuBarController::skipBreakAction() const {
+BreakTakeoverController::SkipBreak MenuBarController::skipBreakAction() const {
     return [weakAuth = std::weak_ptr(stores_.authStore),
             weakFocus = std::weak_ptr(stores_.focusSessionStore)]() -> boost::asio::awaitable<bool> {
         const auto authStore = weakAuth.lock();
@@ -144,7 +138,7 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
             routineStore.start(signedIn->token, true);
         return;
     }
-    breakTakeover_->dismiss();
+    breakTakeoverController_->dismiss();
     stores_.routineBreakStore->endBreak();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
@@ -160,11 +154,11 @@ void MenuBarController::refresh(platform::Instant now) {
     routineBreakStore.reconcile(enforcedSession, now);
     const auto pausedRoutineIds = routineBreakStore.pausedScheduledSessionIds(now);
 
-    if (!breakTakeover_->isPreviewing()) {
-        if (isBreakRunning(enforcedSession, now))
-            breakTakeover_->present(*enforcedSession);
+    if (!breakTakeoverController_->isPreviewing) {
+        if (shouldShowBreakTakeover(enforcedSession, now))
+            breakTakeoverController_->present(*enforcedSession);
         else
-            breakTakeover_->dismiss();
+            breakTakeoverController_->dismiss();
     }
 
     const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;

@@ -3,7 +3,6 @@
 #include "account/AuthStore.h"
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
-#include "app/BreakTakeoverPresenting.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/Popover.h"
 #include "app/PopoverContentInputs.h"
@@ -16,8 +15,10 @@
 #include "blocking/MacAppBlockingSelectionStore.h"
 #include "blocking/MacRoutineBreakStore.h"
 #include "blocking/WebsiteBlockingControlling.h"
+#include "focus/BreakTakeoverController.h"
 #include "focus/FocusSessionStore.h"
 #include "focus/MenuBarTimerDisplay.h"
+#include "platform/appkit/ScreenSet.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/RepeatingTimer.h"
@@ -62,7 +63,8 @@ public:
         std::function<void()> registerFonts;
         std::shared_ptr<WebsiteBlockingControlling> websiteBlockingController;
         std::shared_ptr<AppBlockingControlling> appBlockingController;
-        std::function<std::shared_ptr<BreakTakeoverPresenting>(BreakTakeoverPresenting::SkipBreak)> makeBreakTakeover;
+        // The displays the break takeover covers.
+        std::shared_ptr<platform::ScreenSet> screens;
         PopoverContentFactory makePopoverContent;
         std::shared_ptr<LaunchAtLoginController> launchAtLoginController;
     };
@@ -88,7 +90,7 @@ public:
     const std::shared_ptr<AppBlockingEnforcementStore>& appBlockingEnforcementStore() const {
         return appBlockingEnforcementStore_;
     }
-    const std::shared_ptr<BreakTakeoverPresenting>& breakTakeover() const { return breakTakeover_; }
+    const std::shared_ptr<BreakTakeoverController>& breakTakeoverController() const { return breakTakeoverController_; }
 
 private:
     MenuBarController(Stores stores, Parts parts, TidewellCommandCenter& commandCenter, platform::MainActor& mainActor,
@@ -100,7 +102,7 @@ private:
     void startTimer();
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
     void later(std::function<void(MenuBarController&)> action);
-    BreakTakeoverPresenting::SkipBreak skipBreakAction() const;
+    BreakTakeoverController::SkipBreak skipBreakAction() const;
     void showIdleStatusItem();
     void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
@@ -112,7 +114,7 @@ private:
     FocusBlockingCoordinator blockingCoordinator_;
     std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore_;
     AppBlockingCoordinator appBlockingCoordinator_;
-    std::shared_ptr<BreakTakeoverPresenting> breakTakeover_;
+    std::shared_ptr<BreakTakeoverController> breakTakeoverController_;
     TidewellCommandCenter& commandCenter_;
     platform::MainActor& mainActor_;
     platform::Clock& clock_;

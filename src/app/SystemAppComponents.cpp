@@ -4,7 +4,6 @@
 #include "account/KeychainAuthTokenStore.h"
 #include "account/UpdateController.h"
 #include "app/AppEnvironment.h"
-#include "app/InMemoryBreakTakeover.h"
 #include "app/SystemLaunchAtLoginService.h"
 #include "app/UserDefaultsLaunchAtLoginPreferences.h"
 #include "blocking/BrowserRedirectBlockingController.h"
@@ -12,6 +11,7 @@
 #include "blocking/NativeMessagingBrowserTabController.h"
 #include "blocking/ProcessTableRunningAppBlockingWorkspace.h"
 #include "design/TidewellFonts.h"
+#include "platform/appkit/HeadlessScreenSet.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/appkit/URLOpener.h"
@@ -141,9 +141,7 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
         .websiteBlockingController = makeWebsiteBlockingController(),
         .appBlockingController =
             MacRunningAppBlockingController::create(std::move(workspace), logger("MacAppBlocking")),
-        .makeBreakTakeover = [](BreakTakeoverPresenting::SkipBreak skip) -> std::shared_ptr<BreakTakeoverPresenting> {
-            return std::make_shared<InMemoryBreakTakeover>(std::move(skip));
-        },
+        .screens = std::make_shared<platform::HeadlessScreenSet>(),
         .makePopoverContent = makePopoverContent_,
         .launchAtLoginController = launchAtLoginController(),
     };

@@ -157,7 +157,7 @@ TEST_F(MenuBarControllerTest, LaunchingSignedOutEndsAStoredRoutineBreakAndEmptie
     // Nothing was ever applied, so an empty list is no news to the browsers.
     EXPECT_TRUE(components.websiteController->applied.empty());
     EXPECT_FALSE(*commandCenter.isSignedIn);
-    EXPECT_EQ(components.takeover->calls.back(), "dismiss");
+    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
 }
 
 TEST_F(MenuBarControllerTest, SignInReactionFollowsTheStateAndTheTokensRawText) {
@@ -215,26 +215,33 @@ TEST_F(MenuBarControllerTest, SigningOutReleasesTheBrowsersAndApplicationsOnce) 
 }
 
 TEST_F(MenuBarControllerTest, TheTakeoverCoversARunningBreakUnlessAPreviewShows) {
+    const FocusSession preview = session(FocusSessionState::breakSession, -30s, 270s);
     const struct {
         const char* name;
         std::optional<FocusSession> session;
         bool previewing;
-        std::vector<std::string> calls;
+        std::optional<FocusSession> covered;
     } cases[] = {
-        {"running break", session(FocusSessionState::breakSession, -60s, 240s), false, {"present"}},
-        {"break at its end", session(FocusSessionState::breakSession, -300s, 0s), false, {"dismiss"}},
-        {"focus", session(FocusSessionState::focus, -60s, 240s), false, {"dismiss"}},
-        {"no session", std::nullopt, false, {"dismiss"}},
-        {"running break under a preview", session(FocusSessionState::breakSession, -60s, 240s), true, {}},
-        {"no session under a preview", std::nullopt, true, {}},
+        {"running break", session(FocusSessionState::breakSession, -60s, 240s), false,
+         session(FocusSessionState::breakSession, -60s, 240s)},
+        {"break at its end", session(FocusSessionState::breakSession, -300s, 0s), false, std::nullopt},
+        {"focus", session(FocusSessionState::focus, -60s, 240s), false, std::nullopt},
+        {"no session", std::nullopt, false, std::nullopt},
+        {"running break under a preview", session(FocusSessionState::breakSession, -60s, 1240s), true, preview},
+        {"no session under a preview", std::nullopt, true, preview},
     };
     launchSignedIn(std::nullopt);
-    for (const auto& [name, focusSession, previewing, calls] : cases) {
+    auto& takeover = *controller().breakTakeoverController();
+    for (const auto& [name, focusSession, previewing, covered] : cases) {
         deliverSession(focusSession);
-        components.takeover->previewing = previewing;
-        components.takeover->calls.clear();
+        if (previewing) {
+            takeover.present(preview);
+            takeover.isPreviewing = true;
+        }
         controller().refresh(at(0s));
-        EXPECT_EQ(components.takeover->calls, calls) << name;
+        EXPECT_EQ(takeover.presentedSession(), covered) << name;
+        EXPECT_EQ(takeover.isPreviewing, previewing) << name;
+        takeover.dismiss();
     }
 }
 
@@ -286,7 +293,7 @@ TEST_F(MenuBarControllerTest, TheStatusItemIsDrawnOnlyWhenItsDisplayChanges) {
 TEST_F(MenuBarControllerTest, TheTimerRedrawsOncePerSecondAndTheBreakEndsAtItsEnd) {
     launchSignedIn(session(FocusSessionState::breakSession, 0s, 3s));
     ASSERT_EQ(shown().title, (StatusItemTitle{"0:03", StatusItemTitleColor::systemGreen}));
-    ASSERT_EQ(components.takeover->calls.back(), "present");
+    ASSERT_TRUE(controller().breakTakeoverController()->presentedSession());
     const auto draws = components.statusItem->drawCount;
 
     advance(1s);
@@ -296,7 +303,7 @@ TEST_F(MenuBarControllerTest, TheTimerRedrawsOncePerSecondAndTheBreakEndsAtItsEn
 
     EXPECT_EQ(components.statusItem->drawCount, draws + 3);
     EXPECT_EQ(shown().toolTip, "Tidewell");
-    EXPECT_EQ(components.takeover->calls.back(), "dismiss");
+    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
 }
 
 TEST_F(MenuBarControllerTest, BrowsersAndApplicationsHearOnlyOfChangedLists) {
@@ -352,7 +359,7 @@ TEST_F(MenuBarControllerTest, APreviewChangesOnlyTheStatusItem) {
     mainActor.runUntilIdle();
 
     EXPECT_EQ(shown().toolTip, "Tidewell break");
-    EXPECT_EQ(components.takeover->calls.back(), "dismiss");
+    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
     EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
 }
 

@@ -5,7 +5,6 @@
 #include "account/MacReleasePolicyObserving.h"
 #include "account/MacReleasePolicyStore.h"
 #include "app/AppComponents.h"
-#include "app/InMemoryBreakTakeover.h"
 #include "app/InMemoryPopover.h"
 #include "app/InMemoryStatusItem.h"
 #include "app/LaunchAtLoginController.h"
@@ -13,6 +12,7 @@
 #include "app/TidewellCommandCenter.h"
 #include "blocking/AppBlockingControlling.h"
 #include "blocking/WebsiteBlockingControlling.h"
+#include "platform/appkit/InMemoryScreenSet.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/InMemoryUserDefaults.h"
@@ -147,11 +147,7 @@ public:
             .registerFonts = [this] { asked.push_back("fonts"); },
             .websiteBlockingController = websiteController,
             .appBlockingController = appController,
-            .makeBreakTakeover =
-                [this](app::BreakTakeoverPresenting::SkipBreak skip) -> std::shared_ptr<app::BreakTakeoverPresenting> {
-                takeover->skipBreak = std::move(skip);
-                return takeover;
-            },
+            .screens = screens,
             .makePopoverContent = makePopoverContent,
             .launchAtLoginController = launchAtLogin,
         };
@@ -175,7 +171,11 @@ public:
     app::PopoverContentFactory makePopoverContent;
     std::shared_ptr<RecordingWebsiteController> websiteController = std::make_shared<RecordingWebsiteController>();
     std::shared_ptr<RecordingAppController> appController = std::make_shared<RecordingAppController>();
-    std::shared_ptr<app::InMemoryBreakTakeover> takeover = std::make_shared<app::InMemoryBreakTakeover>();
+    std::shared_ptr<platform::InMemoryScreenSet> screens = [] {
+        auto set = std::make_shared<platform::InMemoryScreenSet>();
+        set->plug(platform::Screen{.number = 1, .localizedName = "Display", .frame = {}});
+        return set;
+    }();
     std::shared_ptr<app::LaunchAtLoginController> launchAtLogin;
     RecordingLoginItems* loginItems = nullptr;
     RecordingLoginItems* loginPreferences = nullptr;

@@ -18,7 +18,10 @@ TEST(URLSchemeHandlerEntryTest, HandsTidewellURLsToTheProgramWhateverItsPath) {
     const auto entry = platform::DesktopEntry::read(*installed);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value("MimeType"), "x-scheme-handler/tidewell;");
-    EXPECT_EQ(entry->value("Exec"), platform::desktopEntryExecArgument(program.string()) + " %u");
+    // The program quoted whole, its "%" doubled so a launcher reads no field code there, then the URL.
+    const std::string exec = entry->value("Exec").value_or("");
+    EXPECT_TRUE(exec.starts_with("\"" + (folder / "build dir").string() + "/100%% ")) << exec;
+    EXPECT_TRUE(exec.ends_with("\" %u")) << exec;
     EXPECT_EQ(entry->value("NoDisplay"), "true");
     EXPECT_EQ(installed->filename(), "tidewell.desktop");
 }
