@@ -114,7 +114,11 @@ void MenuBarController::observeStores() {
     const auto refreshLater = [this](const auto&) { later([](MenuBarController& self) { self.refresh(self.now()); }); };
     // Each notice starts a task of its own, so the refresh sees the changed values.
     cancellables_.push_back(stores_.focusSessionStore->objectWillChange().sink(refreshLater));
-    cancellables_.push_back(stores_.blockingDataStore->snapshot.publisher().sink(refreshLater));
+    cancellables_.push_back(
+        stores_.blockingDataStore->snapshot.publisher().sink([this, refreshLater](const auto& value) {
+            blockedDomainsCache_.reset();
+            refreshLater(value);
+        }));
     cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
     cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(refreshLater));
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
@@ -163,7 +167,9 @@ void MenuBarController::refresh(platform::Instant now) {
 
     const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
     const auto blocklistIds = activeBlocklistIds(enforcedSession, snapshot, now, pausedRoutineIds);
-    stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState{blockedDomains(blocklistIds, snapshot)});
+    if (!blockedDomainsCache_) blockedDomainsCache_.emplace(snapshot);
+    stores_.blockingEnforcementStore->setState(
+        WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
 
     const auto& selections = stores_.appBlockingSelectionStore->selectionsByBlocklistId();

@@ -10,6 +10,7 @@
 #include "app/TidewellCommandCenter.h"
 #include "blocking/AppBlockingControlling.h"
 #include "blocking/AppBlockingCoordinator.h"
+#include "blocking/BlockedDomainsCache.h"
 #include "blocking/EnforcementStore.h"
 #include "blocking/FocusBlockingCoordinator.h"
 #include "blocking/MacAppBlockingSelectionStore.h"
@@ -121,6 +122,8 @@ private:
     std::vector<platform::Cancellable> cancellables_;
     std::unique_ptr<platform::RepeatingTimer> timer_;
     std::optional<MenuBarTimerDisplay> lastDisplay_;
+    // Over the routine store's current snapshot; dropped whenever the snapshot changes.
+    std::optional<BlockedDomainsCache> blockedDomainsCache_;
 };
 
 }  // namespace tidewell::app

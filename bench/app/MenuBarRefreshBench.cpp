@@ -1,0 +1,85 @@
+// The once-a-second refresh on a large account: hundreds of routines, all
+// active, over thousands of sites, with a focus session counting down, so
+// every run computes the blocklists, the domains and the applications again
+// and redraws the timer.
+#include "app/AppDelegate.h"
+
+#include "app/MenuBarTesting.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace tidewell::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int routineCount = 300;
+constexpr int blocklistCount = 100;
+constexpr int sitesPerBlocklist = 40;  // 4,000 sites
+constexpr int appsPerBlocklist = 3;
+
+void refreshOnALargeAccount(benchmark::State& state) {
+    platform::MainActor mainActor;
+    platform::ManualClock clock{testing::startOfTest};
+    testing::InMemoryAppComponents components{mainActor, clock};
+    TidewellCommandCenter commandCenter;
+    AppDelegate delegate{components, commandCenter, mainActor, clock};
+    (void)KeychainAuthTokenStore(components.keychain, "service", "account").save(testing::validToken());
+    delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+    mainActor.runUntilIdle();
+
+    std::vector<WebsiteBlocklist> blocklists;
+    for (int list = 0; list < blocklistCount; ++list) {
+        WebsiteBlocklist blocklist{.id = "blocklist-" + std::to_string(list)};
+        for (int site = 0; site < sitesPerBlocklist; ++site)
+            blocklist.urls.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
+        blocklists.push_back(std::move(blocklist));
+        for (int app = 0; app < appsPerBlocklist; ++app)
+            (void)delegate.menuBarController()->stores().appBlockingSelectionStore->add(
+                MacBlockedApp{.bundleIdentifier = "org.example.app" + std::to_string(list * appsPerBlocklist + app),
+                              .displayName = "App " + std::to_string(app),
+                              .appPath = std::nullopt,
+                              .bookmarkData = std::nullopt,
+                              .addedAt = platform::Instant(clock.now())},
+                "blocklist-" + std::to_string(list));
+    }
+    std::vector<ScheduledWebsiteBlockingSession> routines;
+    for (int routine = 0; routine < routineCount; ++routine)
+        routines.push_back(ScheduledWebsiteBlockingSession{
+            .id = "routine-" + std::to_string(routine),
+            .name = "Routine",
+            .isPermanent = true,
+            .repeatOn = {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()},
+            .blocklistIds = {"blocklist-" + std::to_string(routine % blocklistCount),
+                             "blocklist-" + std::to_string((routine + 1) % blocklistCount)}});
+    auto& backend = *components.routineBackend;
+    backend.blocklistQueries.back()->deliver(blocklists);
+    backend.filterQueries.back()->deliver({});
+    backend.routineQueries.back()->deliver(routines);
+    backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{.timezone = "Europe/Berlin"});
+    components.focusClient->sessionQueries.back()->deliver(
+        FocusSession{.id = "session",
+                     .state = FocusSessionState::focus,
+                     .periodStartTime = platform::Instant(clock.now()),
+                     .periodEndTime = platform::Instant(clock.now() + 24h),
+                     .blockingEnabled = true,
+                     .timerMode = TimerMode::countdown,
+                     .blocklistIds = {"blocklist-0"}});
+    mainActor.runUntilIdle();
+
+    MenuBarController& controller = *delegate.menuBarController();
+    platform::Instant now(clock.now());
+    for (auto _ : state) {
+        now += std::chrono::seconds(1);
+        controller.refresh(now);
+    }
+    state.counters["domains"] =
+        static_cast<double>(controller.stores().blockingEnforcementStore->state().blockedDomains.size());
+    state.counters["apps"] = static_cast<double>(controller.appBlockingEnforcementStore()->state().blockedApps.size());
+}
+BENCHMARK(refreshOnALargeAccount)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tidewell::app
