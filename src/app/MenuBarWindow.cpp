@@ -1,8 +1,11 @@
 #include "app/MenuBarWindow.h"
 
+#include "platform/appkit/ApplicationNotices.h"
+
 #include "app/TidewellCommands.h"
 #include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"
+#include "platform/appkit/ApplicationNotices.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/Color.h"
@@ -119,14 +122,13 @@ struct MenuBarPage {
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)
                        .withMinHeight(stripHeight + margin + popoverHeight))
-            .onChange(
-                context.environment().scenePhase,
-                std::function<void(const ScenePhase&, const ScenePhase&)>([weakWindow](const ScenePhase& before,
-                                                                                       const ScenePhase& after) {
-                    const auto shown = weakWindow.lock();
-                    if (shown && before == ScenePhase::active && after != ScenePhase::active && shown->onResignActive)
-                        shown->onResignActive();
-                }));
+            .onChange(context.environment().scenePhase,
+                      std::function<void(const ScenePhase&, const ScenePhase&)>(
+                          [](const ScenePhase& before, const ScenePhase& after) {
+                              // The page stopped being seen: the application no longer has the user's attention.
+                              if (before == ScenePhase::active && after != ScenePhase::active)
+                                  platform::ApplicationNotices::shared().postDidResignActive();
+                          }));
     }
 };
 

@@ -33,8 +33,6 @@ public:
     // Opens the page in the browser; run when the popover should show and no page is open.
     std::function<void()> openPage;
     std::function<bool()> isPageOpen;
-    // Runs when the page stops being seen: the application no longer has the user's attention.
-    std::function<void()> onResignActive;
 
     bool hasButton() const override { return true; }
     void setAppearance(const StatusItemAppearance& newAppearance) override { appearance = newAppearance; }
