@@ -152,13 +152,13 @@ template <typename T>
 boost::asio::awaitable<T> runElsewhere(boost::asio::any_io_executor where, boost::asio::awaitable<T> task) {
     return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                        typename detail::CompletionOf<T>::Signature>(
-        [](auto handler, boost::asio::any_io_executor where, boost::asio::awaitable<T> task) {
+        [](auto handler, boost::asio::any_io_executor target, boost::asio::awaitable<T> work) {
             auto& callers = boost::asio::use_service<detail::WaitingCallers>(
                 boost::asio::query(boost::asio::get_associated_executor(handler), boost::asio::execution::context));
             using Caller = typename detail::CompletionOf<T>::template Caller<decltype(handler)>;
             auto caller = std::make_shared<Caller>(std::move(handler), callers);
             if (!callers.add(caller)) return;
-            boost::asio::co_spawn(where, std::move(task), detail::CallerResumption<Caller>(std::move(caller)));
+            boost::asio::co_spawn(target, std::move(work), detail::CallerResumption<Caller>(std::move(caller)));
         },
         boost::asio::use_awaitable, std::move(where), std::move(task));
 }
