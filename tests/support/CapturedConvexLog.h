@@ -47,10 +47,16 @@ public:
     // false when none comes within `patience`.
     bool wait_for_line_starting_with(const std::string& prefix,
                                      std::chrono::seconds patience = std::chrono::seconds(20)) const {
+        return wait_for_lines_starting_with(prefix, 1, patience);
+    }
+
+    // Waits for `count` such lines.
+    bool wait_for_lines_starting_with(const std::string& prefix, std::size_t count,
+                                      std::chrono::seconds patience = std::chrono::seconds(20)) const {
         std::unique_lock lock(sink_->lines_mutex);
         return sink_->line_added.wait_for(lock, patience, [&] {
-            return std::ranges::any_of(sink_->lines,
-                                       [&](const auto& line) { return line.message.starts_with(prefix); });
+            return static_cast<std::size_t>(std::ranges::count_if(
+                       sink_->lines, [&](const auto& line) { return line.message.starts_with(prefix); })) >= count;
         });
     }
 

@@ -84,6 +84,14 @@ public:
         if (!changed_.wait_for(lock, patience, condition)) throw std::runtime_error("never happened: " + what);
     }
 
+    // Waits until `condition` holds, with no patience of its own: for what
+    // follows work of the client's whose length grows with the machine's load.
+    // The test's own time limit stands in for one.
+    void wait_without_deadline_for(const std::function<bool()>& condition) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, condition);
+    }
+
 private:
     boost::asio::awaitable<void> accept_loop(
         std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket)> on_connection) {

@@ -43,8 +43,11 @@ public:
         loopback_.report([this] { stalled_connection_ = connection_count_; });
     }
 
+    // The client first builds its frame, and one large enough to fill the
+    // socket buffers takes a sanitized client on a busy machine longer than
+    // any fixed patience (measured: 15 to over 20 seconds for 8 MiB).
     void wait_until_client_is_held() {
-        loopback_.wait_for([this] { return client_is_held_; }, "a client write held by the stalled relay");
+        loopback_.wait_without_deadline_for([this] { return client_is_held_; });
     }
 
 private:

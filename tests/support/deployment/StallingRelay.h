@@ -26,7 +26,8 @@ public:
     // already relayed.
     void stall();
     // Waits until the client of the stalled connection has sent bytes that
-    // stay unread: its write has begun and cannot finish.
+    // stay unread: its write has begun and cannot finish. No deadline: the
+    // test's own time limit stands in for one.
     void wait_until_client_is_held();
 
     class Relay;

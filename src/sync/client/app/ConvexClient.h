@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/RunElsewhere.h"
 #include "platform/async/SharedExecutor.h"
 #include "platform/foundation/JsonDecoder.h"
 #include "platform/reactive/AnyPublisher.h"
@@ -99,11 +100,11 @@ public:
     platform::AnyPublisher<WebSocketState> watchWebSocketState() const;
 
 protected:
-    // Runs `task` on the shared executor; the caller resumes on its own.
+    // Runs `task` on the shared executor; the caller resumes on its own,
+    // unless that has ended meanwhile.
     template <class T>
     static boost::asio::awaitable<T> onSharedExecutor(boost::asio::awaitable<T> task) {
-        co_return co_await boost::asio::co_spawn(platform::sharedExecutor(), std::move(task),
-                                                 boost::asio::use_awaitable);
+        co_return co_await platform::runElsewhere(platform::sharedExecutor(), std::move(task));
     }
 
     // The adapter first: the core is made with it.

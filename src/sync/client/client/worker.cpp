@@ -151,7 +151,6 @@ private:
     }
 
     boost::asio::awaitable<Reason> start_subscription(WorkerRequest::Subscribe& request) {
-        auto snapshots = results_->subscribe();
         const SubscriberId subscriber = base_client_.subscribe(request.udf_path, std::move(request.args));
         if (auto reason = co_await flush()) {
             // The caller is told it failed and holds nothing to unsubscribe
@@ -159,6 +158,10 @@ private:
             base_client_.unsubscribe(subscriber);
             co_return reason;
         }
+        // Taken together, after the flush: a transition handled while the
+        // flush waited is in the initial result, and must not come again
+        // from a snapshot.
+        auto snapshots = results_->subscribe();
         auto initial = base_client_.latest_results().get(subscriber);
         // A caller that stopped waiting gets the subscription back, whose
         // release unsubscribes it again.

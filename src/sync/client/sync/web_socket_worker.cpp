@@ -160,7 +160,10 @@ private:
             if (!json) co_return SyncError("JsonDeserializeError", json.error().message);
             auto message = ServerMessage::try_from(std::move(*json));
             if (!message) co_return SyncError(std::move(message.error().message));
-            convex_log().trace("received message {}", diagnostic_text(*message));
+            // A diagnostic costs a pass over the whole message, so none is built unless it is written.
+            if (convex_log().should_log(spdlog::level::trace)) {
+                convex_log().trace("received message {}", diagnostic_text(*message));
+            }
             // Named, not a temporary: GCC 12 destroys a temporary argument of
             // an awaited coroutine while the callee's copy still shares it.
             ProtocolEvent event{std::move(*message)};
@@ -186,7 +189,9 @@ private:
 
     boost::asio::awaitable<std::optional<SyncError>> send_request(WebSocketInternal& connection,
                                                                   ConnectionRequest::Send& send) {
-        convex_log().debug("Sending {}", diagnostic_text(send.message));
+        if (convex_log().should_log(spdlog::level::debug)) {
+            convex_log().debug("Sending {}", diagnostic_text(send.message));
+        }
         auto json = send.message.to_json();
         if (!json) co_return SyncError("JsonSerializeError", json.error().message);
         auto text = to_compact_text(*json);

@@ -127,20 +127,13 @@ TEST_F(ConvexClientEndToEndTest, ATypedSubscriptionDeliversRecordsUntilOneDoesNo
     EXPECT_EQ(deployment->next_handshake().headers.at("convex-client"), "cpp-0.1.0");
     const auto query = next_added_query();
 
-    // A first value that arrives before the subscription is confirmed can be
-    // handed on twice; every value still arrives, in order.
-    const auto nextOtherThan = [&](const Event& previous) {
-        auto event = watcher.events.take();
-        while (event == previous) event = watcher.events.take();
-        return event;
-    };
     deployment->push_transition({FakeDeployment::query_updated(query, {{"_id", "l1"}, {"name", "Work"}})});
     EXPECT_EQ(watcher.events.take(), Event(Blocklist{"l1", "Work"}));
     deployment->push_transition({FakeDeployment::query_updated(query, {{"_id", "l1"}, {"name", "Play"}})});
-    EXPECT_EQ(nextOtherThan(Event(Blocklist{"l1", "Work"})), Event(Blocklist{"l1", "Play"}));
+    EXPECT_EQ(watcher.events.take(), Event(Blocklist{"l1", "Play"}));
 
     deployment->push_transition({FakeDeployment::query_updated(query, {{"id", "l1"}})});
-    const auto failure = nextOtherThan(Event(Blocklist{"l1", "Play"}));
+    const auto failure = watcher.events.take();
     ASSERT_TRUE(std::holds_alternative<ClientError>(failure));
     const auto& error = std::get<ClientError>(failure).error;
     ASSERT_TRUE(std::holds_alternative<ClientError::InternalError>(error));
@@ -250,10 +243,8 @@ TEST_F(ConvexClientEndToEndTest, ATokenRefusedThreeTimesInARowReachesTheSubscrib
         deployment->send(
             {{"type", "AuthError"}, {"error", "Token expired"}, {"baseVersion", authenticate.at("baseVersion")}});
     }
-    // Each reconnect restores the query, which may hand the same value on again.
-    auto event = watcher.events.take();
-    while (event == Event(Blocklist{"l1", "Work"})) event = watcher.events.take();
-    EXPECT_EQ(event, Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
+    EXPECT_EQ(watcher.events.take(),
+              Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
 }
 
 TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {

@@ -1,5 +1,6 @@
 #include "sync/client/app/ConvexClientWithAuth.h"
 
+#include "platform/async/OneShot.h"
 #include "support/Inbox.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ScriptedMobileCore.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,9 +29,16 @@ public:
     std::atomic<bool> logout_fails = false;
     std::atomic<int> cache_logins = 0;
     TokenHandler handler;
+    // When set, login waits until the sender is released.
+    std::optional<platform::OneShotReceiver<bool>> hold;
+    std::promise<void> holding;
 
     boost::asio::awaitable<std::string> login(TokenHandler onIdToken) override {
         handler = std::move(onIdToken);
+        if (hold) {
+            holding.set_value();
+            co_await hold->receive();
+        }
         if (login_fails) throw std::runtime_error("cancelled by the user");
         co_return token;
     }
@@ -84,6 +94,32 @@ TEST_F(ConvexClientWithAuthTest, LoginRegistersABridgeThatHandsTheTokenToTheCore
     EXPECT_EQ(provider->cache_logins, 2);
     provider->login_fails = true;
     EXPECT_EQ(fetch(*bridge, true), "token-2") << "a failed refresh keeps the token";
+}
+
+// A program may end its loop while a log-in is under way: the caller goes
+// with its loop, and the log-in, finishing later, resumes nothing.
+TEST_F(ConvexClientWithAuthTest, ALoginThatOutlivesItsCallersLoopResumesNothing) {
+    auto [release, held] = platform::makeOneShot<bool>(platform::sharedExecutor());
+    provider->hold.emplace(std::move(held));
+    auto callersLoop = std::make_unique<boost::asio::io_context>();
+    auto callerGone = std::make_shared<std::promise<void>>();
+    boost::asio::co_spawn(
+        *callersLoop,
+        [client = client, callerGone]() -> boost::asio::awaitable<void> {
+            const std::shared_ptr<void> signalsItsEnd(nullptr, [callerGone](void*) { callerGone->set_value(); });
+            co_await client->login();
+            ADD_FAILURE() << "resumed after its loop ended";
+        },
+        boost::asio::detached);
+    callersLoop->poll();
+    provider->holding.get_future().wait();
+
+    callersLoop.reset();
+    EXPECT_EQ(callerGone->get_future().wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the caller went with its loop";
+    ASSERT_TRUE(std::move(release).send(true));
+    EXPECT_EQ(states.take(), State::loading());
+    EXPECT_EQ(states.take(), State::authenticated("token-1")) << "the log-in itself went on";
 }
 
 TEST_F(ConvexClientWithAuthTest, AFailedLoginIsAResultAndLeavesTheEarlierBridge) {

@@ -1,6 +1,7 @@
 #include "sync/client/client/core_convex_client.h"
 
 #include "deployment/FakeDeployment.h"
+#include "platform/async/OneShot.h"
 #include "platform/async/Runtime.h"
 #include "platform/async/VirtualMonotonicClock.h"
 #include "support/CapturedConvexLog.h"
@@ -32,11 +33,14 @@ using test::FakeDeployment;
 class CoreConvexClientTest : public ::testing::Test {
 protected:
     // Connects to `url`, or else to the deployment.
-    CoreConvexClient build(const std::string& extra_roots = {}, const std::string& url = {}) {
+    // `random` also decides which of two ready sources the worker takes first.
+    CoreConvexClient build(
+        const std::string& extra_roots = {}, const std::string& url = {},
+        std::function<std::uint32_t()> random = [] { return 0u; }) {
         ConvexClientBuilder builder(url.empty() ? deployment_->url() : url);
         builder.with_client_id("tidewell-tests-1.0")
             .with_environment(
-                {.clock = &clock_, .random = [] { return 0u; }, .extra_root_certificates_pem = extra_roots});
+                {.clock = &clock_, .random = std::move(random), .extra_root_certificates_pem = extra_roots});
         return run(std::move(builder).build()).value();
     }
 
@@ -86,6 +90,52 @@ TEST_F(CoreConvexClientTest, FirstConnectThenASubscriptionReceivesEachTransition
     auto late = run(client.subscribe("messages:list", {})).value();
     EXPECT_EQ(next_result(late), FunctionResult(ErrorMessage{"boom"}))
         << "a new subscriber starts from the known result";
+}
+
+// The server's value can come while the subscription's own request is still
+// on its way out: the worker takes server messages while it waits for a write.
+// That value is the subscription's first result, and comes once.
+TEST_F(CoreConvexClientTest, AValueThatComesWhileTheSubscriptionIsSentIsHandedOnOnce) {
+    // A request before a server message, a finished write before either.
+    auto client = build({}, {}, [] { return 1u; });
+    deployment_->next_message_of_type("Connect");
+
+    // While the worker awaits the token fetcher it takes nothing else.
+    auto [release_fetcher, fetcher_released] = platform::makeOneShot<FetchedToken>(runtime_.executor());
+    auto released = std::make_shared<platform::OneShotReceiver<FetchedToken>>(std::move(fetcher_released));
+    auto fetching = std::make_shared<std::promise<void>>();
+    run(client.set_auth_callback([released, fetching](bool) -> boost::asio::awaitable<FetchedToken> {
+        fetching->set_value();
+        auto token = co_await released->receive();
+        co_return token ? std::move(*token) : FetchedToken(std::unexpected("released without a token"));
+    }));
+    fetching->get_future().wait();
+    // Started from the runtime, the subscribe runs up to its wait for the
+    // reply at once: its request is queued behind the fetcher when this returns.
+    std::promise<std::expected<QuerySubscription, SyncError>> subscribed;
+    run([&]() -> boost::asio::awaitable<void> {
+        boost::asio::co_spawn(
+            runtime_.executor(),
+            [&]() -> boost::asio::awaitable<void> {
+                subscribed.set_value(co_await client.subscribe("messages:list", {}));
+            },
+            boost::asio::detached);
+        co_return;
+    }());
+
+    // The value waits for the worker; the ping behind it holds the connection,
+    // which writes nothing until it has handed the ping on.
+    testing::CapturedConvexLog log;
+    deployment_->push_transition({FakeDeployment::query_updated(0, "first")});
+    deployment_->send(json{{"type", "Ping"}});
+    ASSERT_TRUE(log.wait_for_lines_starting_with("received message", 2));
+    ASSERT_TRUE(std::move(release_fetcher).send(std::unexpected("no token")));
+
+    auto subscription = subscribed.get_future().get().value();
+    EXPECT_EQ(deployment_->next_message_of_type("ModifyQuerySet").at("modifications").at(0).at("queryId"), 0);
+    EXPECT_EQ(next_result(subscription), value("first"));
+    deployment_->push_transition({FakeDeployment::query_updated(0, "second")});
+    EXPECT_EQ(next_result(subscription), value("second"));
 }
 
 TEST_F(CoreConvexClientTest, MalformedFunctionPathFailsBeforeAnythingIsSent) {
@@ -209,7 +259,9 @@ TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreAnswered
         EXPECT_EQ(*outcome, value(path));
         answered.emplace_back(path);
     }
-    EXPECT_EQ(run(client.mutation("messages:last", {})).value(), value("messages:last"));
+    // Waited for without a patience of its own: the large mutation may be
+    // built and sent again first, which takes a sanitized client long.
+    EXPECT_EQ(start(client.mutation("messages:last", {})).get().value(), value("messages:last"));
     answered.emplace_back("messages:last");
 
     std::vector<std::string> sent_after_the_reconnect;
