@@ -15,10 +15,12 @@
 namespace tidewell::test {
 
 // Runs a coroutine on a client's runtime and waits for its result from the
-// test's thread, failing the test when nothing comes within `patience`.
+// test's thread, failing the test when nothing comes within `patience`. The
+// default is generous: under ThreadSanitizer on a busy machine, the work on a
+// multi-megabyte frame alone can take most of twenty seconds.
 template <typename T>
 T run_on(const boost::asio::any_io_executor& executor, boost::asio::awaitable<T> task,
-         std::chrono::seconds patience = std::chrono::seconds(20)) {
+         std::chrono::seconds patience = std::chrono::seconds(60)) {
     auto promise = std::make_shared<std::promise<T>>();
     auto result = promise->get_future();
     auto forward = [](boost::asio::awaitable<T> inner,
