@@ -33,14 +33,14 @@ struct PopoverState {
     bool isComponentBoardPresented = false;
     bool isDeepWorkInfoPresented = false;
     // Shown in place of the tabs.
-    std::optional<PopoverDetailScreen> detailScreen;
+    std::optional<PopoverDetailScreen> detailScreen{};
     bool isOnboardingCompletionVisible = false;
     // An onboarding flow shown as a preview, whose completions change nothing.
-    std::optional<MacAccountOnboardingMode> onboardingPreviewMode;
+    std::optional<MacAccountOnboardingMode> onboardingPreviewMode{};
     bool isOnboardingPreviewCompletionVisible = false;
     PopoverTab selectedTab = PopoverTab::focus;
     // While present, the breathing pause before a routine break is shown.
-    std::optional<MacRoutineBreakInterventionRequest> routineBreakIntervention;
+    std::optional<MacRoutineBreakInterventionRequest> routineBreakIntervention{};
 
     bool operator==(const PopoverState&) const = default;
 };

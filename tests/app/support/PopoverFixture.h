@@ -60,6 +60,12 @@ struct AppliedDefault final : app::LaunchAtLoginPreferences {
 // selections file in a temporary folder; and a view host for the popover.
 class PopoverFixture : public ::testing::Test {
 protected:
+    PopoverFixture() {
+        // Installed applications are looked for in the temporary folder only.
+        environment.set("XDG_DATA_HOME", (folder / "home").string());
+        environment.set("XDG_DATA_DIRS", (folder / "share").string());
+    }
+
     static constexpr auto launch = std::chrono::sys_days{std::chrono::March / 2 / 2026} + 9h;
 
     static platform::URL url(std::string_view text) { return platform::URL::fromString(text).value(); }
@@ -86,6 +92,8 @@ protected:
     void loadAccount(std::vector<WebsiteBlocklist> blocklists, std::vector<ScheduledWebsiteBlockingSession> routines,
                      bool setupComplete = true) {
         routineStore->start(*authStore->token(), true);
+        // A loading card on screen provisions the account, which opens the queries anew.
+        settle();
         routineBackend->blocklistQueries.back()->deliver(std::move(blocklists));
         routineBackend->filterQueries.back()->deliver({WebsiteFilter{.id = "social", .name = "Social"}});
         routineBackend->routineQueries.back()->deliver(std::move(routines));
