@@ -17,6 +17,7 @@
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/Stack.h"
+#include "routines/MacRoutineBreakBreathingSheet.h"
 
 #include <fmt/format.h>
 
@@ -210,6 +211,7 @@ private:
         };
     }
 
+public:
     template <class Change>
     static void update(const State<PopoverState>& state, Change change) {
         PopoverState changed = *state;
@@ -217,6 +219,7 @@ private:
         state.set(std::move(changed));
     }
 
+private:
     const ContentView& root_;
     State<PopoverState> state_;
     ScenePhase scenePhase_;
@@ -243,6 +246,33 @@ View ContentView::body(BuildContext& context) const {
         .background(View(tidewellBackground()).ignoresSafeArea())
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("width {}", size.width))
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("height {}", size.height))
+        .sheet<MacRoutineBreakInterventionRequest>(
+            Binding<std::optional<MacRoutineBreakInterventionRequest>>{
+                [state] { return state->routineBreakIntervention; },
+                [state](std::optional<MacRoutineBreakInterventionRequest> request) {
+                    PopoverGate::update(
+                        state, [&](PopoverState& popover) { popover.routineBreakIntervention = std::move(request); });
+                }},
+            [](const MacRoutineBreakInterventionRequest& request) { return request.id.text(); },
+            [breakStore = routineBreakStore, routineStore = blockingDataStore, focusStore = focusSessionStore,
+             requestClose = requestClose, services = services,
+             state](const MacRoutineBreakInterventionRequest& request) {
+                const auto& clock = services->appSelection->clock;
+                return View(MacRoutineBreakBreathingSheet{
+                    .routineBreakStore = breakStore,
+                    .blockingDataStore = routineStore,
+                    .focusSessionStore = focusStore,
+                    .routineNames = request.routineNames,
+                    .onBreakStarted =
+                        [state, requestClose] {
+                            PopoverGate::update(
+                                state, [](PopoverState& popover) { popover.routineBreakIntervention.reset(); });
+                            requestClose();
+                        },
+                    .startedAt = clock.now(),
+                    .clock = clock,
+                });
+            })
         .onChange<ScenePhase>(
             scenePhase, [state, controller = launchAtLoginController](const ScenePhase&, const ScenePhase& phase) {
                 // Catches a login item the person changed in the system's settings meanwhile.

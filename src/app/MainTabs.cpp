@@ -191,7 +191,8 @@ View MainTabs::body(BuildContext& context) const {
                  .label = [](const PopoverTab& tab, bool) { return Label(std::string(rawValue(tab)), tabSymbol(tab)); },
                  .key = [](const PopoverTab& tab) { return std::string(rawValue(tab)); }})
             .frame(Frame::flexible().withMaxWidth(360))
-            .padding(EdgeInsets{0, 20, 18, 20});
+            .padding(EdgeInsets{0, 20, 18, 20})
+            .frame(Frame::flexible(Alignment::bottom()).withMaxWidth(infinity));
 
     return VStack({topBar, ZStack({scrollArea, tabBar}, Alignment::bottom())}, HorizontalAlignment::center, 0);
 }

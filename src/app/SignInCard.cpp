@@ -16,13 +16,16 @@ using namespace platform::ui;
 namespace {
 
 constexpr double bandHeight = 154;
+constexpr double smallIndicatorWidth = 32;
 
 View signInButton(const std::shared_ptr<AuthStore>& authStore) {
     const bool isPending = authStore->isSignInPending();
-    const View label =
-        isPending ? View(HStack({ProgressView().scaleEffect(0.5).tint(tidewellPrimaryForeground()), Text("Signing in")},
-                                VerticalAlignment::center, 8))
-                  : View(Label("Sign in", "arrow.right"));
+    const View label = isPending ? View(HStack({ProgressView()
+                                                    .tint(tidewellPrimaryForeground())
+                                                    .frame(Frame::fixed(smallIndicatorWidth, std::nullopt)),
+                                                Text("Signing in")},
+                                               VerticalAlignment::center, 8))
+                                 : View(Label("Sign in", "arrow.right"));
     return Button(label.frame(Frame::flexible().withMaxWidth(infinity)), [authStore] { authStore->signIn(); })
         .modifier(tidewellPrimaryButton())
         .disabled(isPending)

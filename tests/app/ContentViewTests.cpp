@@ -443,3 +443,25 @@ TEST_F(ContentViewTest, TheSceneBecomingActiveOnTheSettingsTabRefreshesTheLoginI
 
 }  // namespace
 }  // namespace tidewell::app
+
+namespace tidewell::app {
+namespace {
+
+TEST_F(ContentViewTest, ABreakTakenAfterTheBreathingPauseClosesTheSheetAndThePopover) {
+    readyAccount();
+    show(contentView({.selectedTab = PopoverTab::routines,
+                      .routineBreakIntervention = MacRoutineBreakInterventionRequest{.routineNames = {"Workday"}}}));
+    EXPECT_TRUE(shows("Take a breath first"));
+    EXPECT_FALSE(press("Routines")) << "the sheet is on top";
+
+    clock.advance(std::chrono::seconds(10));
+    settle();
+    EXPECT_TRUE(press("Still want to take a break?"));
+
+    EXPECT_FALSE(shows("Take a breath first"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(routineBreakStore->activeBreak().has_value());
+}
+
+}  // namespace
+}  // namespace tidewell::app
