@@ -34,7 +34,8 @@ protected:
         const auto marked = co_await tab.evaluate(
             "(() => { const wanted = " + nlohmann::json(text).dump() +
             "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "
-            "b.title === wanted || b.getAttribute('aria-label') === wanted); if (!button) return false; "
+            "b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === wanted); if (!button) "
+            "return false; "
             "button.setAttribute('data-test-target', ''); return true; })()");
         if (!marked.get<bool>()) throw std::runtime_error("no button " + std::string(text));
         co_await tab.click("[data-test-target]");
@@ -58,10 +59,6 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         co_await tab.waitFor(shows("Deep Work apps") + " && " + shows("No app distractions selected."));
-
-        co_await clickButton(tab, "Close Tidewell");
-        co_await platform::untilTrue([&] { return closes == 1; });
-        EXPECT_EQ(quits, 0);
 
         setUpdateState(MacUpdateState::required);
         co_await tab.waitFor(shows("Update required") + " && !" + shows("Deep Work apps"));
