@@ -40,6 +40,10 @@ platform::URL builtInSignInURL() {
     return builtIn(TIDEWELL_BUILT_IN_SIGN_IN_URL);
 }
 
+platform::URL webServicePageURL(std::string_view path) {
+    return builtIn(std::string(TIDEWELL_WEB_SERVICE_URL) + std::string(path));
+}
+
 platform::URL builtInDeploymentURL() {
     return builtIn(TIDEWELL_BUILT_IN_DEPLOYMENT_URL);
 }
@@ -54,6 +58,10 @@ std::optional<std::string> infoPlistString(std::string_view key, const platform:
     const auto trimmed = platform::trimmingWhitespaceAndNewlines(*value);
     if (trimmed.empty() || trimmed.starts_with("$(")) return std::nullopt;
     return std::string{trimmed};
+}
+
+std::string resolveBuildEnvironment(const platform::InfoDictionary& info) {
+    return infoPlistString(buildEnvironmentInfoKey, info).value_or(std::string{productionBuildEnvironment});
 }
 
 platform::URL resolveSignInURL(const platform::ProcessEnvironment& environment, const platform::InfoDictionary& info) {
@@ -73,9 +81,7 @@ platform::URL resolveBackendDeploymentURL(const platform::ProcessEnvironment& en
 
 std::optional<platform::URL> resolveExpectedIssuerURL(const platform::ProcessEnvironment& environment,
                                                       const platform::InfoDictionary& info) {
-    const auto buildEnvironment =
-        infoPlistString(buildEnvironmentInfoKey, info).value_or(std::string{productionBuildEnvironment});
-    return expectedIssuerURL(buildEnvironment, environment);
+    return expectedIssuerURL(resolveBuildEnvironment(info), environment);
 }
 
 std::optional<platform::URL> expectedIssuerURL(std::string_view buildEnvironment,

@@ -22,6 +22,8 @@ inline constexpr std::string_view buildEnvironmentInfoKey = "TWBuildEnvironment"
 inline constexpr std::string_view productionBuildEnvironment = "Production";
 
 platform::URL builtInSignInURL();
+// A fixed page of the web service: its address with `path` ("/onboarding").
+platform::URL webServicePageURL(std::string_view path);
 platform::URL builtInDeploymentURL();
 platform::URL builtInIssuerURL();
 
@@ -29,6 +31,9 @@ platform::URL builtInIssuerURL();
 // empty or it begins with "$(" (a build setting nobody filled in).
 std::optional<std::string> infoPlistString(std::string_view key,
                                            const platform::InfoDictionary& info = platform::InfoDictionary::main());
+
+// The Info dictionary's build environment, "Production" when it names none.
+std::string resolveBuildEnvironment(const platform::InfoDictionary& info = platform::InfoDictionary::main());
 
 platform::URL resolveSignInURL(const platform::ProcessEnvironment& environment = platform::SystemProcessEnvironment{},
                                const platform::InfoDictionary& info = platform::InfoDictionary::main());

@@ -190,7 +190,6 @@ View View::sheet(Binding<std::optional<Item>> item, KeyOf keyOf, std::function<V
         .itemKey = [item, keyOf] { return std::string(keyOf(*item.get())); },
         .dismiss = [item] { item.set(std::nullopt); },
         .content = [item, content = std::move(content)] { return content(*item.get()); },
-        .node = nullptr,
     });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/ViewHost.h"
 
+#include <boost/asio/post.hpp>
+
 #include "platform/foundation/Overloaded.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -34,7 +36,15 @@ ViewHost::ViewHost(View root, MainActor& mainActor, Clock& clock)
       states_(nullptr) {}
 
 ViewHost::~ViewHost() {
-    for (auto& [identity, task] : runningTasks_) task.cancellation->emit(boost::asio::cancellation_type::terminal);
+    for (auto& [identity, task] : runningTasks_) cancel(task);
+}
+
+void ViewHost::cancel(const RunningTask& task) {
+    task.cancellation->emit(boost::asio::cancellation_type::terminal);
+    // Asio hands the cancellation on through a handler it posts and keeps in
+    // the signal's memory, even for a task that has ended: the signal must
+    // outlive that handler.
+    boost::asio::post(mainActor_.context(), [signal = task.cancellation] {});
 }
 
 const Node& ViewHost::tree() {
@@ -123,7 +133,7 @@ void ViewHost::runHooks(RenderHooks hooks) {
     for (auto running = runningTasks_.begin(); running != runningTasks_.end();) {
         const auto task = hooks.tasks.find(running->first);
         if (task == hooks.tasks.end() || !task->second.equal(running->second.key, task->second.key)) {
-            running->second.cancellation->emit(boost::asio::cancellation_type::terminal);
+            cancel(running->second);
             running = runningTasks_.erase(running);
         } else {
             ++running;

@@ -105,6 +105,7 @@ private:
     void render();
     void runHooks(RenderHooks hooks);
     void startTask(const std::string& identity, const Task& task);
+    void cancel(const RunningTask& task);
     const Node* accepting(const std::string& path);
     template <class Kind>
     const Kind* accepting(const std::string& path);

@@ -1,0 +1,333 @@
+#include "app/ContentView.h"
+
+#include "account/Configuration.h"
+#include "app/AppEnvironment.h"
+#include "app/MainTabs.h"
+#include "app/OnboardingMarker.h"
+#include "app/SignInCard.h"
+#include "app/UpdateRequiredScreen.h"
+#include "blocking/MacRoutine.h"
+#include "design/TidewellDesign.h"
+#include "design/TidewellFocusLoadingCard.h"
+#include "focus/FocusSessionControlsState.h"
+#include "onboarding/AppBlockingAppSelectionScreen.h"
+#include "onboarding/MacAccountOnboardingCompletionView.h"
+#include "onboarding/MacAccountOnboardingView.h"
+#include "onboarding/MacWebOnboardingRequiredView.h"
+#include "platform/foundation/Overloaded.h"
+#include "platform/ui/ObservedObject.h"
+#include "platform/ui/Stack.h"
+#include "routines/MacRoutineBreakBreathingSheet.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tidewell::app {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr double popoverAnimationDuration = 0.18;
+
+// The gate: picks the popover's one screen from the stores and the popover's
+// state, first match wins, afresh on every render.
+class PopoverGate final {
+public:
+    PopoverGate(const ContentView& root, State<PopoverState> state, ScenePhase scenePhase)
+        : root_(root),
+          state_(std::move(state)),
+          scenePhase_(scenePhase) {}
+
+    View popoverContent() const {
+        if (*root_.releasePolicyStore->updateState == MacUpdateState::required) {
+            const auto& info = root_.services->info;
+            return View(UpdateRequiredScreen{root_.authStore, root_.releasePolicyStore, root_.updateChecker,
+                                             bundleShortVersionString(info), bundleBuildVersion(info)})
+                .id("updateRequired");
+        }
+        return accountContent();
+    }
+
+private:
+    View accountContent() const {
+        if (const AuthToken* token = root_.authStore->token()) return signedInContent(*token);
+        return ZStack({SignInCard{root_.authStore, root_.requestClose}}, Alignment::top()).id("signIn");
+    }
+
+    View signedInContent(const AuthToken& token) const {
+        const PopoverState& state = *state_;
+        if (state.isOnboardingPreviewCompletionVisible) {
+            return View(MacAccountOnboardingCompletionView{"Back to Settings", returnToSettingsAfterPreview()})
+                .id("previewCompletion");
+        }
+        if (state.onboardingPreviewMode) return onboardingPreview(*state.onboardingPreviewMode, token);
+        if (state.isOnboardingCompletionVisible) {
+            return View(MacAccountOnboardingCompletionView{"Go to Focus", goToFocusAfterOnboarding()})
+                .id("onboardingCompletion");
+        }
+        const auto& routineStore = *root_.blockingDataStore;
+        if (*routineStore.accountSetupState == MacAccountSetupState::loading || !*routineStore.hasLoadedBlocklists)
+            return loadingCard(token);
+        if (*routineStore.accountSetupState == MacAccountSetupState::needsFullOnboarding) return webOnboarding();
+        if (root_.needsDesktopAppSelection()) return desktopAppsOnboarding(token);
+        if (state.detailScreen) {
+            if (auto screen = detailScreen(*state.detailScreen)) return *screen;
+        }
+        return VStack({MainTabs{token, root_, state_.binding()}}, HorizontalAlignment::center, 0).id("tabs");
+    }
+
+    MacAccountOnboardingView onboardingFlow(MacAccountOnboardingMode mode, const AuthToken& token) const {
+        return MacAccountOnboardingView{
+            .mode = mode,
+            .filters = {},
+            .targetBlocklists =
+                appSelectionTargetBlocklists(*root_.blockingDataStore->snapshot, root_.focusSessionStore->session()),
+            .selectionBlocklistID = onboardingSelectionBlocklistID(token),
+            .selectionStore = root_.appBlockingSelectionStore,
+            .isPreviewMode = false,
+            .setupError = std::nullopt,
+            .onDismissSetupError = [] {},
+            .onCompleteFullOnboarding = {},
+            .onCompleteDesktopApps = {},
+            .onFinish = {},
+            .services = root_.services->appSelection,
+        };
+    }
+
+    View onboardingPreview(MacAccountOnboardingMode mode, const AuthToken& token) const {
+        auto flow = onboardingFlow(mode, token);
+        flow.filters = root_.blockingDataStore->snapshot->filters;
+        flow.isPreviewMode = true;
+        flow.onCompleteFullOnboarding = [](MacAccountOnboardingDraft) -> boost::asio::awaitable<bool> {
+            co_return true;
+        };
+        flow.onCompleteDesktopApps = [] { return true; };
+        flow.onFinish = [state = state_] {
+            update(state, [](PopoverState& popover) {
+                popover.onboardingPreviewMode.reset();
+                popover.isOnboardingPreviewCompletionVisible = true;
+            });
+        };
+        return View(std::move(flow)).id("onboardingPreview");
+    }
+
+    View desktopAppsOnboarding(const AuthToken& token) const {
+        auto flow = onboardingFlow(MacAccountOnboardingMode::desktopApps, token);
+        flow.onCompleteFullOnboarding = [](MacAccountOnboardingDraft) -> boost::asio::awaitable<bool> {
+            co_return false;
+        };
+        flow.onCompleteDesktopApps = [routineStore = root_.blockingDataStore, focusStore = root_.focusSessionStore,
+                                      selectionStore = root_.appBlockingSelectionStore,
+                                      key = flow.selectionBlocklistID] {
+            return copyOnboardingAppSelections(key, *routineStore, *focusStore, *selectionStore);
+        };
+        flow.onFinish = [state = state_] {
+            update(state, [](PopoverState& popover) { popover.isOnboardingCompletionVisible = true; });
+        };
+        return View(std::move(flow)).id("desktopApps");
+    }
+
+    View loadingCard(const AuthToken& token) const {
+        // Provisioning runs while the card is on screen: a hidden popover
+        // cancels it, and showing the card again runs it again.
+        const bool isShown = scenePhase_ == ScenePhase::active;
+        return View(TidewellFocusLoadingCard{"Preparing your setup", "Checking your account and routines."})
+            .padding(20)
+            .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
+            .task(std::pair{token.rawValue, isShown},
+                  [store = root_.blockingDataStore, token, isShown]() -> boost::asio::awaitable<void> {
+                      if (isShown) co_await store->provisionOnboarding(token);
+                  })
+            .id("loading");
+    }
+
+    View webOnboarding() const {
+        const auto& services = *root_.services;
+        const auto url = webOnboardingURL(resolveBuildEnvironment(services.info),
+                                          resolveSignInURL(services.appSelection->environment, services.info));
+        return View(MacWebOnboardingRequiredView{url, services.openURL}).id("webOnboarding");
+    }
+
+    // The routine editor and the Deep Work settings come with their own
+    // screens; until then the tabs stay in their place.
+    std::optional<View> detailScreen(const PopoverDetailScreen& screen) const {
+        const auto* selection = std::get_if<PopoverDetailScreen::AppSelection>(&screen.value);
+        if (!selection) return std::nullopt;
+        return View(appSelectionScreen(selection->source)).id("appSelection");
+    }
+
+    AppBlockingAppSelectionScreen appSelectionScreen(const AppSelectionSource& source) const {
+        const auto& snapshot = *root_.blockingDataStore->snapshot;
+        const auto back = [state = state_](std::optional<PopoverDetailScreen> screen) {
+            return [state, screen = std::move(screen)] {
+                update(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
+            };
+        };
+        AppBlockingAppSelectionScreen screen{
+            .title = "Deep Work apps",
+            .subtitle = "Choose apps Tidewell blocks while you are in a deep work session.",
+            .blocklists = deepWorkBlocklists(snapshot, root_.focusSessionStore->session()),
+            .selectionStore = root_.appBlockingSelectionStore,
+            .onBack = back(std::nullopt),
+            .services = root_.services->appSelection,
+        };
+        std::visit(platform::Overloaded{
+                       [&](const AppSelectionSource::Routine& routine) {
+                           screen.title = routine.routine.title + " apps";
+                           screen.subtitle = "Choose apps " + routine.routine.title + " blocks locally on this Mac.";
+                           screen.blocklists = currentBackingSets(snapshot, routine.routine);
+                           screen.onBack = back(PopoverDetailScreen{PopoverDetailScreen::Routine{routine.routine}});
+                       },
+                       [](const AppSelectionSource::Focus&) {},
+                       [&](const AppSelectionSource::DeepWorkSettings&) {
+                           screen.onBack = back(PopoverDetailScreen{PopoverDetailScreen::DeepWorkSettings{}});
+                       },
+                   },
+                   source.value);
+        return screen;
+    }
+
+    std::function<void()> returnToSettingsAfterPreview() const {
+        return [state = state_] {
+            update(state, [](PopoverState& popover) {
+                popover.isOnboardingPreviewCompletionVisible = false;
+                popover.onboardingPreviewMode.reset();
+                popover.selectedTab = PopoverTab::settings;
+                popover.detailScreen.reset();
+            });
+        };
+    }
+
+    std::function<void()> goToFocusAfterOnboarding() const {
+        return [state = state_] {
+            update(state, [](PopoverState& popover) {
+                popover.isOnboardingCompletionVisible = false;
+                popover.selectedTab = PopoverTab::focus;
+                popover.detailScreen.reset();
+            });
+        };
+    }
+
+public:
+    template <class Change>
+    static void update(const State<PopoverState>& state, Change change) {
+        PopoverState changed = *state;
+        change(changed);
+        state.set(std::move(changed));
+    }
+
+private:
+    const ContentView& root_;
+    State<PopoverState> state_;
+    ScenePhase scenePhase_;
+};
+
+}  // namespace
+
+View ContentView::body(BuildContext& context) const {
+    observeObject(context, "authStore", authStore);
+    observeObject(context, "focusSessionStore", focusSessionStore);
+    observeObject(context, "blockingDataStore", blockingDataStore);
+    observeObject(context, "routineBreakStore", routineBreakStore);
+    observeObject(context, "blockingEnforcementStore", blockingEnforcementStore);
+    observeObject(context, "appBlockingSelectionStore", appBlockingSelectionStore);
+    observeObject(context, "appBlockingEnforcementStore", appBlockingEnforcementStore);
+    observeObject(context, "releasePolicyStore", releasePolicyStore);
+    observeObject(context, "launchAtLoginController", launchAtLoginController);
+    const auto state = context.state(StateKey<PopoverState>{"popover"}, initialState);
+    const ScenePhase scenePhase = context.environment().scenePhase;
+    const auto size = popoverSize(*state, context.now());
+
+    return VStack({PopoverGate(*this, state, scenePhase).popoverContent()}, HorizontalAlignment::center, 0)
+        .frame(Frame::fixed(size.width, size.height))
+        .background(View(tidewellBackground()).ignoresSafeArea())
+        .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("width {}", size.width))
+        .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("height {}", size.height))
+        .sheet<MacRoutineBreakInterventionRequest>(
+            Binding<std::optional<MacRoutineBreakInterventionRequest>>{
+                [state] { return state->routineBreakIntervention; },
+                [state](std::optional<MacRoutineBreakInterventionRequest> request) {
+                    PopoverGate::update(
+                        state, [&](PopoverState& popover) { popover.routineBreakIntervention = std::move(request); });
+                }},
+            [](const MacRoutineBreakInterventionRequest& request) { return request.id.text(); },
+            [breakStore = routineBreakStore, routineStore = blockingDataStore, focusStore = focusSessionStore,
+             requestClose = requestClose, services = services,
+             state](const MacRoutineBreakInterventionRequest& request) {
+                const auto& clock = services->appSelection->clock;
+                return View(MacRoutineBreakBreathingSheet{
+                    .routineBreakStore = breakStore,
+                    .blockingDataStore = routineStore,
+                    .focusSessionStore = focusStore,
+                    .routineNames = request.routineNames,
+                    .onBreakStarted =
+                        [state, requestClose] {
+                            PopoverGate::update(
+                                state, [](PopoverState& popover) { popover.routineBreakIntervention.reset(); });
+                            requestClose();
+                        },
+                    .startedAt = clock.now(),
+                    .clock = clock,
+                });
+            })
+        .onChange<ScenePhase>(
+            scenePhase, [state, controller = launchAtLoginController](const ScenePhase&, const ScenePhase& phase) {
+                // Catches a login item the person changed in the system's settings meanwhile.
+                if (phase == ScenePhase::active && state->selectedTab == PopoverTab::settings) controller->refresh();
+            });
+}
+
+bool ContentView::isBlockingActive() const {
+    return !blockingEnforcementStore->state().blockedDomains.empty() ||
+           !appBlockingEnforcementStore->state().blockedApps.empty() || routineBreakStore->isBreakActive();
+}
+
+PopoverSize ContentView::popoverSize(const PopoverState& state, platform::Instant now) const {
+    if (*releasePolicyStore->updateState == MacUpdateState::required) return {540, 440};
+    if (!authStore->token()) return {540, 340};
+    if (isSetupFlowVisible(state) || state.detailScreen) return {560, 780};
+    switch (state.selectedTab) {
+        case PopoverTab::focus:
+            return {560, std::min(focusTabContentHeight(now) + 62, 840.0)};
+        case PopoverTab::routines:
+            return {560, 840};
+        case PopoverTab::settings:
+            return {560, state.isAdminPanelExpanded ? 822.0 : 762.0};
+    }
+    return {560, 780};
+}
+
+double ContentView::focusTabContentHeight(platform::Instant now) const {
+    const auto* loaded = std::get_if<FocusSessionStore::State::Loaded>(&focusSessionStore->state->state);
+    if (!loaded || !loaded->value) return 600;
+    return std::visit(platform::Overloaded{
+                          [](const FocusSessionControlsState::Start&) { return 760.0; },
+                          [](const FocusSessionControlsState::BreakOffered&) { return 480.0; },
+                          [](const FocusSessionControlsState::FocusRunning&) { return 720.0; },
+                          [](const FocusSessionControlsState::BreakRunning&) { return 720.0; },
+                          [](const auto&) { return 600.0; },
+                      },
+                      FocusSessionControlsState::forSession(loaded->value, now).state);
+}
+
+bool ContentView::isSetupFlowVisible(const PopoverState& state) const {
+    return state.isOnboardingCompletionVisible || state.isOnboardingPreviewCompletionVisible ||
+           state.onboardingPreviewMode || *blockingDataStore->accountSetupState != MacAccountSetupState::complete ||
+           needsDesktopAppSelection();
+}
+
+bool ContentView::needsDesktopAppSelection() const {
+    if (!*blockingDataStore->hasLoadedBlocklists) return false;
+    const auto targets = appSelectionTargetBlocklists(*blockingDataStore->snapshot, focusSessionStore->session());
+    if (targets.empty()) return false;
+    const auto& selections = appBlockingSelectionStore->selectionsByBlocklistId();
+    return std::ranges::none_of(targets, [&](const WebsiteBlocklist& target) {
+        const auto chosen = selections.find(target.id);
+        return chosen != selections.end() && !chosen->second.empty();
+    });
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "account/AuthStore.h"
+#include "account/MacReleasePolicyStore.h"
+#include "account/UpdateChecking.h"
+#include "app/LaunchAtLoginController.h"
+#include "app/MacRoutineBreakInterventionRequest.h"
+#include "app/PopoverDetailScreen.h"
+#include "app/PopoverServices.h"
+#include "app/PopoverTab.h"
+#include "blocking/EnforcementStore.h"
+#include "blocking/MacAppBlockingSelectionStore.h"
+#include "blocking/MacRoutineBreakStore.h"
+#include "focus/FocusSessionStore.h"
+#include "onboarding/MacAccountOnboardingDraft.h"
+#include "platform/foundation/Instant.h"
+#include "platform/ui/BuildContext.h"
+#include "platform/ui/View.h"
+#include "routines/WebsiteBlockingStore.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tidewell::app {
+
+// The popover's navigation, presentation and preview state. The menu-bar
+// controller gives its starting values; the popover keeps it for as long as
+// its content exists and never resets it by itself.
+struct PopoverState {
+    // The settings tab's debug panel is open.
+    bool isAdminPanelExpanded = false;
+    bool isComponentBoardPresented = false;
+    bool isDeepWorkInfoPresented = false;
+    // Shown in place of the tabs.
+    std::optional<PopoverDetailScreen> detailScreen{};
+    bool isOnboardingCompletionVisible = false;
+    // An onboarding flow shown as a preview, whose completions change nothing.
+    std::optional<MacAccountOnboardingMode> onboardingPreviewMode{};
+    bool isOnboardingPreviewCompletionVisible = false;
+    PopoverTab selectedTab = PopoverTab::focus;
+    // While present, the breathing pause before a routine break is shown.
+    std::optional<MacRoutineBreakInterventionRequest> routineBreakIntervention{};
+
+    bool operator==(const PopoverState&) const = default;
+};
+
+struct PopoverSize {
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const PopoverSize&) const = default;
+};
+
+// The root of the status item's popover: observes the stores, keeps the
+// popover's state, sizes the popover from both, and shows the one screen the
+// gate picks: the update notice, sign-in, setup and onboarding, a detail
+// screen or the tabs.
+struct ContentView {
+    std::shared_ptr<AuthStore> authStore;
+    std::shared_ptr<FocusSessionStore> focusSessionStore;
+    std::shared_ptr<WebsiteBlockingStore> blockingDataStore;
+    std::shared_ptr<MacRoutineBreakStore> routineBreakStore;
+    std::shared_ptr<WebsiteBlockingEnforcementStore> blockingEnforcementStore;
+    std::shared_ptr<MacAppBlockingSelectionStore> appBlockingSelectionStore;
+    std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore;
+    std::shared_ptr<MacReleasePolicyStore> releasePolicyStore;
+    std::shared_ptr<LaunchAtLoginController> launchAtLoginController;
+    PopoverState initialState;
+    std::shared_ptr<UpdateChecking> updateChecker;
+    std::function<void()> requestClose;
+    // Quits unless the Mac is blocking.
+    std::function<void()> requestQuit;
+    // Shows the break takeover for ten seconds.
+    std::function<void()> requestBreakTakeoverPreview;
+    std::shared_ptr<const PopoverServices> services;
+
+    platform::ui::View body(platform::ui::BuildContext& context) const;
+
+    // Whether anything is enforced right now: blocked domains, blocked
+    // applications, or a routine break whose end lies ahead of the clock.
+    // Chosen applications alone do not count.
+    bool isBlockingActive() const;
+    PopoverSize popoverSize(const PopoverState& state, platform::Instant now) const;
+    // The height the focus tab's content needs for the focus session's state.
+    double focusTabContentHeight(platform::Instant now) const;
+    bool isSetupFlowVisible(const PopoverState& state) const;
+    // The blocklists loaded, onboarding targets some, and none of them has an application yet.
+    bool needsDesktopAppSelection() const;
+};
+
+}  // namespace tidewell::app

@@ -1,0 +1,43 @@
+#include "app/OnboardingMarker.h"
+
+#include "account/Configuration.h"
+#include "app/LocalDevelopmentEnvironment.h"
+#include "blocking/MacRoutine.h"
+#include "platform/foundation/UnicodeText.h"
+
+#include <algorithm>
+
+namespace tidewell::app {
+
+platform::URL webOnboardingURL(std::string_view buildEnvironment, const platform::URL& signInURL) {
+    constexpr std::string_view path = "/onboarding";
+    if (isLocalDevelopmentEnvironment(buildEnvironment, signInURL)) {
+        if (auto local = localDevelopmentPageURL(signInURL, path)) return *local;
+    }
+    return webServicePageURL(path);
+}
+
+std::string onboardingSelectionBlocklistID(const AuthToken& token) {
+    const auto& identity = token.userInfo.subject ? token.userInfo.subject : token.userInfo.email;
+    if (!identity) return std::string(onboardingSelectionPrefix) + "anonymous";
+    std::string normalised = platform::lowercased(platform::trimmingWhitespaceAndNewlines(*identity));
+    std::ranges::replace(normalised, '.', '_');
+    return std::string(onboardingSelectionPrefix) + normalised;
+}
+
+bool copyOnboardingAppSelections(std::string_view key, WebsiteBlockingStore& routineStore,
+                                 const FocusSessionStore& focusSessionStore,
+                                 MacAppBlockingSelectionStore& selectionStore) {
+    const auto targets = appSelectionTargetBlocklists(*routineStore.snapshot, focusSessionStore.session());
+    if (targets.empty()) {
+        routineStore.onboardingError = std::string(missingOnboardingTargetsMessage);
+        return false;
+    }
+    if (!selectionStore.copySelections(key, targets)) {
+        routineStore.onboardingError = std::string(onboardingSelectionsSaveFailedMessage);
+        return false;
+    }
+    return !selectionStore.apps(key).empty();
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,80 @@
+#include "app/support/PopoverFixture.h"
+#include "platform/appkit/MainActorSteps.h"
+#include "platform/appkit/PageServer.h"
+#include "platform/appkit/ServedWindow.h"
+#include "support/browser/HeadlessChromium.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace tidewell::app {
+namespace {
+
+namespace asio = boost::asio;
+using testing::BrowserTab;
+using testing::HeadlessChromium;
+
+// The popover served on loopback and used in headless Chromium.
+class PopoverPageTest : public testing::PopoverFixture {
+protected:
+    void SetUp() override {
+        if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+        host = platform::ui::ViewHost::create(contentView(), mainActor, clock);
+        server->serve("popover", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    }
+
+    void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
+
+    static std::string shows(std::string_view text) {
+        return "document.body.innerText.includes(" + nlohmann::json(text).dump() + ")";
+    }
+    // Clicks the button whose words or tooltip are `text`, as a pointer would.
+    static asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
+        const auto marked = co_await tab.evaluate(
+            "(() => { const wanted = " + nlohmann::json(text).dump() +
+            "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "
+            "b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === wanted); if (!button) "
+            "return false; "
+            "button.setAttribute('data-test-target', ''); return true; })()");
+        if (!marked.get<bool>()) throw std::runtime_error("no button " + std::string(text));
+        co_await tab.click("[data-test-target]");
+    }
+
+    std::unique_ptr<platform::PageServer> server = platform::PageServer::start(mainActor, logger);
+    std::unique_ptr<HeadlessChromium> browser = std::make_unique<HeadlessChromium>(mainActor.context());
+};
+
+TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
+
+        co_await clickButton(tab, "Sign in");
+        co_await tab.waitFor(shows("Signing in"));
+        EXPECT_EQ(opened, std::vector<std::string>{"https://tidewell.app/desktop-auth"});
+
+        signIn();
+        co_await tab.waitFor(shows("Preparing your setup"));
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        co_await tab.waitFor(shows("Deep Work apps") + " && " + shows("No app distractions selected."));
+
+        setUpdateState(MacUpdateState::required);
+        co_await tab.waitFor(shows("Update required") + " && !" + shows("Deep Work apps"));
+        co_await clickButton(tab, "Update Tidewell");
+        co_await platform::untilTrue([&] { return updateChecker->checks == 1; });
+    }());
+}
+
+TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
+        authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
+        co_await tab.waitFor(shows("Sign-in failed") + " && " + shows("The sign-in token is missing an expiration."));
+    }());
+}
+
+}  // namespace
+}  // namespace tidewell::app
