@@ -15,7 +15,7 @@ using namespace platform::ui;
 namespace {
 
 View caption(std::string text, const Color& color) {
-    return Text(std::move(text)).modifier(tidewellText(TidewellTextStyle::caption)).foregroundColor(color);
+    return tidewellStyledText(std::move(text), TidewellTextStyle::caption, color);
 }
 
 }  // namespace

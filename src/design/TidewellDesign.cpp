@@ -1,6 +1,7 @@
 #include "design/TidewellDesign.h"
 
 #include "platform/ui/ButtonStyle.h"
+#include "platform/ui/Text.h"
 
 namespace tidewell {
 
@@ -78,6 +79,10 @@ struct TidewellIconButtonModifier {
 
 ViewModifier tidewellText(TidewellTextStyle style) {
     return TidewellTextModifier{style};
+}
+
+View tidewellStyledText(std::string text, TidewellTextStyle style, const Color& color) {
+    return Text(std::move(text)).modifier(tidewellText(style)).foregroundColor(color);
 }
 ViewModifier tidewellPrimaryButton() {
     return TidewellPrimaryButtonModifier{};

@@ -7,6 +7,8 @@
 #include "design/TidewellTextStyle.h"
 #include "platform/ui/View.h"
 
+#include <string>
+
 namespace tidewell {
 
 // View operations of the design system, applied with `View::modifier`; the
@@ -14,6 +16,8 @@ namespace tidewell {
 
 // The style's font with a tracking of 0. A font set closer to a text wins over it.
 platform::ui::ViewModifier tidewellText(TidewellTextStyle style);
+// A text in the style's font and the given colour: the look of most labels.
+platform::ui::View tidewellStyledText(std::string text, TidewellTextStyle style, const platform::ui::Color& color);
 // The filled primary look for every button inside, unless one sets its own style.
 platform::ui::ViewModifier tidewellPrimaryButton();
 // The outlined secondary look for every button inside.

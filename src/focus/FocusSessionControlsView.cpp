@@ -49,12 +49,8 @@ double progressPercent(const FocusSession& session, platform::Instant date) {
     return std::isnan(progress) ? 0 : progress;
 }
 
-View styled(std::string text, TidewellTextStyle style, const Color& color) {
-    return Text(std::move(text)).modifier(tidewellText(style)).foregroundColor(color);
-}
-
 View note(std::string text) {
-    return styled(std::move(text), TidewellTextStyle::caption, Color::secondary());
+    return tidewellStyledText(std::move(text), TidewellTextStyle::caption, Color::secondary());
 }
 
 View fullWidth(View view) {
@@ -88,11 +84,11 @@ private:
         const int focus = focusMinutes(preset);
         const int rest = breakMinutes(preset);
         const View label =
-            VStack({styled(fmt::format("{}m", focus + rest), TidewellTextStyle::cardTitle,
-                           isSelected ? tidewellPrimary() : tidewellForeground())
+            VStack({tidewellStyledText(fmt::format("{}m", focus + rest), TidewellTextStyle::cardTitle,
+                                       isSelected ? tidewellPrimary() : tidewellForeground())
                         .monospacedDigit(),
-                    styled(fmt::format("{} focus \u00b7 {} break", focus, rest), TidewellTextStyle::caption,
-                           isSelected ? tidewellSecondaryForeground() : tidewellMutedForeground())},
+                    tidewellStyledText(fmt::format("{} focus \u00b7 {} break", focus, rest), TidewellTextStyle::caption,
+                                       isSelected ? tidewellSecondaryForeground() : tidewellMutedForeground())},
                    HorizontalAlignment::leading, 6)
                 .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
                 .padding(14)
@@ -259,10 +255,11 @@ private:
 
     View breakOffer() const {
         const Controls controls = *this;
-        const View leading = VStack({styled("Break ready", TidewellTextStyle::cardTitle, tidewellForeground()),
-                                     styled(fmt::format("{} min break", wholeMinutes(*breakMinutes_)),
-                                            TidewellTextStyle::caption, tidewellMutedForeground())},
-                                    HorizontalAlignment::leading, 2);
+        const View leading =
+            VStack({tidewellStyledText("Break ready", TidewellTextStyle::cardTitle, tidewellForeground()),
+                    tidewellStyledText(fmt::format("{} min break", wholeMinutes(*breakMinutes_)),
+                                       TidewellTextStyle::caption, tidewellMutedForeground())},
+                   HorizontalAlignment::leading, 2);
         const View trailing =
             HStack({button(Text("Skip"),
                            [controls] { controls.run(controls.store().returnToFocusMode(controls.view_.token)); })

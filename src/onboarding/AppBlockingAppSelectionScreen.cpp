@@ -46,15 +46,15 @@ struct InstalledApps {
 };
 
 View count(std::string number, std::string label) {
-    return VStack({styledText(std::move(number), TidewellTextStyle::cardTitle, tidewellForeground()),
-                   styledText(std::move(label), TidewellTextStyle::meta, tidewellMutedForeground())},
+    return VStack({tidewellStyledText(std::move(number), TidewellTextStyle::cardTitle, tidewellForeground()),
+                   tidewellStyledText(std::move(label), TidewellTextStyle::meta, tidewellMutedForeground())},
                   HorizontalAlignment::leading, 2)
         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
 }
 
 View headerBar(const std::string& title, const std::function<void()>& onBack) {
     return ZStack({
-                      styledText(title, TidewellTextStyle::sectionTitle, tidewellForeground()),
+                      tidewellStyledText(title, TidewellTextStyle::sectionTitle, tidewellForeground()),
                       HStack({Button(Label("Back", "chevron.left"), onBack).modifier(tidewellSecondaryButton()),
                               Spacer(), Button("Done", onBack).modifier(tidewellPrimaryButton())},
                              VerticalAlignment::center, 12),
@@ -84,15 +84,15 @@ View rowAction(const AppSelectionRow& row, const std::function<void()>& add, con
         case MacAppBlockingPickerState::Kind::unavailable:
             break;
     }
-    return styledText(row.state.reason, TidewellTextStyle::meta, tidewellMutedForeground()).lineLimit(1);
+    return tidewellStyledText(row.state.reason, TidewellTextStyle::meta, tidewellMutedForeground()).lineLimit(1);
 }
 
 View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> icon, const std::function<void()>& add,
             const std::function<void()>& remove) {
     const bool isSelected = row.state.kind == MacAppBlockingPickerState::Kind::selected;
     return HStack({appIcon(icon, 32, 7),
-                   VStack({styledText(row.displayName, TidewellTextStyle::caption,
-                                      isSelected ? tidewellPrimaryForeground() : tidewellForeground())
+                   VStack({tidewellStyledText(row.displayName, TidewellTextStyle::caption,
+                                              isSelected ? tidewellPrimaryForeground() : tidewellForeground())
                                .lineLimit(1)},
                           HorizontalAlignment::leading, 2),
                    Spacer(8), rowAction(row, add, remove)},
@@ -174,7 +174,7 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
                       std::string(AppBlockingAppSelection::matchingCountLabel(*searchText)))},
                VerticalAlignment::center, 12),
         searchField(searchText),
-        styledText("Apps", TidewellTextStyle::meta, tidewellMutedForeground()),
+        tidewellStyledText("Apps", TidewellTextStyle::meta, tidewellMutedForeground()),
         listArea,
         Button("Choose an app from another folder...",
                [selection, openPanel = services->openPanel, now, showOutcome] {

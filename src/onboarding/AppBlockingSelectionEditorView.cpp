@@ -25,13 +25,14 @@ View editorRow(const MacRoutineAppRowPresentation& row, const platform::ProcessE
                std::function<void()> remove) {
     std::optional<std::filesystem::path> icon;
     if (row.iconPath) icon = platform::desktopEntryIcon(*row.iconPath, environment);
-    return HStack({appIcon(icon, 24, 5),
-                   VStack({styledText(row.app.displayName, TidewellTextStyle::caption, tidewellForeground()),
-                           styledText(row.app.bundleIdentifier, TidewellTextStyle::meta, tidewellMutedForeground())
-                               .lineLimit(1)},
-                          HorizontalAlignment::leading, 2),
-                   Spacer(), Button("Remove", std::move(remove)).modifier(tidewellSecondaryButton())},
-                  VerticalAlignment::center, 8)
+    return HStack(
+               {appIcon(icon, 24, 5),
+                VStack({tidewellStyledText(row.app.displayName, TidewellTextStyle::caption, tidewellForeground()),
+                        tidewellStyledText(row.app.bundleIdentifier, TidewellTextStyle::meta, tidewellMutedForeground())
+                            .lineLimit(1)},
+                       HorizontalAlignment::leading, 2),
+                Spacer(), Button("Remove", std::move(remove)).modifier(tidewellSecondaryButton())},
+               VerticalAlignment::center, 8)
         .padding(10)
         .background(RoundedRectangle(12).fill(tidewellBackground()))
         .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
@@ -46,8 +47,8 @@ View AppBlockingSelectionEditorView::body(BuildContext& context) const {
 
     std::vector<View> content;
     if (blocklists.empty()) {
-        content.push_back(styledText("No app blocklist is attached to this routine.", TidewellTextStyle::caption,
-                                     tidewellMutedForeground()));
+        content.push_back(tidewellStyledText("No app blocklist is attached to this routine.",
+                                             TidewellTextStyle::caption, tidewellMutedForeground()));
     } else {
         content.push_back(
             Button(Label("Select apps", "square.grid.2x2").frame(Frame::flexible().withMaxWidth(infinity)),

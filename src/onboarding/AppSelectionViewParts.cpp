@@ -8,12 +8,8 @@ namespace tidewell {
 
 using namespace platform::ui;
 
-View styledText(std::string text, TidewellTextStyle style, const Color& color) {
-    return Text(std::move(text)).modifier(tidewellText(style)).foregroundColor(color);
-}
-
 View emptyListMessage(std::string text) {
-    return styledText(std::move(text), TidewellTextStyle::caption, tidewellMutedForeground())
+    return tidewellStyledText(std::move(text), TidewellTextStyle::caption, tidewellMutedForeground())
         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
         .padding(12)
         .background(RoundedRectangle(12).fill(tidewellBackground()))
@@ -27,7 +23,7 @@ View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, 
 }
 
 View changeErrorLine(std::string text) {
-    return styledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
+    return tidewellStyledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
 }
 
 }  // namespace tidewell

@@ -12,9 +12,6 @@ namespace tidewell {
 
 // Pieces the app selection, editor and onboarding views share.
 
-// A text in a design text style and colour.
-platform::ui::View styledText(std::string text, TidewellTextStyle style, const platform::ui::Color& color);
-
 // A muted caption filling the width in a rounded, outlined box: what a list shows when it has nothing.
 platform::ui::View emptyListMessage(std::string text);
 

@@ -15,10 +15,11 @@ View MacAccountOnboardingCompletionView::body() const {
                    Image::system("checkmark.seal.fill")
                        .font(Font::system(64, FontWeight::semibold))
                        .foregroundColor(tidewellPrimary()),
-                   VStack({styledText("Welcome to Tidewell", TidewellTextStyle::appTitle, tidewellForeground()),
-                           styledText("You're all ready to go.", TidewellTextStyle::sectionTitle, tidewellPrimary()),
-                           styledText("Your blocks and routines are ready.", TidewellTextStyle::body,
-                                      tidewellMutedForeground())},
+                   VStack({tidewellStyledText("Welcome to Tidewell", TidewellTextStyle::appTitle, tidewellForeground()),
+                           tidewellStyledText("You're all ready to go.", TidewellTextStyle::sectionTitle,
+                                              tidewellPrimary()),
+                           tidewellStyledText("Your blocks and routines are ready.", TidewellTextStyle::body,
+                                              tidewellMutedForeground())},
                           HorizontalAlignment::center, 8),
                    Spacer(), Button(buttonTitle, onFinish).modifier(tidewellPrimaryButton()).padding(20)},
                   HorizontalAlignment::center, 20)

@@ -104,7 +104,7 @@ struct StepViews {
             {Label("Apps", "app.badge")
                  .modifier(tidewellText(TidewellTextStyle::cardTitle))
                  .foregroundColor(tidewellForeground()),
-             styledText(line, TidewellTextStyle::body, tidewellMutedForeground()),
+             tidewellStyledText(line, TidewellTextStyle::body, tidewellMutedForeground()),
              Button(selectedAppCount > 0 ? "Change apps" : "Select apps",
                     [flowState] { update(flowState, [](auto& changed) { changed.isPickingApps = true; }); })
                  .modifier(tidewellPrimaryButton())},
@@ -114,7 +114,7 @@ struct StepViews {
     View sitesSection() const {
         const Flow flowState = flow;
         std::vector<View> children{
-            styledText("Blocked sites", TidewellTextStyle::cardTitle, tidewellForeground()),
+            tidewellStyledText("Blocked sites", TidewellTextStyle::cardTitle, tidewellForeground()),
             HStack({TextField("example.com", Binding<std::string>([flowState] { return flowState->siteInput; },
                                                                   [flowState](std::string text) {
                                                                       update(flowState, [&](auto& changed) {
@@ -146,11 +146,12 @@ struct StepViews {
 
     View categoriesSection() const {
         const Flow flowState = flow;
-        std::vector<View> children{styledText("Categories", TidewellTextStyle::cardTitle, tidewellForeground())};
+        std::vector<View> children{
+            tidewellStyledText("Categories", TidewellTextStyle::cardTitle, tidewellForeground())};
         for (auto& toggle : ForEach(
                  view.filters, [](const WebsiteFilter& filter) { return filter.id; },
                  [flowState](const WebsiteFilter& filter) {
-                     return Toggle(styledText(filter.name, TidewellTextStyle::body, tidewellForeground()),
+                     return Toggle(tidewellStyledText(filter.name, TidewellTextStyle::body, tidewellForeground()),
                                    Binding<bool>([flowState, filter] { return flowState->isFilterSelected(filter); },
                                                  [flowState, filter](bool isOn) {
                                                      update(flowState, [&](auto& changed) {
@@ -166,7 +167,7 @@ struct StepViews {
     View timeCell(std::string caption, int MacAccountOnboardingDraft::*hour,
                   int MacAccountOnboardingDraft::*minute) const {
         return fullWidthLeading(
-            leadingColumn({styledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()),
+            leadingColumn({tidewellStyledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()),
                            HStack({Picker("Hour", draftField(flow, hour), pickerOptions(hours())),
                                    Picker("Minute", draftField(flow, minute), pickerOptions({0, 15, 30, 45}))},
                                   VerticalAlignment::center, 4)},
@@ -183,25 +184,27 @@ struct StepViews {
     }
 
     View goalColumn(std::string caption, View stepper) const {
-        return fullWidthLeading(leadingColumn(
-            {styledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()), std::move(stepper)}, 8));
+        return fullWidthLeading(
+            leadingColumn({tidewellStyledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()),
+                           std::move(stepper)},
+                          8));
     }
 
     View hoursStepper(double MacAccountOnboardingDraft::*field) const {
         return Stepper(
-            styledText(numbers.format(flow->draft.*field) + "h", TidewellTextStyle::body, tidewellForeground()),
+            tidewellStyledText(numbers.format(flow->draft.*field) + "h", TidewellTextStyle::body, tidewellForeground()),
             draftField(flow, field), 1.0, 8.0, 0.5);
     }
 
     View goalSteppers() const {
         using Draft = MacAccountOnboardingDraft;
-        return HStack(
-            {goalColumn("Baseline hours", hoursStepper(&Draft::balancedDayMinHours)),
-             goalColumn("Ideal hours", hoursStepper(&Draft::balancedDayMaxHours)),
-             goalColumn("Days per week", Stepper(styledText(std::to_string(flow->draft.balancedDaysPerWeekTarget),
-                                                            TidewellTextStyle::body, tidewellForeground()),
-                                                 draftField(flow, &Draft::balancedDaysPerWeekTarget), 1, 7, 1))},
-            VerticalAlignment::top, 16);
+        return HStack({goalColumn("Baseline hours", hoursStepper(&Draft::balancedDayMinHours)),
+                       goalColumn("Ideal hours", hoursStepper(&Draft::balancedDayMaxHours)),
+                       goalColumn("Days per week",
+                                  Stepper(tidewellStyledText(std::to_string(flow->draft.balancedDaysPerWeekTarget),
+                                                             TidewellTextStyle::body, tidewellForeground()),
+                                          draftField(flow, &Draft::balancedDaysPerWeekTarget), 1, 7, 1))},
+                      VerticalAlignment::top, 16);
     }
 
     View review() const {
@@ -212,9 +215,9 @@ struct StepViews {
             {Label("Ready to go", "checkmark.seal.fill")
                  .modifier(tidewellText(TidewellTextStyle::sectionTitle))
                  .foregroundColor(tidewellPrimary()),
-             styledText("Tidewell will create Deep Work, Rest, and Workday routines using your choices.",
-                        TidewellTextStyle::body, tidewellMutedForeground()),
-             Divider(), styledText(summary, TidewellTextStyle::caption, tidewellForeground())},
+             tidewellStyledText("Tidewell will create Deep Work, Rest, and Workday routines using your choices.",
+                                TidewellTextStyle::body, tidewellMutedForeground()),
+             Divider(), tidewellStyledText(summary, TidewellTextStyle::caption, tidewellForeground())},
             12);
     }
 
@@ -223,8 +226,8 @@ struct StepViews {
             {Label("Your plan", "checkmark.shield")
                  .modifier(tidewellText(TidewellTextStyle::cardTitle))
                  .foregroundColor(tidewellForeground()),
-             styledText("First, choose what you want to quiet. Then we will create routines around your day.",
-                        TidewellTextStyle::body, tidewellMutedForeground())},
+             tidewellStyledText("First, choose what you want to quiet. Then we will create routines around your day.",
+                                TidewellTextStyle::body, tidewellMutedForeground())},
             12);
     }
 
@@ -249,14 +252,15 @@ struct StepViews {
 };
 
 View banner(const std::string& message, std::function<void()> dismiss) {
-    return HStack({leadingColumn({styledText("Review setup", TidewellTextStyle::cardTitle, tidewellForeground()),
-                                  styledText(message, TidewellTextStyle::caption, tidewellMutedForeground())},
-                                 2),
-                   Spacer(),
-                   Button(Image::system("xmark"), std::move(dismiss))
-                       .modifier(tidewellIconButton(tidewellMutedForeground()))
-                       .accessibilityLabel("Close")},
-                  VerticalAlignment::top, 12)
+    return HStack(
+               {leadingColumn({tidewellStyledText("Review setup", TidewellTextStyle::cardTitle, tidewellForeground()),
+                               tidewellStyledText(message, TidewellTextStyle::caption, tidewellMutedForeground())},
+                              2),
+                Spacer(),
+                Button(Image::system("xmark"), std::move(dismiss))
+                    .modifier(tidewellIconButton(tidewellMutedForeground()))
+                    .accessibilityLabel("Close")},
+               VerticalAlignment::top, 12)
         .padding(12)
         .background(tidewellDestructive().opacity(0.1));
 }
@@ -293,14 +297,14 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
         }));
     }
     parts.push_back(ScrollView(fullWidthLeading(
-        leadingColumn(
-            {ProgressView(flow->step + 1, flow->stepCount()).tint(tidewellPrimary()),
-             leadingColumn(
-                 {styledText(std::string(flow->stepTitle()), TidewellTextStyle::appTitle, tidewellForeground()),
-                  styledText(std::string(flow->stepSubtitle()), TidewellTextStyle::body, tidewellMutedForeground())},
-                 8),
-             steps.content()},
-            16)
+        leadingColumn({ProgressView(flow->step + 1, flow->stepCount()).tint(tidewellPrimary()),
+                       leadingColumn({tidewellStyledText(std::string(flow->stepTitle()), TidewellTextStyle::appTitle,
+                                                         tidewellForeground()),
+                                      tidewellStyledText(std::string(flow->stepSubtitle()), TidewellTextStyle::body,
+                                                         tidewellMutedForeground())},
+                                     8),
+                       steps.content()},
+                      16)
             .padding(EdgeInsets{20, 20, 36, 20}))));
     parts.push_back(Divider());
 

@@ -16,11 +16,13 @@ View MacWebOnboardingRequiredView::body(BuildContext& context) const {
     return VStack(
                {Spacer(),
                 Image::system("globe").font(Font::system(52, FontWeight::semibold)).foregroundColor(tidewellPrimary()),
-                VStack({styledText("Finish setup on the web", TidewellTextStyle::appTitle, tidewellForeground()),
-                        styledText("Set up your routines in Tidewell first. This Mac will be ready when you finish.",
-                                   TidewellTextStyle::body, tidewellMutedForeground())
-                            .multilineTextAlignment(TextAlignment::center)},
-                       HorizontalAlignment::center, 8),
+                VStack(
+                    {tidewellStyledText("Finish setup on the web", TidewellTextStyle::appTitle, tidewellForeground()),
+                     tidewellStyledText(
+                         "Set up your routines in Tidewell first. This Mac will be ready when you finish.",
+                         TidewellTextStyle::body, tidewellMutedForeground())
+                         .multilineTextAlignment(TextAlignment::center)},
+                    HorizontalAlignment::center, 8),
                 Button("Open Tidewell on the web", open)
                     .modifier(tidewellPrimaryButton())
                     .padding(EdgeInsets::horizontal(20)),

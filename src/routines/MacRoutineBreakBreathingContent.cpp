@@ -30,7 +30,8 @@ View MacRoutineBreakBreathingContent::body() const {
     const double elapsed = state.elapsedSeconds;
     const bool isReady = elapsed >= pauseSeconds;
 
-    std::vector<View> ringTexts{routineText(phaseWord(elapsed), TidewellTextStyle::cardTitle, tidewellSuccess())};
+    std::vector<View> ringTexts{
+        tidewellStyledText(phaseWord(elapsed), TidewellTextStyle::cardTitle, tidewellSuccess())};
     if (!isReady) {
         const auto secondsLeft = static_cast<int>(std::max(0.0, std::ceil(pauseSeconds - elapsed)));
         ringTexts.push_back(Text(std::to_string(secondsLeft) + "s")
@@ -40,9 +41,9 @@ View MacRoutineBreakBreathingContent::body() const {
     }
 
     std::vector<View> items{
-        VStack({routineText("Take a breath first", TidewellTextStyle::sectionTitle, tidewellForeground()),
-                routineText("Your routine stays active until the 10-second pause is complete.",
-                            TidewellTextStyle::caption, tidewellMutedForeground())
+        VStack({tidewellStyledText("Take a breath first", TidewellTextStyle::sectionTitle, tidewellForeground()),
+                tidewellStyledText("Your routine stays active until the 10-second pause is complete.",
+                                   TidewellTextStyle::caption, tidewellMutedForeground())
                     .multilineTextAlignment(TextAlignment::center)},
                HorizontalAlignment::center, 8),
         ZStack({TidewellCircularProgress{.value = elapsed / pauseSeconds * 100,

@@ -1,7 +1,7 @@
 #include "routines/MacRoutineBreakPanelHost.h"
 
+#include "platform/async/ClockSleep.h"
 #include "platform/ui/ObservedObject.h"
-#include "routines/ClockSleep.h"
 #include "routines/MacRoutineBreakPanel.h"
 
 #include <chrono>
@@ -33,8 +33,8 @@ View MacRoutineBreakPanelHost::body(BuildContext& context) const {
         .task(isTicking, [isTicking, now, clock = &clock]() -> boost::asio::awaitable<void> {
             if (!isTicking) co_return;
             for (;;) {
-                co_await sleepOnClock(*clock, 1s);
-                if (co_await isTaskCancelled()) co_return;
+                co_await platform::sleepOnClock(*clock, 1s);
+                if (co_await platform::isTaskCancelled()) co_return;
                 now.set(clock->now());
             }
         });

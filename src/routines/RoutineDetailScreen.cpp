@@ -177,15 +177,15 @@ boost::asio::awaitable<void> save(EditorState state, std::shared_ptr<WebsiteBloc
 }
 
 View countCell(std::size_t number, std::string label) {
-    return VStack({routineText(std::to_string(number), TidewellTextStyle::cardTitle, tidewellForeground()),
-                   routineText(std::move(label), TidewellTextStyle::meta, tidewellMutedForeground())},
+    return VStack({tidewellStyledText(std::to_string(number), TidewellTextStyle::cardTitle, tidewellForeground()),
+                   tidewellStyledText(std::move(label), TidewellTextStyle::meta, tidewellMutedForeground())},
                   HorizontalAlignment::leading, 2)
         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
 }
 
 View cardHeading(std::string title, std::string subtitle) {
-    return VStack({routineText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground()),
-                   routineText(std::move(subtitle), TidewellTextStyle::caption, tidewellMutedForeground())},
+    return VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground()),
+                   tidewellStyledText(std::move(subtitle), TidewellTextStyle::caption, tidewellMutedForeground())},
                   HorizontalAlignment::leading, 4);
 }
 
@@ -257,9 +257,10 @@ View RoutineEditor::header(const EditorState& state) const {
     return HStack({Button(Label("Cancel", "chevron.left"), screen_.onBack)
                        .modifier(tidewellSecondaryButton())
                        .disabled(isSaving),
-                   VStack({routineText(routine().title, TidewellTextStyle::sectionTitle, tidewellPrimaryForeground()),
-                           routineText(routine().description, TidewellTextStyle::caption,
-                                       tidewellPrimaryForeground().opacity(0.78))
+                   VStack({tidewellStyledText(routine().title, TidewellTextStyle::sectionTitle,
+                                              tidewellPrimaryForeground()),
+                           tidewellStyledText(routine().description, TidewellTextStyle::caption,
+                                              tidewellPrimaryForeground().opacity(0.78))
                                .fixedSize(false, true)},
                           HorizontalAlignment::leading, 4),
                    Spacer(),
@@ -273,19 +274,20 @@ View RoutineEditor::header(const EditorState& state) const {
 
 View RoutineEditor::enabledCard(const EditorState& state, bool shownOn, bool isRunningNow) const {
     std::vector<View> texts{
-        routineText("Enabled", TidewellTextStyle::cardTitle, tidewellForeground()),
-        routineText(routine().title == "Permanent Routine" ? "When enabled, blocking runs around the clock."
-                                                           : "When enabled, this routine can start automatically on "
-                                                             "schedule.",
-                    TidewellTextStyle::caption, tidewellMutedForeground()),
+        tidewellStyledText("Enabled", TidewellTextStyle::cardTitle, tidewellForeground()),
+        tidewellStyledText(routine().title == "Permanent Routine"
+                               ? "When enabled, blocking runs around the clock."
+                               : "When enabled, this routine can start automatically on "
+                                 "schedule.",
+                           TidewellTextStyle::caption, tidewellMutedForeground()),
     };
     if (isRunningNow)
         texts.push_back(
-            routineText("This routine is running right now. It can't be disabled until the current block ends.",
-                        TidewellTextStyle::caption, tidewellMutedForeground()));
+            tidewellStyledText("This routine is running right now. It can't be disabled until the current block ends.",
+                               TidewellTextStyle::caption, tidewellMutedForeground()));
     const Color& pillColor = shownOn ? tidewellSuccess() : tidewellMutedForeground();
     texts.push_back(routineStatusPill(Circle().fill(pillColor),
-                                      routineText(shownOn ? "On" : "Off", TidewellTextStyle::meta, pillColor))
+                                      tidewellStyledText(shownOn ? "On" : "Off", TidewellTextStyle::meta, pillColor))
                         .background(Capsule().fill(shownOn ? tidewellSuccess().opacity(0.12) : tidewellMuted())));
 
     const Binding<bool> activation{[shownOn] { return shownOn; },
@@ -352,7 +354,7 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
 
     View siteList;
     if (state.websites->empty()) {
-        siteList = routineText("No custom sites added.", TidewellTextStyle::caption, tidewellMutedForeground());
+        siteList = tidewellStyledText("No custom sites added.", TidewellTextStyle::caption, tidewellMutedForeground());
     } else {
         siteList = VStack(ForEach(
                               *state.websites, [](const std::string& site) -> const std::string& { return site; },
@@ -367,7 +369,7 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
                                       HStack({Image::system("globe")
                                                   .foregroundColor(tidewellMutedForeground())
                                                   .frame(Frame::fixed(18, std::nullopt)),
-                                              routineText(site, TidewellTextStyle::caption, tidewellForeground())
+                                              tidewellStyledText(site, TidewellTextStyle::caption, tidewellForeground())
                                                   .lineLimit(1)
                                                   .truncationMode(TruncationMode::middle),
                                               Spacer(),
@@ -400,41 +402,42 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
     if (!*expanded) {
         // Closed groups draw nothing inside.
     } else if (filters.empty()) {
-        content = routineText("No filters available.", TidewellTextStyle::caption, tidewellMutedForeground())
+        content = tidewellStyledText("No filters available.", TidewellTextStyle::caption, tidewellMutedForeground())
                       .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
                       .padding(EdgeInsets::vertical(4));
     } else {
         const std::set<std::string>& selected = *state.selectedFilterIds;
         content =
-            VStack(ForEach(
-                       filters, [](const WebsiteFilter& filter) -> const std::string& { return filter.id; },
-                       [&](const WebsiteFilter& filter) {
-                           const bool isSelected = selected.contains(filter.id);
-                           const auto toggle = [state, id = filter.id] {
-                               std::set<std::string> ids = *state.selectedFilterIds;
-                               if (!ids.erase(id)) ids.insert(id);
-                               state.selectedFilterIds.set(std::move(ids));
-                               state.feedback.set(RoutineEditorFeedback::idle());
-                           };
-                           const View row = HStack(
-                               {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
-                                    .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
-                                    .frame(Frame::fixed(20, std::nullopt)),
-                                VStack({routineText(filter.name, TidewellTextStyle::caption, tidewellForeground()),
-                                        routineText(std::to_string(filter.urls.size()) + " sites",
-                                                    TidewellTextStyle::meta, tidewellMutedForeground())},
-                                       HorizontalAlignment::leading, 2),
-                                Spacer()},
-                               VerticalAlignment::center, 10);
-                           return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
-                                                     isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
-                                         toggle)
-                               .buttonStyle(plainButtonStyle());
-                       }),
-                   HorizontalAlignment::center, 8)
+            VStack(
+                ForEach(
+                    filters, [](const WebsiteFilter& filter) -> const std::string& { return filter.id; },
+                    [&](const WebsiteFilter& filter) {
+                        const bool isSelected = selected.contains(filter.id);
+                        const auto toggle = [state, id = filter.id] {
+                            std::set<std::string> ids = *state.selectedFilterIds;
+                            if (!ids.erase(id)) ids.insert(id);
+                            state.selectedFilterIds.set(std::move(ids));
+                            state.feedback.set(RoutineEditorFeedback::idle());
+                        };
+                        const View row = HStack(
+                            {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
+                                 .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
+                                 .frame(Frame::fixed(20, std::nullopt)),
+                             VStack({tidewellStyledText(filter.name, TidewellTextStyle::caption, tidewellForeground()),
+                                     tidewellStyledText(std::to_string(filter.urls.size()) + " sites",
+                                                        TidewellTextStyle::meta, tidewellMutedForeground())},
+                                    HorizontalAlignment::leading, 2),
+                             Spacer()},
+                            VerticalAlignment::center, 10);
+                        return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
+                                                  isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
+                                      toggle)
+                            .buttonStyle(plainButtonStyle());
+                    }),
+                HorizontalAlignment::center, 8)
                 .padding(EdgeInsets{8, 0, 0, 0});
     }
-    return DisclosureGroup(routineText(std::move(label), TidewellTextStyle::caption, tidewellForeground()),
+    return DisclosureGroup(tidewellStyledText(std::move(label), TidewellTextStyle::caption, tidewellForeground()),
                            expanded.binding(), content)
         .tint(tidewellMutedForeground());
 }

@@ -16,17 +16,18 @@ using namespace platform::ui;
 View RoutineRow::body() const {
     const TidewellRoutineCardTheme theme = TidewellRoutineCardTheme::forRoutineTitle(routine.title);
 
-    const View titles = VStack({Text(routine.title)
-                                    .font(tidewellHeading(23, FontWeight::bold))
-                                    .foregroundColor(theme.foreground)
-                                    .lineLimit(2)
-                                    .minimumScaleFactor(0.82)
-                                    .fixedSize(false, true),
-                                routineText(routine.scheduleLabel, TidewellTextStyle::caption, theme.mutedForeground)
-                                    .lineLimit(1)
-                                    .minimumScaleFactor(0.72)},
-                               HorizontalAlignment::leading, 6)
-                            .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
+    const View titles =
+        VStack({Text(routine.title)
+                    .font(tidewellHeading(23, FontWeight::bold))
+                    .foregroundColor(theme.foreground)
+                    .lineLimit(2)
+                    .minimumScaleFactor(0.82)
+                    .fixedSize(false, true),
+                tidewellStyledText(routine.scheduleLabel, TidewellTextStyle::caption, theme.mutedForeground)
+                    .lineLimit(1)
+                    .minimumScaleFactor(0.72)},
+               HorizontalAlignment::leading, 6)
+            .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
     const View editBadge = Image::system("pencil")
                                .font(tidewellSerif(TextStyle::caption, FontWeight::bold))
                                .foregroundColor(theme.foreground)
@@ -36,7 +37,7 @@ View RoutineRow::body() const {
     std::vector<View> column{HStack({titles, editBadge}, VerticalAlignment::top, 12)};
     if (isCurrentlyActive)
         column.push_back(routineStatusPill(Circle().fill(tidewellSuccess()),
-                                           routineText("On", TidewellTextStyle::caption, theme.foreground))
+                                           tidewellStyledText("On", TidewellTextStyle::caption, theme.foreground))
                              .background(Capsule().fill(theme.statusBackground))
                              .overlay(Capsule().stroke(theme.border, {1})));
 

@@ -8,10 +8,6 @@ namespace tidewell {
 
 using namespace platform::ui;
 
-View routineText(std::string text, TidewellTextStyle style, const Color& color) {
-    return Text(std::move(text)).modifier(tidewellText(style)).foregroundColor(color);
-}
-
 View routineStatusPill(View dot, View word) {
     return HStack({dot.frame(Frame::fixed(7, 7)), std::move(word)}, VerticalAlignment::center, 6)
         .padding(EdgeInsets{5, 10, 5, 10});

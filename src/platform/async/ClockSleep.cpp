@@ -1,13 +1,13 @@
-#include "routines/ClockSleep.h"
+#include "platform/async/ClockSleep.h"
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace tidewell {
+namespace tidewell::platform {
 
-boost::asio::awaitable<void> sleepOnClock(platform::Clock& clock, platform::Clock::Duration duration) {
+boost::asio::awaitable<void> sleepOnClock(Clock& clock, Clock::Duration duration) {
     // A timer that never fires by itself: the clock's action or the task's
     // cancellation ends the wait.
     boost::asio::steady_timer wake(co_await boost::asio::this_coro::executor,
@@ -22,4 +22,4 @@ boost::asio::awaitable<bool> isTaskCancelled() {
     co_return state.cancelled() != boost::asio::cancellation_type::none;
 }
 
-}  // namespace tidewell
+}  // namespace tidewell::platform
