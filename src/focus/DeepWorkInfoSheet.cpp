@@ -31,13 +31,10 @@ constexpr std::array sections{
             "deep work rhythm."},
 };
 
-View styled(const char* text, TidewellTextStyle style, const Color& color) {
-    return Text(text).modifier(tidewellText(style)).foregroundColor(color);
-}
-
 View sectionView(const Section& section) {
-    return VStack({styled(section.title, TidewellTextStyle::cardTitle, tidewellForeground()),
-                   styled(section.text, TidewellTextStyle::body, tidewellMutedForeground()).fixedSize(false, true)},
+    return VStack({tidewellStyledText(section.title, TidewellTextStyle::cardTitle, tidewellForeground()),
+                   tidewellStyledText(section.text, TidewellTextStyle::body, tidewellMutedForeground())
+                       .fixedSize(false, true)},
                   HorizontalAlignment::leading, 6)
         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
 }
@@ -46,9 +43,9 @@ View sectionView(const Section& section) {
 
 View DeepWorkInfoSheet::body(BuildContext& context) const {
     const View header =
-        HStack({VStack({styled("Deep Work", TidewellTextStyle::sectionTitle, tidewellForeground()),
-                        styled("Uninterrupted time for work that needs your full attention.",
-                               TidewellTextStyle::caption, tidewellMutedForeground())},
+        HStack({VStack({tidewellStyledText("Deep Work", TidewellTextStyle::sectionTitle, tidewellForeground()),
+                        tidewellStyledText("Uninterrupted time for work that needs your full attention.",
+                                           TidewellTextStyle::caption, tidewellMutedForeground())},
                        HorizontalAlignment::leading, 4),
                 Spacer(), Button("Done", context.environment().dismiss).modifier(tidewellSecondaryButton())},
                VerticalAlignment::top, 12)
