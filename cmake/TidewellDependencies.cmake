@@ -8,6 +8,7 @@ find_package(Boost 1.81.0 EXACT CONFIG REQUIRED COMPONENTS url)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 # date/tz.h over the system tz database (libdate-tz from libhowardhinnant-date-dev).
 find_library(DATE_TZ_LIBRARY NAMES date-tz REQUIRED)

@@ -30,15 +30,15 @@ function(tidewell_library name)
   endif()
 endfunction()
 
-# tidewell_test(<name> DIRECTORY <dir under tests> [EXCLUDE <subdir>] [DEPENDS <targets>...])
+# tidewell_test(<name> DIRECTORY <dir under tests> [EXCLUDE <subdirs>...] [DEPENDS <targets>...])
 # One GoogleTest executable per subsystem; each test case is its own CTest entry.
-# EXCLUDE leaves out a subfolder whose tests need a harness of their own.
+# EXCLUDE leaves out subfolders whose tests need a harness of their own.
 function(tidewell_test name)
-  cmake_parse_arguments(ARG "" "DIRECTORY;EXCLUDE" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIRECTORY" "EXCLUDE;DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${ARG_DIRECTORY}/*.cpp")
-  if(ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${ARG_DIRECTORY}/${ARG_EXCLUDE}/")
-  endif()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${ARG_DIRECTORY}/${excluded}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

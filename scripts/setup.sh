@@ -13,6 +13,7 @@ packages=(
   libicu-dev
   libspdlog-dev libfmt-dev
   libsecret-1-dev dbus gnome-keyring
+  libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-lato openssl
   chromium
