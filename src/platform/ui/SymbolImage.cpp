@@ -76,6 +76,15 @@ const std::map<std::string_view, std::string>& symbols() {
     return drawings;
 }
 
+// A name the set does not hold draws a dashed square.
+std::string symbolShapes(std::string_view name) {
+    const auto& drawings = symbols();
+    const auto drawing = drawings.find(name);
+    return drawing != drawings.end()
+               ? drawing->second
+               : std::string(R"(<rect x="4" y="4" width="16" height="16" rx="2" stroke-dasharray="3 3"/>)");
+}
+
 }  // namespace
 
 bool hasSymbolImage(std::string_view name) {
@@ -83,15 +92,19 @@ bool hasSymbolImage(std::string_view name) {
 }
 
 std::string symbolImageSvg(std::string_view name) {
-    const auto& drawings = symbols();
-    const auto drawing = drawings.find(name);
-    const std::string shapes =
-        drawing != drawings.end()
-            ? drawing->second
-            : std::string(R"(<rect x="4" y="4" width="16" height="16" rx="2" stroke-dasharray="3 3"/>)");
     return R"(<svg class="tw-symbol" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" )"
            R"(stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">)" +
-           shapes + "</svg>";
+           symbolShapes(name) + "</svg>";
+}
+
+std::string symbolImageFile(std::string_view name, std::string_view color) {
+    std::string shapes = symbolShapes(name);
+    constexpr std::string_view current = "currentColor";
+    for (std::size_t at = shapes.find(current); at != std::string::npos; at = shapes.find(current, at + color.size()))
+        shapes.replace(at, current.size(), color);
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" stroke=")" +
+           std::string(color) + R"(" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">)" + shapes +
+           "</svg>\n";
 }
 
 }  // namespace tidewell::platform::ui

@@ -11,5 +11,8 @@ bool hasSymbolImage(std::string_view name);
 // The symbol as an inline SVG element one text line high; a name the set does
 // not hold draws a dashed square, so a missing symbol shows instead of vanishing.
 std::string symbolImageSvg(std::string_view name);
+// The symbol as a standalone SVG file drawn in `color`, for what shows it
+// outside a page (the desktop panel's icons).
+std::string symbolImageFile(std::string_view name, std::string_view color);
 
 }  // namespace tidewell::platform::ui

@@ -161,5 +161,14 @@ TEST(SymbolImageTest, DrawsKnownSymbolsAndMarksUnknownOnesVisibly) {
     EXPECT_NE(symbolImageSvg("xmark").find(R"(aria-hidden="true")"), std::string::npos);
 }
 
+// Outside a page nothing sets the current colour: the file names its own.
+TEST(SymbolImageTest, StandaloneFilesCarryTheirColour) {
+    const std::string file = symbolImageFile("cup.and.saucer.fill", "#34c759");
+    EXPECT_TRUE(file.starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg")")) << file;
+    EXPECT_EQ(file.find("currentColor"), std::string::npos) << file;
+    EXPECT_NE(file.find(R"(stroke="#34c759")"), std::string::npos) << file;
+    EXPECT_NE(file.find(R"(fill="#34c759")"), std::string::npos) << file;
+}
+
 }  // namespace
 }  // namespace tidewell::platform::ui
