@@ -265,9 +265,8 @@ private:
         if (closedHandler_ != 0) g_signal_handler_disconnect(connection_.get(), std::exchange(closedHandler_, 0));
         if (registration_ != 0) g_dbus_connection_unregister_object(connection_.get(), std::exchange(registration_, 0));
         if (watcherWatch_ != 0) g_bus_unwatch_name(std::exchange(watcherWatch_, 0));
-        // Closed first, so giving up the name waits on no reply: the bus frees it.
-        if (connection_) g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
         if (nameOwnership_ != 0) g_bus_unown_name(std::exchange(nameOwnership_, 0));
+        if (connection_) g_dbus_connection_close(connection_.get(), nullptr, nullptr, nullptr);
         connection_.reset();
     }
 

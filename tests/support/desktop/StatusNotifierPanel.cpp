@@ -29,9 +29,12 @@ struct Reply {
 
 }  // namespace
 
-StatusNotifierPanel::StatusNotifierPanel(platform::MainActor& mainActor) : mainActor_(mainActor), driver_(mainActor) {
+StatusNotifierPanel::StatusNotifierPanel(platform::MainActor& mainActor, const std::string& busAddress)
+    : mainActor_(mainActor),
+      driver_(mainActor) {
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    gchar* address = busAddress.empty() ? g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error)
+                                        : g_strdup(busAddress.c_str());
     if (address == nullptr) throw std::runtime_error("no session bus: " + messageOf(error));
     connection_.reset(g_dbus_connection_new_for_address_sync(
         address,
@@ -70,8 +73,8 @@ StatusNotifierPanel::StatusNotifierPanel(platform::MainActor& mainActor) : mainA
 StatusNotifierPanel::~StatusNotifierPanel() {
     g_dbus_connection_signal_unsubscribe(connection_.get(), signalSubscription_);
     g_dbus_connection_unregister_object(connection_.get(), watcherObject_);
-    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
     if (nameOwnership_ != 0) g_bus_unown_name(nameOwnership_);
+    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
 }
 
 void StatusNotifierPanel::ownWatcherName() {

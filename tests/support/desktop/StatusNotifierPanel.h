@@ -20,8 +20,9 @@ namespace tidewell::testing {
 // that needs an answer runs the main actor until the answer arrives.
 class StatusNotifierPanel final {
 public:
-    // Joins the session bus and owns the watcher's name.
-    explicit StatusNotifierPanel(platform::MainActor& mainActor);
+    // Joins the bus (this login's session bus when `busAddress` is empty) and
+    // owns the watcher's name.
+    explicit StatusNotifierPanel(platform::MainActor& mainActor, const std::string& busAddress = "");
     StatusNotifierPanel(const StatusNotifierPanel&) = delete;
     StatusNotifierPanel& operator=(const StatusNotifierPanel&) = delete;
     ~StatusNotifierPanel();

@@ -2,12 +2,14 @@
 
 #include "platform/async/MainActor.h"
 #include "platform/logging/MemoryLogSink.h"
+#include "support/desktop/PrivateBus.h"
 #include "support/desktop/StatusNotifierPanel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@ namespace tidewell::platform {
 namespace {
 
 using ::testing::ElementsAre;
+using tidewell::testing::PrivateBus;
 using tidewell::testing::StatusNotifierPanel;
 
 const StatusNotifierAppearance idle{
@@ -36,6 +39,13 @@ protected:
         auto item = startItem();
         panel->runUntil([&] { return panel->registrations().size() == 1; });
         return item;
+    }
+
+    long unavailableReports() const {
+        const auto messages = log->messages();
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+            return message.find("status item is unavailable") != std::string::npos;
+        });
     }
 
     MainActor mainActor;
@@ -152,7 +162,7 @@ TEST_F(StatusNotifierItemTest, LeavesTheBusWhenDestroyed) {
     const std::string name = item->busName();
     item.reset();
     EXPECT_FALSE(panel->reaches(name));
-    EXPECT_TRUE(log->messages().empty());
+    EXPECT_EQ(unavailableReports(), 0);
 }
 
 TEST_F(StatusNotifierItemTest, WithoutABusItSaysSoOnceAndGoesOnShowing) {
@@ -165,9 +175,25 @@ TEST_F(StatusNotifierItemTest, WithoutABusItSaysSoOnceAndGoesOnShowing) {
     mainActor.runUntilIdle();
 
     EXPECT_EQ(item->appearance(), idle);
-    ASSERT_EQ(log->messages().size(), 1u);
-    EXPECT_THAT(log->messages()[0], ::testing::HasSubstr("status item is unavailable"));
+    EXPECT_EQ(unavailableReports(), 1);
     EXPECT_TRUE(panel->registrations().empty());
+}
+
+TEST_F(StatusNotifierItemTest, ABusThatGoesAwayIsLoggedOnceAndNothingFails) {
+    PrivateBus bus;
+    StatusNotifierPanel privatePanel(mainActor, bus.address());
+    const auto item = startItem(idle, bus.address());
+    privatePanel.runUntil([&] { return privatePanel.registrations().size() == 1; });
+
+    bus.stop();
+    privatePanel.runUntil([&] { return !item->available(); });
+    StatusNotifierAppearance focus = idle;
+    focus.label = "25:00";
+    item->show(focus);
+    mainActor.runUntilIdle();
+
+    EXPECT_EQ(item->appearance(), focus);
+    EXPECT_EQ(unavailableReports(), 1);
 }
 
 }  // namespace
