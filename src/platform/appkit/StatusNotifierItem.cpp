@@ -1,7 +1,7 @@
 #include "platform/appkit/StatusNotifierItem.h"
 
-#include "platform/appkit/GLibHandles.h"
 #include "platform/appkit/GLibMainContextDriver.h"
+#include "platform/foundation/GLibHandles.h"
 
 #include <fmt/format.h>
 #include <gio/gio.h>

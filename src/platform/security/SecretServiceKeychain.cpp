@@ -1,5 +1,7 @@
 #include "platform/security/SecretServiceKeychain.h"
 
+#include "platform/foundation/GLibHandles.h"
+
 #include <libsecret/secret.h>
 
 #include <expected>
@@ -9,22 +11,12 @@
 namespace tidewell::platform {
 namespace {
 
-struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct HashTableRelease {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 struct SecretValueRelease {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-struct ErrorRelease {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-
-template <class T>
-using GObjectPointer = std::unique_ptr<T, GObjectRelease>;
-using ErrorPointer = std::unique_ptr<GError, ErrorRelease>;
 
 const SecretSchema* genericPasswordSchema() {
     static const SecretSchema schema = [] {
@@ -49,7 +41,7 @@ std::unique_ptr<SecretValue, SecretValueRelease> secretValue(const Data& data) {
 }
 
 KeychainStatus statusOf(GError* raw) {
-    const ErrorPointer error{raw};
+    const GErrorPointer error{raw};
     if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) return errSecInteractionNotAllowed;
     if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) return errSecItemNotFound;
     return errSecNotAvailable;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/appkit/GLibHandles.h"
+#include "platform/foundation/GLibHandles.h"
 
 #include <gio/gio.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/appkit/GLibHandles.h"
 #include "platform/appkit/GLibMainContextDriver.h"
 #include "platform/async/MainActor.h"
+#include "platform/foundation/GLibHandles.h"
 
 #include <gio/gio.h>
 

@@ -6,7 +6,8 @@
 
 namespace tidewell::platform {
 
-// Owning handles for the GLib objects the desktop integrations hold.
+// Owning handles for GLib objects. Header only: the targets that include it
+// link GLib themselves (the keychain, the panel's status item).
 struct GObjectRelease {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
