@@ -134,8 +134,11 @@ std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBloc
 MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
     auto workspace = ProcessTableRunningAppBlockingWorkspace::create(std::make_shared<platform::LinuxProcessTable>(),
                                                                      environment_, std::string("tidewell"), clock_);
+    if (!statusItem_)
+        statusItem_ = DesktopPanelStatusItem::start(
+            mainActor_, menuBarWindow_, {.runtimeFolder = runtimeFolder_, .busAddress = {}}, logger("StatusItem"));
     return MenuBarController::Parts{
-        .statusItem = menuBarWindow_,
+        .statusItem = statusItem_,
         .popover = menuBarWindow_,
         .registerFonts = registerTidewellFonts,
         .websiteBlockingController = makeWebsiteBlockingController(),

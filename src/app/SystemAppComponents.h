@@ -2,6 +2,7 @@
 
 #include "account/ConvexFocusSessionClient.h"
 #include "app/AppComponents.h"
+#include "app/DesktopPanelStatusItem.h"
 #include "app/MenuBarWindow.h"
 #include "app/PopoverContentInputs.h"
 #include "blocking/BrowserBridgeServer.h"
@@ -19,10 +20,11 @@ namespace tidewell::app {
 
 // The application's parts on this Linux desktop: the configured deployment,
 // the user's keychain, defaults and files, the browser bridge, the process
-// table, and the served menu-bar window.
+// table, and the served menu-bar window with the desktop panel's status item.
 class SystemAppComponents final : public AppComponents {
 public:
-    // `runtimeFolder` is the owner-only folder for the browser bridge's socket.
+    // `runtimeFolder` is the owner-only folder for the browser bridge's socket
+    // and the panel's icons.
     SystemAppComponents(platform::MainActor& mainActor, platform::Clock& clock,
                         const platform::ProcessEnvironment& environment, std::filesystem::path runtimeFolder,
                         PopoverContentFactory makePopoverContent);
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<LaunchAtLoginController> launchAtLoginController_;
     std::shared_ptr<FocusSessionStore> focusSessionStore_;
     std::shared_ptr<MenuBarWindow> menuBarWindow_;
+    std::shared_ptr<DesktopPanelStatusItem> statusItem_;
     // Lives as long as the tab controllers that read from it.
     std::unique_ptr<BrowserBridgeServer> browserBridge_;
 };
