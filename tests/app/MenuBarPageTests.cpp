@@ -18,19 +18,9 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using testing::BrowserTab;
+using testing::countdownSession;
 using testing::HeadlessChromium;
 using testing::startOfTest;
-using testing::validToken;
-
-FocusSession session(FocusSessionState state, platform::Clock::Duration ends) {
-    return FocusSession{.id = "session",
-                        .state = state,
-                        .periodStartTime = platform::Instant(startOfTest),
-                        .periodEndTime = platform::Instant(startOfTest + ends),
-                        .blockingEnabled = true,
-                        .timerMode = TimerMode::countdown,
-                        .blocklistIds = {"deep"}};
-}
 
 std::string js(std::string_view text) {
     return nlohmann::json(text).dump();
@@ -46,15 +36,7 @@ protected:
         components.makePopoverContent = [](const PopoverContentInputs&) {
             return platform::ui::Text("Popover content");
         };
-        EXPECT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken()));
-        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
-        mainActor.runUntilIdle();
-        auto& backend = *components.routineBackend;
-        backend.blocklistQueries.back()->deliver(std::vector{WebsiteBlocklist{.id = "deep", .urls = {"a.example"}}});
-        backend.filterQueries.back()->deliver({});
-        backend.routineQueries.back()->deliver(std::vector<ScheduledWebsiteBlockingSession>{});
-        backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{});
-        mainActor.runUntilIdle();
+        testing::launchSignedIn(components, delegate, mainActor);
     }
 
     void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
@@ -115,9 +97,9 @@ TEST_F(MenuBarPageTest, TheStripFollowsTheSessionAndTogglesThePopover) {
         BrowserTab tab = co_await openPage();
         co_await tab.waitFor("document.title === 'Tidewell' && document.querySelector('#tw-status-item svg')");
 
-        deliver(session(FocusSessionState::focus, 1500s));
+        deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(stripShows("25:00") + " && document.title === '25:00 · Tidewell focus'");
-        deliver(session(FocusSessionState::breakSession, 300s));
+        deliver(countdownSession(FocusSessionState::breakSession, 300s));
         co_await tab.waitFor(stripShows("5:00") +
                              " && document.getElementById('tw-status-item').title === 'Tidewell break'" +
                              " && document.querySelector('link[rel=icon]').href.includes('34c759')");
@@ -151,7 +133,7 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
         co_await tab.waitFor(isShown("tw-menu", true) + " && " + isDisabled("Advance Focus Timer", false) + " && " +
                              isDisabled("Quit Tidewell", false));
 
-        deliver(session(FocusSessionState::focus, 1500s));
+        deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(isDisabled("Quit Tidewell", true) + " && " + isDisabled("Show Tidewell", false) + " && " +
                              isDisabled("Report Issue", false));
 

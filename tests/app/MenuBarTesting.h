@@ -5,6 +5,7 @@
 #include "account/MacReleasePolicyObserving.h"
 #include "account/MacReleasePolicyStore.h"
 #include "app/AppComponents.h"
+#include "app/AppDelegate.h"
 #include "app/InMemoryPopover.h"
 #include "app/InMemoryStatusItem.h"
 #include "app/LaunchAtLoginController.h"
@@ -25,6 +26,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -183,5 +185,30 @@ public:
     std::shared_ptr<FocusSessionStore> focus;
     TemporaryFolder folder;
 };
+
+// A countdown from `startOfTest` to `ends` later, blocking the blocklist "deep".
+inline FocusSession countdownSession(FocusSessionState state, platform::Clock::Duration ends) {
+    return FocusSession{.id = "session",
+                        .state = state,
+                        .periodStartTime = platform::Instant(startOfTest),
+                        .periodEndTime = platform::Instant(startOfTest + ends),
+                        .blockingEnabled = true,
+                        .timerMode = TimerMode::countdown,
+                        .blocklistIds = {"deep"}};
+}
+
+// Launches signed in, the routines loaded: the blocklist "deep" of one site and no routine.
+inline void launchSignedIn(InMemoryAppComponents& components, app::AppDelegate& delegate,
+                           platform::MainActor& mainActor) {
+    EXPECT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken()));
+    delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+    mainActor.runUntilIdle();
+    auto& backend = *components.routineBackend;
+    backend.blocklistQueries.back()->deliver(std::vector{WebsiteBlocklist{.id = "deep", .urls = {"a.example"}}});
+    backend.filterQueries.back()->deliver({});
+    backend.routineQueries.back()->deliver(std::vector<ScheduledWebsiteBlockingSession>{});
+    backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{});
+    mainActor.runUntilIdle();
+}
 
 }  // namespace tidewell::testing

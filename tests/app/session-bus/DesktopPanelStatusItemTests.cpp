@@ -19,19 +19,9 @@ namespace tidewell::app {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::countdownSession;
 using testing::startOfTest;
 using testing::StatusNotifierPanel;
-using testing::validToken;
-
-FocusSession session(FocusSessionState state, platform::Clock::Duration ends) {
-    return FocusSession{.id = "session",
-                        .state = state,
-                        .periodStartTime = platform::Instant(startOfTest),
-                        .periodEndTime = platform::Instant(startOfTest + ends),
-                        .blockingEnabled = true,
-                        .timerMode = TimerMode::countdown,
-                        .blocklistIds = {"deep"}};
-}
 
 std::string contents(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -51,14 +41,7 @@ protected:
         components.makePopoverContent = [](const PopoverContentInputs&) {
             return platform::ui::Text("Popover content");
         };
-        EXPECT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken()));
-        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
-        mainActor.runUntilIdle();
-        auto& backend = *components.routineBackend;
-        backend.blocklistQueries.back()->deliver(std::vector{WebsiteBlocklist{.id = "deep", .urls = {"a.example"}}});
-        backend.filterQueries.back()->deliver({});
-        backend.routineQueries.back()->deliver(std::vector<ScheduledWebsiteBlockingSession>{});
-        backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{});
+        testing::launchSignedIn(components, delegate, mainActor);
         deliver(std::nullopt);
         panel.runUntil([&] { return panel.registrations().size() == 1; });
     }
@@ -111,17 +94,19 @@ TEST_F(DesktopPanelStatusItemTest, ThePanelShowsIdleFocusAndBreakAndCountsDownOn
     } steps[] = {
         {"idle", std::nullopt, 0s, "tidewell", "Tidewell", "", "", 0},
         {"idle a while", std::nullopt, 5s, "tidewell", "Tidewell", "", "", 0},
-        {"focus starts", session(FocusSessionState::focus, 1505s), 0s, "tidewell", "Tidewell focus", "25:00", "88:88",
-         1},
-        {"three seconds of focus", session(FocusSessionState::focus, 1505s), 3s, "tidewell", "Tidewell focus", "24:57",
-         "88:88", 3},
-        {"a break", session(FocusSessionState::breakSession, 130s), 0s, "tidewell-break", "Tidewell break", "2:02",
-         "8:88", 1},
-        {"two seconds of break", session(FocusSessionState::breakSession, 130s), 2s, "tidewell-break", "Tidewell break",
-         "2:00", "8:88", 2},
+        {"focus starts", countdownSession(FocusSessionState::focus, 1505s), 0s, "tidewell", "Tidewell focus", "25:00",
+         "88:88", 1},
+        {"three seconds of focus", countdownSession(FocusSessionState::focus, 1505s), 3s, "tidewell", "Tidewell focus",
+         "24:57", "88:88", 3},
+        {"a break", countdownSession(FocusSessionState::breakSession, 130s), 0s, "tidewell-break", "Tidewell break",
+         "2:02", "8:88", 1},
+        {"two seconds of break", countdownSession(FocusSessionState::breakSession, 130s), 2s, "tidewell-break",
+         "Tidewell break", "2:00", "8:88", 2},
         // Every second of the break, then the idle look.
-        {"the break ends", session(FocusSessionState::breakSession, 130s), 120s, "tidewell", "Tidewell", "", "", 120},
-        {"idle after it", session(FocusSessionState::breakSession, 130s), 4s, "tidewell", "Tidewell", "", "", 0},
+        {"the break ends", countdownSession(FocusSessionState::breakSession, 130s), 120s, "tidewell", "Tidewell", "",
+         "", 120},
+        {"idle after it", countdownSession(FocusSessionState::breakSession, 130s), 4s, "tidewell", "Tidewell", "", "",
+         0},
     };
     for (const auto& step : steps) {
         const int before = labelSignals();
