@@ -183,6 +183,9 @@ asio::awaitable<void> BrowserTab::navigate(std::string url) {
 }
 
 asio::awaitable<void> BrowserTab::click(std::string selector) {
+    // A click lands where the element is now; one still moving under a
+    // transition (a panel resizing) could be missed on a slow machine.
+    co_await waitFor("document.getAnimations().every(a => !(a instanceof CSSTransition) || a.playState !== 'running')");
     const json point = co_await evaluate("(() => { const element = document.querySelector(" + jsString(selector) +
                                          "); if (!element) throw new Error('nothing matches ' + " + jsString(selector) +
                                          "); element.scrollIntoView({block: 'center'});"
