@@ -156,6 +156,18 @@ TEST_F(MainTabsTest, WhileAnActionRunsTheCardIsCoveredAndItsButtonsRefuse) {
     EXPECT_TRUE(press("Learn about Deep Work"));
 }
 
+TEST_F(MainTabsTest, LearnAboutDeepWorkPresentsTheExplanationUntilDone) {
+    account({{.id = "deep-work", .name = "Deep Work"}});
+    show(contentView());
+    const std::string explanation = "Uninterrupted time for work that needs your full attention.";
+    EXPECT_FALSE(shows(explanation));
+    EXPECT_TRUE(press("Learn about Deep Work"));
+    EXPECT_TRUE(shows(explanation));
+    EXPECT_TRUE(press("Done"));
+    EXPECT_FALSE(shows(explanation));
+    EXPECT_TRUE(press("Learn about Deep Work")) << "it opens again";
+}
+
 TEST_F(MainTabsTest, CloseClosesThePopover) {
     account({{.id = "deep-work", .name = "Deep Work"}});
     show(contentView());
