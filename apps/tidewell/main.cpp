@@ -1,15 +1,20 @@
 // The menu-bar application: one instance per user; a later start hands its
 // URL (the sign-in callback) or a request to show itself to the running one.
 
+#include "account/Configuration.h"
+#include "account/OpenURLWithWorkspace.h"
 #include "app/AppDelegate.h"
+#include "app/ContentView.h"
 #include "app/ServedMenuBarWindow.h"
 #include "app/SystemAppComponents.h"
 #include "app/TidewellCommandCenter.h"
 #include "app/URLSchemeHandlerEntry.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/appkit/URLOpener.h"
+#include "platform/appkit/UnavailableOpenPanel.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -82,9 +87,23 @@ int run(int argc, char** argv) {
     if (std::holds_alternative<platform::SingleInstance::Forwarded>(*claim)) return 0;
     const auto instance = std::move(std::get<std::unique_ptr<platform::SingleInstance>>(*claim));
 
-    // The popover's content plugs in here; until then the panel is empty.
-    app::SystemAppComponents components(mainActor, clock, environment, *runtimeFolder,
-                                        [](const app::PopoverContentInputs&) { return platform::ui::View{}; });
+    const auto popoverServices = std::make_shared<const app::PopoverServices>(app::PopoverServices{
+        .appSelection = std::make_shared<const AppSelectionServices>(AppSelectionServices{
+            mainActor, clock, environment, std::make_shared<platform::UnavailableOpenPanel>(mainActor),
+            std::string(app::URLSchemeHandlerEntry::desktopEntryId)}),
+        .info = platform::InfoDictionary::main(),
+        .openURL = openURLWithWorkspace,
+        // No system clipboard is wired in yet: copies stay within the running app.
+        .errorDetails = std::make_shared<const ErrorDetailsServices>(
+            ErrorDetailsServices{.pasteboard = std::make_shared<platform::InMemoryPasteboard>(),
+                                 .signInURL = resolveSignInURL(environment),
+                                 .openURL = openURLWithWorkspace,
+                                 .logger = logger}),
+    });
+    app::SystemAppComponents components(
+        mainActor, clock, environment, *runtimeFolder, [popoverServices](const app::PopoverContentInputs& inputs) {
+            return platform::ui::View(app::ContentView::forPopover(inputs, popoverServices));
+        });
     const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(), logger);
     app::ServedMenuBarWindow window(
         components.menuBarWindow(), mainActor, clock, *runtimeFolder,

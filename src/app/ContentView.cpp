@@ -9,6 +9,7 @@
 #include "blocking/MacRoutine.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFocusLoadingCard.h"
+#include "focus/DeepWorkInfoSheet.h"
 #include "focus/FocusSessionControlsState.h"
 #include "onboarding/AppBlockingAppSelectionScreen.h"
 #include "onboarding/MacAccountOnboardingCompletionView.h"
@@ -227,6 +228,27 @@ private:
 
 }  // namespace
 
+ContentView ContentView::forPopover(const PopoverContentInputs& inputs,
+                                    std::shared_ptr<const PopoverServices> services) {
+    return ContentView{
+        .authStore = inputs.authStore,
+        .focusSessionStore = inputs.focusSessionStore,
+        .blockingDataStore = inputs.blockingDataStore,
+        .routineBreakStore = inputs.routineBreakStore,
+        .blockingEnforcementStore = inputs.blockingEnforcementStore,
+        .appBlockingSelectionStore = inputs.appBlockingSelectionStore,
+        .appBlockingEnforcementStore = inputs.appBlockingEnforcementStore,
+        .releasePolicyStore = inputs.releasePolicyStore,
+        .launchAtLoginController = inputs.launchAtLoginController,
+        .initialState = {},
+        .updateChecker = inputs.updateChecker,
+        .requestClose = inputs.requestClose,
+        .requestQuit = inputs.requestQuit,
+        .requestBreakTakeoverPreview = inputs.requestBreakTakeoverPreview,
+        .services = std::move(services),
+    };
+}
+
 View ContentView::body(BuildContext& context) const {
     observeObject(context, "authStore", authStore);
     observeObject(context, "focusSessionStore", focusSessionStore);
@@ -246,6 +268,13 @@ View ContentView::body(BuildContext& context) const {
         .background(View(tidewellBackground()).ignoresSafeArea())
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("width {}", size.width))
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("height {}", size.height))
+        .sheet(Binding<bool>{[state] { return state->isDeepWorkInfoPresented; },
+                             [state](bool presented) {
+                                 PopoverGate::update(state, [&](PopoverState& popover) {
+                                     popover.isDeepWorkInfoPresented = presented;
+                                 });
+                             }},
+               [] { return View(DeepWorkInfoSheet{}); })
         .sheet<MacRoutineBreakInterventionRequest>(
             Binding<std::optional<MacRoutineBreakInterventionRequest>>{
                 [state] { return state->routineBreakIntervention; },

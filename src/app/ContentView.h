@@ -5,6 +5,7 @@
 #include "account/UpdateChecking.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/MacRoutineBreakInterventionRequest.h"
+#include "app/PopoverContentInputs.h"
 #include "app/PopoverDetailScreen.h"
 #include "app/PopoverServices.h"
 #include "app/PopoverTab.h"
@@ -74,6 +75,9 @@ struct ContentView {
     // Shows the break takeover for ten seconds.
     std::function<void()> requestBreakTakeoverPreview;
     std::shared_ptr<const PopoverServices> services;
+
+    // The root the menu-bar controller sets as the popover's content, in its starting state.
+    static ContentView forPopover(const PopoverContentInputs& inputs, std::shared_ptr<const PopoverServices> services);
 
     platform::ui::View body(platform::ui::BuildContext& context) const;
 

@@ -2,12 +2,14 @@
 
 #include "blocking/BlockedApps.h"
 #include "blocking/MacRoutine.h"
+#include "design/ErrorDetailsView.h"
 #include "design/TidewellActionRow.h"
 #include "design/TidewellCardHeader.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFocusLoadingCard.h"
 #include "design/TidewellTabBar.h"
 #include "design/TidewellWebGridBackground.h"
+#include "focus/FocusSessionControlsView.h"
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
@@ -89,7 +91,10 @@ private:
                                                              "Checking session state before you start Deep Work."});
                     return focusControls(*loaded.value);
                 },
-                [](const FocusSessionStore::State::Error& error) { return errorDetails(error.message); },
+                [this](const FocusSessionStore::State::Error& error) {
+                    return View(ErrorDetailsView{"Focus session unavailable.", error.message,
+                                                 tabs_.root.services->errorDetails});
+                },
             },
             store.state->state);
     }
@@ -120,8 +125,15 @@ private:
         return TidewellActionRow{summary, addApps};
     }
 
-    View focusControls(const FocusSession&) const { return View{}; }
-    static View errorDetails(const std::string&) { return View{}; }
+    View focusControls(const FocusSession& session) const {
+        const auto& services = *tabs_.root.services;
+        return FocusSessionControlsView{.token = tabs_.token,
+                                        .session = session,
+                                        .focusSessionStore = tabs_.root.focusSessionStore,
+                                        .errorDetailsServices = services.errorDetails,
+                                        .mainActor = services.appSelection->mainActor,
+                                        .clock = services.appSelection->clock};
+    }
 
     static void show(const Binding<PopoverState>& state, PopoverDetailScreen screen) {
         PopoverState changed = state.get();

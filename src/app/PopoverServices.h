@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/ErrorDetailsView.h"
 #include "onboarding/AppSelectionServices.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/URL.h"
@@ -18,6 +19,8 @@ struct PopoverServices {
     const platform::InfoDictionary& info;
     // Opens a web page in the default browser.
     std::function<void(const platform::URL&)> openURL;
+    // Where the shown failures' details are copied and reported.
+    std::shared_ptr<const ErrorDetailsServices> errorDetails;
 };
 
 }  // namespace tidewell::app

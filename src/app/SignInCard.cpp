@@ -1,5 +1,6 @@
 #include "app/SignInCard.h"
 
+#include "design/IssueReport.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFeedbackView.h"
 #include "platform/ui/Button.h"
@@ -55,7 +56,8 @@ View card(const std::shared_ptr<AuthStore>& authStore) {
 View failureNotice(const AuthStore::State& state) {
     const auto* failure = std::get_if<AuthStore::State::Error>(&state.value);
     if (!failure) return View{};
-    return TidewellFeedbackView{"Sign-in failed", failure->message, TidewellPillTone::destructive,
+    // Redacted like every other shown detail, so no token can reach the screen.
+    return TidewellFeedbackView{"Sign-in failed", redactSensitiveText(failure->message), TidewellPillTone::destructive,
                                 "exclamationmark.triangle.fill"};
 }
 

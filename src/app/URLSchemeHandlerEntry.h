@@ -14,6 +14,8 @@ namespace tidewell::app {
 // passes the URL on to the running one.
 struct URLSchemeHandlerEntry {
     // Its desktop id, "tidewell", is also the one the application blocker never touches.
+    // The application's own identifier among installed applications.
+    static constexpr std::string_view desktopEntryId = "tidewell";
     static constexpr std::string_view fileName = "tidewell.desktop";
 
     static std::string contents(const std::filesystem::path& executable);

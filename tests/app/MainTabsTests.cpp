@@ -42,6 +42,8 @@ TEST_F(MainTabsTest, TheFocusStatusFollowsTheStore) {
         {FocusState::idle(), "Not loaded yet"},
         {FocusState::loading(), "Checking your timer"},
         {FocusState::loaded(std::nullopt), "Preparing your focus window"},
+        {FocusState::loaded(FocusSession{.id = "session-1"}), "Start focus"},
+        {FocusState::error("Server error"), "Focus session unavailable."},
     };
     for (const auto& [state, shown] : cases) {
         focusSessionStore->state = state;
@@ -49,6 +51,18 @@ TEST_F(MainTabsTest, TheFocusStatusFollowsTheStore) {
         EXPECT_TRUE(shows(shown)) << shown;
         EXPECT_TRUE(shows("Deep Work")) << "the header stays";
     }
+}
+
+TEST_F(MainTabsTest, AFailedFocusSessionReadIsReportableWithoutItsToken) {
+    account({{.id = "deep-work", .name = "Deep Work"}});
+    show(contentView());
+    focusSessionStore->state = FocusState::error("Unauthorized: Bearer abc.def.ghi");
+    settle();
+    EXPECT_TRUE(press("Report issue"));
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_NE(opened[0].find("Focus%20session%20unavailable"), std::string::npos) << opened[0];
+    EXPECT_EQ(opened[0].find("abc.def.ghi"), std::string::npos) << opened[0];
+    EXPECT_TRUE(shows("Deep Work apps")) << "the rest of the card stays";
 }
 
 TEST_F(MainTabsTest, TheAppsSummaryCountsTheDeepWorkAppsOnce) {
@@ -140,6 +154,18 @@ TEST_F(MainTabsTest, WhileAnActionRunsTheCardIsCoveredAndItsButtonsRefuse) {
     focusSessionStore->isPerformingAction = false;
     EXPECT_TRUE(press("Focus"));
     EXPECT_TRUE(press("Learn about Deep Work"));
+}
+
+TEST_F(MainTabsTest, LearnAboutDeepWorkPresentsTheExplanationUntilDone) {
+    account({{.id = "deep-work", .name = "Deep Work"}});
+    show(contentView());
+    const std::string explanation = "Uninterrupted time for work that needs your full attention.";
+    EXPECT_FALSE(shows(explanation));
+    EXPECT_TRUE(press("Learn about Deep Work"));
+    EXPECT_TRUE(shows(explanation));
+    EXPECT_TRUE(press("Done"));
+    EXPECT_FALSE(shows(explanation));
+    EXPECT_TRUE(press("Learn about Deep Work")) << "it opens again";
 }
 
 TEST_F(MainTabsTest, CloseClosesThePopover) {

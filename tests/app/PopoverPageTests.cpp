@@ -31,6 +31,8 @@ protected:
     }
     // Clicks the button whose words or tooltip are `text`, as a pointer would.
     static asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
+        // The panel eases to each new size; a point taken mid-transition lands beside the button.
+        co_await tab.waitFor("document.getAnimations().length === 0");
         const auto marked = co_await tab.evaluate(
             "(() => { const wanted = " + nlohmann::json(text).dump() +
             "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "
@@ -38,6 +40,14 @@ protected:
             "return false; "
             "button.setAttribute('data-test-target', ''); return true; })()");
         if (!marked.get<bool>()) throw std::runtime_error("no button " + std::string(text));
+        // A pointer reaches only what is on top at the button's centre.
+        const auto covering = co_await tab.evaluate(
+            "(() => { const button = document.querySelector('[data-test-target]'); button.scrollIntoView({block: "
+            "'center'}); const box = button.getBoundingClientRect(); const top = document.elementFromPoint(box.left + "
+            "box.width / 2, box.top + box.height / 2); return button.contains(top) ? '' : (top ? "
+            "top.outerHTML.slice(0, 300) : 'nothing'); })()");
+        if (!covering.get<std::string>().empty())
+            throw std::runtime_error("button " + std::string(text) + " is covered by " + covering.get<std::string>());
         co_await tab.click("[data-test-target]");
     }
 
@@ -59,6 +69,9 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         co_await tab.waitFor(shows("Deep Work apps") + " && " + shows("No app distractions selected."));
+        co_await clickButton(tab, "Close Tidewell");
+        co_await platform::untilTrue([&] { return closes == 1; });
+        EXPECT_EQ(quits, 0);
 
         setUpdateState(MacUpdateState::required);
         co_await tab.waitFor(shows("Update required") + " && !" + shows("Deep Work apps"));

@@ -7,6 +7,7 @@
 #include "app/ContentView.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
+#include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/InMemoryUserDefaults.h"
@@ -199,6 +200,7 @@ protected:
     platform::InfoDictionary info{
         {{"CFBundleShortVersionString", std::string("1.4.0")}, {"CFBundleVersion", std::string("45")}}};
     std::vector<std::string> opened;
+    std::shared_ptr<platform::InMemoryPasteboard> pasteboard = std::make_shared<platform::InMemoryPasteboard>();
 
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
     std::shared_ptr<AuthStore> authStore = AuthStore::create(
@@ -231,7 +233,10 @@ protected:
         std::make_shared<const app::PopoverServices>(app::PopoverServices{
             std::make_shared<const AppSelectionServices>(AppSelectionServices{
                 mainActor, clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
-            info, [this](const platform::URL& page) { opened.push_back(page.absoluteString()); }});
+            info, [this](const platform::URL& page) { opened.push_back(page.absoluteString()); },
+            std::make_shared<const ErrorDetailsServices>(ErrorDetailsServices{
+                pasteboard, url("https://tidewell.app/desktop-auth"),
+                [this](const platform::URL& page) { opened.push_back(page.absoluteString()); }, logger})});
     int closes = 0;
     int quits = 0;
     std::shared_ptr<platform::ui::ViewHost> host;
