@@ -31,8 +31,7 @@ protected:
     }
     // Clicks the button whose words or tooltip are `text`, as a pointer would.
     static asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
-        // The panel eases to each new size; a point taken mid-transition lands beside the button.
-        co_await tab.waitFor("document.getAnimations().length === 0");
+        co_await tab.waitUntilSettled();
         const auto marked = co_await tab.evaluate(
             "(() => { const wanted = " + nlohmann::json(text).dump() +
             "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "

@@ -182,10 +182,12 @@ asio::awaitable<void> BrowserTab::navigate(std::string url) {
     co_await waitFor("document.readyState === 'complete' && location.href !== 'about:blank'");
 }
 
-asio::awaitable<void> BrowserTab::click(std::string selector) {
-    // A click lands where the element is now; one still moving under a
-    // transition (a panel resizing) could be missed on a slow machine.
+asio::awaitable<void> BrowserTab::waitUntilSettled() {
     co_await waitFor("document.getAnimations().every(a => !(a instanceof CSSTransition) || a.playState !== 'running')");
+}
+
+asio::awaitable<void> BrowserTab::click(std::string selector) {
+    co_await waitUntilSettled();
     const json point = co_await evaluate("(() => { const element = document.querySelector(" + jsString(selector) +
                                          "); if (!element) throw new Error('nothing matches ' + " + jsString(selector) +
                                          "); element.scrollIntoView({block: 'center'});"

@@ -67,7 +67,10 @@ public:
     // change of the DOM; throws when it is still false at the deadline.
     boost::asio::awaitable<void> waitFor(std::string condition);
 
-    // A real pointer click at the middle of the element `selector` names.
+    // Waits until no transition moves anything: a point read meanwhile may
+    // no longer be where the element comes to rest on a slow machine.
+    boost::asio::awaitable<void> waitUntilSettled();
+    // A real pointer click at the middle of the element `selector` names, once settled.
     boost::asio::awaitable<void> click(std::string selector);
     // Focuses the element and types `text` as keyboard input would.
     boost::asio::awaitable<void> type(std::string selector, std::string text);
