@@ -10,6 +10,7 @@
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
 #include "support/TemporaryFolder.h"
+#include "support/ViewButtons.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio/executor_work_guard.hpp>
@@ -80,18 +81,7 @@ protected:
 
     const platform::ui::Node& tree() { return host->tree(); }
     bool shows(std::string_view text) { return tree().findText(text) != nullptr; }
-    // The button whose label shows `text`, or whose accessibility label or tooltip is `text`.
-    const platform::ui::Node* button(std::string_view text) {
-        const auto* node = tree().findText(text);
-        if (!node) node = tree().findAccessibilityLabel(text);
-        if (!node) {
-            node = tree().find([&](const platform::ui::Node& candidate) {
-                const auto* help = candidate.modifier<platform::ui::Help>();
-                return help && help->text == text;
-            });
-        }
-        return node ? node->enclosing<platform::ui::kind::Button>() : nullptr;
-    }
+    const platform::ui::Node* button(std::string_view text) { return findButton(tree(), text); }
     bool press(std::string_view text) {
         const auto* found = button(text);
         EXPECT_NE(found, nullptr) << "no button " << text;

@@ -17,6 +17,7 @@
 #include "platform/ui/ViewHost.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "support/TemporaryFolder.h"
+#include "support/ViewButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -170,17 +171,7 @@ protected:
 
     const platform::ui::Node& tree() { return host->tree(); }
     bool shows(std::string_view text) { return tree().findText(text) != nullptr; }
-    // The button whose label shows `text`, or whose tooltip is `text`.
-    const platform::ui::Node* button(std::string_view text) {
-        const auto* node = tree().findText(text);
-        if (!node) {
-            node = tree().find([&](const platform::ui::Node& candidate) {
-                const auto* help = candidate.modifier<platform::ui::Help>();
-                return help && help->text == text;
-            });
-        }
-        return node ? node->enclosing<platform::ui::kind::Button>() : nullptr;
-    }
+    const platform::ui::Node* button(std::string_view text) { return findButton(tree(), text); }
     // Presses it as a person would; false when it refused.
     bool press(std::string_view text) {
         const auto* found = button(text);
