@@ -102,7 +102,8 @@ int run(int argc, char** argv) {
     });
     app::SystemAppComponents components(
         mainActor, clock, environment, *runtimeFolder, [popoverServices](const app::PopoverContentInputs& inputs) {
-            return platform::ui::View(app::ContentView::forPopover(inputs, popoverServices));
+            return platform::ui::View(
+                app::ContentView{.inputs = inputs, .initialState = {}, .services = popoverServices});
         });
     const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(), logger);
     app::ServedMenuBarWindow window(

@@ -19,7 +19,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::ProcessEnvironme
     updateController_ = updateController;
     releasePolicyStore_ = releasePolicyStore;
 
-    MenuBarController::Stores stores;
+    AppStores stores;
     stores.authStore = components_.authStore();
     stores.focusSessionStore = components_.focusSessionStore();
     stores.blockingDataStore = components_.makeWebsiteBlockingStore();

@@ -43,10 +43,11 @@ public:
           scenePhase_(scenePhase) {}
 
     View popoverContent() const {
-        if (*root_.releasePolicyStore->updateState == MacUpdateState::required) {
+        if (*root_.inputs.stores.releasePolicyStore->updateState == MacUpdateState::required) {
             const auto& info = root_.services->info;
-            return View(UpdateRequiredScreen{root_.authStore, root_.releasePolicyStore, root_.updateChecker,
-                                             bundleShortVersionString(info), bundleBuildVersion(info)})
+            return View(UpdateRequiredScreen{root_.inputs.stores.authStore, root_.inputs.stores.releasePolicyStore,
+                                             root_.inputs.stores.updateChecker, bundleShortVersionString(info),
+                                             bundleBuildVersion(info)})
                 .id("updateRequired");
         }
         return accountContent();
@@ -54,8 +55,9 @@ public:
 
 private:
     View accountContent() const {
-        if (const AuthToken* token = root_.authStore->token()) return signedInContent(*token);
-        return ZStack({SignInCard{root_.authStore, root_.requestClose}}, Alignment::top()).id("signIn");
+        if (const AuthToken* token = root_.inputs.stores.authStore->token()) return signedInContent(*token);
+        return ZStack({SignInCard{root_.inputs.stores.authStore, root_.inputs.requestClose}}, Alignment::top())
+            .id("signIn");
     }
 
     View signedInContent(const AuthToken& token) const {
@@ -69,7 +71,7 @@ private:
             return View(MacAccountOnboardingCompletionView{"Go to Focus", goToFocusAfterOnboarding()})
                 .id("onboardingCompletion");
         }
-        const auto& routineStore = *root_.blockingDataStore;
+        const auto& routineStore = *root_.inputs.stores.blockingDataStore;
         if (*routineStore.accountSetupState == MacAccountSetupState::loading || !*routineStore.hasLoadedBlocklists)
             return loadingCard(token);
         if (*routineStore.accountSetupState == MacAccountSetupState::needsFullOnboarding) return webOnboarding();
@@ -84,10 +86,10 @@ private:
         return MacAccountOnboardingView{
             .mode = mode,
             .filters = {},
-            .targetBlocklists =
-                appSelectionTargetBlocklists(*root_.blockingDataStore->snapshot, root_.focusSessionStore->session()),
+            .targetBlocklists = appSelectionTargetBlocklists(*root_.inputs.stores.blockingDataStore->snapshot,
+                                                             root_.inputs.stores.focusSessionStore->session()),
             .selectionBlocklistID = onboardingSelectionBlocklistID(token),
-            .selectionStore = root_.appBlockingSelectionStore,
+            .selectionStore = root_.inputs.stores.appBlockingSelectionStore,
             .isPreviewMode = false,
             .setupError = std::nullopt,
             .onDismissSetupError = [] {},
@@ -100,7 +102,7 @@ private:
 
     View onboardingPreview(MacAccountOnboardingMode mode, const AuthToken& token) const {
         auto flow = onboardingFlow(mode, token);
-        flow.filters = root_.blockingDataStore->snapshot->filters;
+        flow.filters = root_.inputs.stores.blockingDataStore->snapshot->filters;
         flow.isPreviewMode = true;
         flow.onCompleteFullOnboarding = [](MacAccountOnboardingDraft) -> boost::asio::awaitable<bool> {
             co_return true;
@@ -120,11 +122,11 @@ private:
         flow.onCompleteFullOnboarding = [](MacAccountOnboardingDraft) -> boost::asio::awaitable<bool> {
             co_return false;
         };
-        flow.onCompleteDesktopApps = [routineStore = root_.blockingDataStore, focusStore = root_.focusSessionStore,
-                                      selectionStore = root_.appBlockingSelectionStore,
-                                      key = flow.selectionBlocklistID] {
-            return copyOnboardingAppSelections(key, *routineStore, *focusStore, *selectionStore);
-        };
+        flow.onCompleteDesktopApps =
+            [routineStore = root_.inputs.stores.blockingDataStore, focusStore = root_.inputs.stores.focusSessionStore,
+             selectionStore = root_.inputs.stores.appBlockingSelectionStore, key = flow.selectionBlocklistID] {
+                return copyOnboardingAppSelections(key, *routineStore, *focusStore, *selectionStore);
+            };
         flow.onFinish = [state = state_] {
             update(state, [](PopoverState& popover) { popover.isOnboardingCompletionVisible = true; });
         };
@@ -139,7 +141,7 @@ private:
             .padding(20)
             .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
             .task(std::pair{token.rawValue, isShown},
-                  [store = root_.blockingDataStore, token, isShown]() -> boost::asio::awaitable<void> {
+                  [store = root_.inputs.stores.blockingDataStore, token, isShown]() -> boost::asio::awaitable<void> {
                       if (isShown) co_await store->provisionOnboarding(token);
                   })
             .id("loading");
@@ -161,7 +163,7 @@ private:
     }
 
     AppBlockingAppSelectionScreen appSelectionScreen(const AppSelectionSource& source) const {
-        const auto& snapshot = *root_.blockingDataStore->snapshot;
+        const auto& snapshot = *root_.inputs.stores.blockingDataStore->snapshot;
         const auto back = [state = state_](std::optional<PopoverDetailScreen> screen) {
             return [state, screen = std::move(screen)] {
                 update(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
@@ -170,8 +172,8 @@ private:
         AppBlockingAppSelectionScreen screen{
             .title = "Deep Work apps",
             .subtitle = "Choose apps Tidewell blocks while you are in a deep work session.",
-            .blocklists = deepWorkBlocklists(snapshot, root_.focusSessionStore->session()),
-            .selectionStore = root_.appBlockingSelectionStore,
+            .blocklists = deepWorkBlocklists(snapshot, root_.inputs.stores.focusSessionStore->session()),
+            .selectionStore = root_.inputs.stores.appBlockingSelectionStore,
             .onBack = back(std::nullopt),
             .services = root_.services->appSelection,
         };
@@ -228,37 +230,16 @@ private:
 
 }  // namespace
 
-ContentView ContentView::forPopover(const PopoverContentInputs& inputs,
-                                    std::shared_ptr<const PopoverServices> services) {
-    return ContentView{
-        .authStore = inputs.authStore,
-        .focusSessionStore = inputs.focusSessionStore,
-        .blockingDataStore = inputs.blockingDataStore,
-        .routineBreakStore = inputs.routineBreakStore,
-        .blockingEnforcementStore = inputs.blockingEnforcementStore,
-        .appBlockingSelectionStore = inputs.appBlockingSelectionStore,
-        .appBlockingEnforcementStore = inputs.appBlockingEnforcementStore,
-        .releasePolicyStore = inputs.releasePolicyStore,
-        .launchAtLoginController = inputs.launchAtLoginController,
-        .initialState = {},
-        .updateChecker = inputs.updateChecker,
-        .requestClose = inputs.requestClose,
-        .requestQuit = inputs.requestQuit,
-        .requestBreakTakeoverPreview = inputs.requestBreakTakeoverPreview,
-        .services = std::move(services),
-    };
-}
-
 View ContentView::body(BuildContext& context) const {
-    observeObject(context, "authStore", authStore);
-    observeObject(context, "focusSessionStore", focusSessionStore);
-    observeObject(context, "blockingDataStore", blockingDataStore);
-    observeObject(context, "routineBreakStore", routineBreakStore);
-    observeObject(context, "blockingEnforcementStore", blockingEnforcementStore);
-    observeObject(context, "appBlockingSelectionStore", appBlockingSelectionStore);
-    observeObject(context, "appBlockingEnforcementStore", appBlockingEnforcementStore);
-    observeObject(context, "releasePolicyStore", releasePolicyStore);
-    observeObject(context, "launchAtLoginController", launchAtLoginController);
+    observeObject(context, "authStore", inputs.stores.authStore);
+    observeObject(context, "focusSessionStore", inputs.stores.focusSessionStore);
+    observeObject(context, "blockingDataStore", inputs.stores.blockingDataStore);
+    observeObject(context, "routineBreakStore", inputs.stores.routineBreakStore);
+    observeObject(context, "blockingEnforcementStore", inputs.stores.blockingEnforcementStore);
+    observeObject(context, "appBlockingSelectionStore", inputs.stores.appBlockingSelectionStore);
+    observeObject(context, "appBlockingEnforcementStore", inputs.appBlockingEnforcementStore);
+    observeObject(context, "releasePolicyStore", inputs.stores.releasePolicyStore);
+    observeObject(context, "launchAtLoginController", inputs.launchAtLoginController);
     const auto state = context.state(StateKey<PopoverState>{"popover"}, initialState);
     const ScenePhase scenePhase = context.environment().scenePhase;
     const auto size = popoverSize(*state, context.now());
@@ -283,8 +264,8 @@ View ContentView::body(BuildContext& context) const {
                         state, [&](PopoverState& popover) { popover.routineBreakIntervention = std::move(request); });
                 }},
             [](const MacRoutineBreakInterventionRequest& request) { return request.id.text(); },
-            [breakStore = routineBreakStore, routineStore = blockingDataStore, focusStore = focusSessionStore,
-             requestClose = requestClose, services = services,
+            [breakStore = inputs.stores.routineBreakStore, routineStore = inputs.stores.blockingDataStore,
+             focusStore = inputs.stores.focusSessionStore, requestClose = inputs.requestClose, services = services,
              state](const MacRoutineBreakInterventionRequest& request) {
                 const auto& clock = services->appSelection->clock;
                 return View(MacRoutineBreakBreathingSheet{
@@ -302,21 +283,22 @@ View ContentView::body(BuildContext& context) const {
                     .clock = clock,
                 });
             })
-        .onChange<ScenePhase>(
-            scenePhase, [state, controller = launchAtLoginController](const ScenePhase&, const ScenePhase& phase) {
-                // Catches a login item the person changed in the system's settings meanwhile.
-                if (phase == ScenePhase::active && state->selectedTab == PopoverTab::settings) controller->refresh();
-            });
+        .onChange<ScenePhase>(scenePhase, [state, controller = inputs.launchAtLoginController](
+                                              const ScenePhase&, const ScenePhase& phase) {
+            // Catches a login item the person changed in the system's settings meanwhile.
+            if (phase == ScenePhase::active && state->selectedTab == PopoverTab::settings) controller->refresh();
+        });
 }
 
 bool ContentView::isBlockingActive() const {
-    return !blockingEnforcementStore->state().blockedDomains.empty() ||
-           !appBlockingEnforcementStore->state().blockedApps.empty() || routineBreakStore->isBreakActive();
+    return !inputs.stores.blockingEnforcementStore->state().blockedDomains.empty() ||
+           !inputs.appBlockingEnforcementStore->state().blockedApps.empty() ||
+           inputs.stores.routineBreakStore->isBreakActive();
 }
 
 PopoverSize ContentView::popoverSize(const PopoverState& state, platform::Instant now) const {
-    if (*releasePolicyStore->updateState == MacUpdateState::required) return {540, 440};
-    if (!authStore->token()) return {540, 340};
+    if (*inputs.stores.releasePolicyStore->updateState == MacUpdateState::required) return {540, 440};
+    if (!inputs.stores.authStore->token()) return {540, 340};
     if (isSetupFlowVisible(state) || state.detailScreen) return {560, 780};
     switch (state.selectedTab) {
         case PopoverTab::focus:
@@ -330,7 +312,7 @@ PopoverSize ContentView::popoverSize(const PopoverState& state, platform::Instan
 }
 
 double ContentView::focusTabContentHeight(platform::Instant now) const {
-    const auto* loaded = std::get_if<FocusSessionStore::State::Loaded>(&focusSessionStore->state->state);
+    const auto* loaded = std::get_if<FocusSessionStore::State::Loaded>(&inputs.stores.focusSessionStore->state->state);
     if (!loaded || !loaded->value) return 600;
     return std::visit(platform::Overloaded{
                           [](const FocusSessionControlsState::Start&) { return 760.0; },
@@ -344,15 +326,17 @@ double ContentView::focusTabContentHeight(platform::Instant now) const {
 
 bool ContentView::isSetupFlowVisible(const PopoverState& state) const {
     return state.isOnboardingCompletionVisible || state.isOnboardingPreviewCompletionVisible ||
-           state.onboardingPreviewMode || *blockingDataStore->accountSetupState != MacAccountSetupState::complete ||
+           state.onboardingPreviewMode ||
+           *inputs.stores.blockingDataStore->accountSetupState != MacAccountSetupState::complete ||
            needsDesktopAppSelection();
 }
 
 bool ContentView::needsDesktopAppSelection() const {
-    if (!*blockingDataStore->hasLoadedBlocklists) return false;
-    const auto targets = appSelectionTargetBlocklists(*blockingDataStore->snapshot, focusSessionStore->session());
+    if (!*inputs.stores.blockingDataStore->hasLoadedBlocklists) return false;
+    const auto targets = appSelectionTargetBlocklists(*inputs.stores.blockingDataStore->snapshot,
+                                                      inputs.stores.focusSessionStore->session());
     if (targets.empty()) return false;
-    const auto& selections = appBlockingSelectionStore->selectionsByBlocklistId();
+    const auto& selections = inputs.stores.appBlockingSelectionStore->selectionsByBlocklistId();
     return std::ranges::none_of(targets, [&](const WebsiteBlocklist& target) {
         const auto chosen = selections.find(target.id);
         return chosen != selections.end() && !chosen->second.empty();

@@ -58,26 +58,9 @@ struct PopoverSize {
 // gate picks: the update notice, sign-in, setup and onboarding, a detail
 // screen or the tabs.
 struct ContentView {
-    std::shared_ptr<AuthStore> authStore;
-    std::shared_ptr<FocusSessionStore> focusSessionStore;
-    std::shared_ptr<WebsiteBlockingStore> blockingDataStore;
-    std::shared_ptr<MacRoutineBreakStore> routineBreakStore;
-    std::shared_ptr<WebsiteBlockingEnforcementStore> blockingEnforcementStore;
-    std::shared_ptr<MacAppBlockingSelectionStore> appBlockingSelectionStore;
-    std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore;
-    std::shared_ptr<MacReleasePolicyStore> releasePolicyStore;
-    std::shared_ptr<LaunchAtLoginController> launchAtLoginController;
+    PopoverContentInputs inputs;
     PopoverState initialState;
-    std::shared_ptr<UpdateChecking> updateChecker;
-    std::function<void()> requestClose;
-    // Quits unless the Mac is blocking.
-    std::function<void()> requestQuit;
-    // Shows the break takeover for ten seconds.
-    std::function<void()> requestBreakTakeoverPreview;
     std::shared_ptr<const PopoverServices> services;
-
-    // The root the menu-bar controller sets as the popover's content, in its starting state.
-    static ContentView forPopover(const PopoverContentInputs& inputs, std::shared_ptr<const PopoverServices> services);
 
     platform::ui::View body(platform::ui::BuildContext& context) const;
 

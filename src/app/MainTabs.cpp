@@ -41,7 +41,7 @@ public:
     FocusTab(const MainTabs& tabs, platform::Instant now) : tabs_(tabs), now_(now) {}
 
     View body() const {
-        const auto& store = *tabs_.root.focusSessionStore;
+        const auto& store = *tabs_.root.inputs.stores.focusSessionStore;
         return VStack({header(), statusBlock(), deepWorkAppsRow()}, HorizontalAlignment::leading, 14)
             .modifier(tidewellCard())
             .modifier(tidewellLoadingOverlay(*store.isPerformingAction, "Updating timer", "Syncing your focus state."))
@@ -73,7 +73,7 @@ private:
     }
 
     View statusBlock() const {
-        const auto& store = *tabs_.root.focusSessionStore;
+        const auto& store = *tabs_.root.inputs.stores.focusSessionStore;
         return std::visit(
             platform::Overloaded{
                 [](const FocusSessionStore::State::Idle&) {
@@ -100,12 +100,12 @@ private:
     }
 
     View deepWorkAppsRow() const {
-        const auto blocklists =
-            deepWorkBlocklists(*tabs_.root.blockingDataStore->snapshot, tabs_.root.focusSessionStore->session());
+        const auto blocklists = deepWorkBlocklists(*tabs_.root.inputs.stores.blockingDataStore->snapshot,
+                                                   tabs_.root.inputs.stores.focusSessionStore->session());
         std::vector<std::string> ids;
         for (const auto& blocklist : blocklists) ids.push_back(blocklist.id);
-        const auto apps =
-            blockedAppsForBlocklistIds(ids, tabs_.root.appBlockingSelectionStore->selectionsByBlocklistId());
+        const auto apps = blockedAppsForBlocklistIds(
+            ids, tabs_.root.inputs.stores.appBlockingSelectionStore->selectionsByBlocklistId());
         const View summary =
             VStack({Label("Deep Work apps", "app.badge")
                         .modifier(tidewellText(TidewellTextStyle::cardTitle))
@@ -129,7 +129,7 @@ private:
         const auto& services = *tabs_.root.services;
         return FocusSessionControlsView{.token = tabs_.token,
                                         .session = session,
-                                        .focusSessionStore = tabs_.root.focusSessionStore,
+                                        .focusSessionStore = tabs_.root.inputs.stores.focusSessionStore,
                                         .errorDetailsServices = services.errorDetails,
                                         .mainActor = services.appSelection->mainActor,
                                         .clock = services.appSelection->clock};
@@ -155,13 +155,14 @@ View MainTabs::body(BuildContext& context) const {
     const PopoverState current = state.get();
     const PopoverTab selected = current.selectedTab;
 
-    const View topBar = HStack({Button(Image::system("xmark"), [requestClose = root.requestClose] { requestClose(); })
-                                    .modifier(tidewellIconButton(tidewellPrimaryForeground()))
-                                    .help("Close Tidewell"),
-                                Spacer()},
-                               VerticalAlignment::center, 18)
-                            .padding(EdgeInsets{14, 22, 14, 22})
-                            .background(tidewellPrimary());
+    const View topBar =
+        HStack({Button(Image::system("xmark"), [requestClose = root.inputs.requestClose] { requestClose(); })
+                    .modifier(tidewellIconButton(tidewellPrimaryForeground()))
+                    .help("Close Tidewell"),
+                Spacer()},
+               VerticalAlignment::center, 18)
+            .padding(EdgeInsets{14, 22, 14, 22})
+            .background(tidewellPrimary());
 
     View content;
     double height = 0;

@@ -25,7 +25,7 @@ std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
 
 }  // namespace
 
-std::shared_ptr<MenuBarController> MenuBarController::create(Stores stores, Parts parts,
+std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, Parts parts,
                                                              TidewellCommandCenter& commandCenter,
                                                              platform::MainActor& mainActor, platform::Clock& clock) {
     const PopoverContentFactory makeContent = parts.makePopoverContent;
@@ -42,7 +42,7 @@ std::shared_ptr<MenuBarController> MenuBarController::create(Stores stores, Part
     return controller;
 }
 
-MenuBarController::MenuBarController(Stores stores, Parts parts, TidewellCommandCenter& commandCenter,
+MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellCommandCenter& commandCenter,
                                      platform::MainActor& mainActor, platform::Clock& clock)
     : stores_(std::move(stores)),
       statusItem_(std::move(parts.statusItem)),
@@ -73,16 +73,9 @@ void MenuBarController::configurePopover(const PopoverContentFactory& makeConten
     const std::weak_ptr<MenuBarController> weakSelf = weak_from_this();
     if (makeContent) {
         popover_->setContent(makeContent(PopoverContentInputs{
-            .authStore = stores_.authStore,
-            .focusSessionStore = stores_.focusSessionStore,
-            .blockingDataStore = stores_.blockingDataStore,
-            .routineBreakStore = stores_.routineBreakStore,
-            .blockingEnforcementStore = stores_.blockingEnforcementStore,
-            .appBlockingSelectionStore = stores_.appBlockingSelectionStore,
+            .stores = stores_,
             .appBlockingEnforcementStore = appBlockingEnforcementStore_,
-            .releasePolicyStore = stores_.releasePolicyStore,
             .launchAtLoginController = launchAtLoginController_,
-            .updateChecker = stores_.updateChecker,
             .requestClose =
                 [weakSelf] {
                     if (const auto self = weakSelf.lock()) self->closePopover();

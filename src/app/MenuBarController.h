@@ -3,6 +3,7 @@
 #include "account/AuthStore.h"
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
+#include "app/AppStores.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/Popover.h"
 #include "app/PopoverContentInputs.h"
@@ -45,18 +46,6 @@ class MenuBarController final : public std::enable_shared_from_this<MenuBarContr
 public:
     static constexpr auto refreshInterval = std::chrono::seconds(1);
 
-    // The stores start-up built or took, in the order it passes them.
-    struct Stores {
-        std::shared_ptr<AuthStore> authStore;
-        std::shared_ptr<FocusSessionStore> focusSessionStore;
-        std::shared_ptr<WebsiteBlockingStore> blockingDataStore;
-        std::shared_ptr<MacRoutineBreakStore> routineBreakStore;
-        std::shared_ptr<WebsiteBlockingEnforcementStore> blockingEnforcementStore;
-        std::shared_ptr<MacAppBlockingSelectionStore> appBlockingSelectionStore;
-        std::shared_ptr<MacReleasePolicyStore> releasePolicyStore;
-        std::shared_ptr<UpdateChecking> updateChecker;
-    };
-
     // What the platform gives the controller to build its own parts from.
     struct Parts {
         std::shared_ptr<StatusItem> statusItem;
@@ -72,7 +61,8 @@ public:
 
     // Builds the parts and runs the set-up: the popover, the command center,
     // the store observations, the timer and a first refresh.
-    static std::shared_ptr<MenuBarController> create(Stores stores, Parts parts, TidewellCommandCenter& commandCenter,
+    static std::shared_ptr<MenuBarController> create(AppStores stores, Parts parts,
+                                                     TidewellCommandCenter& commandCenter,
                                                      platform::MainActor& mainActor, platform::Clock& clock);
 
     MenuBarController(const MenuBarController&) = delete;
@@ -87,15 +77,15 @@ public:
     void showPopover();
     void closePopover();
 
-    const Stores& stores() const { return stores_; }
+    const AppStores& stores() const { return stores_; }
     const std::shared_ptr<AppBlockingEnforcementStore>& appBlockingEnforcementStore() const {
         return appBlockingEnforcementStore_;
     }
     const std::shared_ptr<BreakTakeoverController>& breakTakeoverController() const { return breakTakeoverController_; }
 
 private:
-    MenuBarController(Stores stores, Parts parts, TidewellCommandCenter& commandCenter, platform::MainActor& mainActor,
-                      platform::Clock& clock);
+    MenuBarController(AppStores stores, Parts parts, TidewellCommandCenter& commandCenter,
+                      platform::MainActor& mainActor, platform::Clock& clock);
 
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
@@ -108,7 +98,7 @@ private:
     void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
 
-    Stores stores_;
+    AppStores stores_;
     std::shared_ptr<StatusItem> statusItem_;
     std::shared_ptr<Popover> popover_;
     std::shared_ptr<LaunchAtLoginController> launchAtLoginController_;

@@ -365,7 +365,7 @@ TEST_F(MenuBarControllerTest, APreviewChangesOnlyTheStatusItem) {
 
 TEST_F(MenuBarControllerTest, AGoneControllerTurnsTicksNoticesAndHandlersIntoNothing) {
     storeToken(validToken());
-    MenuBarController::Stores stores{
+    AppStores stores{
         .authStore = components.authStore(),
         .focusSessionStore = components.focusSessionStore(),
         .blockingDataStore = components.makeWebsiteBlockingStore(),

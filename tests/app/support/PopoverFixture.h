@@ -137,20 +137,20 @@ protected:
 
     app::ContentView contentView(app::PopoverState initialState = {}) {
         return app::ContentView{
-            .authStore = authStore,
-            .focusSessionStore = focusSessionStore,
-            .blockingDataStore = routineStore,
-            .routineBreakStore = routineBreakStore,
-            .blockingEnforcementStore = websiteEnforcement,
-            .appBlockingSelectionStore = selectionStore,
-            .appBlockingEnforcementStore = appEnforcement,
-            .releasePolicyStore = releasePolicyStore,
-            .launchAtLoginController = launchAtLoginController,
+            .inputs = {.stores = {.authStore = authStore,
+                                  .focusSessionStore = focusSessionStore,
+                                  .blockingDataStore = routineStore,
+                                  .routineBreakStore = routineBreakStore,
+                                  .blockingEnforcementStore = websiteEnforcement,
+                                  .appBlockingSelectionStore = selectionStore,
+                                  .releasePolicyStore = releasePolicyStore,
+                                  .updateChecker = updateChecker},
+                       .appBlockingEnforcementStore = appEnforcement,
+                       .launchAtLoginController = launchAtLoginController,
+                       .requestClose = [this] { ++closes; },
+                       .requestQuit = [this] { ++quits; },
+                       .requestBreakTakeoverPreview = [] {}},
             .initialState = std::move(initialState),
-            .updateChecker = updateChecker,
-            .requestClose = [this] { ++closes; },
-            .requestQuit = [this] { ++quits; },
-            .requestBreakTakeoverPreview = [] {},
             .services = services,
         };
     }
