@@ -8,12 +8,44 @@
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url.hpp>
 
+#include <algorithm>
+
 namespace tidewell::platform {
 namespace {
 
-boost::urls::url_view view(const std::string& text) {
+// Boost 1.81 reads a host that starts with an IPv4 address, such as
+// "1.2.3.4.nip.io", as that address and the rest of the authority as the
+// path. A path after an authority is empty or starts with "/", so the misread
+// shows itself; the host and port are then taken from the text and set again,
+// which Boost's setters parse whole. Nothing when the text is no URI reference.
+std::optional<boost::urls::url> parse(std::string_view text) {
+    auto reference = boost::urls::parse_uri_reference(text);
+    if (!reference) return std::nullopt;
+    boost::urls::url url{*reference};
+    const auto misreadPath = url.encoded_path();
+    if (!url.has_authority() || misreadPath.empty() || misreadPath.starts_with('/')) return url;
+
+    // A scheme holds no "/", so the first "//" opens the authority.
+    const auto authorityStart = text.find("//") + 2;
+    const auto authorityEnd = std::min(text.find_first_of("/?#", authorityStart), text.size());
+    auto hostAndPort = text.substr(authorityStart, authorityEnd - authorityStart);
+    if (const auto at = hostAndPort.rfind('@'); at != std::string_view::npos) hostAndPort.remove_prefix(at + 1);
+    // Bracketed IPv6 hosts are never misread, so the last ":" starts the port.
+    const auto colon = hostAndPort.rfind(':');
+    const auto pathEnd = std::min(text.find_first_of("?#", authorityEnd), text.size());
+    try {
+        url.set_encoded_host(hostAndPort.substr(0, colon));
+        if (colon != std::string_view::npos) url.set_port(hostAndPort.substr(colon + 1));
+        url.set_encoded_path(text.substr(authorityEnd, pathEnd - authorityEnd));
+    } catch (const boost::system::system_error&) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+boost::urls::url parsed(const std::string& text) {
     // The text was checked when the URL was made.
-    return boost::urls::parse_uri_reference(text).value();
+    return parse(text).value();
 }
 
 std::string percentEncoded(std::string_view text) {
@@ -28,7 +60,7 @@ std::string percentDecoded(std::string_view text) {
 }  // namespace
 
 std::optional<URL> URL::fromString(std::string_view text) {
-    if (!boost::urls::parse_uri_reference(text)) return std::nullopt;
+    if (!parse(text)) return std::nullopt;
     return URL{std::string{text}};
 }
 
@@ -41,26 +73,23 @@ URL URL::fromFilePath(const std::filesystem::path& absolutePath) {
 }
 
 std::optional<std::string> URL::scheme() const {
-    const auto url = view(text_);
+    const auto url = parsed(text_);
     if (!url.has_scheme()) return std::nullopt;
     return std::string{url.scheme()};
 }
 
 std::optional<std::string> URL::host() const {
-    auto host = view(text_).host();
+    auto host = parsed(text_).host();
     if (host.empty()) return std::nullopt;
     return host;
 }
 
 std::string URL::path() const {
-    return view(text_).path();
+    return parsed(text_).path();
 }
 
 bool URL::hasLoopbackHost() const {
-    const auto url = view(text_);
-    // Boost 1.81 reads "http://127.0.0.1.example.com/" as the host 127.0.0.1
-    // and the path ".example.com/", which no path after a host can be.
-    if (const auto path = url.encoded_path(); !path.empty() && !path.starts_with('/')) return false;
+    const auto url = parsed(text_);
     switch (url.host_type()) {
         case boost::urls::host_type::ipv4:
             return url.host_ipv4_address().is_loopback();
@@ -74,7 +103,7 @@ bool URL::hasLoopbackHost() const {
 }
 
 std::optional<std::vector<URLQueryItem>> URL::queryItems() const {
-    const auto url = view(text_);
+    const auto url = parsed(text_);
     if (!url.has_query()) return std::nullopt;
     // Split by hand: Boost 1.81's parameter iterator never ends on an empty
     // query followed by a fragment ("a?#b").
@@ -100,13 +129,13 @@ URL URL::replacingQueryItems(const std::vector<URLQueryItem>& items) const {
         query += percentEncoded(item.name);
         if (item.value) query += '=' + percentEncoded(*item.value);
     }
-    boost::urls::url url{view(text_)};
+    auto url = parsed(text_);
     url.set_encoded_query(query);
     return URL{std::string{url.buffer()}};
 }
 
 URL URL::replacingPath(std::string_view path) const {
-    boost::urls::url url{view(text_)};
+    auto url = parsed(text_);
     url.set_path(path);
     return URL{std::string{url.buffer()}};
 }

@@ -8,9 +8,13 @@ namespace {
 TEST(URLTest, ParsesURIReferencesAndRefusesOtherText) {
     for (const auto* text : {"https://example.com/a?b=c#d", "example.com/path", "about:blank", "/relative", ""})
         EXPECT_TRUE(URL::fromString(text).has_value()) << text;
-    for (const auto* text : {"https://exa mple.com", "https://a.com/\"q\"", "http://[::1", "a b"})
+    for (const auto* text :
+         {"https://exa mple.com", "https://a.com/\"q\"", "http://[::1", "a b", "http://1.2.3.4.x:8o/"})
         EXPECT_FALSE(URL::fromString(text).has_value()) << text;
     EXPECT_EQ(URL::fromString("HTTPS://Example.COM/A")->absoluteString(), "HTTPS://Example.COM/A");
+    const auto named = URL::fromString("http://1.2.3.4.nip.io:8080/x?q=1").value();
+    EXPECT_EQ(named.queryItems(), (std::vector<URLQueryItem>{{"q", "1"}}));
+    EXPECT_EQ(named.replacingPath("/y").absoluteString(), "http://1.2.3.4.nip.io:8080/y?q=1");
 }
 
 TEST(URLTest, SchemeIsKeptAsWrittenAndAbsentFromRelativeReferences) {
@@ -31,6 +35,10 @@ TEST(URLTest, HostAndPathArePercentDecoded) {
              {"example.com/path", std::nullopt, "example.com/path"},
              {"file:///tmp/x", std::nullopt, "/tmp/x"},
              {"about:blank", std::nullopt, "blank"},
+             // Hosts that start with an IPv4 address are names, not that address.
+             {"http://1.2.3.4.nip.io/a", "1.2.3.4.nip.io", "/a"},
+             {"http://u:p@127.0.0.1.evil.example:81/a?q#f", "127.0.0.1.evil.example", "/a"},
+             {"http://1.2.3.4x", "1.2.3.4x", ""},
          }) {
         const auto url = URL::fromString(text).value();
         EXPECT_EQ(url.host(), host) << text;
