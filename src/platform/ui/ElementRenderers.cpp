@@ -119,11 +119,12 @@ HtmlElement PageWriter::render(const Node& node, const kind::Text& text) {
     textStyle(element, node);
     const auto limit = node.environment.lineLimit;
     if (limit == 1 && node.environment.truncationMode == TruncationMode::middle) {
-        // The start gives way to an ellipsis while the end stays whole.
+        // Both halves give way alike: the first ends in an ellipsis, the
+        // second loses its start, so the text's start and end stay in view.
         const auto [head, tail] = splitInHalves(text.text);
         element.addClass("tw-middle");
-        element.body = R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail">)" +
-                       escapeHtml(tail) + "</span>";
+        element.body = R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail"><span>)" +
+                       escapeHtml(tail) + "</span></span>";
         return element;
     }
     if (limit == 1)

@@ -9,6 +9,7 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 .tw-root{display:flex;flex-direction:column;align-items:flex-start}
 .tw-w{display:flex;flex-direction:column;align-items:center;justify-content:center;min-width:0;position:relative}
 .tw-v{display:flex;flex-direction:column;min-width:0}
+.tw-w>*,.tw-v>*{max-width:100%}
 .tw-h{display:flex;flex-direction:row;min-width:0}
 .tw-z{display:grid;min-width:0}.tw-z>*{grid-area:1/1}
 .tw-layer{position:absolute;inset:0;display:flex;flex-direction:column;pointer-events:none}
@@ -34,7 +35,8 @@ details.tw-disclosure>summary{cursor:pointer}
 .tw-checkbox input{appearance:auto;width:auto;height:auto;background:none;border-radius:0;accent-color:var(--tw-tint)}
 .tw-checkbox input::after{content:none}
 .tw-text.tw-middle{display:flex;white-space:nowrap;max-width:100%;overflow:hidden}
-.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:0;flex:0 1 auto}.tw-tail{flex:none}
+.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:0;flex:0 1 auto}
+.tw-tail{display:flex;justify-content:flex-end;overflow:hidden;min-width:0;flex:0 1 auto}.tw-tail>span{flex:none}
 .tw-image{display:block;width:100%;height:100%;object-fit:contain}
 *{transition:var(--tw-animate)}
 @keyframes tw-enter-fade{from{opacity:0}}

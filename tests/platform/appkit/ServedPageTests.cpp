@@ -150,6 +150,44 @@ TEST_F(ServedPageTest, ALeavingViewPlaysItsExitTransitionBeforeItGoes) {
     }());
 }
 
+// Site names cut in their middle, in a column narrower than the longest.
+struct SiteNames {
+    ui::View body() const {
+        using namespace ui;
+        const auto site = [](std::string name) {
+            return Text(std::move(name)).lineLimit(1).truncationMode(TruncationMode::middle);
+        };
+        return VStack({site("short.example"), site("a-very-long-subdomain-name.example.com/and/a/long/path/page")},
+                      HorizontalAlignment::leading, 0)
+            .frame(Frame::fixed(160, 60));
+    }
+};
+
+TEST_F(ServedPageTest, AMiddleTruncatedTextKeepsItsStartAndItsEndInView) {
+    const auto names = ui::ViewHost::create(SiteNames{}, mainActor, clock);
+    server->serve("names", std::make_shared<ServedWindow>(names, "Names", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("names"));
+        co_await tab.waitFor("document.querySelectorAll('.tw-middle').length === 2");
+        // For each text: its width, whether its start and its end show, and whether anything is cut.
+        const auto texts = co_await tab.evaluate(R"js([...document.querySelectorAll('.tw-middle')].map((text) => {
+            const box = text.getBoundingClientRect();
+            const head = text.querySelector('.tw-head'), tail = text.querySelector('.tw-tail');
+            const end = (tail.firstElementChild ?? tail).getBoundingClientRect();
+            return {width: box.width, startShows: head.getBoundingClientRect().left >= box.left - 0.5,
+                    endShows: Math.abs(end.right - tail.getBoundingClientRect().right) < 0.5 && end.right <= box.right + 0.5,
+                    cut: head.scrollWidth > head.clientWidth || tail.scrollWidth > tail.clientWidth};
+        }))js");
+        EXPECT_FALSE(texts.at(0).at("cut"));
+        EXPECT_TRUE(texts.at(1).at("cut"));
+        for (const auto& text : texts) {
+            EXPECT_LE(text.at("width").get<double>(), 160.5);
+            EXPECT_TRUE(text.at("startShows"));
+            EXPECT_TRUE(text.at("endShows"));
+        }
+    }());
+}
+
 TEST_F(ServedPageTest, AWrongSecretHostOrOriginIsRefused) {
     const auto otherHost = ui::ViewHost::create(FocusScreen{std::make_shared<FocusSession>()}, mainActor, clock);
     const auto otherSite = PageServer::start(mainActor, logger());

@@ -178,7 +178,7 @@ TEST_F(DrawingTest, NewKindsAndModifiersReachThePage) {
         {"a checkbox", Toggle(Text("Social"), isOn).toggleStyle(ToggleStyle::checkbox),
          R"x(<label class="tw-toggle tw-checkbox")x"},
         {"middle truncation", Text("example.com/long").lineLimit(1).truncationMode(TruncationMode::middle),
-         R"x(<span class="tw-head">example.</span><span class="tw-tail">com/long</span>)x"},
+         R"x(<span class="tw-head">example.</span><span class="tw-tail"><span>com/long</span></span>)x"},
         {"minimum scale factor", Text("25:00").minimumScaleFactor(0.75), R"x(data-minimum-scale="0.75")x"},
         {"no hit testing", Rectangle().fill(red).allowsHitTesting(false), "pointer-events:none;"},
         {"a round hit shape", Button("x", [] {}).contentShape(Circle()), "clip-path:circle(closest-side);"},
