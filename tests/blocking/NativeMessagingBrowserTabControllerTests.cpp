@@ -153,7 +153,8 @@ TEST_F(NativeMessagingBrowserTabControllerTest, RefusesAProcessOfAnotherUser) {
         std::strncpy(address.sun_path, socketPath().c_str(), sizeof address.sun_path - 1);
         const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
-        if (::write(client, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size())) ::_exit(0);
+        // Refused before the hello is written, the write fails: no signal for that.
+        if (::send(client, hello.data(), hello.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello.size())) ::_exit(0);
         char byte = 0;
         // Refused: the app closes the connection (resetting it, with the hello unread) without a word.
         ::_exit(::read(client, &byte, 1) <= 0 ? 0 : 4);
