@@ -110,7 +110,9 @@ namespace {
 
 // Whether the view's outermost modifier is a frame that caps its growth along
 // an axis. Stretched, such a view would stop at the cap at the start of its
-// room; filling the room up to the cap instead lets the parent align it.
+// room; filling the room up to the cap instead lets the parent align it. Along
+// its stack's axis it starts from its content, so a stack only as long as its
+// content still gives it its content's length, up to the cap.
 bool isCapped(const Node& node, std::optional<double> Frame::*bound) {
     if (node.modifiers.empty()) return false;
     const auto* frame = std::get_if<Frame>(&node.modifiers.back());
@@ -129,10 +131,12 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
     switch (axis) {
         case ParentAxis::column:
             if (expansion.horizontal) style += isCapped(node, &Frame::maxWidth) ? "width:100%;" : "align-self:stretch;";
-            if (expansion.vertical) style += "flex:1 1 0;min-height:0;";
+            if (expansion.vertical)
+                style += isCapped(node, &Frame::maxHeight) ? "flex:1 1 auto;min-height:0;" : "flex:1 1 0;min-height:0;";
             break;
         case ParentAxis::row:
-            if (expansion.horizontal) style += "flex:1 1 0;min-width:0;";
+            if (expansion.horizontal)
+                style += isCapped(node, &Frame::maxWidth) ? "flex:1 1 auto;min-width:0;" : "flex:1 1 0;min-width:0;";
             if (expansion.vertical) style += isCapped(node, &Frame::maxHeight) ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::layered:
@@ -144,6 +148,13 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
             style += "flex:none;";
             break;
     }
+    return style;
+}
+
+std::string wrappedPlacementStyle(Expansion expansion) {
+    std::string style;
+    if (expansion.horizontal) style += "align-self:stretch;";
+    if (expansion.vertical) style += "flex:1 1 auto;min-height:0;";
     return style;
 }
 

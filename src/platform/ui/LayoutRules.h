@@ -34,6 +34,9 @@ Expansion expansionOf(const Node& node);
 // The style that places an element of `expansion` in a parent of `axis`;
 // spacers and dividers are placed by their own rules.
 std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansion);
+// The style that places a wrapper's only element: it fills the wrapper along
+// the axes it expands on, and the wrapper starts from its content's length.
+std::string wrappedPlacementStyle(Expansion expansion);
 // The style of a frame's wrapper: its lengths and how it aligns its content.
 std::string frameStyle(const Frame& frame);
 // The style of a stack's element: spacing and cross-axis alignment.

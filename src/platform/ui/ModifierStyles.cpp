@@ -94,7 +94,7 @@ void describe(HtmlElement& element, const Node& node) {
 }  // namespace
 
 HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion) {
-    inner.style += placementStyle(Node{}, ParentAxis::column, expansion);
+    inner.style += wrappedPlacementStyle(expansion);
     HtmlElement wrapper;
     wrapper.addClass("tw-w");
     wrapper.body = inner.html();

@@ -26,7 +26,7 @@ button.tw-button:focus-visible{outline:2px solid Highlight;outline-offset:2px}
 .tw-toggle input::after{content:"";position:absolute;top:2px;left:2px;width:18px;height:18px;border-radius:50%;background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.3);transition:left .2s}
 .tw-toggle input:checked{background:var(--tw-tint)}.tw-toggle input:checked::after{left:18px}
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%}
-.tw-scroll{overflow:auto;min-height:0}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
+.tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
 .tw-grid{display:grid;align-items:start}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
 details.tw-disclosure>summary{cursor:pointer}

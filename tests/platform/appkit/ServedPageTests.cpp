@@ -5,6 +5,7 @@
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewHost.h"
 #include "support/browser/HeadlessChromium.h"
 
@@ -185,6 +186,38 @@ TEST_F(ServedPageTest, AMiddleTruncatedTextKeepsItsStartAndItsEndInView) {
             EXPECT_TRUE(text.at("startShows"));
             EXPECT_TRUE(text.at("endShows"));
         }
+    }());
+}
+
+// Lists capped at 120 points, in a scrolling column as tall as its content.
+struct CappedLists {
+    ui::View body() const {
+        using namespace ui;
+        const auto list = [](int rows, std::string id) {
+            std::vector<View> lines;
+            for (int row = 0; row < rows; ++row)
+                lines.push_back(Text(fmt::format("Site {}", row)).frame(Frame::fixed(100, 20)));
+            return ScrollView(VStack(std::move(lines), HorizontalAlignment::leading, 0))
+                .frame(Frame::flexible().withMaxHeight(120))
+                .id(std::move(id));
+        };
+        return ScrollView(
+                   VStack({Text("Blocked sites"), list(30, "long"), list(3, "short")}, HorizontalAlignment::leading, 8))
+            .frame(Frame::fixed(300, 400));
+    }
+};
+
+TEST_F(ServedPageTest, ACappedScrollViewInAColumnAsTallAsItsContentTakesItsContentUpToTheCap) {
+    const auto lists = ui::ViewHost::create(CappedLists{}, mainActor, clock);
+    server->serve("lists", std::make_shared<ServedWindow>(lists, "Lists", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("lists"));
+        co_await tab.waitFor("document.querySelectorAll('.tw-scroll').length === 3");
+        const auto heights = co_await tab.evaluate(
+            "[...document.querySelectorAll('.tw-scroll .tw-scroll')].map((list) => "
+            "list.getBoundingClientRect().height)");
+        EXPECT_NEAR(heights.at(0).get<double>(), 120, 0.5);
+        EXPECT_NEAR(heights.at(1).get<double>(), 60, 0.5);
     }());
 }
 
