@@ -1,5 +1,6 @@
 #include "app/MainTabs.h"
 
+#include "app/RoutinesTab.h"
 #include "blocking/BlockedApps.h"
 #include "blocking/MacRoutine.h"
 #include "design/ErrorDetailsView.h"
@@ -172,6 +173,7 @@ View MainTabs::body(BuildContext& context) const {
             height = root.focusTabContentHeight(context.now());
             break;
         case PopoverTab::routines:
+            content = RoutinesTab{root.inputs.stores, root.services, state};
             height = 780;
             break;
         case PopoverTab::settings:

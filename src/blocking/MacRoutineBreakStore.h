@@ -48,6 +48,8 @@ public:
     // Ends the break at once; the wait for the next one is not shortened.
     void endBreak();
 
+    void clearErrorMessage() { errorMessage_ = std::nullopt; }
+
     // Starts and stores a break; false with `errorMessage` set when refused or not stored.
     bool takeBreak(const WebsiteBlockingSnapshot& snapshot, const std::optional<FocusSession>& focusSession,
                    platform::Instant now);

@@ -1,3 +1,4 @@
+#include "app/RoutinesTab.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/PageServer.h"
@@ -85,6 +86,50 @@ TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
         co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
         co_await tab.waitFor(shows("Sign-in failed") + " && " + shows("The sign-in token is missing an expiration."));
+    }());
+}
+
+TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEditor) {
+    // Monday 10:00 in the account's zone: inside the workday routine's window.
+    clock.setNow(launch + std::chrono::hours(1));
+    auto evening = routineOver("workday");
+    evening.id = "evening";
+    evening.name = "Evening Reading";
+    evening.startTimeHour = 19;
+    evening.endTimeHour = 22;
+    // The tab by itself, served next to the popover, so the test can read where a click leads.
+    PopoverState tabState;
+    const auto tabHost = platform::ui::ViewHost::create(
+        RoutinesTab{contentView().inputs.stores, services,
+                    platform::ui::Binding<PopoverState>{[&] { return tabState; },
+                                                        [&](PopoverState changed) { tabState = changed; }}},
+        mainActor, clock);
+    server->serve("routines", std::make_shared<platform::ServedWindow>(tabHost, "Routines", logger));
+    const auto isMarked = [](std::string_view title) {
+        return "[...document.querySelectorAll('button')].some(b => (b.closest('[title]')?.title === " +
+               nlohmann::json("Edit " + std::string(title)).dump() +
+               " || b.querySelector('[title]')?.title === " + nlohmann::json("Edit " + std::string(title)).dump() +
+               ") && b.innerText.split('\\n').map(l => l.trim()).includes('On'))";
+    };
+
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}},
+                    {routineOver("workday"), evening});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("Deep Work apps"));
+        co_await clickButton(tab, "Routines");
+        co_await tab.waitFor(shows("Available blocking routines.") + " && " + shows("Evening Reading"));
+        co_await tab.waitFor(isMarked("Workday Routine"));
+        EXPECT_FALSE((co_await tab.evaluate(isMarked("Evening Reading"))).get<bool>());
+
+        BrowserTab routines = co_await browser->open(server->pageURL("routines"));
+        co_await routines.waitFor(shows("Evening Reading"));
+        co_await clickButton(routines, "Edit Evening Reading");
+        co_await platform::untilTrue([&] { return tabState.detailScreen.has_value(); });
+        const auto* screen = std::get_if<PopoverDetailScreen::Routine>(&tabState.detailScreen->value);
+        EXPECT_TRUE(screen && screen->routine.id == "evening");
     }());
 }
 
