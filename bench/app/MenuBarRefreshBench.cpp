@@ -4,6 +4,7 @@
 // and redraws the timer.
 #include "app/AppDelegate.h"
 
+#include "app/LargeAccount.h"
 #include "app/MenuBarTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -30,21 +31,9 @@ void refreshOnALargeAccount(benchmark::State& state) {
     delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
     mainActor.runUntilIdle();
 
-    std::vector<WebsiteBlocklist> blocklists;
-    for (int list = 0; list < blocklistCount; ++list) {
-        WebsiteBlocklist blocklist{.id = "blocklist-" + std::to_string(list)};
-        for (int site = 0; site < sitesPerBlocklist; ++site)
-            blocklist.urls.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
-        blocklists.push_back(std::move(blocklist));
-        for (int app = 0; app < appsPerBlocklist; ++app)
-            (void)delegate.menuBarController()->stores().appBlockingSelectionStore->add(
-                MacBlockedApp{.bundleIdentifier = "org.example.app" + std::to_string(list * appsPerBlocklist + app),
-                              .displayName = "App " + std::to_string(app),
-                              .appPath = std::nullopt,
-                              .bookmarkData = std::nullopt,
-                              .addedAt = platform::Instant(clock.now())},
-                "blocklist-" + std::to_string(list));
-    }
+    const std::vector<WebsiteBlocklist> blocklists = largeAccountBlocklists(
+        blocklistCount, sitesPerBlocklist, appsPerBlocklist,
+        *delegate.menuBarController()->stores().appBlockingSelectionStore, platform::Instant(clock.now()));
     std::vector<ScheduledWebsiteBlockingSession> routines;
     for (int routine = 0; routine < routineCount; ++routine)
         routines.push_back(ScheduledWebsiteBlockingSession{

@@ -1,0 +1,97 @@
+// The popover left open on the routines tab of a large account: every
+// once-a-second refresh publishes the enforcement states, which the popover
+// observes, so each one renders the tab again with all its rows and markers.
+#include "app/AppDelegate.h"
+#include "app/ContentView.h"
+
+#include "app/LargeAccount.h"
+#include "app/MenuBarTesting.h"
+#include "platform/appkit/InMemoryOpenPanel.h"
+#include "platform/appkit/InMemoryPasteboard.h"
+#include "platform/foundation/ProcessEnvironment.h"
+#include "platform/ui/ViewHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tidewell::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int routineCount = 300;
+constexpr int blocklistCount = 20;
+constexpr int sitesPerBlocklist = 40;
+
+void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
+    platform::MainActor mainActor;
+    platform::ManualClock clock{testing::startOfTest};
+    platform::InMemoryProcessEnvironment environment;
+    platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
+    const auto url = *platform::URL::fromString("https://tidewell.test/desktop-auth");
+    const auto services = std::make_shared<const PopoverServices>(PopoverServices{
+        std::make_shared<const AppSelectionServices>(AppSelectionServices{
+            mainActor, clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
+        info, [](const platform::URL&) {},
+        std::make_shared<const ErrorDetailsServices>(
+            ErrorDetailsServices{std::make_shared<platform::InMemoryPasteboard>(), url, [](const platform::URL&) {},
+                                 platform::Logger("bench", "popover", std::make_shared<platform::MemoryLogSink>())})});
+
+    testing::InMemoryAppComponents components{mainActor, clock};
+    components.makePopoverContent = [services](const PopoverContentInputs& inputs) {
+        return ContentView{
+            .inputs = inputs, .initialState = {.selectedTab = PopoverTab::routines}, .services = services};
+    };
+    TidewellCommandCenter commandCenter;
+    AppDelegate delegate{components, commandCenter, mainActor, clock};
+    (void)KeychainAuthTokenStore(components.keychain, "service", "account").save(testing::validToken());
+    delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+    mainActor.runUntilIdle();
+
+    // Every blocklist has an application, so the popover shows its tabs rather than the onboarding.
+    const std::vector<WebsiteBlocklist> blocklists = largeAccountBlocklists(
+        blocklistCount, sitesPerBlocklist, 1, *delegate.menuBarController()->stores().appBlockingSelectionStore,
+        platform::Instant(clock.now()));
+    // Half of them run now, half not, in windows that each need the calendar.
+    std::vector<ScheduledWebsiteBlockingSession> routines;
+    for (int routine = 0; routine < routineCount; ++routine)
+        routines.push_back(ScheduledWebsiteBlockingSession{
+            .id = "routine-" + std::to_string(routine),
+            .name = "Routine " + std::to_string(routine),
+            .activated = true,
+            .startTimeHour = routine % 2 == 0 ? 0 : 22,
+            .endTimeHour = 23,
+            .repeatOn = {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()},
+            .blocklistIds = {"blocklist-" + std::to_string(routine % blocklistCount)}});
+    auto& backend = *components.routineBackend;
+    backend.blocklistQueries.back()->deliver(blocklists);
+    backend.filterQueries.back()->deliver({});
+    backend.routineQueries.back()->deliver(routines);
+    backend.settingsQueries.back()->deliver(
+        WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .hasCompletedOnboarding = true});
+    components.focusClient->sessionQueries.back()->deliver(FocusSession{.id = "session"});
+    mainActor.runUntilIdle();
+
+    const auto host = platform::ui::ViewHost::create(components.popover->content, mainActor, clock);
+    if (!host->tree().findText("Available blocking routines.")) {
+        state.SkipWithError("the routines tab is not shown");
+        return;
+    }
+    MenuBarController& controller = *delegate.menuBarController();
+    const std::uint64_t firstRender = host->renderVersion();
+    for (auto _ : state) {
+        clock.setNow(clock.now() + 1s);
+        controller.refresh(platform::Instant(clock.now()));
+        benchmark::DoNotOptimize(&host->tree());
+    }
+    state.counters["rows"] = static_cast<double>(routineCount + 1);
+    // One render per refresh, or the figure would not be what it claims.
+    state.counters["renders/refresh"] =
+        static_cast<double>(host->renderVersion() - firstRender) / static_cast<double>(state.iterations());
+}
+BENCHMARK(refreshWithTheRoutinesTabOpen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tidewell::app
