@@ -159,6 +159,7 @@ TEST_F(SettingsPageTest, TheMenusSettingsEntryAndItsShortcutOpenTheSettingsPage)
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
         co_await tab.waitFor("document.getElementById('tw-menu-button') !== null");
         co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor("document.getElementById('tw-menu').checkVisibility({opacityProperty: true})");
         co_await tab.click("#tw-menu-settings");
         co_await platform::untilTrue([&] { return opened.size() == 1; });
         co_await tab.press(",", true);
