@@ -1,15 +1,9 @@
-#include "app/AppDelegate.h"
-#include "app/MenuBarWindow.h"
-#include "app/ServedMenuBarWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/SystemAppComponents.h"
 #include "app/TidewellSettingsView.h"
 
-#include "app/MenuBarTesting.h"
-#include "platform/appkit/MainActorSteps.h"
+#include "app/support/ServedMenuBarFixture.h"
 #include "platform/foundation/ProcessEnvironment.h"
-#include "platform/ui/Text.h"
-#include "support/browser/HeadlessChromium.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,31 +20,18 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using testing::BrowserTab;
 using testing::countdownSession;
-using testing::HeadlessChromium;
 using testing::startOfTest;
 
-std::string js(std::string_view text) {
-    return nlohmann::json(text).dump();
-}
-
-// The application over in-memory stores, except for its login item: the real
-// autostart entry in a config home of the test's own. Both windows are served
-// on one loopback server and opened in headless Chromium.
-class SettingsPageTest : public ::testing::Test {
+// Both windows served on one loopback server, over in-memory stores except for
+// the login item: the real autostart entry in a config home of the test's own.
+class SettingsPageTest : public testing::ServedMenuBarFixture {
 protected:
     SettingsPageTest() {
-        components.shownStatusItem = window;
-        components.shownPopover = window;
-        components.makePopoverContent = [](const PopoverContentInputs&) {
-            return platform::ui::Text("Popover content");
-        };
         components.launchAtLogin = system.launchAtLoginController();
         window->openSettings = [this] { settings.open(); };
-        testing::launchSignedIn(components, delegate, mainActor);
+        launchSignedIn();
     }
 
-    void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
-    void deliver(std::optional<FocusSession> value) { components.focusClient->sessionQueries.back()->deliver(value); }
     asio::awaitable<BrowserTab> openSettingsPage() {
         BrowserTab tab = co_await browser.open(served.server().pageURL(SettingsWindow::pageName));
         co_await tab.waitFor("document.body.innerText.includes('Check for Updates')");
@@ -75,23 +56,11 @@ protected:
         return (first + ... + (" && " + std::string(rest)));
     }
 
-    platform::MainActor mainActor;
-    platform::ManualClock clock{startOfTest};
     testing::TemporaryFolder home;
     platform::InMemoryProcessEnvironment environment{{{"HOME", home.path().string()},
                                                       {"XDG_CONFIG_HOME", (home / "config").string()},
                                                       {"XDG_DATA_HOME", (home / "data").string()}}};
-    testing::TemporaryFolder runtime;
     SystemAppComponents system{mainActor, clock, environment, runtime.path(), nullptr};
-    testing::InMemoryAppComponents components{mainActor, clock};
-    std::shared_ptr<TidewellCommandCenter> commandCenter = std::make_shared<TidewellCommandCenter>();
-    std::shared_ptr<MenuBarWindow> window = std::make_shared<MenuBarWindow>(commandCenter);
-    std::vector<std::string> opened;
-    std::function<bool(const platform::URL&)> recordOpened = [this](const platform::URL& url) {
-        opened.push_back(url.absoluteString());
-        return true;
-    };
-    ServedMenuBarWindow served{window, mainActor, clock, runtime.path(), recordOpened, components.logger()};
     SettingsWindow settings{served.server(),
                             TidewellSettingsView{.commandCenter = commandCenter,
                                                  .launchAtLoginController = system.launchAtLoginController()},
@@ -100,8 +69,6 @@ protected:
                             runtime.path(),
                             recordOpened,
                             components.logger()};
-    AppDelegate delegate{components, *commandCenter, mainActor, clock};
-    HeadlessChromium browser{mainActor.context()};
 };
 
 TEST_F(SettingsPageTest, EnabledStatesAndCaptionsFollowSignInAndBlockingWithinOneRefresh) {
