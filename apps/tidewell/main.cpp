@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/ContentView.h"
 #include "app/ServedMenuBarWindow.h"
+#include "app/SettingsWindow.h"
 #include "app/SystemAppComponents.h"
 #include "app/TidewellCommandCenter.h"
 #include "app/URLSchemeHandlerEntry.h"
@@ -109,6 +110,10 @@ int run(int argc, char** argv) {
     app::ServedMenuBarWindow window(
         components.menuBarWindow(), mainActor, clock, *runtimeFolder,
         [&opener](const platform::URL& url) { return opener.open(url); }, logger);
+    app::SettingsWindow settings(
+        window.server(), components.settingsView(), mainActor, clock, *runtimeFolder,
+        [&opener](const platform::URL& url) { return opener.open(url); }, logger);
+    components.menuBarWindow()->openSettings = [&settings] { settings.open(); };
     app::AppDelegate delegate(components, app::TidewellCommandCenter::shared(), mainActor, clock);
     instance->setMessageHandler([&delegate](const std::string& later) { delegate.receiveFromSecondStart(later); });
 

@@ -30,6 +30,9 @@ constexpr double margin = 10;
 constexpr double pageWidth = popoverWidth + 2 * margin;
 constexpr double stripHeight = 32;
 
+// The platform's usual shortcut for an application's settings.
+const KeyboardShortcut settingsShortcut{.key = ",", .command = true};
+
 const Color& systemGreen() {
     static const Color green = Color::rgb(0.204, 0.780, 0.349);
     return green;
@@ -91,7 +94,15 @@ struct MenuBarPage {
                                .frame(Frame::fixed(pageWidth, stripHeight))
                                .background(tidewellCardColor());
 
-        const View menu = shownOnlyWhen(menuOpen, VStack({TidewellCommands{commandCenter}})
+        const View settingsEntry = menuEntry("Settings…",
+                                             [weakWindow] {
+                                                 const auto shown = weakWindow.lock();
+                                                 if (shown && shown->openSettings) shown->openSettings();
+                                             })
+                                       .keyboardShortcut(settingsShortcut)
+                                       .identifier("tw-menu-settings");
+        const View menu = shownOnlyWhen(menuOpen, VStack({settingsEntry, Divider(), TidewellCommands{commandCenter}},
+                                                         HorizontalAlignment::leading, 2)
                                                       .padding({6, 0, 6, 0})
                                                       .background(tidewellPopover())
                                                       .clipShape(RoundedRectangle(8))

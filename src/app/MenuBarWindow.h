@@ -33,6 +33,8 @@ public:
     // Opens the page in the browser; run when the popover should show and no page is open.
     std::function<void()> openPage;
     std::function<bool()> isPageOpen;
+    // Opens the Settings window; run by the menu's "Settings…".
+    std::function<void()> openSettings;
 
     bool hasButton() const override { return true; }
     void setAppearance(const StatusItemAppearance& newAppearance) override { appearance = newAppearance; }

@@ -26,12 +26,17 @@ ServedMenuBarWindow::~ServedMenuBarWindow() {
 }
 
 bool ServedMenuBarWindow::openPage() {
-    const auto bootstrap = server_->writeBootstrapFile(runtimeFolder_, pageName);
+    return openServedPage(*server_, runtimeFolder_, pageName, openURL_, logger_);
+}
+
+bool openServedPage(platform::PageServer& server, const std::filesystem::path& runtimeFolder, std::string_view name,
+                    const std::function<bool(const platform::URL&)>& openURL, const platform::Logger& logger) {
+    const auto bootstrap = server.writeBootstrapFile(runtimeFolder, name);
     if (!bootstrap) {
-        logger_.error("Could not write the page's bootstrap file: {}", platform::Public{bootstrap.error().description});
+        logger.error("Could not write the page's bootstrap file: {}", platform::Public{bootstrap.error().description});
         return false;
     }
-    return openURL_(platform::URL::fromFilePath(*bootstrap));
+    return openURL(platform::URL::fromFilePath(*bootstrap));
 }
 
 }  // namespace tidewell::app

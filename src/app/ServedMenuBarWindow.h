@@ -50,4 +50,9 @@ private:
     platform::Cancellable headUpdates_;
 };
 
+// Sends the browser to `server`'s page `name` through an owner-only bootstrap
+// file in `runtimeFolder`; answers whether the browser could be asked.
+bool openServedPage(platform::PageServer& server, const std::filesystem::path& runtimeFolder, std::string_view name,
+                    const std::function<bool(const platform::URL&)>& openURL, const platform::Logger& logger);
+
 }  // namespace tidewell::app

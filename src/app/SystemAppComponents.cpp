@@ -33,6 +33,11 @@ platform::Logger logger(std::string category) {
     return platform::Logger(std::string(platform::tidewellLogSubsystem), std::move(category));
 }
 
+// The process's command center, which outlives everything that holds it here.
+std::shared_ptr<TidewellCommandCenter> sharedCommandCenter() {
+    return std::shared_ptr<TidewellCommandCenter>(std::shared_ptr<void>{}, &TidewellCommandCenter::shared());
+}
+
 }  // namespace
 
 platform::URL blockedPageURL(const platform::URL& signInURL) {
@@ -53,8 +58,7 @@ SystemAppComponents::SystemAppComponents(platform::MainActor& mainActor, platfor
       directories_(environment),
       runtimeFolder_(std::move(runtimeFolder)),
       makePopoverContent_(std::move(makePopoverContent)),
-      menuBarWindow_(std::make_shared<MenuBarWindow>(
-          std::shared_ptr<TidewellCommandCenter>(std::shared_ptr<void>{}, &TidewellCommandCenter::shared()))) {
+      menuBarWindow_(std::make_shared<MenuBarWindow>(sharedCommandCenter())) {
     const auto defaultsFile = platform::JsonFileUserDefaults::defaultFileURL(directories_);
     userDefaults_ = std::make_shared<platform::JsonFileUserDefaults>(
         defaultsFile.value_or(std::filesystem::temp_directory_path() / "Tidewell" / "UserDefaults.json"), clock.now(),
@@ -74,6 +78,11 @@ std::shared_ptr<LaunchAtLoginController> SystemAppComponents::launchAtLoginContr
                                                         logger("LaunchAtLogin"))),
         std::make_unique<UserDefaultsLaunchAtLoginPreferences>(userDefaults_));
     return launchAtLoginController_;
+}
+
+TidewellSettingsView SystemAppComponents::settingsView() {
+    return TidewellSettingsView{.commandCenter = sharedCommandCenter(),
+                                .launchAtLoginController = launchAtLoginController()};
 }
 
 std::shared_ptr<UpdateChecking> SystemAppComponents::makeUpdateController() {

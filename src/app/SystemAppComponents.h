@@ -5,6 +5,7 @@
 #include "app/DesktopPanelStatusItem.h"
 #include "app/MenuBarWindow.h"
 #include "app/PopoverContentInputs.h"
+#include "app/TidewellSettingsView.h"
 #include "blocking/BrowserBridgeServer.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
@@ -40,6 +41,8 @@ public:
     MenuBarController::Parts makeMenuBarParts() override;
 
     const std::shared_ptr<MenuBarWindow>& menuBarWindow() const { return menuBarWindow_; }
+    // The Settings window's content, over the shared command center and login item.
+    TidewellSettingsView settingsView();
 
 private:
     std::shared_ptr<ConvexFocusSessionClient> makeBackendFacade() const;

@@ -5,7 +5,9 @@
 #include "platform/ui/KeyboardShortcut.h"
 #include "platform/ui/View.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace tidewell::app {
 
@@ -20,5 +22,8 @@ struct TidewellCommands {
 
     platform::ui::View body(platform::ui::BuildContext& context) const;
 };
+
+// One entry of a menu in the page's strip.
+platform::ui::View menuEntry(std::string title, std::function<void()> action);
 
 }  // namespace tidewell::app

@@ -1,11 +1,4 @@
-#include "app/AppDelegate.h"
-#include "app/MenuBarWindow.h"
-#include "app/ServedMenuBarWindow.h"
-
-#include "app/MenuBarTesting.h"
-#include "platform/appkit/MainActorSteps.h"
-#include "platform/ui/Text.h"
-#include "support/browser/HeadlessChromium.h"
+#include "app/support/ServedMenuBarFixture.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,25 +15,11 @@ using testing::countdownSession;
 using testing::HeadlessChromium;
 using testing::startOfTest;
 
-std::string js(std::string_view text) {
-    return nlohmann::json(text).dump();
-}
-
-// The application over in-memory stores, its menu-bar window served on
-// loopback and opened in headless Chromium.
-class MenuBarPageTest : public ::testing::Test {
+// The menu-bar window's page, launched signed in.
+class MenuBarPageTest : public testing::ServedMenuBarFixture {
 protected:
-    MenuBarPageTest() {
-        components.shownStatusItem = window;
-        components.shownPopover = window;
-        components.makePopoverContent = [](const PopoverContentInputs&) {
-            return platform::ui::Text("Popover content");
-        };
-        testing::launchSignedIn(components, delegate, mainActor);
-    }
+    MenuBarPageTest() { launchSignedIn(); }
 
-    void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
-    void deliver(std::optional<FocusSession> value) { components.focusClient->sessionQueries.back()->deliver(value); }
     asio::awaitable<BrowserTab> openPage() {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
@@ -71,25 +50,6 @@ protected:
             "[...document.querySelectorAll('#tw-menu button')].find((b) => b.innerText.trim() === {})?.disabled === {}",
             js(entry), disabled ? "true" : "false");
     }
-
-    platform::MainActor mainActor;
-    platform::ManualClock clock{startOfTest};
-    testing::InMemoryAppComponents components{mainActor, clock};
-    std::shared_ptr<TidewellCommandCenter> commandCenter = std::make_shared<TidewellCommandCenter>();
-    std::shared_ptr<MenuBarWindow> window = std::make_shared<MenuBarWindow>(commandCenter);
-    testing::TemporaryFolder runtime;
-    std::vector<std::string> opened;
-    ServedMenuBarWindow served{window,
-                               mainActor,
-                               clock,
-                               runtime.path(),
-                               [this](const platform::URL& url) {
-                                   opened.push_back(url.absoluteString());
-                                   return true;
-                               },
-                               components.logger()};
-    AppDelegate delegate{components, *commandCenter, mainActor, clock};
-    HeadlessChromium browser{mainActor.context()};
 };
 
 TEST_F(MenuBarPageTest, TheStripFollowsTheSessionAndTogglesThePopover) {

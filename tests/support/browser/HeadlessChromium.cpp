@@ -55,8 +55,9 @@ std::string waitScript(const std::string& condition, std::chrono::milliseconds d
            "  const check = () => { if (holds()) { observer.disconnect(); resolve(true); } };"
            "  const observer = new MutationObserver(check);"
            "  observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
-           // Loading ends without touching the DOM.
+           // Loading ends, and transitions finish, without touching the DOM.
            "  document.addEventListener('readystatechange', check);"
+           "  for (const type of ['transitionend', 'transitioncancel']) document.addEventListener(type, check, true);"
            "  setTimeout(() => { observer.disconnect(); holds() ? resolve(true) : reject(new Error("
            "    'still false: ' + " +
            jsString(condition) + ")); }, " + std::to_string(deadline.count() * 3 / 4) +

@@ -1,0 +1,159 @@
+#include "app/SettingsWindow.h"
+#include "app/SystemAppComponents.h"
+#include "app/TidewellSettingsView.h"
+
+#include "app/support/ServedMenuBarFixture.h"
+#include "platform/foundation/ProcessEnvironment.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tidewell::app {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using testing::BrowserTab;
+using testing::countdownSession;
+using testing::startOfTest;
+
+// Both windows served on one loopback server, over in-memory stores except for
+// the login item: the real autostart entry in a config home of the test's own.
+class SettingsPageTest : public testing::ServedMenuBarFixture {
+protected:
+    SettingsPageTest() {
+        components.launchAtLogin = system.launchAtLoginController();
+        window->openSettings = [this] { settings.open(); };
+        launchSignedIn();
+    }
+
+    asio::awaitable<BrowserTab> openSettingsPage() {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(SettingsWindow::pageName));
+        co_await tab.waitFor("document.body.innerText.includes('Check for Updates')");
+        co_return tab;
+    }
+
+    std::filesystem::path autostartEntry() const { return home / "config" / "autostart" / "tidewell.desktop"; }
+    static std::string buttonIs(std::string_view title, bool enabled) {
+        return fmt::format(
+            "[...document.querySelectorAll('button')].find((b) => b.innerText.trim() === {})?.disabled === {}",
+            js(title), enabled ? "false" : "true");
+    }
+    static std::string shows(std::string_view text, bool shown = true) {
+        return fmt::format("{}document.body.innerText.includes({})", shown ? "" : "!", js(text));
+    }
+    static std::string loginToggleIs(bool on) {
+        return fmt::format("document.querySelector('input[type=checkbox]')?.checked === {}", on ? "true" : "false");
+    }
+    // GCC 12 cannot keep an initializer list in a coroutine frame, hence the pack.
+    template <class... Conditions>
+    static std::string allOf(const std::string& first, const Conditions&... rest) {
+        return (first + ... + (" && " + std::string(rest)));
+    }
+
+    testing::TemporaryFolder home;
+    platform::InMemoryProcessEnvironment environment{{{"HOME", home.path().string()},
+                                                      {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                      {"XDG_DATA_HOME", (home / "data").string()}}};
+    SystemAppComponents system{mainActor, clock, environment, runtime.path(), nullptr};
+    SettingsWindow settings{served.server(),
+                            TidewellSettingsView{.commandCenter = commandCenter,
+                                                 .launchAtLoginController = system.launchAtLoginController()},
+                            mainActor,
+                            clock,
+                            runtime.path(),
+                            recordOpened,
+                            components.logger()};
+};
+
+TEST_F(SettingsPageTest, EnabledStatesAndCaptionsFollowSignInAndBlockingWithinOneRefresh) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettingsPage();
+        co_await tab.waitFor(allOf(buttonIs("Advance Focus Timer", true), shows("Uses the current timer state."),
+                                   buttonIs("Quit Tidewell", true), buttonIs("Clear Local App Blocking Data", false),
+                                   shows("Clears local app selections stored on this Mac."),
+                                   shows("Quit is unavailable while Tidewell is actively blocking.", false)));
+
+        deliver(countdownSession(FocusSessionState::focus, 1500s));
+        co_await tab.waitFor(allOf(buttonIs("Quit Tidewell", false),
+                                   shows("Quit is unavailable while Tidewell is actively blocking."),
+                                   shows("Local app blocking data can be cleared after the active block ends.")));
+
+        // The period ends: the next tick of the one-second refresh lifts the block.
+        clock.advance(1500s);
+        co_await tab.waitFor(allOf(buttonIs("Quit Tidewell", true),
+                                   shows("Quit is unavailable while Tidewell is actively blocking.", false),
+                                   shows("Clears local app selections stored on this Mac.")));
+
+        components.auth->signOut();
+        co_await tab.waitFor(allOf(buttonIs("Advance Focus Timer", false),
+                                   shows("Sign in from the menu bar before using timer commands.")));
+    }());
+}
+
+TEST_F(SettingsPageTest, TheToggleWritesAndRemovesTheAutostartEntry) {
+    // The first launch turned launching at login on by itself; the user then removes the entry by hand.
+    ASSERT_TRUE(std::filesystem::exists(autostartEntry()));
+    std::filesystem::remove(autostartEntry());
+    run([&]() -> asio::awaitable<void> {
+        // Opening the page reads the login item again.
+        BrowserTab tab = co_await openSettingsPage();
+        co_await tab.waitFor(loginToggleIs(false));
+
+        co_await tab.click("input[type=checkbox]");
+        co_await tab.waitFor(loginToggleIs(true));
+        EXPECT_TRUE(std::filesystem::exists(autostartEntry()));
+        std::ifstream file(autostartEntry());
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_NE(text.str().find("\nExec="), std::string::npos);
+        EXPECT_EQ(std::filesystem::status(autostartEntry()).permissions() & std::filesystem::perms::group_all,
+                  std::filesystem::perms::none);
+
+        co_await tab.click("input[type=checkbox]");
+        co_await tab.waitFor(loginToggleIs(false));
+        EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
+    }());
+}
+
+TEST_F(SettingsPageTest, TheMenusSettingsEntryAndItsShortcutOpenTheSettingsPage) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-menu-button') !== null");
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor("document.getElementById('tw-menu').checkVisibility({opacityProperty: true})");
+        co_await tab.click("#tw-menu-settings");
+        co_await platform::untilTrue([&] { return opened.size() == 1; });
+        co_await tab.press(",", true);
+        co_await platform::untilTrue([&] { return opened.size() == 2; });
+
+        // What the browser is sent to is the bootstrap file, never the page's secret address.
+        EXPECT_EQ(opened[0], opened[1]);
+        EXPECT_TRUE(opened[0].starts_with("file://" + runtime.path().string()));
+        EXPECT_EQ(opened[0].find(served.server().pageURL(SettingsWindow::pageName)), std::string::npos);
+        BrowserTab settingsTab = co_await browser.open(opened[0]);
+        co_await settingsTab.waitFor(allOf("document.title === 'Tidewell Settings'", shows("Check for Updates")));
+    }());
+    EXPECT_EQ(served.server().connectionCount(SettingsWindow::pageName), 1u);
+}
+
+TEST_F(SettingsPageTest, AWrongSecretOrHostIsRefused) {
+    const std::string page = served.server().pageURL(SettingsWindow::pageName);
+    const std::string origin = fmt::format("http://127.0.0.1:{}", served.server().port());
+    const std::string secret = page.substr(origin.size() + 1, 64);
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(origin + "/" + std::string(64, '0') + "/settings/");
+        co_await tab.waitFor(shows("This Tidewell page has expired"));
+        co_await tab.navigate(fmt::format("http://localhost:{}/{}/settings/", served.server().port(), secret));
+        co_await tab.waitFor(shows("Wrong address"));
+    }());
+    EXPECT_EQ(served.server().connectionCount(SettingsWindow::pageName), 0u);
+}
+
+}  // namespace
+}  // namespace tidewell::app
