@@ -204,9 +204,9 @@ TEST_F(SettingsTabPageTest, ALocalBuildOpensTheAdminPanelAndAFocusPreviewShowsIn
         co_await tab.waitFor(shows("Admin panel") + " && " + shows("Diagnostics") + " && " + shows("user_7"));
         co_await clickButton(tab, "Focus", "#tw-popover details");
         co_await platform::untilTrue([&] { return components.focus->previewSession->has_value(); });
-        co_await tab.waitFor(stripShows("23:55"));
+        co_await tab.waitFor(stripShows("25:00"));
         clock.advance(4s);
-        co_await tab.waitFor(stripShows("23:51"));
+        co_await tab.waitFor(stripShows("24:56"));
         EXPECT_TRUE(lastAppliedDomains().empty()) << "a preview blocks nothing";
         clock.advance(1s);
         co_await tab.waitFor("document.querySelector('#tw-status-item svg') !== null && " + stripShows(""));
