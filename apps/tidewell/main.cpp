@@ -5,6 +5,7 @@
 #include "account/OpenURLWithWorkspace.h"
 #include "app/AppDelegate.h"
 #include "app/ContentView.h"
+#include "app/LocalDevelopmentEnvironment.h"
 #include "app/ServedMenuBarWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/SystemAppComponents.h"
@@ -102,9 +103,13 @@ int run(int argc, char** argv) {
                                  .logger = logger}),
     });
     app::SystemAppComponents components(
-        mainActor, clock, environment, *runtimeFolder, [popoverServices](const app::PopoverContentInputs& inputs) {
-            return platform::ui::View(
-                app::ContentView{.inputs = inputs, .initialState = {}, .services = popoverServices});
+        mainActor, clock, environment, *runtimeFolder,
+        [popoverServices,
+         isLocalBuild = app::isLocalDevelopmentEnvironment(resolveBuildEnvironment(), resolveSignInURL(environment))](
+            const app::PopoverContentInputs& inputs) {
+            // A local build opens the settings tab's debug panel from the start.
+            return platform::ui::View(app::ContentView{
+                .inputs = inputs, .initialState = {.isAdminPanelExpanded = isLocalBuild}, .services = popoverServices});
         });
     const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(), logger);
     app::ServedMenuBarWindow window(

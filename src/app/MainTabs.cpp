@@ -1,6 +1,7 @@
 #include "app/MainTabs.h"
 
 #include "app/RoutinesTab.h"
+#include "app/SettingsTab.h"
 #include "blocking/BlockedApps.h"
 #include "blocking/MacRoutine.h"
 #include "design/ErrorDetailsView.h"
@@ -177,7 +178,7 @@ View MainTabs::body(BuildContext& context) const {
             height = 780;
             break;
         case PopoverTab::settings:
-            content = VStack({}, HorizontalAlignment::leading, 14);
+            content = SettingsTab{token, root, state};
             height = current.isAdminPanelExpanded ? 760 : 700;
             break;
     }

@@ -1,0 +1,217 @@
+#include "account/Configuration.h"
+#include "app/AppDelegate.h"
+#include "app/ContentView.h"
+#include "app/LocalDevelopmentEnvironment.h"
+#include "app/MenuBarWindow.h"
+#include "app/ServedMenuBarWindow.h"
+
+#include "app/MenuBarTesting.h"
+#include "platform/appkit/InMemoryOpenPanel.h"
+#include "platform/appkit/InMemoryPasteboard.h"
+#include "platform/appkit/MainActorSteps.h"
+#include "platform/foundation/ProcessEnvironment.h"
+#include "support/browser/HeadlessChromium.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace tidewell::app {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using testing::BrowserTab;
+using testing::countdownSession;
+using testing::HeadlessChromium;
+using testing::startOfTest;
+
+std::string js(std::string_view text) {
+    return nlohmann::json(text).dump();
+}
+
+// The popover's button whose words are `text`, found in the page.
+std::string buttonNamed(std::string_view text, std::string_view within = "#tw-popover") {
+    return fmt::format("[...document.querySelectorAll('{} button')].find((b) => b.innerText.trim() === {})", within,
+                       js(text));
+}
+
+// The whole application in a local development build, its real popover in the
+// menu-bar page, signed in with setup done, opened in headless Chromium.
+class SettingsTabPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+        components.shownStatusItem = window;
+        components.shownPopover = window;
+        components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
+            const bool isLocalBuild =
+                isLocalDevelopmentEnvironment(resolveBuildEnvironment(info), resolveSignInURL(environment, info));
+            return platform::ui::View(ContentView{
+                .inputs = inputs, .initialState = {.isAdminPanelExpanded = isLocalBuild}, .services = services});
+        };
+        // The Deep Work blocklist has an app, so no app setup stands before the tabs.
+        MacAppBlockingSelectionStore(components.folder / "MacAppBlockingSelections.json", startOfTest,
+                                     components.logger())
+            .add(MacBlockedApp{.bundleIdentifier = "steam",
+                               .displayName = "Steam",
+                               .appPath = "/steam.desktop",
+                               .bookmarkData = std::nullopt,
+                               .addedAt = platform::Instant(startOfTest)},
+                 "deep")
+            .value();
+        ASSERT_TRUE(
+            KeychainAuthTokenStore(components.keychain, "service", "account")
+                .save(testing::jwt(fmt::format(
+                    R"({{"sub":"user_7","email":"ada@example.com","exp":{}}})",
+                    std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch() + 24h).count()))));
+        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        mainActor.runUntilIdle();
+        auto& backend = *components.routineBackend;
+        backend.blocklistQueries.back()->deliver(
+            std::vector{WebsiteBlocklist{.id = "deep", .name = "Deep Work", .urls = {"a.example"}}});
+        backend.filterQueries.back()->deliver({});
+        backend.routineQueries.back()->deliver(std::vector<ScheduledWebsiteBlockingSession>{});
+        backend.settingsQueries.back()->deliver(
+            WebsiteBlockingUserSettings{.timezone = "UTC", .hasCompletedOnboarding = true});
+        deliver(FocusSession{.id = "session", .state = FocusSessionState::idle, .blocklistIds = {"deep"}});
+    }
+
+    void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
+    void deliver(std::optional<FocusSession> value) {
+        components.focusClient->sessionQueries.back()->deliver(value);
+        mainActor.runUntilIdle();
+    }
+    // The blocked domains the browsers were last told of.
+    std::vector<std::string> lastAppliedDomains() const {
+        const auto& applied = components.websiteController->applied;
+        return applied.empty() ? std::vector<std::string>{} : applied.back();
+    }
+
+    // The page with the popover open on the settings tab.
+    asio::awaitable<BrowserTab> openSettings() {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(buttonNamed("Settings") + " !== undefined");
+        co_await clickButton(tab, "Settings");
+        co_await tab.waitFor(shows("Session") + " && " + shows("Update user settings"));
+        co_return tab;
+    }
+    // Clicks the button as a pointer would, found again by its stable node id
+    // so that a body update meanwhile does not lose it.
+    static asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text,
+                                             std::string_view within = "#tw-popover") {
+        co_await tab.waitUntilSettled();
+        const auto node = co_await tab.evaluate("(() => { const b = " + buttonNamed(text, within) +
+                                                "; b.scrollIntoView({block: 'center'}); "
+                                                "return b.closest('[data-node]').getAttribute('data-node'); })()");
+        co_await tab.click(fmt::format("[data-node={}]", js(node.get<std::string>())));
+    }
+    static std::string shows(std::string_view text) {
+        return "document.getElementById('tw-popover').innerText.includes(" + js(text) + ")";
+    }
+    static std::string stripShows(std::string_view text) {
+        return fmt::format("document.getElementById('tw-status-item')?.innerText.trim() === {}", js(text));
+    }
+    static std::string helpOf(std::string_view button) { return buttonNamed(button) + ".closest('[title]')?.title"; }
+
+    platform::MainActor mainActor;
+    platform::ManualClock clock{startOfTest};
+    platform::InMemoryProcessEnvironment environment;
+    platform::InfoDictionary info{{{"TWBuildEnvironment", std::string("local")}}};
+    std::vector<std::string> opened;
+    std::shared_ptr<const PopoverServices> services = std::make_shared<const PopoverServices>(PopoverServices{
+        std::make_shared<const AppSelectionServices>(AppSelectionServices{
+            mainActor, clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
+        info, [this](const platform::URL& page) { opened.push_back(page.absoluteString()); },
+        std::make_shared<const ErrorDetailsServices>(
+            ErrorDetailsServices{std::make_shared<platform::InMemoryPasteboard>(),
+                                 *platform::URL::fromString("https://tidewell.test/desktop-auth"),
+                                 [this](const platform::URL& page) { opened.push_back(page.absoluteString()); },
+                                 platform::Logger("test", "test", std::make_shared<platform::MemoryLogSink>())})});
+    testing::InMemoryAppComponents components{mainActor, clock};
+    std::shared_ptr<TidewellCommandCenter> commandCenter = std::make_shared<TidewellCommandCenter>();
+    std::shared_ptr<MenuBarWindow> window = std::make_shared<MenuBarWindow>(commandCenter);
+    testing::TemporaryFolder runtime;
+    ServedMenuBarWindow served{window,
+                               mainActor,
+                               clock,
+                               runtime.path(),
+                               [this](const platform::URL& url) {
+                                   opened.push_back(url.absoluteString());
+                                   return true;
+                               },
+                               components.logger()};
+    AppDelegate delegate{components, *commandCenter, mainActor, clock};
+    HeadlessChromium browser{mainActor.context()};
+};
+
+TEST_F(SettingsTabPageTest, SigningOutWhileNothingBlocksReturnsToSignInAndEmptiesEnforcement) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettings();
+        co_await tab.waitFor(shows("ada@example.com") + " && " + buttonNamed("Sign out") + ".disabled === false && " +
+                             helpOf("Sign out") + " === 'Sign out'");
+        co_await clickButton(tab, "Sign out");
+        co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
+    }());
+    EXPECT_TRUE(lastAppliedDomains().empty());
+    EXPECT_EQ(components.auth->token(), nullptr);
+}
+
+TEST_F(SettingsTabPageTest, WhileBlockingBothButtonsRefuseAndAForgedPressChangesNothing) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettings();
+        deliver(countdownSession(FocusSessionState::focus, 1500s));
+        co_await tab.waitFor(
+            buttonNamed("Sign out") + ".disabled && " + buttonNamed("Quit Tidewell") + ".disabled && " +
+            helpOf("Sign out") + " === " + js("Sign out is unavailable while Tidewell is blocking.") + " && " +
+            helpOf("Quit Tidewell") +
+            " === " + js("Quit is unavailable while Tidewell is blocking or managing a routine break."));
+
+        // A second socket of the page's own origin presses "Sign out" at the
+        // version the server just sent, then collapses the admin panel; the
+        // collapse shows that the press before it was handled.
+        const auto sent = co_await tab.evaluate(R"js(new Promise((resolve) => {
+              const node = )js" + buttonNamed("Sign out") +
+                                                R"js(.closest('[data-node]').getAttribute('data-node');
+              const panelNode = document.querySelector('#tw-popover details > summary').getAttribute('data-node');
+              const address = new URL('socket', location.href);
+              address.protocol = 'ws:';
+              const socket = new WebSocket(address);
+              socket.onmessage = (event) => {
+                const message = JSON.parse(event.data);
+                if (message.type !== 'body') return;
+                socket.send(JSON.stringify({type: 'interaction', node, version: message.version, action: 'press'}));
+                socket.send(JSON.stringify({type: 'interaction', node: panelNode, version: message.version,
+                                            action: 'expand', value: false}));
+                resolve(true);
+              };
+              socket.onerror = () => resolve(false);
+            }))js");
+        EXPECT_EQ(sent, true);
+        co_await tab.waitFor("!" + shows("Diagnostics"));
+    }());
+    EXPECT_NE(components.auth->token(), nullptr);
+    EXPECT_EQ(lastAppliedDomains(), std::vector<std::string>{"a.example"});
+}
+
+TEST_F(SettingsTabPageTest, ALocalBuildOpensTheAdminPanelAndAFocusPreviewShowsInTheStripForFiveSeconds) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettings();
+        co_await tab.waitFor(shows("Admin panel") + " && " + shows("Diagnostics") + " && " + shows("user_7"));
+        co_await clickButton(tab, "Focus", "#tw-popover details");
+        co_await platform::untilTrue([&] { return components.focus->previewSession->has_value(); });
+        co_await tab.waitFor(stripShows("25:00"));
+        clock.advance(4s);
+        co_await tab.waitFor(stripShows("24:56"));
+        EXPECT_TRUE(lastAppliedDomains().empty()) << "a preview blocks nothing";
+        clock.advance(1s);
+        co_await tab.waitFor("document.querySelector('#tw-status-item svg') !== null && " + stripShows(""));
+    }());
+}
+
+}  // namespace
+}  // namespace tidewell::app
