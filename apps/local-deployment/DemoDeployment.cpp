@@ -22,6 +22,7 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     };
     server->serve(std::move(backend));
     server->keep_no_records();
+    server->send_heartbeats();
     return std::unique_ptr<DemoDeployment>(new DemoDeployment(std::move(account), std::move(server)));
 }
 

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <condition_variable>
 #include <deque>
@@ -134,6 +135,16 @@ public:
         }
     }
 
+    void send_heartbeats(std::chrono::milliseconds interval) {
+        heartbeat_.expires_after(interval);
+        heartbeat_.async_wait([this, interval](const boost::system::error_code& error) {
+            if (error) return;
+            for (auto& [session, connection] : connections_)
+                connection->session->enqueue(DeploymentSession::Text{json{{"type", "Ping"}}.dump()});
+            send_heartbeats(interval);
+        });
+    }
+
     void set_query_value(const std::string& udf_path, json value) {
         if (!backend_) throw std::logic_error("fake deployment: set_query_value needs serve()");
         backend_->query_values[udf_path] = value;
@@ -224,6 +235,7 @@ private:
     std::optional<asio::ssl::context> tls_;
     asio::io_context io_;
     tcp::acceptor acceptor_{io_};
+    asio::steady_timer heartbeat_{io_};
     std::thread thread_;
 };
 
@@ -426,6 +438,10 @@ std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json
 
 void FakeDeployment::set_query_value(const std::string& udf_path, json value) {
     server_->on_server([&] { server_->set_query_value(udf_path, std::move(value)); });
+}
+
+void FakeDeployment::send_heartbeats(std::chrono::milliseconds interval) {
+    server_->on_server([&] { server_->send_heartbeats(interval); });
 }
 
 void FakeDeployment::fail_query(const std::string& udf_path, const std::string& message) {

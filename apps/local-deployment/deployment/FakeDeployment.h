@@ -102,6 +102,10 @@ public:
     // While serving: the query's new value, kept for later subscriptions and
     // pushed at once to every open connection that holds the query.
     void set_query_value(const std::string& udf_path, nlohmann::json value);
+    // From now on sends every open connection a Ping message every
+    // `interval`, as a deployment does: a client takes a server that says
+    // nothing for 30 seconds for gone and connects again.
+    void send_heartbeats(std::chrono::milliseconds interval = std::chrono::seconds(15));
     // The query's failure, pushed to every open connection that holds it;
     // later subscriptions get the kept value again.
     void fail_query(const std::string& udf_path, const std::string& message);

@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -88,6 +89,21 @@ TEST_F(ConnectionTest, WritesTextFramesAndYieldsEveryKindOfServerFrameInOrder) {
     EXPECT_EQ(close.body->code, 1000);
     EXPECT_EQ(close.body->reason, "bye");
     EXPECT_FALSE(run(socket.incoming().receive())) << "the stream ends after a close frame";
+}
+
+TEST_F(ConnectionTest, AHeartbeatingDeploymentKeepsSpeakingToEveryIdleConnection) {
+    auto deployment = FakeDeployment::start();
+    auto first = connect(deployment->sync_url());
+    auto second = connect(deployment->sync_url());
+    ASSERT_TRUE(first && second);
+    deployment->wait_until_open_connections_are(2);
+
+    deployment->send_heartbeats(std::chrono::milliseconds(20));
+
+    for (auto* connection : {&**first, &**second}) {
+        for (int beat = 0; beat < 2; ++beat)
+            EXPECT_EQ(std::get<IncomingText>(next_item(*connection)).text, R"({"type":"Ping"})");
+    }
 }
 
 TEST_F(ConnectionTest, EndsOfTheConnectionAsTheStreamReportsThem) {
