@@ -6,6 +6,7 @@
 #include "app/MenuBarWindow.h"
 #include "app/PopoverContentInputs.h"
 #include "blocking/BrowserBridgeServer.h"
+#include "platform/appkit/Application.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -40,6 +41,8 @@ public:
     MenuBarController::Parts makeMenuBarParts() override;
 
     const std::shared_ptr<MenuBarWindow>& menuBarWindow() const { return menuBarWindow_; }
+    // The quit road the menu-bar controller asks to terminate through.
+    platform::Application& application() { return application_; }
 
 private:
     std::shared_ptr<ConvexFocusSessionClient> makeBackendFacade() const;
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<FocusSessionStore> focusSessionStore_;
     std::shared_ptr<MenuBarWindow> menuBarWindow_;
     std::shared_ptr<DesktopPanelStatusItem> statusItem_;
+    platform::Application application_;
     // Lives as long as the tab controllers that read from it.
     std::unique_ptr<BrowserBridgeServer> browserBridge_;
 };

@@ -33,6 +33,9 @@ protected:
     MenuBarPageTest() {
         components.shownStatusItem = window;
         components.shownPopover = window;
+        components.alerts = window;
+        components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
+        components.application.onTerminate = [this] { ++terminations; };
         components.makePopoverContent = [](const PopoverContentInputs&) {
             return platform::ui::Text("Popover content");
         };
@@ -79,6 +82,7 @@ protected:
     std::shared_ptr<MenuBarWindow> window = std::make_shared<MenuBarWindow>(commandCenter);
     testing::TemporaryFolder runtime;
     std::vector<std::string> opened;
+    int terminations = 0;
     ServedMenuBarWindow served{window,
                                mainActor,
                                clock,
@@ -144,6 +148,31 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
         co_await tab.waitFor(isShown("tw-menu", false));
         co_await pressKey(tab, "D", "KeyD", 2 | 8, 68);
         co_await tab.waitFor(isShown("tw-popover", true));
+    }());
+}
+
+TEST_F(MenuBarPageTest, ARefusedQuitShowsTheAlertOnEveryPageUntilItsButtonIsPressed) {
+    const std::string alertShown =
+        "document.getElementById('tw-alert')?.innerText.includes('Tidewell is protecting an active boundary') && "
+        "document.getElementById('tw-alert').innerText.includes('Quit is unavailable until the active focus session, "
+        "routine, or routine break ends.')";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openPage();
+        BrowserTab other = co_await openPage();
+        deliver(countdownSession(FocusSessionState::focus, 1500s));
+        co_await tab.waitFor(stripShows("25:00"));
+
+        // As SIGINT or SIGTERM asks.
+        components.application.terminate();
+        co_await tab.waitFor(alertShown);
+        co_await other.waitFor(alertShown);
+        EXPECT_EQ(terminations, 0);
+
+        co_await tab.click("#tw-alert button");
+        co_await tab.waitFor("document.getElementById('tw-alert') === null");
+        co_await other.waitFor("document.getElementById('tw-alert') === null");
+        EXPECT_EQ(terminations, 0);
+        EXPECT_TRUE(delegate.menuBarController()->quitState().isBlocking());
     }());
 }
 
