@@ -12,7 +12,7 @@
 #include "app/TidewellCommandCenter.h"
 #include "app/URLSchemeHandlerEntry.h"
 #include "platform/appkit/Application.h"
-#include "platform/appkit/InMemoryPasteboard.h"
+#include "platform/appkit/PagePasteboard.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/appkit/URLOpener.h"
@@ -89,15 +89,15 @@ int run(int argc, char** argv) {
     if (std::holds_alternative<platform::SingleInstance::Forwarded>(*claim)) return 0;
     const auto instance = std::move(std::get<std::unique_ptr<platform::SingleInstance>>(*claim));
 
+    const auto pasteboard = std::make_shared<platform::PagePasteboard>(logger);
     const auto popoverServices = std::make_shared<const app::PopoverServices>(app::PopoverServices{
         .appSelection = std::make_shared<const AppSelectionServices>(AppSelectionServices{
             mainActor, clock, environment, std::make_shared<platform::UnavailableOpenPanel>(mainActor),
             std::string(app::URLSchemeHandlerEntry::desktopEntryId)}),
         .info = platform::InfoDictionary::main(),
         .openURL = openURLWithWorkspace,
-        // No system clipboard is wired in yet: copies stay within the running app.
         .errorDetails = std::make_shared<const ErrorDetailsServices>(
-            ErrorDetailsServices{.pasteboard = std::make_shared<platform::InMemoryPasteboard>(),
+            ErrorDetailsServices{.pasteboard = pasteboard,
                                  .signInURL = resolveSignInURL(environment),
                                  .openURL = openURLWithWorkspace,
                                  .logger = logger}),
@@ -119,11 +119,14 @@ int run(int argc, char** argv) {
         window.server(), components.settingsView(), mainActor, clock, *runtimeFolder,
         [&opener](const platform::URL& url) { return opener.open(url); }, logger);
     components.menuBarWindow()->openSettings = [&settings] { settings.open(); };
+    pasteboard->copyToActingPage = [&window](std::string_view text) {
+        return window.server().copyToClipboardOfActingPage(text);
+    };
     app::AppDelegate delegate(components, app::TidewellCommandCenter::shared(), mainActor, clock);
     instance->setMessageHandler([&delegate](const std::string& later) { delegate.receiveFromSecondStart(later); });
 
-    platform::Application application;
-    application.shouldTerminate = [] { return platform::TerminateReply::terminateNow; };
+    platform::Application& application = components.application();
+    application.shouldTerminate = [&delegate] { return delegate.applicationShouldTerminate(); };
     application.onTerminate = [&mainActor] { mainActor.stop(); };
     boost::asio::signal_set signals(mainActor.context(), SIGINT, SIGTERM);
     quitOnSignals(signals, application);

@@ -39,6 +39,12 @@ void AppDelegate::open(const std::vector<platform::URL>& urls) {
     });
 }
 
+platform::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (!menuBarController_) return platform::TerminateReply::terminateNow;
+    return menuBarController_->terminationGuard().shouldAllowTermination() ? platform::TerminateReply::terminateNow
+                                                                           : platform::TerminateReply::terminateCancel;
+}
+
 void AppDelegate::receiveFromSecondStart(std::string_view message) {
     if (message == showMessage) {
         commandCenter_.showTidewell();

@@ -5,6 +5,7 @@
 #include "app/AppComponents.h"
 #include "app/MenuBarController.h"
 #include "app/TidewellCommandCenter.h"
+#include "platform/appkit/Application.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -34,6 +35,11 @@ public:
     // Hands the first URL, the sign-in callback, to the auth store in a task
     // of its own; the others are ignored.
     void open(const std::vector<platform::URL>& urls);
+
+    // Every request to terminate, the quit command's and the system's: refused
+    // with the blocked-quit alert while anything blocks; allowed before start-up
+    // has built the controller.
+    platform::TerminateReply applicationShouldTerminate();
 
     // A later start's message: "show", or a URL it was started with.
     void receiveFromSecondStart(std::string_view message);

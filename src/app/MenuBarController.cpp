@@ -1,7 +1,9 @@
 #include "app/MenuBarController.h"
 
+#include "app/AppEnvironment.h"
 #include "blocking/ActiveBlockingPolicy.h"
 #include "blocking/BlockedApps.h"
+#include "design/IssueReport.h"
 #include "platform/foundation/Overloaded.h"
 
 #include <numeric>
@@ -51,6 +53,9 @@ MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellComm
       blockingCoordinator_(std::move(parts.websiteBlockingController)),
       appBlockingEnforcementStore_(std::make_shared<AppBlockingEnforcementStore>()),
       appBlockingCoordinator_(std::move(parts.appBlockingController)),
+      alertPresenter_(std::move(parts.alertPresenter)),
+      terminateApplication_(std::move(parts.terminateApplication)),
+      reportIssue_(std::move(parts.reportIssue)),
       commandCenter_(commandCenter),
       mainActor_(mainActor),
       clock_(clock) {
@@ -70,31 +75,37 @@ BreakTakeoverController::SkipBreak MenuBarController::skipBreakAction() const {
 }
 
 void MenuBarController::configurePopover(const PopoverContentFactory& makeContent) {
-    const std::weak_ptr<MenuBarController> weakSelf = weak_from_this();
     if (makeContent) {
         popover_->setContent(makeContent(PopoverContentInputs{
             .stores = stores_,
             .appBlockingEnforcementStore = appBlockingEnforcementStore_,
             .launchAtLoginController = launchAtLoginController_,
-            .requestClose =
-                [weakSelf] {
-                    if (const auto self = weakSelf.lock()) self->closePopover();
-                },
-            // Filled by the quit guard and the shell actions.
-            .requestQuit = {},
-            .requestBreakTakeoverPreview = {},
+            .requestClose = weakly(&MenuBarController::closePopover),
+            .requestQuit = weakly(&MenuBarController::quitIfAllowed),
+            .requestBreakTakeoverPreview = weakly(&MenuBarController::previewBreakTakeover),
         }));
     }
     if (!statusItem_->hasButton()) return;
-    statusItem_->setAction([weakSelf] {
-        if (const auto self = weakSelf.lock()) self->togglePopover();
-    });
+    statusItem_->setAction(weakly(&MenuBarController::togglePopover));
+}
+
+std::function<void()> MenuBarController::weakly(void (MenuBarController::*action)()) {
+    return [weakSelf = weak_from_this(), action] {
+        if (const auto self = weakSelf.lock()) ((*self).*action)();
+    };
 }
 
 void MenuBarController::wireCommandCenter() {
-    commandCenter_.showTidewellHandler = [weakSelf = weak_from_this()] {
-        if (const auto self = weakSelf.lock()) self->showPopover();
+    commandCenter_.showTidewellHandler = weakly(&MenuBarController::showPopover);
+    commandCenter_.advanceTimerHandler = [weakSelf = weak_from_this(), weakAuth = std::weak_ptr(stores_.authStore)] {
+        if (const auto self = weakSelf.lock()) self->advanceFocusTimer(weakAuth.lock());
     };
+    commandCenter_.checkForUpdatesHandler = [weakChecker = std::weak_ptr(stores_.updateChecker)] {
+        if (const auto checker = weakChecker.lock()) checker->checkForUpdates();
+    };
+    commandCenter_.reportIssueHandler = reportIssue_;
+    commandCenter_.clearLocalAppBlockingDataHandler = weakly(&MenuBarController::clearLocalAppBlockingData);
+    commandCenter_.quitHandler = weakly(&MenuBarController::quitIfAllowed);
 }
 
 void MenuBarController::later(std::function<void(MenuBarController&)> action) {
@@ -170,10 +181,8 @@ void MenuBarController::refresh(platform::Instant now) {
         blocklistIds, uniqueBlockedApps(blockedAppsForBlocklistIds(blocklistIds, selections))});
     appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
 
-    const bool isBlockingActive = !stores_.blockingEnforcementStore->state().blockedDomains.empty() ||
-                                  !appBlockingEnforcementStore_->state().blockedApps.empty() ||
-                                  routineBreakStore.isBreakActive();
-    commandCenter_.update(stores_.authStore->token() != nullptr, isBlockingActive, selectedAppCount(selections));
+    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(),
+                          selectedAppCount(selections));
 
     const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), now);
     if (display == lastDisplay_) return;
@@ -220,6 +229,81 @@ void MenuBarController::showPopover() {
 
 void MenuBarController::closePopover() {
     popover_->close();
+}
+
+BlockingQuitState MenuBarController::quitState() const {
+    return BlockingQuitState{
+        .isWebsiteBlockingActive = !stores_.blockingEnforcementStore->state().blockedDomains.empty(),
+        .isAppBlockingActive = !appBlockingEnforcementStore_->state().blockedApps.empty(),
+        .isRoutineBreakActive = stores_.routineBreakStore->isBreakActive(),
+    };
+}
+
+const BlockingTerminationGuard& MenuBarController::terminationGuard() {
+    if (!terminationGuard_) {
+        const std::weak_ptr<MenuBarController> weakSelf = weak_from_this();
+        terminationGuard_.emplace(
+            [weakSelf] {
+                const auto self = weakSelf.lock();
+                return self ? self->quitState() : BlockingQuitState{};
+            },
+            [alert = weakly(&MenuBarController::presentBlockedQuitAlert)](const BlockingQuitState&) { alert(); });
+    }
+    return *terminationGuard_;
+}
+
+void MenuBarController::presentBlockedQuitAlert() {
+    if (alertPresenter_) alertPresenter_->present(BlockingTerminationGuard::blockedQuitAlert());
+}
+
+void MenuBarController::quitIfAllowed() {
+    if (!terminationGuard().shouldAllowTermination()) return;
+    if (terminateApplication_) terminateApplication_();
+}
+
+void MenuBarController::clearLocalAppBlockingData() {
+    if (quitState().isBlocking()) return;
+    // A failed save is logged by the store; what the user asked to forget stays forgotten here.
+    (void)stores_.appBlockingSelectionStore->discardAll();
+    refresh(now());
+}
+
+void MenuBarController::previewBreakTakeover() {
+    using namespace std::chrono_literals;
+    const platform::Instant start = now();
+    breakTakeoverController_->isPreviewing = true;
+    breakTakeoverController_->present(FocusSession{
+        .id = "break-takeover-preview",
+        .state = FocusSessionState::breakSession,
+        .periodStartTime = start,
+        .periodEndTime = start + 10s,
+        .blockingEnabled = std::nullopt,
+        .timerMode = std::nullopt,
+        .blocklistIds = {},
+    });
+}
+
+void MenuBarController::reportIssue(const platform::URL& signInURL, const platform::InfoDictionary& info,
+                                    const std::function<void(const platform::URL&)>& openURL,
+                                    const platform::Logger& logger) {
+    const std::string description =
+        "Version v" + bundleShortVersionString(info) + " (" + bundleBuildVersion(info) + ")";
+    openIssueReport(reportIssueURL(signInURL, "Tidewell for Mac issue", description), openURL, logger);
+}
+
+namespace {
+
+boost::asio::awaitable<void> advance(std::shared_ptr<FocusSessionStore> store, AuthToken token,
+                                     const platform::Clock& clock) {
+    // Its failures are the store's to report.
+    (void)co_await store->advance(std::move(token), platform::Instant(clock.now()));
+}
+
+}  // namespace
+
+void MenuBarController::advanceFocusTimer(const std::shared_ptr<AuthStore>& authStore) {
+    if (!authStore || !authStore->token()) return;
+    mainActor_.spawn(advance(stores_.focusSessionStore, *authStore->token(), clock_));
 }
 
 }  // namespace tidewell::app

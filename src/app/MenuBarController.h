@@ -12,6 +12,8 @@
 #include "blocking/AppBlockingControlling.h"
 #include "blocking/AppBlockingCoordinator.h"
 #include "blocking/BlockedDomainsCache.h"
+#include "blocking/BlockingQuitState.h"
+#include "blocking/BlockingTerminationGuard.h"
 #include "blocking/EnforcementStore.h"
 #include "blocking/FocusBlockingCoordinator.h"
 #include "blocking/MacAppBlockingSelectionStore.h"
@@ -20,11 +22,15 @@
 #include "focus/BreakTakeoverController.h"
 #include "focus/FocusSessionStore.h"
 #include "focus/MenuBarTimerDisplay.h"
+#include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/ScreenSet.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/RepeatingTimer.h"
+#include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Instant.h"
+#include "platform/foundation/URL.h"
+#include "platform/logging/Logger.h"
 #include "platform/reactive/Cancellable.h"
 #include "routines/WebsiteBlockingStore.h"
 
@@ -57,6 +63,12 @@ public:
         std::shared_ptr<platform::ScreenSet> screens;
         PopoverContentFactory makePopoverContent;
         std::shared_ptr<LaunchAtLoginController> launchAtLoginController;
+        // Shows the blocked-quit alert; returns at once.
+        std::shared_ptr<platform::AlertPresenter> alertPresenter;
+        // Asks the application to terminate, which asks its delegate again.
+        std::function<void()> terminateApplication;
+        // Opens the web service's issue form; it needs no controller.
+        std::function<void()> reportIssue;
     };
 
     // Builds the parts and runs the set-up: the popover, the command center,
@@ -83,6 +95,25 @@ public:
     }
     const std::shared_ptr<BreakTakeoverController>& breakTakeoverController() const { return breakTakeoverController_; }
 
+    // What keeps the application from quitting: the blocked sites and
+    // applications the last refresh published, and a running routine break.
+    BlockingQuitState quitState() const;
+    // Created on first use, then kept; it holds the controller weakly.
+    const BlockingTerminationGuard& terminationGuard();
+    void presentBlockedQuitAlert();
+    // Refuses with the alert while blocking; otherwise asks the application to terminate.
+    void quitIfAllowed();
+    // Empties the application selections, in memory and in their file, then
+    // refreshes; does nothing at all while anything blocks.
+    void clearLocalAppBlockingData();
+    // Shows the break takeover over a ten-second break that is never sent anywhere.
+    void previewBreakTakeover();
+    // Opens the web service's issue form, titled for this build, on the sign-in page's site.
+    static void reportIssue(const platform::URL& signInURL, const platform::InfoDictionary& info,
+                            const std::function<void(const platform::URL&)>& openURL, const platform::Logger& logger);
+    // Advances the focus timer in a task of its own, when `authStore` holds a token.
+    void advanceFocusTimer(const std::shared_ptr<AuthStore>& authStore);
+
 private:
     MenuBarController(AppStores stores, Parts parts, TidewellCommandCenter& commandCenter,
                       platform::MainActor& mainActor, platform::Clock& clock);
@@ -91,6 +122,8 @@ private:
     void wireCommandCenter();
     void observeStores();
     void startTimer();
+    // Runs `action` on the controller, unless it is gone by then.
+    std::function<void()> weakly(void (MenuBarController::*action)());
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
     void later(std::function<void(MenuBarController&)> action);
     BreakTakeoverController::SkipBreak skipBreakAction() const;
@@ -106,6 +139,10 @@ private:
     std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore_;
     AppBlockingCoordinator appBlockingCoordinator_;
     std::shared_ptr<BreakTakeoverController> breakTakeoverController_;
+    std::shared_ptr<platform::AlertPresenter> alertPresenter_;
+    std::function<void()> terminateApplication_;
+    std::function<void()> reportIssue_;
+    std::optional<BlockingTerminationGuard> terminationGuard_;
     TidewellCommandCenter& commandCenter_;
     platform::MainActor& mainActor_;
     platform::Clock& clock_;

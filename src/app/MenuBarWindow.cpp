@@ -61,6 +61,29 @@ View statusButtonLabel(const StatusItemAppearance& appearance) {
     return View{};
 }
 
+View alertCard(const platform::Alert& alert, const std::function<void()>& dismiss) {
+    std::vector<View> buttons{Spacer()};
+    for (const std::string& title : alert.buttonTitles)
+        buttons.push_back(Button(title, dismiss).modifier(tidewellPrimaryButton()));
+    return VStack(
+               {
+                   Text(alert.messageText).modifier(tidewellText(TidewellTextStyle::cardTitle)),
+                   Text(alert.informativeText)
+                       .modifier(tidewellText(TidewellTextStyle::body))
+                       .foregroundColor(tidewellMutedForeground()),
+                   HStack(std::move(buttons), VerticalAlignment::center, 8),
+               },
+               HorizontalAlignment::leading, 10)
+        .padding(16)
+        .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))
+        .background(tidewellCardColor())
+        .clipShape(RoundedRectangle(12))
+        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}))
+        .shadow(Color::black().opacity(0.25), 16, 0, 6)
+        .accessibilityElement(AccessibilityChildBehavior::contain)
+        .identifier("tw-alert");
+}
+
 struct MenuBarPage {
     std::shared_ptr<MenuBarWindow> window;
     std::shared_ptr<TidewellCommandCenter> commandCenter;
@@ -128,7 +151,12 @@ struct MenuBarPage {
                       .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
                 : View{};
 
-        return ZStack({backdrop, strip, menu.offset(8, stripHeight), panel.offset(margin, stripHeight + margin)},
+        const View alert = *window->alert ? alertCard(**window->alert, withWindow(&MenuBarWindow::dismissAlert))
+                                                .frame(Frame::fixed(popoverWidth - 2 * margin, std::nullopt))
+                                                .offset(2 * margin, stripHeight + 3 * margin)
+                                          : View{};
+
+        return ZStack({backdrop, strip, menu.offset(8, stripHeight), panel.offset(margin, stripHeight + margin), alert},
                       Alignment::topLeading())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)

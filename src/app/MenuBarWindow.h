@@ -3,12 +3,14 @@
 #include "app/Popover.h"
 #include "app/StatusItem.h"
 #include "app/TidewellCommandCenter.h"
+#include "platform/appkit/AlertPresenter.h"
 #include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
 #include "platform/ui/View.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tidewell::app {
@@ -17,10 +19,12 @@ namespace tidewell::app {
 // strip along the top is the status item (the icon, or the timer text) with
 // the "Tidewell" command menu, over the popover's panel. The strip toggles the
 // panel; a click outside it or Escape closes it. The tab's title and icon
-// follow the strip. Main actor only.
+// follow the strip. Alerts are drawn over the panel on every page, until
+// one of their buttons is pressed; nothing waits for them. Main actor only.
 class MenuBarWindow final : public platform::ObservableObject,
                             public StatusItem,
                             public Popover,
+                            public platform::AlertPresenter,
                             public std::enable_shared_from_this<MenuBarWindow> {
 public:
     explicit MenuBarWindow(std::shared_ptr<TidewellCommandCenter> commandCenter)
@@ -29,6 +33,7 @@ public:
     platform::Published<StatusItemAppearance> appearance{*this, {}};
     platform::Published<bool> isPopoverShown{*this, false};
     platform::Published<bool> isMenuOpen{*this, false};
+    platform::Published<std::optional<platform::Alert>> alert{*this, std::nullopt};
 
     // Opens the page in the browser; run when the popover should show and no page is open.
     std::function<void()> openPage;
@@ -45,6 +50,10 @@ public:
     void close() override;
     void setContent(platform::ui::View content) override;
     const platform::ui::View& content() const { return content_; }
+
+    // Replaces any alert still shown.
+    void present(const platform::Alert& shown) override { alert = shown; }
+    void dismissAlert() { alert = std::nullopt; }
 
     // What pressing the strip's status button does.
     void pressStatusItem() const;

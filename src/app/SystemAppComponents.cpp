@@ -2,6 +2,7 @@
 
 #include "account/Configuration.h"
 #include "account/KeychainAuthTokenStore.h"
+#include "account/OpenURLWithWorkspace.h"
 #include "account/UpdateController.h"
 #include "app/AppEnvironment.h"
 #include "app/SystemLaunchAtLoginService.h"
@@ -156,6 +157,13 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
         .screens = std::make_shared<platform::HeadlessScreenSet>(),
         .makePopoverContent = makePopoverContent_,
         .launchAtLoginController = launchAtLoginController(),
+        .alertPresenter = std::make_shared<platform::LoggingAlertPresenter>(logger("Alerts"), menuBarWindow_),
+        .terminateApplication = [this] { application_.terminate(); },
+        .reportIssue =
+            [signInURL = resolveSignInURL(environment_)] {
+                MenuBarController::reportIssue(signInURL, platform::InfoDictionary::main(), openURLWithWorkspace,
+                                               logger("Workspace"));
+            },
     };
 }
 

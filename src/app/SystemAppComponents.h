@@ -7,6 +7,7 @@
 #include "app/PopoverContentInputs.h"
 #include "app/TidewellSettingsView.h"
 #include "blocking/BrowserBridgeServer.h"
+#include "platform/appkit/Application.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -43,6 +44,8 @@ public:
     const std::shared_ptr<MenuBarWindow>& menuBarWindow() const { return menuBarWindow_; }
     // The Settings window's content, over the shared command center and login item.
     TidewellSettingsView settingsView();
+    // The quit road the menu-bar controller asks to terminate through.
+    platform::Application& application() { return application_; }
 
 private:
     std::shared_ptr<ConvexFocusSessionClient> makeBackendFacade() const;
@@ -59,6 +62,7 @@ private:
     std::shared_ptr<FocusSessionStore> focusSessionStore_;
     std::shared_ptr<MenuBarWindow> menuBarWindow_;
     std::shared_ptr<DesktopPanelStatusItem> statusItem_;
+    platform::Application application_;
     // Lives as long as the tab controllers that read from it.
     std::unique_ptr<BrowserBridgeServer> browserBridge_;
 };

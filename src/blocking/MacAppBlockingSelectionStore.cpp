@@ -71,6 +71,11 @@ std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::clearA
     return commit({});
 }
 
+std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::discardAll() {
+    selectionsByBlocklistId_ = SelectionsByBlocklistId{};
+    return save();
+}
+
 std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::save() {
     return write(selectionsByBlocklistId());
 }

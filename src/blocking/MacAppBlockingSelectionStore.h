@@ -51,6 +51,10 @@ public:
     std::expected<void, platform::StorageError> copySelections(std::string_view sourceBlocklistId,
                                                                const std::vector<WebsiteBlocklist>& targets);
     std::expected<void, platform::StorageError> clearAll();
+    // Empties the map at once and then saves it: unlike the changes above, the
+    // map stays empty even when the save fails (which is logged), as the user
+    // asked for nothing to stay chosen.
+    std::expected<void, platform::StorageError> discardAll();
     std::expected<void, platform::StorageError> save();
 
 private:

@@ -52,15 +52,7 @@ void ErrorDetailsView::copyDetails() const {
 }
 
 void ErrorDetailsView::reportIssue() const {
-    const platform::URL url = reportIssueURL(services->signInURL, title, details);
-    if (!isOpenableIssueReportURL(url)) {
-        // The address carries the unredacted title, so only its scheme is shown.
-        services->logger.error("Did not open an issue report that is no web address: scheme {}, URL {}",
-                               platform::Public{url.scheme().value_or("none")},
-                               platform::Private{url.absoluteString()});
-        return;
-    }
-    services->openURL(url);
+    openIssueReport(reportIssueURL(services->signInURL, title, details), services->openURL, services->logger);
 }
 
 }  // namespace tidewell

@@ -71,4 +71,15 @@ bool isOpenableIssueReportURL(const platform::URL& url) {
     return lowercaseScheme == "https" || (lowercaseScheme == "http" && url.hasLoopbackHost());
 }
 
+void openIssueReport(const platform::URL& url, const std::function<void(const platform::URL&)>& openURL,
+                     const platform::Logger& logger) {
+    if (isOpenableIssueReportURL(url)) {
+        openURL(url);
+        return;
+    }
+    // The address carries the unredacted title, so only its scheme is shown.
+    logger.error("Did not open an issue report that is no web address: scheme {}, URL {}",
+                 platform::Public{url.scheme().value_or("none")}, platform::Private{url.absoluteString()});
+}
+
 }  // namespace tidewell

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/foundation/URL.h"
+#include "platform/logging/Logger.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +25,9 @@ platform::URL reportIssueURL(const platform::URL& base, std::string_view title,
 // relative reference would open as a file path, and other schemes reach
 // handlers that are no web page.
 bool isOpenableIssueReportURL(const platform::URL& url);
+
+// Hands an openable issue report to `openURL`; any other is only logged.
+void openIssueReport(const platform::URL& url, const std::function<void(const platform::URL&)>& openURL,
+                     const platform::Logger& logger);
 
 }  // namespace tidewell

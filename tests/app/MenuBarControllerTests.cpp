@@ -1,12 +1,19 @@
 #include "app/AppDelegate.h"
 
 #include "app/MenuBarTesting.h"
+#include "blocking/MacAppBlockingSelectionFile.h"
+#include "platform/appkit/MainActorSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tidewell::app {
@@ -386,8 +393,15 @@ TEST_F(MenuBarControllerTest, AGoneControllerTurnsTicksNoticesAndHandlersIntoNot
     advance(3s);
     commandCenter.showTidewell();
     components.statusItem->press();
+    bool terminated = false;
+    components.application.onTerminate = [&] { terminated = true; };
+    commandCenter.quitHandler();
+    commandCenter.reportIssue();
     mainActor.runUntilIdle();
 
+    EXPECT_FALSE(terminated);
+    // The report needs no controller.
+    EXPECT_EQ(components.issueReports, 1);
     EXPECT_EQ(components.statusItem->drawCount, draws);
     EXPECT_EQ(components.focusClient->sessionQueries.size(), sessionQueries);
     EXPECT_FALSE(components.popover->shown);
@@ -425,6 +439,289 @@ TEST_F(MenuBarControllerTest, OnlyTheFirstOpenedURLReachesTheAuthStoreAfterTheHa
     delegate.receiveFromSecondStart("not a url at all \x01");
     mainActor.runUntilIdle();
     EXPECT_EQ(components.auth->token()->rawValue, validToken("third"));
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream stream(file);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// The application started with the quit road wired as the program wires it:
+// terminating asks the delegate, and counts when allowed.
+class QuitGuardTest : public MenuBarControllerTest {
+protected:
+    QuitGuardTest() {
+        components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
+        components.application.onTerminate = [this] { ++terminations; };
+        components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
+            popoverInputs = inputs;
+            return platform::ui::View{};
+        };
+    }
+
+    // Signed in, the blocklist "deep" of one site and "apps" of none, the
+    // application "com.example.chat" chosen for "apps" and "com.example.notes"
+    // for "idle", and a routine "always" over "deep"; each fact is then set up
+    // by the case.
+    void launchWithFacts() {
+        storeToken(validToken());
+        launch();
+        deliverBlocklists({});
+        chooseApplications();
+        deliverSession(std::nullopt);
+    }
+    void deliverBlocklists(std::vector<ScheduledWebsiteBlockingSession> routines) {
+        deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}, WebsiteBlocklist{.id = "apps"},
+                         WebsiteBlocklist{.id = "idle"}},
+                        std::move(routines));
+    }
+    void chooseApplications() {
+        auto& selections = *controller().stores().appBlockingSelectionStore;
+        ASSERT_TRUE(selections.add(app("com.example.chat"), "apps"));
+        ASSERT_TRUE(selections.add(app("com.example.notes"), "idle"));
+        mainActor.runUntilIdle();
+    }
+    // Nothing blocks any more.
+    void reset() {
+        controller().stores().routineBreakStore->endBreak();
+        deliverBlocklists({});
+        deliverSession(std::nullopt);
+    }
+
+    enum class Fact { nothing, site, application, routineBreak };
+
+    void make(Fact fact) {
+        switch (fact) {
+            case Fact::nothing:
+                break;
+            case Fact::site:
+                deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep"}));
+                break;
+            case Fact::application:
+                deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"apps"}));
+                break;
+            case Fact::routineBreak: {
+                // The break pauses the routine, so nothing else blocks; one break an hour is allowed.
+                deliverBlocklists({permanentRoutine("always", "deep")});
+                const auto& stores = controller().stores();
+                ASSERT_TRUE(
+                    stores.routineBreakStore->takeBreak(*stores.blockingDataStore->snapshot, std::nullopt, at(0s)));
+                mainActor.runUntilIdle();
+                break;
+            }
+        }
+    }
+
+    // What the refusal must leave alone.
+    auto enforced() {
+        const auto& stores = controller().stores();
+        return std::tuple(stores.blockingEnforcementStore->state(), controller().appBlockingEnforcementStore()->state(),
+                          stores.routineBreakStore->activeBreak(),
+                          stores.appBlockingSelectionStore->selectionsByBlocklistId(),
+                          components.websiteController->applied.size(), components.appController->applied.size());
+    }
+
+    int terminations = 0;
+    std::optional<PopoverContentInputs> popoverInputs;
+};
+
+TEST_F(QuitGuardTest, TheQuitStateFollowsWhatTheLastRefreshEnforcedAndTheRoutineBreak) {
+    const struct {
+        const char* name;
+        Fact fact;
+        BlockingQuitState state;
+    } cases[] = {
+        {"nothing blocks", Fact::nothing, {}},
+        {"a blocked site", Fact::site, {.isWebsiteBlockingActive = true}},
+        {"a blocked application alone", Fact::application, {.isAppBlockingActive = true}},
+        {"a routine break alone", Fact::routineBreak, {.isRoutineBreakActive = true}},
+    };
+    launchWithFacts();
+    for (const auto& [name, fact, state] : cases) {
+        make(fact);
+        EXPECT_EQ(controller().quitState(), state) << name;
+        reset();
+    }
+    // A blocklist active now without a site or a chosen application does not count.
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"idle-without-apps"}));
+    EXPECT_FALSE(controller().appBlockingEnforcementStore()->state().activeBlocklistIds.empty());
+    EXPECT_EQ(controller().quitState(), BlockingQuitState{});
+}
+
+TEST_F(QuitGuardTest, EveryQuitRoadIsRefusedWithTheAlertWhileAnythingBlocksAndChangesNothing) {
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"the quit command", [this] { commandCenter.quitHandler(); }},
+        {"the popover's quit", [this] { popoverInputs->requestQuit(); }},
+        {"the system's request", [this] { components.application.terminate(); }},
+    };
+    launchWithFacts();
+    for (const Fact fact : {Fact::site, Fact::application, Fact::routineBreak}) {
+        make(fact);
+        for (const auto& [road, quit] : roads) {
+            const auto before = enforced();
+            const auto alerts = components.recordedAlerts->presented.size();
+            quit();
+            mainActor.runUntilIdle();
+            EXPECT_EQ(terminations, 0) << road;
+            ASSERT_EQ(components.recordedAlerts->presented.size(), alerts + 1) << road;
+            EXPECT_EQ(components.recordedAlerts->presented.back(), BlockingTerminationGuard::blockedQuitAlert())
+                << road;
+            EXPECT_EQ(enforced(), before) << road;
+        }
+        reset();
+    }
+    EXPECT_EQ(BlockingTerminationGuard::blockedQuitAlert().messageText, "Tidewell is protecting an active boundary");
+}
+
+TEST_F(QuitGuardTest, WithNothingBlockedEveryQuitRoadTerminatesWithoutAnAlert) {
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"the quit command", [this] { commandCenter.quit(); }},
+        {"the popover's quit", [this] { popoverInputs->requestQuit(); }},
+        {"the system's request", [this] { components.application.terminate(); }},
+    };
+    // Before start-up has built a controller, nothing stands in the way.
+    EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateNow);
+    launchWithFacts();
+    int expected = 0;
+    for (const auto& [road, quit] : roads) {
+        quit();
+        EXPECT_EQ(terminations, ++expected) << road;
+    }
+    EXPECT_TRUE(components.recordedAlerts->presented.empty());
+}
+
+TEST_F(QuitGuardTest, ClearingLocalDataDoesNothingAtAllWhileAnythingBlocks) {
+    launchWithFacts();
+    int refreshes = 0;
+    const auto counted = commandCenter.isSignedIn.publisher().sink([&](bool) { ++refreshes; });
+    const auto file = controller().stores().appBlockingSelectionStore->fileURL();
+    for (const Fact fact : {Fact::site, Fact::application, Fact::routineBreak}) {
+        make(fact);
+        const auto before = enforced();
+        const auto contents = readText(file);
+        refreshes = 0;
+        commandCenter.clearLocalAppBlockingDataHandler();
+        EXPECT_EQ(refreshes, 0);
+        EXPECT_EQ(enforced(), before);
+        EXPECT_EQ(readText(file), contents);
+        reset();
+    }
+}
+
+TEST_F(QuitGuardTest, ClearingLocalDataEmptiesTheSelectionsAndTheirFileThenRefreshesOnce) {
+    const struct {
+        const char* name;
+        // Done to the selections' folder before clearing.
+        std::function<void(const std::filesystem::path&)> prepare;
+        bool saved;
+    } cases[] = {
+        {"the file is there", [](const std::filesystem::path&) {}, true},
+        {"the folder is gone", [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); }, true},
+        {"a file stands where the folder belongs",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
+         },
+         false},
+    };
+    launchWithFacts();
+    const auto& store = *controller().stores().appBlockingSelectionStore;
+    const auto file = store.fileURL();
+    int refreshes = 0;
+    const auto counted = commandCenter.isSignedIn.publisher().sink([&](bool) { ++refreshes; });
+    for (const auto& [name, prepare, saved] : cases) {
+        std::filesystem::remove_all(file.parent_path());
+        chooseApplications();
+        prepare(file.parent_path());
+        const auto logged = components.logSink->messages().size();
+        refreshes = 0;
+
+        commandCenter.clearLocalAppBlockingData();
+
+        EXPECT_TRUE(store.selectionsByBlocklistId().empty()) << name;
+        EXPECT_EQ(*commandCenter.selectedAppCount, 0) << name;
+        EXPECT_EQ(refreshes, 1) << name;
+        if (saved) {
+            EXPECT_EQ(MacAppBlockingSelectionFile::decode(readText(file)), SelectionsByBlocklistId{}) << name;
+            EXPECT_EQ(std::filesystem::status(file).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << name;
+            EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions(), std::filesystem::perms::owner_all)
+                << name;
+        } else {
+            ASSERT_GT(components.logSink->messages().size(), logged) << name;
+            EXPECT_TRUE(components.logSink->messages().back().starts_with("Could not save the application selections"))
+                << name;
+        }
+    }
+}
+
+TEST(MenuBarControllerReportIssueTest, OpensTheIssueFormForThisBuildOnlyAtAWebAddress) {
+    const platform::InfoDictionary versioned(
+        {{"CFBundleShortVersionString", std::string("1.4.2")}, {"CFBundleVersion", std::string("87")}});
+    const struct {
+        const char* name;
+        const char* signInURL;
+        const platform::InfoDictionary& info;
+        std::optional<std::string> opened;
+    } cases[] = {
+        {"versioned", "https://tidewell.test/desktop-auth?from=app#top", versioned,
+         "https://tidewell.test/report-issue?source=macos&title=Tidewell%20for%20Mac%20issue&description=Version%"
+         "20v1.4.2%20%2887%29#top"},
+        {"no version entries", "http://127.0.0.1:8080/desktop-auth", platform::InfoDictionary{},
+         "http://127.0.0.1:8080/report-issue?source=macos&title=Tidewell%20for%20Mac%20issue&description=Version%"
+         "20v%3F.%3F.%3F%20%28%3F%29"},
+        {"a relative base", "desktop-auth", versioned, std::nullopt},
+        {"another scheme", "file:///etc/desktop-auth", versioned, std::nullopt},
+    };
+    for (const auto& [name, signInURL, info, expected] : cases) {
+        auto sink = std::make_shared<platform::MemoryLogSink>();
+        std::vector<std::string> opened;
+        MenuBarController::reportIssue(
+            *platform::URL::fromString(signInURL), info,
+            [&](const platform::URL& url) { opened.push_back(url.absoluteString()); },
+            platform::Logger("test", "test", sink));
+        EXPECT_EQ(opened, expected ? std::vector{*expected} : std::vector<std::string>{}) << name;
+        EXPECT_EQ(sink->messages().size(), expected ? 0u : 1u) << name;
+    }
+}
+
+TEST_F(QuitGuardTest, APreviewShowsATenSecondBreakThatRefreshesLeaveAloneAndSkippingOnlyDismisses) {
+    launchWithFacts();
+    advance(2s);
+    popoverInputs->requestBreakTakeoverPreview();
+    auto& takeover = *controller().breakTakeoverController();
+    ASSERT_TRUE(takeover.presentedSession());
+    EXPECT_EQ(takeover.presentedSession()->id, "break-takeover-preview");
+    EXPECT_EQ(takeover.presentedSession()->state, FocusSessionState::breakSession);
+    EXPECT_EQ(takeover.presentedSession()->periodStartTime, at(2s));
+    EXPECT_EQ(takeover.presentedSession()->periodEndTime, at(12s));
+    const auto calls = components.focusClient->calls.size();
+
+    advance(3s);
+    EXPECT_TRUE(takeover.isPreviewing);
+    EXPECT_EQ(takeover.presentedSession()->id, "break-takeover-preview");
+
+    platform::runSteps(mainActor, [&]() -> boost::asio::awaitable<void> { co_await takeover.skipBreak(); }());
+    EXPECT_FALSE(takeover.presentedSession());
+    EXPECT_FALSE(takeover.isPreviewing);
+    EXPECT_EQ(components.focusClient->calls.size(), calls);
+}
+
+TEST_F(QuitGuardTest, AdvancingNeedsATokenAndRunsInATaskOfItsOwn) {
+    launch();
+    commandCenter.advanceTimerHandler();
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(components.focusClient->calls.empty());
+
+    signIn(validToken());
+    deliverSession(session(FocusSessionState::idle, 0s, 0s, {}));
+    const auto calls = components.focusClient->calls.size();
+    commandCenter.advanceTimerHandler();
+    EXPECT_EQ(components.focusClient->calls.size(), calls);
+    mainActor.runUntilIdle();
+    ASSERT_GT(components.focusClient->calls.size(), calls);
+    EXPECT_EQ(components.focusClient->calls[calls].tokenRawValue, validToken());
 }
 
 TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {

@@ -107,6 +107,31 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
     }());
 }
 
+TEST_F(MenuBarPageTest, ARefusedQuitShowsTheAlertOnEveryPageUntilItsButtonIsPressed) {
+    const std::string alertShown =
+        "document.getElementById('tw-alert')?.innerText.includes('Tidewell is protecting an active boundary') && "
+        "document.getElementById('tw-alert').innerText.includes('Quit is unavailable until the active focus session, "
+        "routine, or routine break ends.')";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openPage();
+        BrowserTab other = co_await openPage();
+        deliver(countdownSession(FocusSessionState::focus, 1500s));
+        co_await tab.waitFor(stripShows("25:00"));
+
+        // As SIGINT or SIGTERM asks.
+        components.application.terminate();
+        co_await tab.waitFor(alertShown);
+        co_await other.waitFor(alertShown);
+        EXPECT_EQ(terminations, 0);
+
+        co_await tab.click("#tw-alert button");
+        co_await tab.waitFor("document.getElementById('tw-alert') === null");
+        co_await other.waitFor("document.getElementById('tw-alert') === null");
+        EXPECT_EQ(terminations, 0);
+        EXPECT_TRUE(delegate.menuBarController()->quitState().isBlocking());
+    }());
+}
+
 TEST_F(MenuBarPageTest, ShowingThePopoverWithNoPageOpenOpensThePageThroughItsBootstrapFile) {
     commandCenter->showTidewell();
     ASSERT_EQ(opened.size(), 1u);

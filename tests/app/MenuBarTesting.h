@@ -13,6 +13,8 @@
 #include "app/TidewellCommandCenter.h"
 #include "blocking/AppBlockingControlling.h"
 #include "blocking/WebsiteBlockingControlling.h"
+#include "platform/appkit/AlertPresenter.h"
+#include "platform/appkit/Application.h"
 #include "platform/appkit/InMemoryScreenSet.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
@@ -138,8 +140,8 @@ public:
     }
     std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() override {
         asked.push_back("selections");
-        return std::make_shared<MacAppBlockingSelectionStore>(folder / "MacAppBlockingSelections.json", clock_.now(),
-                                                              logger());
+        return std::make_shared<MacAppBlockingSelectionStore>(folder / "Tidewell" / "MacAppBlockingSelections.json",
+                                                              clock_.now(), logger());
     }
     app::MenuBarController::Parts makeMenuBarParts() override {
         asked.push_back("menu bar");
@@ -152,6 +154,9 @@ public:
             .screens = screens,
             .makePopoverContent = makePopoverContent,
             .launchAtLoginController = launchAtLogin,
+            .alertPresenter = alerts,
+            .terminateApplication = [this] { application.terminate(); },
+            .reportIssue = [this] { ++issueReports; },
         };
     }
 
@@ -179,6 +184,13 @@ public:
         return set;
     }();
     std::shared_ptr<app::LaunchAtLoginController> launchAtLogin;
+    std::shared_ptr<platform::RecordingAlertPresenter> recordedAlerts =
+        std::make_shared<platform::RecordingAlertPresenter>();
+    // What shows the controller's alerts; a test may put a real window in its place.
+    std::shared_ptr<platform::AlertPresenter> alerts = recordedAlerts;
+    // Its delegate and what terminating does are the test's to set.
+    platform::Application application;
+    int issueReports = 0;
     RecordingLoginItems* loginItems = nullptr;
     RecordingLoginItems* loginPreferences = nullptr;
     std::shared_ptr<AuthStore> auth;

@@ -23,6 +23,9 @@ protected:
         if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
         host = platform::ui::ViewHost::create(contentView(), mainActor, clock);
         server->serve("popover", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+        pasteboard->copyToActingPage = [this](std::string_view text) {
+            return server->copyToClipboardOfActingPage(text);
+        };
     }
 
     void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
@@ -130,6 +133,40 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
         co_await platform::untilTrue([&] { return tabState.detailScreen.has_value(); });
         const auto* screen = std::get_if<PopoverDetailScreen::Routine>(&tabState.detailScreen->value);
         EXPECT_TRUE(screen && screen->routine.id == "evening");
+    }());
+}
+
+TEST_F(PopoverPageTest, CopyDetailsPutsTheRedactedDetailsOnTheBrowsersClipboard) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        const std::string origin = "http://127.0.0.1:" + std::to_string(server->port());
+        nlohmann::json permissions = nlohmann::json::object();
+        permissions["origin"] = origin;
+        permissions["permissions"] = nlohmann::json::array({"clipboardReadWrite", "clipboardSanitizedWrite"});
+        co_await browser->call("Browser.grantPermissions", std::move(permissions));
+        // A headless page never has the focus a clipboard write needs unless told to.
+        nlohmann::json focus = nlohmann::json::object();
+        focus["enabled"] = true;
+        co_await tab.call("Emulation.setFocusEmulationEnabled", std::move(focus));
+        co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
+        signIn();
+        co_await tab.waitFor(shows("Preparing your setup"));
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        co_await tab.waitFor(shows("Deep Work apps"));
+        focusSessionStore->state = FocusSessionStore::State::error("Unauthorized: Bearer abc.def.ghi\nretry later");
+        co_await tab.waitFor(shows("Error details"));
+        co_await tab.click("summary[data-node]");
+        // Signals when the page's write has finished; the text is then read back from the clipboard itself.
+        co_await tab.evaluate(
+            "window.copied = new Promise((resolve, reject) => { const write = "
+            "navigator.clipboard.writeText.bind(navigator.clipboard); navigator.clipboard.writeText = (text) => "
+            "write(text).then(resolve, (error) => { reject(error); throw error; }); }); true");
+        co_await clickButton(tab, "Copy details");
+        co_await tab.evaluate("window.copied");
+        const std::string copied = (co_await tab.evaluate("navigator.clipboard.readText()")).get<std::string>();
+        EXPECT_EQ(copied, std::string("Unauthorized: Bearer [redacted]\nretry later"));
+        EXPECT_EQ(pasteboard->string(), copied);
     }());
 }
 

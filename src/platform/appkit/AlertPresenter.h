@@ -3,6 +3,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/logging/Logger.h"
 
+#include <memory>
 #include <vector>
 
 namespace tidewell::platform {
@@ -14,15 +15,19 @@ public:
     virtual void present(const Alert& alert) = 0;
 };
 
-// Linux has no application-modal alert for a menu-bar program without a window,
-// so the alert goes to the log, where the session's journal keeps it.
+// Linux has no application-modal alert for a menu-bar program without a window:
+// every alert goes to the log, where the session's journal keeps it, and then
+// to `shownBy` (a page, say), when there is one.
 class LoggingAlertPresenter final : public AlertPresenter {
 public:
-    explicit LoggingAlertPresenter(Logger logger) : logger_(std::move(logger)) {}
+    explicit LoggingAlertPresenter(Logger logger, std::shared_ptr<AlertPresenter> shownBy = nullptr)
+        : logger_(std::move(logger)),
+          shownBy_(std::move(shownBy)) {}
     void present(const Alert& alert) override;
 
 private:
     Logger logger_;
+    std::shared_ptr<AlertPresenter> shownBy_;
 };
 
 // Keeps every alert it is given, for tests.

@@ -130,4 +130,8 @@ std::string encodePageBody(std::uint64_t version, std::string_view html, bool da
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string encodePageClipboard(std::string_view text) {
+    return json{{"type", "clipboard"}, {"text", text}}.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 }  // namespace tidewell::platform

@@ -52,5 +52,7 @@ struct PageHead {
 
 // What the program tells a page: the body to show, rendered at `version`.
 std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head = {});
+// What the program tells a page: put this text on the browser's clipboard.
+std::string encodePageClipboard(std::string_view text);
 
 }  // namespace tidewell::platform

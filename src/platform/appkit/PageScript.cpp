@@ -168,6 +168,9 @@ constexpr std::string_view bodySync = R"js(
     socket.addEventListener('message', (event) => {
       const message = JSON.parse(event.data);
       if (message.type === 'body') show(message);
+      // The press that copied came from this page; 127.0.0.1 is a secure context.
+      else if (message.type === 'clipboard')
+        navigator.clipboard.writeText(message.text).catch((error) => console.warn('Could not copy:', error));
     });
     socket.addEventListener('close', () => {
       socket = null;

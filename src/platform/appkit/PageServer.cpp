@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -103,6 +104,7 @@ public:
     void pageOpened(const std::string& name, PageConnection& page);
     void pageClosed(const std::string& name, PageConnection& page);
     bool receive(const std::string& name, PageConnection& page, const PageMessage& message);
+    bool copyToClipboardOfActingPage(std::string_view text);
 
     Response respond(const Request& request);
     Response refusal(http::status status, std::string_view title, std::string_view text) const;
@@ -118,6 +120,8 @@ public:
     std::string origin;
     std::map<std::string, Window, std::less<>> windows;
     std::set<std::shared_ptr<PageConnection>> connections;
+    // The page whose message is being handled, while it is.
+    PageConnection* actingPage = nullptr;
     std::vector<std::filesystem::path> bootstrapFiles;
     bool stopped = false;
 
@@ -148,9 +152,13 @@ public:
     // Sends the latest body; one still waiting to be written is replaced, as only the latest matters.
     void send(std::string message) {
         pending_ = std::move(message);
-        if (writing_ || !socket_) return;
-        writing_ = true;
-        asio::co_spawn(server_->mainActor.context(), write(shared_from_this()), asio::detached);
+        startWriting();
+    }
+
+    // Sends a message that must arrive however many bodies follow it.
+    void sendEvery(std::string message) {
+        queued_.push_back(std::move(message));
+        startWriting();
     }
 
     void close() {
@@ -231,10 +239,29 @@ private:
         server_->pageClosed(windowName, *this);
     }
 
+    void startWriting() {
+        if (writing_ || !socket_) return;
+        writing_ = true;
+        asio::co_spawn(server_->mainActor.context(), write(shared_from_this()), asio::detached);
+    }
+
+    std::optional<std::string> nextMessage() {
+        std::optional<std::string> message;
+        if (!queued_.empty()) {
+            message = std::move(queued_.front());
+            queued_.pop_front();
+        } else if (pending_) {
+            message = std::move(pending_);
+            pending_.reset();
+        }
+        return message;
+    }
+
     static asio::awaitable<void> write(std::shared_ptr<PageConnection> self) {
-        while (self->pending_ && self->socket_) {
-            const std::string message = std::move(*self->pending_);
-            self->pending_.reset();
+        while (self->socket_) {
+            const std::optional<std::string> next = self->nextMessage();
+            if (!next) break;
+            const std::string& message = *next;
             self->socket_->text(true);
             const auto [error, written] = co_await self->socket_->async_write(asio::buffer(message), useTuple);
             if (error) break;
@@ -246,6 +273,7 @@ private:
     beast::tcp_stream http_;
     std::optional<websocket::stream<beast::tcp_stream>> socket_;
     std::optional<std::string> pending_;
+    std::deque<std::string> queued_;
     bool writing_ = false;
 };
 
@@ -316,7 +344,16 @@ bool PageServer::State::receive(const std::string& name, PageConnection& page, c
             std::ranges::any_of(window.pages, [](const PageConnection* open) { return open->state.visible; });
         return window.window->receive(PageState{anyVisible, state->dark, state->reduceMotion});
     }
-    return window.window->receive(message);
+    actingPage = &page;
+    const bool received = window.window->receive(message);
+    actingPage = nullptr;
+    return received;
+}
+
+bool PageServer::State::copyToClipboardOfActingPage(std::string_view text) {
+    if (!actingPage) return false;
+    actingPage->sendEvery(encodePageClipboard(text));
+    return true;
 }
 
 std::string PageServer::State::contentSecurityPolicy() const {
@@ -475,6 +512,10 @@ std::expected<std::filesystem::path, StorageError> PageServer::writeBootstrapFil
     if (auto written = file.write(contents); !written) return std::unexpected(written.error());
     state_->bootstrapFiles.push_back(file.path());
     return file.path();
+}
+
+bool PageServer::copyToClipboardOfActingPage(std::string_view text) {
+    return state_->copyToClipboardOfActingPage(text);
 }
 
 std::size_t PageServer::connectionCount(std::string_view name) const {

@@ -57,6 +57,11 @@ public:
     std::expected<std::filesystem::path, StorageError> writeBootstrapFile(const std::filesystem::path& runtimeFolder,
                                                                           std::string_view name);
 
+    // Has the page whose press or key is being handled now write `text` with
+    // the browser's clipboard, as the copy that press asked for. False, and
+    // nothing sent, outside the handling of a page's message.
+    bool copyToClipboardOfActingPage(std::string_view text);
+
     // Pages connected to the window now.
     std::size_t connectionCount(std::string_view name) const;
 

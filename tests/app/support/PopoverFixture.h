@@ -7,7 +7,7 @@
 #include "app/ContentView.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
-#include "platform/appkit/InMemoryPasteboard.h"
+#include "platform/appkit/PagePasteboard.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/InMemoryUserDefaults.h"
@@ -191,7 +191,8 @@ protected:
     platform::InfoDictionary info{
         {{"CFBundleShortVersionString", std::string("1.4.0")}, {"CFBundleVersion", std::string("45")}}};
     std::vector<std::string> opened;
-    std::shared_ptr<platform::InMemoryPasteboard> pasteboard = std::make_shared<platform::InMemoryPasteboard>();
+    // A test serving the popover hands its copies to the page that pressed.
+    std::shared_ptr<platform::PagePasteboard> pasteboard = std::make_shared<platform::PagePasteboard>(logger);
 
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
     std::shared_ptr<AuthStore> authStore = AuthStore::create(

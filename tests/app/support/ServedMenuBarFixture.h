@@ -26,6 +26,9 @@ protected:
     ServedMenuBarFixture() {
         components.shownStatusItem = window;
         components.shownPopover = window;
+        components.alerts = window;
+        components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
+        components.application.onTerminate = [this] { ++terminations; };
         components.makePopoverContent = [](const app::PopoverContentInputs&) {
             return platform::ui::Text("Popover content");
         };
@@ -44,6 +47,7 @@ protected:
     std::shared_ptr<app::MenuBarWindow> window = std::make_shared<app::MenuBarWindow>(commandCenter);
     TemporaryFolder runtime;
     std::vector<std::string> opened;
+    int terminations = 0;
     std::function<bool(const platform::URL&)> recordOpened = [this](const platform::URL& url) {
         opened.push_back(url.absoluteString());
         return true;

@@ -30,11 +30,14 @@ TEST(Application, TerminatesOnlyWhenTheDelegateAgreesOrThereIsNone) {
     }
 }
 
-TEST(LoggingAlertPresenter, WritesTheAlertsTextsToTheLog) {
+TEST(LoggingAlertPresenter, WritesTheAlertsTextsToTheLogThenHandsTheAlertOnToBeShown) {
     auto sink = std::make_shared<MemoryLogSink>();
-    LoggingAlertPresenter presenter(Logger(std::string(tidewellLogSubsystem), "Alerts", sink));
-    presenter.present(Alert{Alert::Style::informational, "Title", "Details.", {"OK"}});
+    auto shown = std::make_shared<RecordingAlertPresenter>();
+    LoggingAlertPresenter presenter(Logger(std::string(tidewellLogSubsystem), "Alerts", sink), shown);
+    const Alert alert{Alert::Style::informational, "Title", "Details.", {"OK"}};
+    presenter.present(alert);
     EXPECT_EQ(sink->messages(), (std::vector<std::string>{"Alert: Title Details."}));
+    EXPECT_EQ(shown->presented, (std::vector<Alert>{alert}));
 }
 
 }  // namespace
