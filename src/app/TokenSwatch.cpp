@@ -12,10 +12,11 @@ using namespace platform::ui;
 View TokenSwatch::body(BuildContext& context) const {
     const auto& token = TidewellSemanticColorToken::of(role);
     const bool isDark = context.environment().colorScheme == ColorScheme::dark;
+    // Framed last, so that a narrow column shrinks the texts and never the swatch.
     return HStack({RoundedRectangle(6)
                        .fill(tidewellColor(role))
-                       .frame(Frame::fixed(34, 34))
-                       .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1})),
+                       .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1}))
+                       .frame(Frame::fixed(34, 34)),
                    VStack({tidewellStyledText(token.cssName, TidewellTextStyle::caption, tidewellForeground()),
                            tidewellStyledText(isDark ? token.darkSource : token.lightSource, TidewellTextStyle::meta,
                                               tidewellMutedForeground())
