@@ -5,6 +5,7 @@
 #include "app/MainTabs.h"
 #include "app/OnboardingMarker.h"
 #include "app/SignInCard.h"
+#include "app/TidewellComponentBoardView.h"
 #include "app/UpdateRequiredScreen.h"
 #include "blocking/MacRoutine.h"
 #include "design/TidewellDesign.h"
@@ -222,6 +223,13 @@ public:
         state.set(std::move(changed));
     }
 
+    // One of the popover's flags, such as a sheet's, to read and write in place.
+    static Binding<bool> flag(const State<PopoverState>& state, bool PopoverState::*field) {
+        return Binding<bool>{
+            [state, field] { return state.get().*field; },
+            [state, field](bool value) { update(state, [&](PopoverState& popover) { popover.*field = value; }); }};
+    }
+
 private:
     const ContentView& root_;
     State<PopoverState> state_;
@@ -249,12 +257,11 @@ View ContentView::body(BuildContext& context) const {
         .background(View(tidewellBackground()).ignoresSafeArea())
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("width {}", size.width))
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("height {}", size.height))
-        .sheet(Binding<bool>{[state] { return state->isDeepWorkInfoPresented; },
-                             [state](bool presented) {
-                                 PopoverGate::update(state, [&](PopoverState& popover) {
-                                     popover.isDeepWorkInfoPresented = presented;
-                                 });
-                             }},
+        .sheet(PopoverGate::flag(state, &PopoverState::isComponentBoardPresented),
+               [services = services] {
+                   return View(TidewellComponentBoardView{services->appSelection->mainActor, services->errorDetails});
+               })
+        .sheet(PopoverGate::flag(state, &PopoverState::isDeepWorkInfoPresented),
                [] { return View(DeepWorkInfoSheet{}); })
         .sheet<MacRoutineBreakInterventionRequest>(
             Binding<std::optional<MacRoutineBreakInterventionRequest>>{

@@ -27,10 +27,10 @@ button.tw-button:focus-visible{outline:2px solid Highlight;outline-offset:2px}
 .tw-toggle input:checked{background:var(--tw-tint)}.tw-toggle input:checked::after{left:18px}
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
-.tw-grid{display:grid;align-items:start}.tw-row{display:contents}
+.tw-grid{display:grid;align-items:start}.tw-grid>*{min-width:0;max-width:100%}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
 details.tw-disclosure>summary{cursor:pointer}
-.tw-modal{position:fixed;inset:0;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
+.tw-modal{position:fixed;inset:0;z-index:100;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
 .tw-sheet{border-radius:12px;box-shadow:0 20px 60px rgba(0,0,0,.35);overflow:hidden;max-width:90vw;max-height:90vh}
 .tw-checkbox input{appearance:auto;width:auto;height:auto;background:none;border-radius:0;accent-color:var(--tw-tint)}
 .tw-checkbox input::after{content:none}
