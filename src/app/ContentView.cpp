@@ -179,9 +179,10 @@ private:
                         .snapshot = *stores.blockingDataStore->snapshot,
                         .blockingDataStore = stores.blockingDataStore,
                         .appBlockingSelectionStore = stores.appBlockingSelectionStore,
-                        .onSelectApps = show(PopoverDetailScreen{PopoverDetailScreen::AppSelection{
-                            AppSelectionSource{AppSelectionSource::Routine{routine}}}}),
-                        .onBack = show(std::nullopt),
+                        .onSelectApps = showDetailScreen(
+                            state_.binding(), PopoverDetailScreen{PopoverDetailScreen::AppSelection{
+                                                  AppSelectionSource{AppSelectionSource::Routine{routine}}}}),
+                        .onBack = showDetailScreen(state_.binding(), std::nullopt),
                         .mainActor = root_.services->appSelection->mainActor,
                     })
             .modifier(tidewellLoadingOverlay(*stores.blockingDataStore->isPerformingRoutineAction, "Updating routine",
@@ -205,12 +206,6 @@ private:
                     update(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
                 },
             .services = root_.services->appSelection,
-        };
-    }
-
-    std::function<void()> show(std::optional<PopoverDetailScreen> screen) const {
-        return [state = state_, screen = std::move(screen)] {
-            update(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
         };
     }
 

@@ -1,5 +1,6 @@
 #include "app/DeepWorkSettingsScreen.h"
 
+#include "app/DetailScreens.h"
 #include "blocking/MacRoutine.h"
 #include "design/TidewellCard.h"
 #include "design/TidewellDesign.h"
@@ -32,12 +33,6 @@ void change(const Binding<PopoverState>& state, const std::function<void(Popover
     PopoverState changed = state.get();
     edit(changed);
     state.set(std::move(changed));
-}
-
-std::function<void()> show(const Binding<PopoverState>& state, std::optional<PopoverDetailScreen> screen) {
-    return [state, screen = std::move(screen)] {
-        change(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
-    };
 }
 
 std::string joined(const std::vector<std::string>& messages) {
@@ -73,7 +68,7 @@ public:
 private:
     View header() const {
         return HStack(
-                   {Button(Label("Back", "chevron.left"), show(screen_.state, std::nullopt))
+                   {Button(Label("Back", "chevron.left"), showDetailScreen(screen_.state, std::nullopt))
                         .modifier(tidewellSecondaryButton()),
                     VStack({tidewellStyledText("Deep Work Settings", TidewellTextStyle::sectionTitle,
                                                tidewellForeground()),
@@ -166,7 +161,8 @@ private:
                  .blocklists =
                      deepWorkBlocklists(*stores.blockingDataStore->snapshot, stores.focusSessionStore->session()),
                  .selectionStore = stores.appBlockingSelectionStore,
-                 .onSelectApps = show(screen_.state, PopoverDetailScreen{PopoverDetailScreen::AppSelection{
+                 .onSelectApps =
+                     showDetailScreen(screen_.state, PopoverDetailScreen{PopoverDetailScreen::AppSelection{
                                                          AppSelectionSource{AppSelectionSource::DeepWorkSettings{}}}}),
                  .services = screen_.root.services->appSelection,
              }},
@@ -175,8 +171,9 @@ private:
 
     View footer() const {
         return HStack(
-                   {Button("Cancel", show(screen_.state, std::nullopt)).modifier(tidewellSecondaryButton()), Spacer(),
-                    Button("Save settings", show(screen_.state, std::nullopt))
+                   {Button("Cancel", showDetailScreen(screen_.state, std::nullopt)).modifier(tidewellSecondaryButton()),
+                    Spacer(),
+                    Button("Save settings", showDetailScreen(screen_.state, std::nullopt))
                         .modifier(tidewellPrimaryButton())
                         .disabled(!draft_.validationMessages().empty())},
                    VerticalAlignment::center)

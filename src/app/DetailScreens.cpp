@@ -8,6 +8,15 @@
 
 namespace tidewell::app {
 
+std::function<void()> showDetailScreen(platform::ui::Binding<PopoverState> state,
+                                       std::optional<PopoverDetailScreen> screen) {
+    return [state = std::move(state), screen = std::move(screen)] {
+        PopoverState changed = state.get();
+        changed.detailScreen = screen;
+        state.set(std::move(changed));
+    };
+}
+
 platform::URL scheduledSessionsPageURL(std::string_view buildEnvironment, const platform::URL& signInURL) {
     return localOrWebServicePageURL(buildEnvironment, signInURL, "/scheduled-sessions");
 }

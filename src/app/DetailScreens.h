@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/ContentView.h"
 #include "app/PopoverDetailScreen.h"
 #include "blocking/FocusSession.h"
 #include "blocking/WebsiteBlockingSnapshot.h"
 #include "platform/foundation/URL.h"
+#include "platform/ui/Binding.h"
+
+#include <functional>
 
 #include <optional>
 #include <string>
@@ -11,6 +15,10 @@
 #include <vector>
 
 namespace tidewell::app {
+
+// An action that shows `screen` in place of the tabs, or the tabs when there is none.
+std::function<void()> showDetailScreen(platform::ui::Binding<PopoverState> state,
+                                       std::optional<PopoverDetailScreen> screen);
 
 // The account's routines page: on the sign-in page's host in a local
 // development build, else the web service's own.
