@@ -127,5 +127,33 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
     }());
 }
 
+TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
+    signIn();
+    const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
+    auto workdayRoutine = routineOver("workday");
+    workdayRoutine.blocklists = {workday};
+    loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
+    EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+    const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
+    host = platform::ui::ViewHost::create(
+        contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
+    server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("editor"));
+        co_await tab.waitFor(shows("Custom sites") + " && " + shows("Workday Routine"));
+
+        co_await clickButton(tab, "Select apps");
+        co_await tab.waitFor(shows("Workday Routine apps") + " && " +
+                             shows("Choose apps Workday Routine blocks locally on this Mac."));
+        co_await clickButton(tab, "Back");
+        co_await tab.waitFor(shows("Custom sites") + " && !" + shows("Workday Routine apps"));
+        co_await clickButton(tab, "Cancel");
+        co_await tab.waitFor(shows("Start a timed session. Your devices block distractions while you focus."));
+        const auto scrolled =
+            co_await tab.evaluate("[...document.querySelectorAll('*')].filter(e => e.scrollTop > 0).length");
+        EXPECT_EQ(scrolled.get<int>(), 0);
+    }());
+}
+
 }  // namespace
 }  // namespace tidewell::app
