@@ -6,9 +6,9 @@
 #include "blocking/MacRoutine.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
-#include "platform/ui/ObservedObject.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/RoutineDetailScreen.h"
+#include "routines/support/RoutineEditorHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,18 +59,6 @@ ScheduledWebsiteBlockingSession routine(const WebsiteBlocklist& blocklist) {
             .blocklists = {blocklist}};
 }
 
-// The popover's editor host: the editor with the store's newest snapshot.
-struct EditorHost {
-    RoutineDetailScreen screen;
-
-    ui::View body(ui::BuildContext& context) const {
-        ui::observeObject(context, "store", screen.blockingDataStore);
-        RoutineDetailScreen shown = screen;
-        shown.snapshot = *screen.blockingDataStore->snapshot;
-        return shown;
-    }
-};
-
 class LargeAccount {
 public:
     LargeAccount() {
@@ -84,16 +72,16 @@ public:
     }
 
     std::shared_ptr<ui::ViewHost> showEditor() {
-        return ui::ViewHost::create(
-            EditorHost{RoutineDetailScreen{.mode = RoutineDetailMode::edit(macRoutines(*store->snapshot, {}).front()),
-                                           .token = AuthToken("token"),
-                                           .snapshot = {},
-                                           .blockingDataStore = store,
-                                           .appBlockingSelectionStore = selections,
-                                           .onSelectApps = [] {},
-                                           .onBack = [] {},
-                                           .mainActor = mainActor}},
-            mainActor, clock);
+        return ui::ViewHost::create(testing::RoutineEditorHost{RoutineDetailScreen{
+                                        .mode = RoutineDetailMode::edit(macRoutines(*store->snapshot, {}).front()),
+                                        .token = AuthToken("token"),
+                                        .snapshot = {},
+                                        .blockingDataStore = store,
+                                        .appBlockingSelectionStore = selections,
+                                        .onSelectApps = [] {},
+                                        .onBack = [] {},
+                                        .mainActor = mainActor}},
+                                    mainActor, clock);
     }
 
     platform::MainActor mainActor;

@@ -2,6 +2,8 @@
 
 #include "account/Configuration.h"
 #include "app/AppEnvironment.h"
+#include "app/DeepWorkSettingsScreen.h"
+#include "app/DetailScreens.h"
 #include "app/MainTabs.h"
 #include "app/OnboardingMarker.h"
 #include "app/SignInCard.h"
@@ -10,6 +12,7 @@
 #include "blocking/MacRoutine.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFocusLoadingCard.h"
+#include "design/TidewellLoadingOverlay.h"
 #include "focus/DeepWorkInfoSheet.h"
 #include "focus/FocusSessionControlsState.h"
 #include "onboarding/AppBlockingAppSelectionScreen.h"
@@ -20,6 +23,7 @@
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/Stack.h"
 #include "routines/MacRoutineBreakBreathingSheet.h"
+#include "routines/RoutineDetailScreen.h"
 
 #include <fmt/format.h>
 
@@ -77,9 +81,7 @@ private:
             return loadingCard(token);
         if (*routineStore.accountSetupState == MacAccountSetupState::needsFullOnboarding) return webOnboarding();
         if (root_.needsDesktopAppSelection()) return desktopAppsOnboarding(token);
-        if (state.detailScreen) {
-            if (auto screen = detailScreen(*state.detailScreen)) return *screen;
-        }
+        if (state.detailScreen) return detailScreen(*state.detailScreen, token);
         return VStack({MainTabs{token, root_, state_.binding()}}, HorizontalAlignment::center, 0).id("tabs");
     }
 
@@ -155,43 +157,57 @@ private:
         return View(MacWebOnboardingRequiredView{url, services.openURL}).id("webOnboarding");
     }
 
-    // The routine editor and the Deep Work settings come with their own
-    // screens; until then the tabs stay in their place.
-    std::optional<View> detailScreen(const PopoverDetailScreen& screen) const {
-        const auto* selection = std::get_if<PopoverDetailScreen::AppSelection>(&screen.value);
-        if (!selection) return std::nullopt;
-        return View(appSelectionScreen(selection->source)).id("appSelection");
+    View detailScreen(const PopoverDetailScreen& screen, const AuthToken& token) const {
+        return std::visit(platform::Overloaded{
+                              [&](const PopoverDetailScreen::Routine& routine) {
+                                  return routineDetailScreen(routine.routine, token);
+                              },
+                              [&](const PopoverDetailScreen::AppSelection& selection) {
+                                  return View(appSelectionScreen(selection.source)).id("appSelection");
+                              },
+                              [&](const PopoverDetailScreen::DeepWorkSettings&) {
+                                  return View(DeepWorkSettingsScreen{root_, state_.binding()}).id("deepWorkSettings");
+                              },
+                          },
+                          screen.value);
+    }
+
+    View routineDetailScreen(const MacRoutine& routine, const AuthToken& token) const {
+        const auto& stores = root_.inputs.stores;
+        return View(RoutineDetailScreen{
+                        .mode = RoutineDetailMode::edit(routine),
+                        .token = token,
+                        .snapshot = *stores.blockingDataStore->snapshot,
+                        .blockingDataStore = stores.blockingDataStore,
+                        .appBlockingSelectionStore = stores.appBlockingSelectionStore,
+                        .onSelectApps = showDetailScreen(
+                            state_.binding(), PopoverDetailScreen{PopoverDetailScreen::AppSelection{
+                                                  AppSelectionSource{AppSelectionSource::Routine{routine}}}}),
+                        .onBack = showDetailScreen(state_.binding(), std::nullopt),
+                        .mainActor = root_.services->appSelection->mainActor,
+                    })
+            .modifier(tidewellLoadingOverlay(*stores.blockingDataStore->isPerformingRoutineAction, "Updating routine",
+                                             "Syncing changes to Tidewell."))
+            .id("routine " + routine.id);
     }
 
     AppBlockingAppSelectionScreen appSelectionScreen(const AppSelectionSource& source) const {
-        const auto& snapshot = *root_.inputs.stores.blockingDataStore->snapshot;
-        const auto back = [state = state_](std::optional<PopoverDetailScreen> screen) {
-            return [state, screen = std::move(screen)] {
-                update(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
-            };
-        };
-        AppBlockingAppSelectionScreen screen{
-            .title = "Deep Work apps",
-            .subtitle = "Choose apps Tidewell blocks while you are in a deep work session.",
-            .blocklists = deepWorkBlocklists(snapshot, root_.inputs.stores.focusSessionStore->session()),
-            .selectionStore = root_.inputs.stores.appBlockingSelectionStore,
-            .onBack = back(std::nullopt),
+        const auto& stores = root_.inputs.stores;
+        auto content =
+            appSelectionContent(source, *stores.blockingDataStore->snapshot, stores.focusSessionStore->session());
+        return AppBlockingAppSelectionScreen{
+            .title = std::move(content.title),
+            .subtitle = std::move(content.subtitle),
+            .blocklists = std::move(content.blocklists),
+            .selectionStore = stores.appBlockingSelectionStore,
+            .onBack =
+                [state = state_, source, routineStore = stores.blockingDataStore,
+                 focusStore = stores.focusSessionStore] {
+                    const auto screen = returnFromAppSelection(source, *routineStore->snapshot, focusStore->session());
+                    update(state, [&](PopoverState& popover) { popover.detailScreen = screen; });
+                },
             .services = root_.services->appSelection,
         };
-        std::visit(platform::Overloaded{
-                       [&](const AppSelectionSource::Routine& routine) {
-                           screen.title = routine.routine.title + " apps";
-                           screen.subtitle = "Choose apps " + routine.routine.title + " blocks locally on this Mac.";
-                           screen.blocklists = currentBackingSets(snapshot, routine.routine);
-                           screen.onBack = back(PopoverDetailScreen{PopoverDetailScreen::Routine{routine.routine}});
-                       },
-                       [](const AppSelectionSource::Focus&) {},
-                       [&](const AppSelectionSource::DeepWorkSettings&) {
-                           screen.onBack = back(PopoverDetailScreen{PopoverDetailScreen::DeepWorkSettings{}});
-                       },
-                   },
-                   source.value);
-        return screen;
     }
 
     std::function<void()> returnToSettingsAfterPreview() const {

@@ -12,6 +12,7 @@
 #include "blocking/EnforcementStore.h"
 #include "blocking/MacAppBlockingSelectionStore.h"
 #include "blocking/MacRoutineBreakStore.h"
+#include "focus/DeepWorkSettingsDraft.h"
 #include "focus/FocusSessionStore.h"
 #include "onboarding/MacAccountOnboardingDraft.h"
 #include "platform/foundation/Instant.h"
@@ -39,6 +40,8 @@ struct PopoverState {
     // An onboarding flow shown as a preview, whose completions change nothing.
     std::optional<MacAccountOnboardingMode> onboardingPreviewMode{};
     bool isOnboardingPreviewCompletionVisible = false;
+    // Edited by the Deep Work settings screen and kept here only: never sent or stored.
+    DeepWorkSettingsDraft deepWorkSettingsDraft{.minimumHours = 2.0, .maximumHours = 4.0, .daysPerWeek = 4};
     PopoverTab selectedTab = PopoverTab::focus;
     // While present, the breathing pause before a routine break is shown.
     std::optional<MacRoutineBreakInterventionRequest> routineBreakIntervention{};

@@ -1,5 +1,6 @@
 #include "app/LocalDevelopmentEnvironment.h"
 
+#include "account/Configuration.h"
 #include "platform/foundation/UnicodeText.h"
 
 #include <boost/url/parse.hpp>
@@ -30,6 +31,14 @@ std::optional<platform::URL> localDevelopmentPageURL(const platform::URL& signIn
     page.remove_query();
     page.remove_fragment();
     return platform::URL::fromString(page.buffer());
+}
+
+platform::URL localOrWebServicePageURL(std::string_view buildEnvironment, const platform::URL& signInURL,
+                                       std::string_view path) {
+    if (isLocalDevelopmentEnvironment(buildEnvironment, signInURL)) {
+        if (auto local = localDevelopmentPageURL(signInURL, path)) return *local;
+    }
+    return webServicePageURL(path);
 }
 
 }  // namespace tidewell::app

@@ -17,4 +17,9 @@ bool isLocalDevelopmentEnvironment(std::string_view buildEnvironment, const plat
 // sign-in page is not an absolute URL with a host.
 std::optional<platform::URL> localDevelopmentPageURL(const platform::URL& signInURL, std::string_view path);
 
+// A page of the web service: in a local development build the local page on
+// the sign-in page's host, when there is one, else the web service's own.
+platform::URL localOrWebServicePageURL(std::string_view buildEnvironment, const platform::URL& signInURL,
+                                       std::string_view path);
+
 }  // namespace tidewell::app

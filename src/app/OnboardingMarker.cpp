@@ -1,6 +1,5 @@
 #include "app/OnboardingMarker.h"
 
-#include "account/Configuration.h"
 #include "app/LocalDevelopmentEnvironment.h"
 #include "blocking/MacRoutine.h"
 #include "platform/foundation/UnicodeText.h"
@@ -10,11 +9,7 @@
 namespace tidewell::app {
 
 platform::URL webOnboardingURL(std::string_view buildEnvironment, const platform::URL& signInURL) {
-    constexpr std::string_view path = "/onboarding";
-    if (isLocalDevelopmentEnvironment(buildEnvironment, signInURL)) {
-        if (auto local = localDevelopmentPageURL(signInURL, path)) return *local;
-    }
-    return webServicePageURL(path);
+    return localOrWebServicePageURL(buildEnvironment, signInURL, "/onboarding");
 }
 
 std::string onboardingSelectionBlocklistID(const AuthToken& token) {

@@ -170,5 +170,72 @@ TEST_F(PopoverPageTest, CopyDetailsPutsTheRedactedDetailsOnTheBrowsersClipboard)
     }());
 }
 
+TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNoNumber) {
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("Deep Work apps"));
+
+        co_await clickButton(tab, "Open deep work settings");
+        co_await tab.waitFor(shows("Settings are valid"));
+        const std::string maximum = "input[aria-label='Maximum hours']";
+        const std::string minimum = "input[aria-label='Minimum hours']";
+        const std::string saveDisabled =
+            "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === 'Save settings').disabled";
+        EXPECT_FALSE((co_await tab.evaluate(saveDisabled)).get<bool>());
+
+        co_await tab.type(maximum, "");
+        co_await tab.press("a", true);
+        co_await tab.type(maximum, "30");
+        co_await tab.waitFor(shows("Check these values") + " && " +
+                             shows("Maximum hours must be between 0.25 and 24."));
+        EXPECT_TRUE((co_await tab.evaluate(saveDisabled)).get<bool>());
+
+        co_await tab.type(minimum, "");
+        co_await tab.press("a", true);
+        co_await tab.type(minimum, "abc");
+        // Stepping the days re-renders the page, which shows the minimum as the draft holds it.
+        co_await tab.click("button[aria-label='Increment']");
+        co_await tab.waitFor(shows("5 days"));
+        EXPECT_EQ((co_await tab.evaluate("document.querySelector(\"" + minimum + "\").value")).get<std::string>(),
+                  "2.00");
+        EXPECT_TRUE(co_await tab.evaluate(shows("Maximum hours must be between 0.25 and 24.") + " && !" +
+                                          shows("Minimum hours must be")));
+
+        co_await clickButton(tab, "Cancel");
+        co_await tab.waitFor(shows("Deep Work apps") + " && !" + shows("Deep Work Settings"));
+    }());
+}
+
+TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
+    signIn();
+    const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
+    auto workdayRoutine = routineOver("workday");
+    workdayRoutine.blocklists = {workday};
+    loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
+    EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+    const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
+    host = platform::ui::ViewHost::create(
+        contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
+    server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("editor"));
+        co_await tab.waitFor(shows("Custom sites") + " && " + shows("Workday Routine"));
+
+        co_await clickButton(tab, "Select apps");
+        co_await tab.waitFor(shows("Workday Routine apps") + " && " +
+                             shows("Choose apps Workday Routine blocks locally on this Mac."));
+        co_await clickButton(tab, "Back");
+        co_await tab.waitFor(shows("Custom sites") + " && !" + shows("Workday Routine apps"));
+        co_await clickButton(tab, "Cancel");
+        co_await tab.waitFor(shows("Start a timed session. Your devices block distractions while you focus."));
+        const auto scrolled =
+            co_await tab.evaluate("[...document.querySelectorAll('*')].filter(e => e.scrollTop > 0).length");
+        EXPECT_EQ(scrolled.get<int>(), 0);
+    }());
+}
+
 }  // namespace
 }  // namespace tidewell::app

@@ -1,11 +1,10 @@
 #include "blocking/MacAppBlockingSelectionStore.h"
 #include "blocking/MacRoutine.h"
 #include "platform/logging/MemoryLogSink.h"
-#include "platform/ui/BuildContext.h"
-#include "platform/ui/ObservedObject.h"
 #include "platform/ui/Text.h"
 #include "routines/RoutineDetailScreen.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
+#include "routines/support/RoutineEditorHost.h"
 #include "routines/support/RoutineViewTest.h"
 #include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
@@ -60,18 +59,6 @@ ScheduledWebsiteBlockingSession routineFrom(int startHour, int endHour) {
             .blocklists = {work()}};
 }
 
-// The popover's editor host: shows the editor with the store's newest snapshot at every change.
-struct EditorHost {
-    RoutineDetailScreen screen;
-
-    ui::View body(ui::BuildContext& context) const {
-        ui::observeObject(context, "store", screen.blockingDataStore);
-        RoutineDetailScreen shown = screen;
-        shown.snapshot = *screen.blockingDataStore->snapshot;
-        return shown;
-    }
-};
-
 class RoutineEditorTest : public RoutineStoreViewTest {
 protected:
     RoutineEditorTest() {
@@ -96,14 +83,14 @@ protected:
     }
 
     void open(MacRoutine routine) {
-        show(EditorHost{RoutineDetailScreen{.mode = RoutineDetailMode::edit(std::move(routine)),
-                                            .token = token,
-                                            .snapshot = {},
-                                            .blockingDataStore = store,
-                                            .appBlockingSelectionStore = selections,
-                                            .onSelectApps = [this] { ++appSelections; },
-                                            .onBack = [this] { ++backs; },
-                                            .mainActor = mainActor}});
+        show(RoutineEditorHost{RoutineDetailScreen{.mode = RoutineDetailMode::edit(std::move(routine)),
+                                                   .token = token,
+                                                   .snapshot = {},
+                                                   .blockingDataStore = store,
+                                                   .appBlockingSelectionStore = selections,
+                                                   .onSelectApps = [this] { ++appSelections; },
+                                                   .onBack = [this] { ++backs; },
+                                                   .mainActor = mainActor}});
     }
     void open() { open(row()); }
 
