@@ -21,7 +21,11 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
                                                       std::unique_ptr<DemoAccount> newUserAccount, std::uint16_t port) {
     std::unique_ptr<DemoDeployment> demo(new DemoDeployment(std::move(account), std::move(newUserAccount)));
     test::FakeDeployment::Backend backend;
-    backend.user_of_token = [](const std::string& token) { return DemoTokenMinter::subjectOf(token).value_or(""); };
+    // Users are told apart by whose records they read, so that a change reaches everyone who reads them.
+    backend.user_of_token = [](const std::string& token) {
+        const bool isNewUser = DemoTokenMinter::subjectOf(token) == newDemoUser.subject;
+        return std::string(isNewUser ? newDemoUser.subject : setUpDemoUser.subject);
+    };
     backend.user_query_value = [demo = demo.get()](const std::string& user, const std::string& query) {
         return demo->accountOf(user).queryValue(query).value_or(nlohmann::json());
     };

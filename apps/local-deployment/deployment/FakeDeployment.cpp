@@ -38,8 +38,9 @@ struct Connection {
     StateVersion version;
     std::uint32_t asked_query_set = 0;
     std::uint32_t asked_identity = 0;
-    // Whose records it reads, when the backend keeps users apart.
-    std::string user;
+    // Whose records it reads, when the backend keeps users apart; until it
+    // authenticates, those of the user that no token names.
+    std::optional<std::string> user;
     // Function path, as a test writes it, by query identifier.
     std::map<std::uint32_t, std::string> queries;
 };
@@ -130,7 +131,7 @@ public:
     void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make,
                          const std::optional<std::string>& user = std::nullopt) {
         for (auto& [session, connection] : connections_) {
-            if (user && connection->user != *user) continue;
+            if (user && user_of(*connection) != *user) continue;
             std::vector<json> modifications;
             for (const auto& [query_id, path] : connection->queries) {
                 if (path == udf_path) modifications.push_back(make(query_id));
@@ -152,8 +153,13 @@ public:
         }
     }
 
-    json query_value(const Connection& connection, const std::string& udf_path) const {
-        if (backend_->user_query_value) return backend_->user_query_value(connection.user, udf_path);
+    const std::string& user_of(Connection& connection) const {
+        if (!connection.user) connection.user = backend_ && backend_->user_of_token ? backend_->user_of_token("") : "";
+        return *connection.user;
+    }
+
+    json query_value(Connection& connection, const std::string& udf_path) const {
+        if (backend_->user_query_value) return backend_->user_query_value(user_of(connection), udf_path);
         const auto value = backend_->query_values.find(udf_path);
         return value == backend_->query_values.end() ? json() : value->second;
     }
@@ -314,7 +320,7 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
         const auto request_id = message.at("requestId").get<std::uint32_t>();
         // The wire form carries the one argument object in an array.
         const json& args = message.at("args");
-        auto applied = backend_->apply_mutation(connection.user, without_module_extension(message.at("udfPath")),
+        auto applied = backend_->apply_mutation(user_of(connection), without_module_extension(message.at("udfPath")),
                                                 args.is_array() && args.size() == 1 ? args[0] : args);
         if (!applied) {
             connection.session->enqueue(DeploymentSession::Text{json{
@@ -327,7 +333,7 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
         }
         respond(connection, request_id, std::move(applied->result), true);
         if (backend_->user_query_value) {
-            push_user_values(connection.user, applied->changed_values);
+            push_user_values(user_of(connection), applied->changed_values);
         } else {
             for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
         }

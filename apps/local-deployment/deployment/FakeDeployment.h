@@ -48,7 +48,8 @@ public:
             apply_mutation{};
 
         // A backend that keeps each user's records apart names the user of
-        // the token a connection authenticates with ("" for none); the
+        // the token a connection authenticates with ("" for none, which also
+        // names the user of a connection not yet authenticated); the
         // connection then reads `user_query_value` as that user, and a
         // mutation's changes reach only that user's connections.
         std::function<std::string(const std::string& token)> user_of_token{};
