@@ -297,8 +297,8 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
         {"user_settings:ensureOnboardingProvisioned",
          [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
-             account["userSettings"]["accountSetupStatus"] = "complete";
-             account["userSettings"]["hasCompletedOnboarding"] = true;
+             // The account's records are all there from its start; what is
+             // left to do is the onboarding on the website.
              return {};
          }},
     };
@@ -368,6 +368,13 @@ std::unique_ptr<DemoAccount> DemoAccount::open(std::filesystem::path dataFile, c
     return demo;
 }
 
+std::unique_ptr<DemoAccount> DemoAccount::startNew(const platform::Clock& clock, platform::Logger logger) {
+    std::unique_ptr<DemoAccount> demo(new DemoAccount({}, clock, std::move(logger)));
+    demo->mayWrite_ = false;
+    demo->records_->account = newAccountSeed();
+    return demo;
+}
+
 std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionName) const {
     auto query = queries().find(functionName);
     if (query == queries().end()) return std::nullopt;
@@ -386,7 +393,20 @@ std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(st
     if (auto applied = mutation->second(changed, reader, epochMilliseconds(clock_.now())); !applied) {
         return std::unexpected(std::move(applied.error()));
     }
-    if (changed == records_->account) return std::vector<std::string>{};
+    return replaceRecords(std::move(changed));
+}
+
+std::vector<std::string> DemoAccount::completeWebOnboarding() {
+    nlohmann::json changed = records_->account;
+    if (changed["blocklists"].empty()) changed["blocklists"] = onboardedBlocklists();
+    if (changed["scheduledSessions"].empty()) changed["scheduledSessions"] = onboardedRoutines();
+    changed["userSettings"]["accountSetupStatus"] = "complete";
+    changed["userSettings"]["hasCompletedOnboarding"] = true;
+    return replaceRecords(std::move(changed));
+}
+
+std::vector<std::string> DemoAccount::replaceRecords(nlohmann::json changed) {
+    if (changed == records_->account) return {};
     std::vector<std::string> changedQueries;
     for (const auto& [name, query] : queries()) {
         if (query(changed) != query(records_->account)) changedQueries.push_back(name);

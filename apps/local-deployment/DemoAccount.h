@@ -28,6 +28,9 @@ public:
     // if it cannot even be set aside, the account runs in memory only.
     static std::unique_ptr<DemoAccount> open(std::filesystem::path dataFile, const platform::Clock& clock,
                                              platform::Logger logger);
+    // A new user's account, still to be set up; kept in memory only, so
+    // that every run walks its setup again.
+    static std::unique_ptr<DemoAccount> startNew(const platform::Clock& clock, platform::Logger logger);
     ~DemoAccount();
     DemoAccount(const DemoAccount&) = delete;
     DemoAccount& operator=(const DemoAccount&) = delete;
@@ -41,9 +44,16 @@ public:
     std::expected<std::vector<std::string>, std::string> runMutation(std::string_view functionName,
                                                                      const nlohmann::json& arguments);
 
+    // What finishing the onboarding on the website does: the account gets
+    // its blocklists and routines (unless it has some) and its setup is
+    // complete. Returns the queries whose values it changed.
+    std::vector<std::string> completeWebOnboarding();
+
 private:
     struct Records;
     DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger);
+    // Keeps `changed` as the records; returns the queries whose values differ.
+    std::vector<std::string> replaceRecords(nlohmann::json changed);
     void save() const;
 
     std::filesystem::path dataFile_;

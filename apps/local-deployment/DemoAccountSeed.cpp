@@ -36,38 +36,59 @@ nlohmann::json routine(const char* id, const char* name, const char* type, bool 
             {"blocklistIds", std::move(blocklistIds)}};
 }
 
+nlohmann::json filters() {
+    return {filter("filter_social", "Social media", "social",
+                   {"facebook.com", "instagram.com", "tiktok.com", "x.com", "reddit.com", "linkedin.com"}),
+            filter("filter_news", "News", "news",
+                   {"bbc.co.uk", "cnn.com", "nytimes.com", "theguardian.com", "news.ycombinator.com"}),
+            filter("filter_video", "Video and streaming", "entertainment", {"youtube.com", "netflix.com", "twitch.tv"}),
+            filter("filter_shopping", "Shopping", "shopping", {"amazon.com", "ebay.com", "etsy.com"})};
+}
+
 }  // namespace
 
-nlohmann::json demoAccountSeed() {
+nlohmann::json onboardedBlocklists() {
+    return {blocklist("blocklist_distractions", "Distractions", {"9gag.com"}, {"filter_social", "filter_news"}),
+            blocklist("blocklist_deep_work", "Deep work", {"youtube.com", "reddit.com", "mail.google.com"},
+                      {"filter_video"}),
+            blocklist("blocklist_evening", "Evening", nlohmann::json::array(), {"filter_shopping", "filter_social"})};
+}
+
+nlohmann::json onboardedRoutines() {
     const nlohmann::json workdays = {"monday", "tuesday", "wednesday", "thursday", "friday"};
     const nlohmann::json everyDay = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    return {routine("routine_morning_focus", "Morning focus", "morning_focus", true, false, {9, 0, 12, 0}, workdays,
+                    {"blocklist_deep_work", "blocklist_distractions"}),
+            routine("routine_afternoon_focus", "Afternoon focus", "afternoon_focus", true, false, {14, 0, 17, 30},
+                    workdays, {"blocklist_distractions"}),
+            routine("routine_wind_down", "Wind down", "wind_down", false, false, {21, 30, 23, 0}, everyDay,
+                    {"blocklist_evening"}),
+            routine("routine_always_on", "Always on", "permanent_routine", false, true, {0, 0, 0, 0}, everyDay,
+                    {"blocklist_distractions"})};
+}
+
+nlohmann::json demoAccountSeed() {
     return {
         {"focusSession", nullptr},
-        {"filters",
-         {filter("filter_social", "Social media", "social",
-                 {"facebook.com", "instagram.com", "tiktok.com", "x.com", "reddit.com", "linkedin.com"}),
-          filter("filter_news", "News", "news",
-                 {"bbc.co.uk", "cnn.com", "nytimes.com", "theguardian.com", "news.ycombinator.com"}),
-          filter("filter_video", "Video and streaming", "entertainment", {"youtube.com", "netflix.com", "twitch.tv"}),
-          filter("filter_shopping", "Shopping", "shopping", {"amazon.com", "ebay.com", "etsy.com"})}},
-        {"blocklists",
-         {blocklist("blocklist_distractions", "Distractions", {"9gag.com"}, {"filter_social", "filter_news"}),
-          blocklist("blocklist_deep_work", "Deep work", {"youtube.com", "reddit.com", "mail.google.com"},
-                    {"filter_video"}),
-          blocklist("blocklist_evening", "Evening", nlohmann::json::array(), {"filter_shopping", "filter_social"})}},
-        {"scheduledSessions",
-         {routine("routine_morning_focus", "Morning focus", "morning_focus", true, false, {9, 0, 12, 0}, workdays,
-                  {"blocklist_deep_work", "blocklist_distractions"}),
-          routine("routine_afternoon_focus", "Afternoon focus", "afternoon_focus", true, false, {14, 0, 17, 30},
-                  workdays, {"blocklist_distractions"}),
-          routine("routine_wind_down", "Wind down", "wind_down", false, false, {21, 30, 23, 0}, everyDay,
-                  {"blocklist_evening"}),
-          routine("routine_always_on", "Always on", "permanent_routine", false, true, {0, 0, 0, 0}, everyDay,
-                  {"blocklist_distractions"})}},
+        {"filters", filters()},
+        {"blocklists", onboardedBlocklists()},
+        {"scheduledSessions", onboardedRoutines()},
         {"userSettings",
          {{"timezone", demoTimeZone}, {"accountSetupStatus", "complete"}, {"hasCompletedOnboarding", true}}},
         {"focusStats",
          {{"dailyMinutes", 50}, {"weeklyMinutes", 310}, {"yearlyMinutes", 4215}, {"timezone", demoTimeZone}}},
+        {"nextIdentifier", 1},
+    };
+}
+
+nlohmann::json newAccountSeed() {
+    return {
+        {"focusSession", nullptr},
+        {"filters", filters()},
+        {"blocklists", nlohmann::json::array()},
+        {"scheduledSessions", nlohmann::json::array()},
+        {"userSettings", {{"timezone", demoTimeZone}, {"hasCompletedOnboarding", false}}},
+        {"focusStats", {{"dailyMinutes", 0}, {"weeklyMinutes", 0}, {"yearlyMinutes", 0}, {"timezone", demoTimeZone}}},
         {"nextIdentifier", 1},
     };
 }

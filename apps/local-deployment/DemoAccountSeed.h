@@ -9,4 +9,13 @@ namespace tidewell::localdeployment {
 // done, focus statistics, and no focus session, so the app creates one.
 nlohmann::json demoAccountSeed();
 
+// A new user's records before setup: the catalogue filters, no blocklists or
+// routines yet, settings with onboarding still to do, and no focus time.
+nlohmann::json newAccountSeed();
+
+// What finishing the onboarding on the website gives a new account: the
+// demo account's blocklists and routines.
+nlohmann::json onboardedBlocklists();
+nlohmann::json onboardedRoutines();
+
 }  // namespace tidewell::localdeployment

@@ -1,39 +1,70 @@
 #include "DemoDeployment.h"
 
+#include "DemoToken.h"
 #include "deployment/FakeDeployment.h"
 
 #include <nlohmann/json.hpp>
 
 namespace tidewell::localdeployment {
 
-std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccount> account, std::uint16_t port) {
-    auto server = test::FakeDeployment::start(test::FakeDeployment::Transport::Plain,
-                                              test::TestCertificateAuthority::loopback_names, port);
-    test::FakeDeployment::Backend backend;
-    for (const std::string& query : DemoAccount::queryNames())
-        backend.query_values[query] = *account->queryValue(query);
-    backend.apply_mutation = [demo = account.get()](const std::string& function, const nlohmann::json& arguments)
-        -> std::expected<test::FakeDeployment::Backend::Applied, std::string> {
-        auto changed = demo->runMutation(function, arguments);
-        if (!changed) return std::unexpected(std::move(changed.error()));
-        test::FakeDeployment::Backend::Applied applied;
-        for (const std::string& query : *changed) applied.changed_values[query] = *demo->queryValue(query);
-        return applied;
-    };
-    server->serve(std::move(backend));
-    server->keep_no_records();
-    server->send_heartbeats();
-    return std::unique_ptr<DemoDeployment>(new DemoDeployment(std::move(account), std::move(server)));
+namespace {
+
+std::map<std::string, nlohmann::json> valuesOf(const DemoAccount& account, const std::vector<std::string>& queries) {
+    std::map<std::string, nlohmann::json> values;
+    for (const std::string& query : queries) values[query] = *account.queryValue(query);
+    return values;
 }
 
-DemoDeployment::DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<test::FakeDeployment> server)
+}  // namespace
+
+std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccount> account,
+                                                      std::unique_ptr<DemoAccount> newUserAccount, std::uint16_t port) {
+    std::unique_ptr<DemoDeployment> demo(new DemoDeployment(std::move(account), std::move(newUserAccount)));
+    test::FakeDeployment::Backend backend;
+    // Users are told apart by whose records they read, so that a change reaches everyone who reads them.
+    backend.user_of_token = [](const std::string& token) {
+        const bool isNewUser = DemoTokenMinter::subjectOf(token) == newDemoUser.subject;
+        return std::string(isNewUser ? newDemoUser.subject : setUpDemoUser.subject);
+    };
+    backend.user_query_value = [demo = demo.get()](const std::string& user, const std::string& query) {
+        return demo->accountOf(user).queryValue(query).value_or(nlohmann::json());
+    };
+    backend.apply_mutation =
+        [demo = demo.get()](
+            const std::string& user, const std::string& function,
+            const nlohmann::json& arguments) -> std::expected<test::FakeDeployment::Backend::Applied, std::string> {
+        DemoAccount& account = demo->accountOf(user);
+        auto changed = account.runMutation(function, arguments);
+        if (!changed) return std::unexpected(std::move(changed.error()));
+        return test::FakeDeployment::Backend::Applied{.result = nullptr, .changed_values = valuesOf(account, *changed)};
+    };
+    demo->server_ = test::FakeDeployment::start(test::FakeDeployment::Transport::Plain,
+                                                test::TestCertificateAuthority::loopback_names, port);
+    demo->server_->serve(std::move(backend));
+    demo->server_->keep_no_records();
+    demo->server_->send_heartbeats();
+    return demo;
+}
+
+DemoDeployment::DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<DemoAccount> newUserAccount)
     : account_(std::move(account)),
-      server_(std::move(server)) {}
+      newUserAccount_(std::move(newUserAccount)) {}
 
 DemoDeployment::~DemoDeployment() = default;
 
 std::string DemoDeployment::url() const {
     return server_->url();
+}
+
+DemoAccount& DemoDeployment::accountOf(std::string_view subject) const {
+    return subject == newDemoUser.subject ? *newUserAccount_ : *account_;
+}
+
+void DemoDeployment::completeWebOnboarding(std::string_view subject) {
+    server_->change_user_records(std::string(subject), [&] {
+        DemoAccount& account = accountOf(subject);
+        return valuesOf(account, account.completeWebOnboarding());
+    });
 }
 
 }  // namespace tidewell::localdeployment

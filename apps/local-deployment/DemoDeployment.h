@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tidewell::test {
 class FakeDeployment;
@@ -12,14 +13,18 @@ class FakeDeployment;
 
 namespace tidewell::localdeployment {
 
-// The demo account served over the sync protocol on loopback: every
-// connection reads the account's live queries, and a mutation's changes are
-// pushed to every connection that holds a query it changed.
+// The demo users' accounts served over the sync protocol on loopback: every
+// connection reads the live queries of the account its token's user owns,
+// and a mutation's changes are pushed to each of that user's connections
+// that holds a query it changed.
 class DemoDeployment final {
 public:
-    // Listens on 127.0.0.1:`port` (0 picks a free one). Throws when the port
-    // cannot be had.
-    static std::unique_ptr<DemoDeployment> start(std::unique_ptr<DemoAccount> account, std::uint16_t port);
+    // Listens on 127.0.0.1:`port` (0 picks a free one). `account` is the set
+    // up demo user's, `newUserAccount` the new demo user's; a connection
+    // without a token, or with another user's, reads `account`. Throws when
+    // the port cannot be had.
+    static std::unique_ptr<DemoDeployment> start(std::unique_ptr<DemoAccount> account,
+                                                 std::unique_ptr<DemoAccount> newUserAccount, std::uint16_t port);
     ~DemoDeployment();
     DemoDeployment(const DemoDeployment&) = delete;
     DemoDeployment& operator=(const DemoDeployment&) = delete;
@@ -27,11 +32,17 @@ public:
     // "http://127.0.0.1:<port>", the deployment URL to give the app.
     std::string url() const;
 
+    // Finishes the onboarding on the website for the user of `subject`, and
+    // pushes what changed to that user's connections.
+    void completeWebOnboarding(std::string_view subject);
+
 private:
-    DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<test::FakeDeployment> server);
+    DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<DemoAccount> newUserAccount);
+    DemoAccount& accountOf(std::string_view subject) const;
 
     // Touched only on the server's thread once serving has begun.
     std::unique_ptr<DemoAccount> account_;
+    std::unique_ptr<DemoAccount> newUserAccount_;
     std::unique_ptr<test::FakeDeployment> server_;
 };
 

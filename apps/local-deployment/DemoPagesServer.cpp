@@ -20,16 +20,19 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 struct DemoPagesServer::State {
-    State(asio::io_context& io, std::string issuer, const platform::Clock& clockUsed, platform::Logger loggerUsed)
+    State(asio::io_context& io, std::string issuer, const platform::Clock& clockUsed, platform::Logger loggerUsed,
+          CompleteOnboarding complete)
         : acceptor(io),
           minter(std::move(issuer)),
           clock(clockUsed),
-          logger(std::move(loggerUsed)) {}
+          logger(std::move(loggerUsed)),
+          completeOnboarding(std::move(complete)) {}
 
     tcp::acceptor acceptor;
     DemoTokenMinter minter;
     const platform::Clock& clock;
     platform::Logger logger;
+    CompleteOnboarding completeOnboarding;
 };
 
 namespace {
@@ -56,15 +59,66 @@ std::optional<std::string> queryItem(std::string_view target, std::string_view n
     return std::nullopt;
 }
 
-std::string signInPage(const DemoPagesServer::State& state) {
-    const std::string token = state.minter.mint(state.clock.now());
+// The browser remembers whom it signed in as, the way the website's session
+// does; the name is no secret, the token never goes into it.
+constexpr std::string_view userCookie = "tidewell_demo_user";
+
+const DemoUser* demoUserNamed(std::string_view subject) {
+    for (const DemoUser& user : demoUsers) {
+        if (user.subject == subject) return &user;
+    }
+    return nullptr;
+}
+
+std::string userChoicePage() {
+    std::string choices;
+    for (const DemoUser& user : demoUsers) {
+        const bool isNew = user.subject == newDemoUser.subject;
+        choices += "<li><a href=\"/desktop-auth?user=" + std::string(user.subject) + "\">Sign in as " +
+                   std::string(user.name) + "</a> — " +
+                   (isNew ? "a new account that still needs its setup" : "an account that is set up, with routines") +
+                   "</li>";
+    }
+    return page("Sign in to Tidewell", "",
+                "<h1>Sign in to Tidewell</h1><p>This demo has two users. Choose whom to sign in as.</p><ul>" + choices +
+                    "</ul>");
+}
+
+std::string signInPage(const DemoPagesServer::State& state, const DemoUser& user) {
+    const std::string token = state.minter.mint(state.clock.now(), user);
     const std::string callback =
         platform::URL::fromString("tidewell://auth/callback")->replacingQueryItems({{"token", token}}).absoluteString();
     const std::string link = platform::ui::escapeHtml(callback);
     return page("Signed in to Tidewell", "<meta http-equiv=\"refresh\" content=\"0;url=" + link + "\">",
-                "<h1>You are signed in as Demo User</h1><p>Your browser now hands the sign-in to Tidewell. If "
-                "nothing happens, <a href=\"" +
-                    link + "\">open Tidewell</a>.</p>");
+                "<h1>You are signed in as " + std::string(user.name) +
+                    "</h1><p>Your browser now hands the sign-in to Tidewell. If nothing happens, <a href=\"" + link +
+                    "\">open Tidewell</a>.</p>");
+}
+
+std::optional<std::string> cookieValue(std::string_view header, std::string_view name) {
+    while (!header.empty()) {
+        const auto end = header.find(';');
+        std::string_view pair = header.substr(0, end);
+        while (pair.starts_with(' ')) pair.remove_prefix(1);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+        if (end == std::string_view::npos) break;
+        header.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+std::string onboardingPage(const DemoUser* user) {
+    if (!user) {
+        return page("Tidewell onboarding", "",
+                    "<h1>Sign in first</h1><p>Sign in from Tidewell, then open this page again.</p>");
+    }
+    return page("Tidewell onboarding", "",
+                "<h1>Welcome, " + std::string(user->name) +
+                    "</h1><p>Finishing your setup gives your account its blocklists and routines. Tidewell then "
+                    "asks which apps to block.</p><form method=\"post\" action=\"/onboarding\"><button "
+                    "type=\"submit\">Finish setup</button></form>");
 }
 
 std::string blockedPage(std::string_view target) {
@@ -82,6 +136,11 @@ bool isOwnHost(const DemoPagesServer::State& state, std::string_view host) {
     return host == "127.0.0.1:" + port || host == "localhost:" + port;
 }
 
+// A form posted from one of this server's own pages, not from another site.
+bool isOwnOrigin(const DemoPagesServer::State& state, std::string_view origin) {
+    return origin.starts_with("http://") && isOwnHost(state, origin.substr(7));
+}
+
 Response respond(const DemoPagesServer::State& state, const Request& request) {
     Response response;
     response.version(request.version());
@@ -90,7 +149,8 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
     response.set(http::field::cache_control, "no-store");
     response.set("Referrer-Policy", "no-referrer");
     response.set("X-Content-Type-Options", "nosniff");
-    response.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
+    response.set("Content-Security-Policy",
+                 "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
 
     const std::string_view target = request.target();
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
@@ -98,12 +158,40 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
         // A site rebound to loopback could otherwise read a minted token.
         response.result(http::status::misdirected_request);
         response.body() = page("Wrong address", "", "<h1>This server answers only to its own address</h1>");
+    } else if (path == "/onboarding" && request.method() == http::verb::post) {
+        const DemoUser* user =
+            demoUserNamed(cookieValue(request[http::field::cookie], userCookie).value_or(std::string()));
+        if (!isOwnOrigin(state, request[http::field::origin])) {
+            response.result(http::status::forbidden);
+            response.body() = page("Not allowed", "", "<h1>Only this site's own form finishes the setup</h1>");
+        } else if (!user) {
+            response.result(http::status::forbidden);
+            response.body() = onboardingPage(nullptr);
+        } else {
+            state.completeOnboarding(user->subject);
+            response.body() = page("Tidewell onboarding", "",
+                                   "<h1>Your setup is done</h1><p>Return to Tidewell to choose the apps to block.</p>");
+        }
     } else if (request.method() != http::verb::get && request.method() != http::verb::head) {
         response.result(http::status::method_not_allowed);
         response.set(http::field::allow, "GET, HEAD");
         response.body() = page("Not allowed", "", "<h1>Only GET is served here</h1>");
     } else if (path == "/desktop-auth") {
-        response.body() = signInPage(state);
+        const std::optional<std::string> chosen = queryItem(target, "user");
+        const DemoUser* user = chosen ? demoUserNamed(*chosen) : nullptr;
+        if (!chosen) {
+            response.body() = userChoicePage();
+        } else if (!user) {
+            response.result(http::status::not_found);
+            response.body() = page("No such user", "", "<h1>This demo has no such user</h1>");
+        } else {
+            response.body() = signInPage(state, *user);
+            response.set(http::field::set_cookie,
+                         std::string(userCookie) + "=" + std::string(user->subject) + "; Path=/; SameSite=Strict");
+        }
+    } else if (path == "/onboarding") {
+        response.body() = onboardingPage(
+            demoUserNamed(cookieValue(request[http::field::cookie], userCookie).value_or(std::string())));
     } else if (path == "/blocked-page") {
         response.body() = blockedPage(target);
     } else {
@@ -147,8 +235,10 @@ asio::awaitable<void> acceptConnections(std::shared_ptr<DemoPagesServer::State> 
 }  // namespace
 
 std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, std::uint16_t port, std::string issuer,
-                                                        const platform::Clock& clock, platform::Logger logger) {
-    auto state = std::make_shared<State>(io, std::move(issuer), clock, std::move(logger));
+                                                        const platform::Clock& clock, platform::Logger logger,
+                                                        CompleteOnboarding completeOnboarding) {
+    auto state =
+        std::make_shared<State>(io, std::move(issuer), clock, std::move(logger), std::move(completeOnboarding));
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     state->acceptor.open(endpoint.protocol());
     state->acceptor.set_option(tcp::acceptor::reuse_address(true));

@@ -4,8 +4,10 @@
 #include "platform/logging/Logger.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace boost::asio {
 class io_context;
@@ -14,14 +16,20 @@ class io_context;
 namespace tidewell::localdeployment {
 
 // The web pages the app opens, served over HTTP on loopback: the sign-in page
-// "/desktop-auth", which mints a demo token and sends the browser on to the
-// app's callback, and the page "/blocked-page" that blocked tabs are sent to.
+// "/desktop-auth", where the newcomer picks a demo user and is sent on to the
+// app's callback with a token minted for that user; the onboarding page
+// "/onboarding", where the signed-in user finishes the account's setup; and
+// the page "/blocked-page" that blocked tabs are sent to.
 class DemoPagesServer final {
 public:
+    // Runs when a user (by subject) finishes the onboarding.
+    using CompleteOnboarding = std::function<void(std::string_view subject)>;
+
     // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`.
     // Throws when the port cannot be had.
     static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port, std::string issuer,
-                                                  const platform::Clock& clock, platform::Logger logger);
+                                                  const platform::Clock& clock, platform::Logger logger,
+                                                  CompleteOnboarding completeOnboarding);
     // Stops listening; requests under way end with their connections.
     ~DemoPagesServer();
     DemoPagesServer(const DemoPagesServer&) = delete;

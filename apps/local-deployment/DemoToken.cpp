@@ -45,13 +45,30 @@ DemoTokenMinter::DemoTokenMinter(std::string issuer) : issuer_(std::move(issuer)
     platform::fillRandomBytes(std::as_writable_bytes(std::span(signingKey_)));
 }
 
-std::string DemoTokenMinter::mint(std::chrono::system_clock::time_point now) const {
+std::string DemoTokenMinter::mint(std::chrono::system_clock::time_point now, const DemoUser& user) const {
     const nlohmann::json header = {{"alg", "HS256"}, {"typ", "JWT"}};
-    const nlohmann::json payload = {{"iss", issuer_},           {"sub", subject},
+    const nlohmann::json payload = {{"iss", issuer_},           {"sub", user.subject},
                                     {"iat", epochSeconds(now)}, {"exp", epochSeconds(now + lifetime)},
-                                    {"name", "Demo User"},      {"email", "demo@tidewell.invalid"}};
+                                    {"name", user.name},        {"email", user.email}};
     const std::string signedPart = base64url(header.dump()) + "." + base64url(payload.dump());
     return signedPart + "." + base64url(hmacSha256(signingKey_, signedPart));
+}
+
+std::optional<std::string> DemoTokenMinter::subjectOf(std::string_view token) {
+    const auto first = token.find('.');
+    const auto second = token.find('.', first == std::string_view::npos ? first : first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+    std::string payload(token.substr(first + 1, second - first - 1));
+    for (char& c : payload) {
+        if (c == '-') c = '+';
+        if (c == '_') c = '/';
+    }
+    while (payload.size() % 4 != 0) payload.push_back('=');
+    const auto bytes = platform::decodeBase64(payload);
+    if (!bytes) return std::nullopt;
+    const auto claims = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string()) return std::nullopt;
+    return claims["sub"].get<std::string>();
 }
 
 }  // namespace tidewell::localdeployment

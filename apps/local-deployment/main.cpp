@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
         platform::Logger logger(std::string(platform::tidewellLogSubsystem), "LocalDeployment");
 
         auto deployment = localdeployment::DemoDeployment::start(
-            localdeployment::DemoAccount::open(options->dataFile, clock, logger), options->syncPort);
-        auto pages = localdeployment::DemoPagesServer::start(mainActor.context(), options->pagesPort, options->issuer,
-                                                             clock, logger);
+            localdeployment::DemoAccount::open(options->dataFile, clock, logger),
+            localdeployment::DemoAccount::startNew(clock, logger), options->syncPort);
+        auto pages = localdeployment::DemoPagesServer::start(
+            mainActor.context(), options->pagesPort, options->issuer, clock, logger,
+            [&deployment](std::string_view subject) { deployment->completeWebOnboarding(subject); });
 
         boost::asio::signal_set stopSignals(mainActor.context(), SIGINT, SIGTERM);
         stopSignals.async_wait([&](const boost::system::error_code&, int) { mainActor.stop(); });

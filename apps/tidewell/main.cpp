@@ -38,7 +38,6 @@ namespace {
 
 using namespace tidewell;
 
-constexpr std::string_view instanceSocketName = "app.sock";
 constexpr std::string_view registerURLHandlerOption = "--register-url-handler";
 
 // Makes this program the user's handler of "tidewell:" URLs, the sign-in callback's way back.
@@ -81,7 +80,7 @@ int run(int argc, char** argv) {
     platform::MainActor mainActor;
     platform::SystemClock clock(mainActor);
     const std::string message = app::secondStartMessage(argc, argv);
-    auto claim = platform::SingleInstance::claim(mainActor, *runtimeFolder / instanceSocketName, message, logger);
+    auto claim = platform::SingleInstance::claim(mainActor, *runtimeFolder / app::instanceSocketName, message, logger);
     if (!claim) {
         std::fprintf(stderr, "Tidewell could not start: %s\n", claim.error().c_str());
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthStore.h"
+#include "account/ConvexFocusSessionClient.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/MacReleasePolicyObserving.h"
 #include "account/MacReleasePolicyStore.h"
@@ -16,6 +17,7 @@
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/InMemoryScreenSet.h"
+#include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/InMemoryUserDefaults.h"
@@ -89,10 +91,10 @@ inline std::string validToken(std::string_view name = "demo") {
 class InMemoryAppComponents final : public app::AppComponents {
     // First, since the parts below are made over them.
     platform::MainActor& mainActor_;
-    platform::ManualClock& clock_;
+    platform::Clock& clock_;
 
 public:
-    InMemoryAppComponents(platform::MainActor& mainActor, platform::ManualClock& clock)
+    InMemoryAppComponents(platform::MainActor& mainActor, platform::Clock& clock)
         : mainActor_(mainActor),
           clock_(clock) {}
 
@@ -113,6 +115,7 @@ public:
     }
     std::shared_ptr<MacReleasePolicyStore> makeReleasePolicyStore() override {
         asked.push_back("release policy");
+        if (deployment) return std::make_shared<MacReleasePolicyStore>(deployment, "42", [] { return false; });
         return std::make_shared<MacReleasePolicyStore>(releasePolicy, "42", [] { return false; });
     }
     std::shared_ptr<AuthStore> authStore() override {
@@ -127,11 +130,15 @@ public:
     }
     std::shared_ptr<FocusSessionStore> focusSessionStore() override {
         asked.push_back("focus");
-        if (!focus) focus = FocusSessionStore::create(focusClient, std::chrono::seconds(2), mainActor_, clock_);
+        if (!focus)
+            focus = FocusSessionStore::create(deployment ? std::shared_ptr<const FocusSessionClient>(deployment)
+                                                         : std::shared_ptr<const FocusSessionClient>(focusClient),
+                                              std::chrono::seconds(2), mainActor_, clock_);
         return focus;
     }
     std::shared_ptr<WebsiteBlockingStore> makeWebsiteBlockingStore() override {
         asked.push_back("routines");
+        if (deployment) return WebsiteBlockingStore::create(deployment, deployment, deployment, logger(), mainActor_);
         return WebsiteBlockingStore::create(routineBackend, nullptr, nullptr, logger(), mainActor_);
     }
     std::shared_ptr<MacRoutineBreakStore> makeRoutineBreakStore() override {
@@ -140,8 +147,9 @@ public:
     }
     std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() override {
         asked.push_back("selections");
-        return std::make_shared<MacAppBlockingSelectionStore>(folder / "Tidewell" / "MacAppBlockingSelections.json",
-                                                              clock_.now(), logger());
+        selections = std::make_shared<MacAppBlockingSelectionStore>(
+            folder / "Tidewell" / "MacAppBlockingSelections.json", clock_.now(), logger());
+        return selections;
     }
     app::MenuBarController::Parts makeMenuBarParts() override {
         asked.push_back("menu bar");
@@ -170,6 +178,8 @@ public:
     std::shared_ptr<InMemoryWebsiteBlockingBackend> routineBackend =
         std::make_shared<InMemoryWebsiteBlockingBackend>(mainActor_);
     std::shared_ptr<NoReleasePolicy> releasePolicy = std::make_shared<NoReleasePolicy>();
+    // When set, the focus session, the routines and the release policy come from this deployment instead.
+    std::shared_ptr<ConvexFocusSessionClient> deployment;
     std::shared_ptr<app::InMemoryStatusItem> statusItem = std::make_shared<app::InMemoryStatusItem>();
     std::shared_ptr<app::InMemoryPopover> popover = std::make_shared<app::InMemoryPopover>();
     // What the controller is given; a test may put a real window in their place.
@@ -195,6 +205,7 @@ public:
     RecordingLoginItems* loginPreferences = nullptr;
     std::shared_ptr<AuthStore> auth;
     std::shared_ptr<FocusSessionStore> focus;
+    std::shared_ptr<MacAppBlockingSelectionStore> selections;
     TemporaryFolder folder;
 };
 

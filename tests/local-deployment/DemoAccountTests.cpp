@@ -277,19 +277,25 @@ TEST_F(DemoAccountTest, SavesABlocklistAndTheRoutinesCopiesOfIt) {
     EXPECT_EQ(routines[0].blocklists[0], blocklists[1]);
 }
 
-TEST_F(DemoAccountTest, ProvisioningOnboardingCompletesTheSetupOnce) {
-    std::filesystem::create_directories(dataFile.parent_path());
-    nlohmann::json stored = nlohmann::json::parse(readFile(dataFile));
-    stored["userSettings"] = {{"timezone", "Europe/Paris"}};
-    std::ofstream(dataFile) << stored.dump();
-    account = open();
+TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
+    account = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
+    const std::map<std::string, nlohmann::json> before = allQueryValues();
+    const auto unfinished = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value();
+    EXPECT_EQ(unfinished.accountSetupStatus, std::nullopt);
+    EXPECT_EQ(unfinished.hasCompletedOnboarding, false);
+    EXPECT_THAT(read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value(), IsEmpty());
 
-    EXPECT_THAT(run("user_settings:ensureOnboardingProvisioned"), ElementsAre(settingsQuery));
-    const auto settings = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value();
-    EXPECT_EQ(settings.accountSetupStatus, "complete");
-    EXPECT_EQ(settings.hasCompletedOnboarding, true);
-    EXPECT_EQ(settings.timezone, "Europe/Paris");
     EXPECT_THAT(run("user_settings:ensureOnboardingProvisioned"), IsEmpty());
+    EXPECT_EQ(allQueryValues(), before);
+
+    EXPECT_THAT(account->completeWebOnboarding(), UnorderedElementsAre(blocklistsQuery, routinesQuery, settingsQuery));
+    const auto finished = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value();
+    EXPECT_EQ(finished.accountSetupStatus, "complete");
+    EXPECT_EQ(finished.hasCompletedOnboarding, true);
+    const auto routines = read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+    ASSERT_FALSE(routines.empty());
+    EXPECT_FALSE(routines[0].blocklists.empty());
+    EXPECT_THAT(account->completeWebOnboarding(), IsEmpty());
 }
 
 struct RefusalCase {

@@ -1,4 +1,5 @@
 #include "DemoDeployment.h"
+#include "DemoToken.h"
 #include "account/support/FacadeFixture.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "support/Inbox.h"
@@ -18,8 +19,9 @@ class DemoDeploymentTest : public tidewell::testing::FacadeFixture {
 protected:
     void SetUp() override {
         FacadeFixture::SetUp();
-        demo = DemoDeployment::start(
-            DemoAccount::open(folder / "demo-account.json", clock, platform::Logger("test", "DemoAccount", log)), 0);
+        const platform::Logger logger("test", "DemoAccount", log);
+        demo = DemoDeployment::start(DemoAccount::open(folder / "demo-account.json", clock, logger),
+                                     DemoAccount::startNew(clock, logger), 0);
     }
 
     void TearDown() override {
@@ -29,14 +31,29 @@ protected:
 
     // Opens a focus-session query on a connection of its own; its results
     // arrive in `events` as "none", "<id> <state>" or "failure".
-    void observeFocusSession(tidewell::testing::Inbox<std::string>& events) {
+    void observeFocusSession(tidewell::testing::Inbox<std::string>& events, const AuthToken& as) {
         onMain([&] {
             observations.push_back(
                 facade(demo->url())
-                    .observeFocusSession(token, [&events](ObservationResult<std::optional<FocusSession>> result) {
+                    .observeFocusSession(as, [&events](ObservationResult<std::optional<FocusSession>> result) {
                         if (!result) return events.put("failure");
                         events.put(*result ? (*result)->id + " " + std::string(rawValue((*result)->state)) : "none");
                     }));
+        });
+    }
+
+    void observeFocusSession(tidewell::testing::Inbox<std::string>& events) { observeFocusSession(events, token); }
+
+    // Its results arrive in `events` as "set up", "needs setup" or "failure".
+    void observeSetup(tidewell::testing::Inbox<std::string>& events, const AuthToken& as) {
+        onMain([&] {
+            observations.push_back(
+                facade(demo->url())
+                    .observeUserSettings(
+                        as, [&events](ObservationResult<std::optional<WebsiteBlockingUserSettings>> result) {
+                            if (!result || !*result) return events.put("failure");
+                            events.put((*result)->hasCompletedOnboarding == true ? "set up" : "needs setup");
+                        }));
         });
     }
 
@@ -48,6 +65,7 @@ protected:
         return event;
     }
 
+    const AuthToken newUser{DemoTokenMinter("https://demo.tidewell.test").mint(clock.now(), newDemoUser)};
     tidewell::testing::TemporaryFolder folder;
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     std::unique_ptr<DemoDeployment> demo;
@@ -78,6 +96,26 @@ TEST_F(DemoDeploymentTest, ARefusedMutationReachesTheCallerAndChangesNothing) {
     EXPECT_THAT(outcome, HasSubstr("No focus session has the identifier \"focus_session_9\"."));
     EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(token); }), "ok");
     EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
+}
+
+TEST_F(DemoDeploymentTest, EachDemoUserReadsAndChangesOnlyTheirOwnAccount) {
+    tidewell::testing::Inbox<std::string> setUp;
+    tidewell::testing::Inbox<std::string> newcomer;
+    observeSetup(setUp, token);
+    observeSetup(newcomer, newUser);
+    EXPECT_EQ(setUp.take(), "set up");
+    EXPECT_EQ(newcomer.take(), "needs setup");
+
+    demo->completeWebOnboarding(newDemoUser.subject);
+    EXPECT_EQ(nextDifferentFrom(newcomer, "needs setup"), "set up");
+
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(newUser); }), "ok");
+    tidewell::testing::Inbox<std::string> newcomersSession;
+    tidewell::testing::Inbox<std::string> setUpSession;
+    observeFocusSession(newcomersSession, newUser);
+    observeFocusSession(setUpSession, token);
+    EXPECT_EQ(newcomersSession.take(), "focus_session_1 idle");
+    EXPECT_EQ(setUpSession.take(), "none");
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tidewell::localdeployment {
 namespace {
@@ -32,7 +34,8 @@ constexpr auto issuer = "https://demo-issuer.tidewell.test";
 class DemoPagesServerTest : public ::testing::Test {
 protected:
     DemoPagesServerTest() {
-        server = DemoPagesServer::start(io, 0, issuer, clock, platform::Logger("test", "DemoPages", log));
+        server = DemoPagesServer::start(io, 0, issuer, clock, platform::Logger("test", "DemoPages", log),
+                                        [this](std::string_view subject) { completed.emplace_back(subject); });
         thread = std::thread([this] { io.run(); });
     }
 
@@ -41,13 +44,17 @@ protected:
         thread.join();
     }
 
+    std::string ownHost() const { return "127.0.0.1:" + std::to_string(server->port()); }
+
     http::response<http::string_body> request(http::verb method, const std::string& target,
-                                              std::optional<std::string> host = std::nullopt) {
+                                              std::optional<std::string> host = std::nullopt,
+                                              std::map<http::field, std::string> headers = {}) {
         boost::asio::io_context clientIo;
         boost::asio::ip::tcp::socket socket(clientIo);
         socket.connect({boost::asio::ip::address_v4::loopback(), server->port()});
         http::request<http::string_body> request(method, target, 11);
-        request.set(http::field::host, host.value_or("127.0.0.1:" + std::to_string(server->port())));
+        request.set(http::field::host, host.value_or(ownHost()));
+        for (const auto& [field, value] : headers) request.set(field, value);
         request.prepare_payload();
         http::write(socket, request);
         boost::beast::flat_buffer buffer;
@@ -61,6 +68,8 @@ protected:
     boost::asio::io_context io;
     std::unique_ptr<DemoPagesServer> server;
     std::thread thread;
+    // Touched on the server's thread; read once a response has come.
+    std::vector<std::string> completed;
 };
 
 // The page's link, with the HTML escapes of an attribute undone.
@@ -71,7 +80,7 @@ std::string callbackLink(const std::string& page) {
 }
 
 TEST_F(DemoPagesServerTest, SignInSendsTheBrowserToTheCallbackWithATokenTheAppAccepts) {
-    const auto response = request(http::verb::get, "/desktop-auth");
+    const auto response = request(http::verb::get, "/desktop-auth?user=demo-user");
 
     ASSERT_EQ(response.result(), http::status::ok);
     EXPECT_THAT(response[http::field::content_type], HasSubstr("text/html"));
@@ -92,9 +101,9 @@ TEST_F(DemoPagesServerTest, SignInSendsTheBrowserToTheCallbackWithATokenTheAppAc
 }
 
 TEST_F(DemoPagesServerTest, EachSignInMintsATokenForItsOwnTime) {
-    const std::string first = callbackLink(request(http::verb::get, "/desktop-auth").body());
+    const std::string first = callbackLink(request(http::verb::get, "/desktop-auth?user=demo-user").body());
     clock.advance(1h);
-    const std::string second = callbackLink(request(http::verb::get, "/desktop-auth").body());
+    const std::string second = callbackLink(request(http::verb::get, "/desktop-auth?user=demo-user").body());
 
     EXPECT_EQ(AuthCallbackParser::parse(*platform::URL::fromString(second))->expiresAt,
               std::chrono::time_point_cast<platform::Instant::duration>(start + 9h));
@@ -143,12 +152,67 @@ TEST_F(DemoPagesServerTest, AnswersOtherPathsAndMethodsWithErrors) {
 TEST_F(DemoPagesServerTest, MintsTokensOnlyForRequestsAddressedToItself) {
     const std::string port = std::to_string(server->port());
     for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port})
-        EXPECT_EQ(request(http::verb::get, "/desktop-auth", host).result(), http::status::ok) << host;
+        EXPECT_EQ(request(http::verb::get, "/desktop-auth?user=demo-user", host).result(), http::status::ok) << host;
     for (const std::string& host : {std::string("rebound.example:") + port, std::string("127.0.0.1"), std::string()}) {
-        const auto response = request(http::verb::get, "/desktop-auth", host);
+        const auto response = request(http::verb::get, "/desktop-auth?user=demo-user", host);
         EXPECT_EQ(response.result(), http::status::misdirected_request) << host;
         EXPECT_THAT(response.body(), Not(HasSubstr("tidewell://"))) << host;
     }
+}
+
+TEST_F(DemoPagesServerTest, TheSignInPageOffersEachDemoUserAndSignsInTheOneChosen) {
+    const auto choice = request(http::verb::get, "/desktop-auth");
+    ASSERT_EQ(choice.result(), http::status::ok);
+    EXPECT_THAT(choice.body(), Not(HasSubstr("tidewell://")));
+    EXPECT_THAT(choice.body(), HasSubstr("href=\"/desktop-auth?user=demo-user\">Sign in as Demo User"));
+    EXPECT_THAT(choice.body(), HasSubstr("href=\"/desktop-auth?user=new-user\">Sign in as New User"));
+
+    const auto signedIn = request(http::verb::get, "/desktop-auth?user=new-user");
+    const auto token = AuthCallbackParser::parse(*platform::URL::fromString(callbackLink(signedIn.body())));
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(token->userInfo.subject, "new-user");
+    EXPECT_THAT(signedIn[http::field::set_cookie], HasSubstr("tidewell_demo_user=new-user"));
+
+    const auto unknown = request(http::verb::get, "/desktop-auth?user=someone");
+    EXPECT_EQ(unknown.result(), http::status::not_found);
+    EXPECT_THAT(unknown.body(), Not(HasSubstr("tidewell://")));
+}
+
+struct OnboardingPostCase {
+    std::string description;
+    std::map<http::field, std::string> headers;
+    http::status status;
+    std::vector<std::string> completed;
+};
+
+TEST_F(DemoPagesServerTest, OnlyTheSiteOwnFormFinishesTheSignedInUsersSetup) {
+    const std::string origin = "http://" + ownHost();
+    const OnboardingPostCase cases[] = {
+        {"own form",
+         {{http::field::origin, origin}, {http::field::cookie, "a=b; tidewell_demo_user=new-user"}},
+         http::status::ok,
+         {"new-user"}},
+        {"another site",
+         {{http::field::origin, "http://evil.example"}, {http::field::cookie, "tidewell_demo_user=new-user"}},
+         http::status::forbidden,
+         {}},
+        {"no origin", {{http::field::cookie, "tidewell_demo_user=new-user"}}, http::status::forbidden, {}},
+        {"nobody signed in", {{http::field::origin, origin}}, http::status::forbidden, {}},
+        {"unknown user",
+         {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=x"}},
+         http::status::forbidden,
+         {}},
+    };
+    for (const auto& testCase : cases) {
+        completed.clear();
+        const auto response = request(http::verb::post, "/onboarding", std::nullopt, testCase.headers);
+        EXPECT_EQ(response.result(), testCase.status) << testCase.description;
+        EXPECT_EQ(completed, testCase.completed) << testCase.description;
+    }
+    const auto page =
+        request(http::verb::get, "/onboarding", std::nullopt, {{http::field::cookie, "tidewell_demo_user=new-user"}});
+    EXPECT_THAT(page.body(), HasSubstr("Welcome, New User"));
+    EXPECT_THAT(page.body(), HasSubstr("<form method=\"post\" action=\"/onboarding\">"));
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Connection {
     StateVersion version;
     std::uint32_t asked_query_set = 0;
     std::uint32_t asked_identity = 0;
+    // Whose records it reads, when the backend keeps users apart; until it
+    // authenticates, those of the user that no token names.
+    std::optional<std::string> user;
     // Function path, as a test writes it, by query identifier.
     std::map<std::uint32_t, std::string> queries;
 };
@@ -123,10 +126,13 @@ public:
             {"modifications", std::move(modifications)}}.dump()});
     }
 
-    // One transition to every open connection that holds `udf_path`, with
-    // the modification that `make` gives for its query there.
-    void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make) {
+    // One transition to every open connection that holds `udf_path` (of
+    // `user` only, when given), with the modification that `make` gives for
+    // its query there.
+    void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make,
+                         const std::optional<std::string>& user = std::nullopt) {
         for (auto& [session, connection] : connections_) {
+            if (user && user_of(*connection) != *user) continue;
             std::vector<json> modifications;
             for (const auto& [query_id, path] : connection->queries) {
                 if (path == udf_path) modifications.push_back(make(query_id));
@@ -149,6 +155,24 @@ public:
         if (!backend_) throw std::logic_error("fake deployment: set_query_value needs serve()");
         backend_->query_values[udf_path] = value;
         push_to_holders(udf_path, [&](std::uint32_t query_id) { return query_updated(query_id, value); });
+    }
+
+    void push_user_values(const std::string& user, const std::map<std::string, json>& values) {
+        for (const auto& [udf_path, value] : values) {
+            push_to_holders(
+                udf_path, [&](std::uint32_t query_id) { return query_updated(query_id, value); }, user);
+        }
+    }
+
+    const std::string& user_of(Connection& connection) const {
+        if (!connection.user) connection.user = backend_ && backend_->user_of_token ? backend_->user_of_token("") : "";
+        return *connection.user;
+    }
+
+    json query_value(Connection& connection, const std::string& udf_path) const {
+        if (backend_->user_query_value) return backend_->user_query_value(user_of(connection), udf_path);
+        const auto value = backend_->query_values.find(udf_path);
+        return value == backend_->query_values.end() ? json() : value->second;
     }
 
     void fail_query(const std::string& udf_path, const std::string& message) {
@@ -289,20 +313,26 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
             }
             const std::string path = without_module_extension(change.at("udfPath"));
             connection.queries[query_id] = path;
-            if (!backend_) continue;
-            const auto value = backend_->query_values.find(path);
-            modifications.push_back(
-                query_updated(query_id, value == backend_->query_values.end() ? json() : value->second));
+            if (backend_) modifications.push_back(query_updated(query_id, query_value(connection, path)));
         }
         if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Authenticate") {
         connection.asked_identity = message.at("baseVersion").get<std::uint32_t>() + 1;
-        if (backend_) push_transition(connection);
+        std::vector<json> modifications;
+        if (backend_ && backend_->user_of_token) {
+            // Another user's queries read other records.
+            const bool has_token = message.value("tokenType", "") == "User" && message.contains("value");
+            connection.user = backend_->user_of_token(has_token ? message.at("value").get<std::string>() : "");
+            for (const auto& [query_id, path] : connection.queries) {
+                modifications.push_back(query_updated(query_id, query_value(connection, path)));
+            }
+        }
+        if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Mutation" && backend_ && backend_->apply_mutation) {
         const auto request_id = message.at("requestId").get<std::uint32_t>();
         // The wire form carries the one argument object in an array.
         const json& args = message.at("args");
-        auto applied = backend_->apply_mutation(without_module_extension(message.at("udfPath")),
+        auto applied = backend_->apply_mutation(user_of(connection), without_module_extension(message.at("udfPath")),
                                                 args.is_array() && args.size() == 1 ? args[0] : args);
         if (!applied) {
             connection.session->enqueue(DeploymentSession::Text{json{
@@ -314,7 +344,11 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
             return;
         }
         respond(connection, request_id, std::move(applied->result), true);
-        for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
+        if (backend_->user_query_value) {
+            push_user_values(user_of(connection), applied->changed_values);
+        } else {
+            for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
+        }
         push_transition(connection);
     } else if ((type == "Mutation" || type == "Action") && backend_) {
         const auto& path = message.at("udfPath").get_ref<const std::string&>();
@@ -442,6 +476,10 @@ void FakeDeployment::set_query_value(const std::string& udf_path, json value) {
 
 void FakeDeployment::send_heartbeats(std::chrono::milliseconds interval) {
     server_->on_server([&] { server_->send_heartbeats(interval); });
+}
+
+void FakeDeployment::change_user_records(const std::string& user, std::function<std::map<std::string, json>()> change) {
+    server_->on_server([&] { server_->push_user_values(user, change()); });
 }
 
 void FakeDeployment::fail_query(const std::string& udf_path, const std::string& message) {

@@ -41,8 +41,19 @@ public:
             nlohmann::json result;
             std::map<std::string, nlohmann::json> changed_values;
         };
-        std::function<std::expected<Applied, std::string>(const std::string& udf_path, const nlohmann::json& args)>
+        // A mutation runs as the user of its connection ("" unless the
+        // backend keeps users apart).
+        std::function<std::expected<Applied, std::string>(const std::string& user, const std::string& udf_path,
+                                                          const nlohmann::json& args)>
             apply_mutation{};
+
+        // A backend that keeps each user's records apart names the user of
+        // the token a connection authenticates with ("" for none, which also
+        // names the user of a connection not yet authenticated); the
+        // connection then reads `user_query_value` as that user, and a
+        // mutation's changes reach only that user's connections.
+        std::function<std::string(const std::string& token)> user_of_token{};
+        std::function<nlohmann::json(const std::string& user, const std::string& udf_path)> user_query_value{};
     };
 
     struct Handshake {
@@ -106,6 +117,11 @@ public:
     // `interval`, as a deployment does: a client takes a server that says
     // nothing for 30 seconds for gone and connects again.
     void send_heartbeats(std::chrono::milliseconds interval = std::chrono::seconds(15));
+
+    // Runs `change` on the server's thread, where the backend's records
+    // live, and pushes the query values it returns (by function path) to
+    // `user`'s open connections that hold them.
+    void change_user_records(const std::string& user, std::function<std::map<std::string, nlohmann::json>()> change);
     // The query's failure, pushed to every open connection that holds it;
     // later subscriptions get the kept value again.
     void fail_query(const std::string& udf_path, const std::string& message);
