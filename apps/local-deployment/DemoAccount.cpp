@@ -295,7 +295,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"user_settings:ensureOnboardingProvisioned",
-         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](nlohmann::json&, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              // The account's records are all there from its start; what is
              // left to do is the onboarding on the website.

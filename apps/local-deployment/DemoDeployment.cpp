@@ -33,10 +33,10 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
         [demo = demo.get()](
             const std::string& user, const std::string& function,
             const nlohmann::json& arguments) -> std::expected<test::FakeDeployment::Backend::Applied, std::string> {
-        DemoAccount& account = demo->accountOf(user);
-        auto changed = account.runMutation(function, arguments);
+        DemoAccount& records = demo->accountOf(user);
+        auto changed = records.runMutation(function, arguments);
         if (!changed) return std::unexpected(std::move(changed.error()));
-        return test::FakeDeployment::Backend::Applied{.result = nullptr, .changed_values = valuesOf(account, *changed)};
+        return test::FakeDeployment::Backend::Applied{.result = nullptr, .changed_values = valuesOf(records, *changed)};
     };
     demo->server_ = test::FakeDeployment::start(test::FakeDeployment::Transport::Plain,
                                                 test::TestCertificateAuthority::loopback_names, port);

@@ -7,6 +7,7 @@
 #include "app/RoutinesTab.h"
 #include "app/ServedMenuBarWindow.h"
 #include "app/support/PopoverFixture.h"
+#include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
@@ -145,14 +146,14 @@ protected:
             if (!std::string_view(*variable).starts_with("XDG_RUNTIME_DIR=")) variables.emplace_back(*variable);
         }
         variables.push_back("XDG_RUNTIME_DIR=" + folder.path().string());
-        std::vector<char*> environment;
-        for (std::string& variable : variables) environment.push_back(variable.data());
-        environment.push_back(nullptr);
+        std::vector<char*> block;
+        for (std::string& variable : variables) block.push_back(variable.data());
+        block.push_back(nullptr);
         std::string program = TIDEWELL_PROGRAM;
         std::string copy = argument;
         char* arguments[] = {program.data(), copy.data(), nullptr};
         pid_t child = 0;
-        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()) != 0) return -1;
+        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, block.data()) != 0) return -1;
         int status = 0;
         waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -202,7 +203,9 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         // The account's applications are already chosen, so no setup stands between sign-in and the tabs.
         components.selections->add(MacBlockedApp{.bundleIdentifier = "steam",
                                                  .displayName = "Steam",
-                                                 .appPath = "/usr/share/applications/steam.desktop"},
+                                                 .appPath = "/usr/share/applications/steam.desktop",
+                                                 .bookmarkData = std::nullopt,
+                                                 .addedAt = clock.now()},
                                    "blocklist_distractions");
         EXPECT_EQ(startAgain(callback + token), 0);
         co_await tab.waitFor(pageShows("Start focus") + " && !" + pageShows("Sign-in failed"));
@@ -248,14 +251,14 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
                     {routineOver("workday"), evening});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
-        co_await tab.waitFor(shows("Deep Work apps"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
         co_await clickButton(tab, "Routines");
-        co_await tab.waitFor(shows("Available blocking routines.") + " && " + shows("Evening Reading"));
+        co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Evening Reading"));
         co_await tab.waitFor(isMarked("Workday Routine"));
         EXPECT_FALSE((co_await tab.evaluate(isMarked("Evening Reading"))).get<bool>());
 
         BrowserTab routines = co_await browser->open(server->pageURL("routines"));
-        co_await routines.waitFor(shows("Evening Reading"));
+        co_await routines.waitFor(pageShows("Evening Reading"));
         co_await clickButton(routines, "Edit Evening Reading");
         co_await platform::untilTrue([&] { return tabState.detailScreen.has_value(); });
         const auto* screen = std::get_if<PopoverDetailScreen::Routine>(&tabState.detailScreen->value);
@@ -275,14 +278,14 @@ TEST_F(PopoverPageTest, CopyDetailsPutsTheRedactedDetailsOnTheBrowsersClipboard)
         nlohmann::json focus = nlohmann::json::object();
         focus["enabled"] = true;
         co_await tab.call("Emulation.setFocusEmulationEnabled", std::move(focus));
-        co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
         signIn();
-        co_await tab.waitFor(shows("Preparing your setup"));
+        co_await tab.waitFor(pageShows("Preparing your setup"));
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
-        co_await tab.waitFor(shows("Deep Work apps"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
         focusSessionStore->state = FocusSessionStore::State::error("Unauthorized: Bearer abc.def.ghi\nretry later");
-        co_await tab.waitFor(shows("Error details"));
+        co_await tab.waitFor(pageShows("Error details"));
         co_await tab.click("summary[data-node]");
         // Signals when the page's write has finished; the text is then read back from the clipboard itself.
         co_await tab.evaluate(
@@ -303,10 +306,10 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
-        co_await tab.waitFor(shows("Deep Work apps"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
 
         co_await clickButton(tab, "Open deep work settings");
-        co_await tab.waitFor(shows("Settings are valid"));
+        co_await tab.waitFor(pageShows("Settings are valid"));
         const std::string maximum = "input[aria-label='Maximum hours']";
         const std::string minimum = "input[aria-label='Minimum hours']";
         const std::string saveDisabled =
@@ -316,8 +319,8 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
         co_await tab.type(maximum, "");
         co_await tab.press("a", true);
         co_await tab.type(maximum, "30");
-        co_await tab.waitFor(shows("Check these values") + " && " +
-                             shows("Maximum hours must be between 0.25 and 24."));
+        co_await tab.waitFor(pageShows("Check these values") + " && " +
+                             pageShows("Maximum hours must be between 0.25 and 24."));
         EXPECT_TRUE((co_await tab.evaluate(saveDisabled)).get<bool>());
 
         co_await tab.type(minimum, "");
@@ -325,14 +328,14 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
         co_await tab.type(minimum, "abc");
         // Stepping the days re-renders the page, which shows the minimum as the draft holds it.
         co_await tab.click("button[aria-label='Increment']");
-        co_await tab.waitFor(shows("5 days"));
+        co_await tab.waitFor(pageShows("5 days"));
         EXPECT_EQ((co_await tab.evaluate("document.querySelector(\"" + minimum + "\").value")).get<std::string>(),
                   "2.00");
-        EXPECT_TRUE(co_await tab.evaluate(shows("Maximum hours must be between 0.25 and 24.") + " && !" +
-                                          shows("Minimum hours must be")));
+        EXPECT_TRUE(co_await tab.evaluate(pageShows("Maximum hours must be between 0.25 and 24.") + " && !" +
+                                          pageShows("Minimum hours must be")));
 
         co_await clickButton(tab, "Cancel");
-        co_await tab.waitFor(shows("Deep Work apps") + " && !" + shows("Deep Work Settings"));
+        co_await tab.waitFor(pageShows("Deep Work apps") + " && !" + pageShows("Deep Work Settings"));
     }());
 }
 
@@ -349,15 +352,15 @@ TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheT
     server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("editor"));
-        co_await tab.waitFor(shows("Custom sites") + " && " + shows("Workday Routine"));
+        co_await tab.waitFor(pageShows("Custom sites") + " && " + pageShows("Workday Routine"));
 
         co_await clickButton(tab, "Select apps");
-        co_await tab.waitFor(shows("Workday Routine apps") + " && " +
-                             shows("Choose apps Workday Routine blocks locally on this Mac."));
+        co_await tab.waitFor(pageShows("Workday Routine apps") + " && " +
+                             pageShows("Choose apps Workday Routine blocks locally on this Mac."));
         co_await clickButton(tab, "Back");
-        co_await tab.waitFor(shows("Custom sites") + " && !" + shows("Workday Routine apps"));
+        co_await tab.waitFor(pageShows("Custom sites") + " && !" + pageShows("Workday Routine apps"));
         co_await clickButton(tab, "Cancel");
-        co_await tab.waitFor(shows("Start a timed session. Your devices block distractions while you focus."));
+        co_await tab.waitFor(pageShows("Start a timed session. Your devices block distractions while you focus."));
         const auto scrolled =
             co_await tab.evaluate("[...document.querySelectorAll('*')].filter(e => e.scrollTop > 0).length");
         EXPECT_EQ(scrolled.get<int>(), 0);
