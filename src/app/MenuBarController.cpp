@@ -39,6 +39,7 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
     controller->configurePopover(makeContent);
     controller->wireCommandCenter();
     controller->observeStores();
+    controller->registerHotKey();
     controller->startTimer();
     controller->refresh(controller->now());
     return controller;
@@ -56,6 +57,7 @@ MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellComm
       alertPresenter_(std::move(parts.alertPresenter)),
       terminateApplication_(std::move(parts.terminateApplication)),
       reportIssue_(std::move(parts.reportIssue)),
+      hotKeyCenter_(std::move(parts.hotKeyCenter)),
       commandCenter_(commandCenter),
       mainActor_(mainActor),
       clock_(clock) {
@@ -300,6 +302,18 @@ boost::asio::awaitable<void> advance(std::shared_ptr<FocusSessionStore> store, A
 }
 
 }  // namespace
+
+void MenuBarController::registerHotKey() {
+    if (!hotKeyCenter_) return;
+    auto hotKey = std::make_shared<GlobalHotKeyController>(
+        advanceTimerShortcut(),
+        [weakSelf = weak_from_this(), weakAuth = std::weak_ptr(stores_.authStore)] {
+            if (const auto self = weakSelf.lock()) self->advanceFocusTimer(weakAuth.lock());
+        },
+        *hotKeyCenter_, mainActor_);
+    // Refused (always, on Linux desktops): the app has no hot key, and says nothing.
+    if (hotKey->registerHotKey()) advanceTimerHotKeyController_ = std::move(hotKey);
+}
 
 void MenuBarController::advanceFocusTimer(const std::shared_ptr<AuthStore>& authStore) {
     if (!authStore || !authStore->token()) return;

@@ -4,6 +4,7 @@
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
 #include "app/AppStores.h"
+#include "app/GlobalHotKeyController.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/Popover.h"
 #include "app/PopoverContentInputs.h"
@@ -69,6 +70,8 @@ public:
         std::function<void()> terminateApplication;
         // Opens the web service's issue form; it needs no controller.
         std::function<void()> reportIssue;
+        // Where the advance-timer shortcut is registered; none leaves the app without it.
+        std::shared_ptr<platform::HotKeyCenter> hotKeyCenter;
     };
 
     // Builds the parts and runs the set-up: the popover, the command center,
@@ -121,6 +124,7 @@ private:
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
     void observeStores();
+    void registerHotKey();
     void startTimer();
     // Runs `action` on the controller, unless it is gone by then.
     std::function<void()> weakly(void (MenuBarController::*action)());
@@ -142,6 +146,9 @@ private:
     std::shared_ptr<platform::AlertPresenter> alertPresenter_;
     std::function<void()> terminateApplication_;
     std::function<void()> reportIssue_;
+    std::shared_ptr<platform::HotKeyCenter> hotKeyCenter_;
+    // Held only while the shortcut is registered.
+    std::shared_ptr<GlobalHotKeyController> advanceTimerHotKeyController_;
     std::optional<BlockingTerminationGuard> terminationGuard_;
     TidewellCommandCenter& commandCenter_;
     platform::MainActor& mainActor_;

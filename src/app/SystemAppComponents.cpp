@@ -1,5 +1,7 @@
 #include "app/SystemAppComponents.h"
 
+#include "platform/appkit/HotKeyCenter.h"
+
 #include "account/Configuration.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/OpenURLWithWorkspace.h"
@@ -164,6 +166,7 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
                 MenuBarController::reportIssue(signInURL, platform::InfoDictionary::main(), openURLWithWorkspace,
                                                logger("Workspace"));
             },
+        .hotKeyCenter = std::make_shared<platform::UnavailableHotKeyCenter>(),
     };
 }
 

@@ -1,5 +1,7 @@
 #include "app/GlobalHotKeyController.h"
 
+#include "app/ScriptedHotKeyCenter.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,34 +11,8 @@ namespace {
 
 using platform::HotKeyIdentifier;
 
-struct Registration {
-    std::uint32_t keyCode;
-    std::uint32_t modifiers;
-    HotKeyIdentifier identifier;
-    bool operator==(const Registration&) const = default;
-};
-
-// A desktop that hands presses to whatever handler is installed.
-struct ScriptedHotKeyCenter final : platform::HotKeyCenter {
-    bool installHandler(std::function<void(const HotKeyIdentifier&)> newHandler) override {
-        if (!installs) return false;
-        handler = std::move(newHandler);
-        return true;
-    }
-    void removeHandler() override { handler = nullptr; }
-    bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, const HotKeyIdentifier& identifier) override {
-        registrations.push_back({keyCode, modifiers, identifier});
-        return registers;
-    }
-    void press(const HotKeyIdentifier& identifier) const {
-        if (handler) handler(identifier);
-    }
-
-    bool installs = true;
-    bool registers = true;
-    std::function<void(const HotKeyIdentifier&)> handler;
-    std::vector<Registration> registrations;
-};
+using Registration = testing::ScriptedHotKeyCenter::Registration;
+using testing::ScriptedHotKeyCenter;
 
 class GlobalHotKeyControllerTest : public ::testing::Test {
 protected:

@@ -724,6 +724,30 @@ TEST_F(QuitGuardTest, AdvancingNeedsATokenAndRunsInATaskOfItsOwn) {
     EXPECT_EQ(components.focusClient->calls[calls].tokenRawValue, validToken());
 }
 
+TEST_F(QuitGuardTest, TheAdvanceTimerHotKeyAdvancesOnlyWhileSignedInAndIsKeptOnlyWhenRegistered) {
+    launch();
+    ASSERT_EQ(components.hotKeys->registrations.size(), 1u);
+    EXPECT_EQ(components.hotKeys->registrations[0].identifier, GlobalHotKeyController::identifier);
+    components.hotKeys->press(GlobalHotKeyController::identifier);
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(components.focusClient->calls.empty()) << "signed out, a press does nothing";
+
+    signIn(validToken());
+    deliverSession(session(FocusSessionState::idle, 0s, 0s, {}));
+    const auto calls = components.focusClient->calls.size();
+    components.hotKeys->press(GlobalHotKeyController::identifier);
+    mainActor.runUntilIdle();
+    ASSERT_GT(components.focusClient->calls.size(), calls);
+    EXPECT_EQ(components.focusClient->calls[calls].tokenRawValue, validToken());
+}
+
+TEST_F(QuitGuardTest, ARefusedHotKeyLeavesNoHandlerBehind) {
+    components.hotKeys->registers = false;
+    launch();
+    EXPECT_EQ(components.hotKeys->registrations.size(), 1u);
+    EXPECT_FALSE(components.hotKeys->handler) << "the desktop refused the key, so nothing listens for it";
+}
+
 TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {
     const char* withURL[] = {"tidewell", "tidewell://auth/callback?token=x", "extra"};
     const char* bare[] = {"tidewell"};

@@ -11,6 +11,7 @@
 #include "app/InMemoryStatusItem.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/MenuBarController.h"
+#include "app/ScriptedHotKeyCenter.h"
 #include "app/TidewellCommandCenter.h"
 #include "blocking/AppBlockingControlling.h"
 #include "blocking/WebsiteBlockingControlling.h"
@@ -165,12 +166,14 @@ public:
             .alertPresenter = alerts,
             .terminateApplication = [this] { application.terminate(); },
             .reportIssue = [this] { ++issueReports; },
+            .hotKeyCenter = hotKeys,
         };
     }
 
     platform::Logger logger() const { return platform::Logger("test", "test", logSink); }
 
     std::vector<std::string> asked;
+    std::shared_ptr<ScriptedHotKeyCenter> hotKeys = std::make_shared<ScriptedHotKeyCenter>();
     std::shared_ptr<platform::MemoryLogSink> logSink = std::make_shared<platform::MemoryLogSink>();
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
     std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
