@@ -53,7 +53,7 @@ protected:
                 .inputs = inputs, .initialState = {.isAdminPanelExpanded = isLocalBuild}, .services = services});
         };
         // The Deep Work blocklist has an app, so no app setup stands before the tabs.
-        MacAppBlockingSelectionStore(components.folder / "MacAppBlockingSelections.json", startOfTest,
+        MacAppBlockingSelectionStore(components.folder / "Tidewell" / "MacAppBlockingSelections.json", startOfTest,
                                      components.logger())
             .add(MacBlockedApp{.bundleIdentifier = "steam",
                                .displayName = "Steam",

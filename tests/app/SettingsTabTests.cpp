@@ -393,7 +393,8 @@ TEST_F(SettingsTabTest, ThePanelsButtonsSetThePopoversPreviews) {
     EXPECT_TRUE(press("Run the five-second fade and ten-second break countdown on each display"));
     EXPECT_EQ(takeoverPreviews, 1);
     EXPECT_TRUE(press("Preview Tidewell macOS UI components"));
-    EXPECT_TRUE(shows("Diagnostics")) << "the board's sheet is not built yet; the panel stays as it was";
+    EXPECT_FALSE(press("Desktop app setup")) << "the component board's sheet is on top";
+    EXPECT_TRUE(press("Done"));
     EXPECT_TRUE(press("Desktop app setup"));
     EXPECT_FALSE(shows("Diagnostics")) << "the preview replaces the tabs";
 }
