@@ -188,6 +188,8 @@ protected:
 };
 
 TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSession) {
+    // Real time against a real deployment: a loaded machine takes its time over each step.
+    browser.deadline = std::chrono::seconds(60);
     delegate.applicationDidFinishLaunching(environment);
     const std::string callback = "tidewell://auth/callback?token=";
     const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid").mint(clock.now());

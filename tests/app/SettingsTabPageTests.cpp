@@ -1,11 +1,8 @@
 #include "account/Configuration.h"
-#include "app/AppDelegate.h"
 #include "app/ContentView.h"
 #include "app/LocalDevelopmentEnvironment.h"
-#include "app/MenuBarWindow.h"
-#include "app/ServedMenuBarWindow.h"
 
-#include "app/MenuBarTesting.h"
+#include "app/support/ServedMenuBarFixture.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -40,12 +37,10 @@ std::string buttonNamed(std::string_view text, std::string_view within = "#tw-po
 
 // The whole application in a local development build, its real popover in the
 // menu-bar page, signed in with setup done, opened in headless Chromium.
-class SettingsTabPageTest : public ::testing::Test {
+class SettingsTabPageTest : public testing::ServedMenuBarFixture {
 protected:
     void SetUp() override {
         if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
-        components.shownStatusItem = window;
-        components.shownPopover = window;
         components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
             const bool isLocalBuild =
                 isLocalDevelopmentEnvironment(resolveBuildEnvironment(info), resolveSignInURL(environment, info));
@@ -79,7 +74,6 @@ protected:
         deliver(FocusSession{.id = "session", .state = FocusSessionState::idle, .blocklistIds = {"deep"}});
     }
 
-    void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
     void deliver(std::optional<FocusSession> value) {
         components.focusClient->sessionQueries.back()->deliver(value);
         mainActor.runUntilIdle();
@@ -118,11 +112,8 @@ protected:
     }
     static std::string helpOf(std::string_view button) { return buttonNamed(button) + ".closest('[title]')?.title"; }
 
-    platform::MainActor mainActor;
-    platform::ManualClock clock{startOfTest};
     platform::InMemoryProcessEnvironment environment;
     platform::InfoDictionary info{{{"TWBuildEnvironment", std::string("local")}}};
-    std::vector<std::string> opened;
     std::shared_ptr<const PopoverServices> services = std::make_shared<const PopoverServices>(PopoverServices{
         std::make_shared<const AppSelectionServices>(AppSelectionServices{
             mainActor, clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
@@ -132,21 +123,6 @@ protected:
                                  *platform::URL::fromString("https://tidewell.test/desktop-auth"),
                                  [this](const platform::URL& page) { opened.push_back(page.absoluteString()); },
                                  platform::Logger("test", "test", std::make_shared<platform::MemoryLogSink>())})});
-    testing::InMemoryAppComponents components{mainActor, clock};
-    std::shared_ptr<TidewellCommandCenter> commandCenter = std::make_shared<TidewellCommandCenter>();
-    std::shared_ptr<MenuBarWindow> window = std::make_shared<MenuBarWindow>(commandCenter);
-    testing::TemporaryFolder runtime;
-    ServedMenuBarWindow served{window,
-                               mainActor,
-                               clock,
-                               runtime.path(),
-                               [this](const platform::URL& url) {
-                                   opened.push_back(url.absoluteString());
-                                   return true;
-                               },
-                               components.logger()};
-    AppDelegate delegate{components, *commandCenter, mainActor, clock};
-    HeadlessChromium browser{mainActor.context()};
 };
 
 TEST_F(SettingsTabPageTest, SigningOutWhileNothingBlocksReturnsToSignInAndEmptiesEnforcement) {
