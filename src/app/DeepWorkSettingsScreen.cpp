@@ -1,5 +1,7 @@
 #include "app/DeepWorkSettingsScreen.h"
 
+#include "app/DeepWorkHoursText.h"
+
 #include "app/DetailScreens.h"
 #include "blocking/MacRoutine.h"
 #include "design/TidewellCard.h"
@@ -109,20 +111,13 @@ private:
             HorizontalAlignment::leading, 16)};
     }
 
-    // Bound through the locale's number format: text it cannot read leaves the
-    // draft as it was, and any number it reads is kept, in range or not.
     View hoursField(std::string title, double Draft::*field) const {
-        return TextField(std::move(title), Binding<std::string>(
-                                               [state = screen_.state, hours = hours_, field] {
-                                                   return hours->format(state.get().deepWorkSettingsDraft.*field);
-                                               },
-                                               [state = screen_.state, hours = hours_, field](std::string text) {
-                                                   const auto value = hours->parse(text);
-                                                   if (!value) return;
-                                                   change(state, [&](PopoverState& popover) {
-                                                       popover.deepWorkSettingsDraft.*field = *value;
-                                                   });
-                                               }))
+        const Binding<double> hours{
+            [state = screen_.state, field] { return state.get().deepWorkSettingsDraft.*field; },
+            [state = screen_.state, field](double value) {
+                change(state, [&](PopoverState& popover) { popover.deepWorkSettingsDraft.*field = value; });
+            }};
+        return TextField(std::move(title), deepWorkHoursText(hours, hours_))
             .modifier(tidewellText(TidewellTextStyle::body));
     }
 

@@ -1,5 +1,7 @@
 #include "app/TidewellSettingsFormPreview.h"
 
+#include "app/DeepWorkHoursText.h"
+
 #include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFeedbackView.h"
@@ -30,16 +32,11 @@ Binding<Field> member(const Binding<DeepWorkSettingsDraft>& draft, Field DeepWor
                           }};
 }
 
-// Shows the hours with exactly two fraction digits in the locale; text that
-// is no number in it leaves the draft as it was.
+// Shows the hours with exactly two fraction digits in the locale.
 View hoursField(std::string label, Binding<double> hours,
                 const std::shared_ptr<const platform::LocalizedNumberFormat>& numbers) {
-    const Binding<std::string> text{[hours, numbers] { return numbers->format(hours.get()); },
-                                    [hours, numbers](const std::string& typed) {
-                                        if (const auto value = numbers->parse(typed)) hours.set(*value);
-                                    }};
     return VStack({tidewellStyledText(label, TidewellTextStyle::meta, tidewellMutedForeground()),
-                   TextField(label, text)
+                   TextField(label, deepWorkHoursText(hours, numbers))
                        // The rounded-border field look.
                        .padding(EdgeInsets{4, 6, 4, 6})
                        .background(RoundedRectangle(6).fill(tidewellBackground()))
