@@ -36,16 +36,18 @@ using testing::HeadlessChromium;
 std::string pageShows(std::string_view text) {
     return "document.body.innerText.includes(" + nlohmann::json(text).dump() + ")";
 }
-// Clicks the button whose words or tooltip are `text`, as a pointer would.
+// Clicks the button whose words or tooltip are `text`, as a pointer would,
+// once the page shows it: an earlier input's answer may still be on its way.
 asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
     co_await tab.waitUntilSettled();
-    const auto marked = co_await tab.evaluate(
-        "(() => { const wanted = " + nlohmann::json(text).dump() +
+    co_await tab.waitFor(
+        "(() => { document.querySelector('[data-test-target]')?.removeAttribute('data-test-target'); "
+        "const wanted = " +
+        nlohmann::json(text).dump() +
         "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "
         "b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === wanted); if (!button) "
         "return false; "
         "button.setAttribute('data-test-target', ''); return true; })()");
-    if (!marked.get<bool>()) throw std::runtime_error("no button " + std::string(text));
     // A pointer reaches only what is on top at the button's centre.
     const auto covering = co_await tab.evaluate(
         "(() => { const button = document.querySelector('[data-test-target]'); button.scrollIntoView({block: "
@@ -188,8 +190,6 @@ protected:
 };
 
 TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSession) {
-    // Real time against a real deployment: a loaded machine takes its time over each step.
-    browser.deadline = std::chrono::seconds(60);
     delegate.applicationDidFinishLaunching(environment);
     const std::string callback = "tidewell://auth/callback?token=";
     const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid").mint(clock.now());

@@ -89,7 +89,6 @@ protected:
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
         co_await tab.click("#tw-status-item");
-        co_await tab.waitFor(buttonNamed("Settings") + " !== undefined");
         co_await clickButton(tab, "Settings");
         co_await tab.waitFor(shows("Session") + " && " + shows("Update user settings"));
         co_return tab;
@@ -99,6 +98,7 @@ protected:
     static asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text,
                                              std::string_view within = "#tw-popover") {
         co_await tab.waitUntilSettled();
+        co_await tab.waitFor(buttonNamed(text, within) + " !== undefined");
         const auto node = co_await tab.evaluate("(() => { const b = " + buttonNamed(text, within) +
                                                 "; b.scrollIntoView({block: 'center'}); "
                                                 "return b.closest('[data-node]').getAttribute('data-node'); })()");

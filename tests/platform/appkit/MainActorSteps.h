@@ -26,7 +26,7 @@ inline void runSteps(MainActor& mainActor, boost::asio::awaitable<void> steps) {
 
 // Lets the main actor run until `holds` is true; for effects no page shows.
 inline boost::asio::awaitable<void> untilTrue(std::function<bool()> holds,
-                                              std::chrono::seconds deadline = std::chrono::seconds(20)) {
+                                              std::chrono::seconds deadline = std::chrono::seconds(60)) {
     const auto giveUp = std::chrono::steady_clock::now() + deadline;
     while (!holds()) {
         if (std::chrono::steady_clock::now() > giveUp) throw std::runtime_error("the condition never held");

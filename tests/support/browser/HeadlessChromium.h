@@ -39,7 +39,9 @@ public:
     // Sends one protocol command and returns its result; throws its error.
     boost::asio::awaitable<nlohmann::json> call(std::string method, nlohmann::json params, std::string sessionId = {});
 
-    std::chrono::milliseconds deadline{20000};
+    // How long a call or a wait may take. Generous: CI runs many browsers and
+    // sanitized programs side by side, and a wait ends as soon as it holds.
+    std::chrono::milliseconds deadline{60000};
 
 private:
     boost::asio::awaitable<nlohmann::json> readReply(std::int64_t id);
