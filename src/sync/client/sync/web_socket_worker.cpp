@@ -206,8 +206,10 @@ private:
     // frame that is still not through after the silence limit ends the
     // connection even when the server talks on. Requests wait behind it.
     boost::asio::awaitable<std::optional<SyncError>> send_message(WebSocketInternal& connection, std::string text) {
-        auto outcome = connection.socket->start_write(std::move(text));
+        // Read before the write starts: the write runs on its own, and the
+        // peer may already act on its bytes before the next line here runs.
         const auto started = clock_.now();
+        auto outcome = connection.socket->start_write(std::move(text));
         auto& incoming = connection.socket->incoming();
         for (;;) {
             if (ticker_.tryTick()) {
