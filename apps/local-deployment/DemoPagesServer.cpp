@@ -147,7 +147,9 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
     response.keep_alive(request.keep_alive());
     response.set(http::field::content_type, "text/html; charset=utf-8");
     response.set(http::field::cache_control, "no-store");
-    response.set("Referrer-Policy", "no-referrer");
+    // Not "no-referrer": under it a browser sends "Origin: null" with a form's POST, and the onboarding form's
+    // own origin could never be told from another site's. No page here carries a secret in its address.
+    response.set("Referrer-Policy", "same-origin");
     response.set("X-Content-Type-Options", "nosniff");
     response.set("Content-Security-Policy",
                  "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");

@@ -2,7 +2,9 @@
 #include "account/AuthCallbackParser.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
+#include "support/browser/HeadlessChromium.h"
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -213,6 +215,29 @@ TEST_F(DemoPagesServerTest, OnlyTheSiteOwnFormFinishesTheSignedInUsersSetup) {
         request(http::verb::get, "/onboarding", std::nullopt, {{http::field::cookie, "tidewell_demo_user=new-user"}});
     EXPECT_THAT(page.body(), HasSubstr("Welcome, New User"));
     EXPECT_THAT(page.body(), HasSubstr("<form method=\"post\" action=\"/onboarding\">"));
+}
+
+// The form as a browser posts it: what a browser puts in Origin follows the page's referrer policy.
+TEST_F(DemoPagesServerTest, TheOnboardingFormFinishesTheSetupWhenABrowserPostsIt) {
+    if (!testing::HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+    boost::asio::io_context browserIo;
+    testing::HeadlessChromium browser(browserIo);
+    const std::string site = "http://" + ownHost();
+    boost::asio::co_spawn(
+        browserIo,
+        [&]() -> boost::asio::awaitable<void> {
+            // Choosing the user on the sign-in page is what tells the site who is signed in.
+            co_await browser.open(site + "/desktop-auth?user=new-user");
+            testing::BrowserTab onboarding = co_await browser.open(site + "/onboarding");
+            co_await onboarding.waitFor("document.body.innerText.includes('Welcome, New User')");
+            co_await onboarding.click("button[type=submit]");
+            co_await onboarding.waitFor("document.body.innerText.includes('Your setup is done')");
+        },
+        [](std::exception_ptr failure) {
+            if (failure) std::rethrow_exception(failure);
+        });
+    browserIo.run();
+    EXPECT_EQ(completed, std::vector<std::string>{"new-user"});
 }
 
 }  // namespace
