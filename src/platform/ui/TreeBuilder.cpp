@@ -6,6 +6,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace tidewell::platform::ui {
@@ -47,20 +48,51 @@ Size proposalInside(const Modifier& modifier, Size offered) {
     return offered;
 }
 
+namespace {
+
+// A background or overlay covers the view it is attached to: where a frame inside it fixes a length, that length
+// and the padding around the frame, else the room the view is offered.
+Size layerProposal(std::span<const Modifier> inside, Size offered) {
+    std::optional<double> width;
+    std::optional<double> height;
+    double paddingWidth = 0;
+    double paddingHeight = 0;
+    for (auto modifier = inside.rbegin(); modifier != inside.rend() && !(width && height); ++modifier) {
+        if (const auto* frame = std::get_if<Frame>(&*modifier)) {
+            if (!width && frame->width) width = *frame->width + paddingWidth;
+            if (!height && frame->height) height = *frame->height + paddingHeight;
+        } else if (const auto* padding = std::get_if<Padding>(&*modifier)) {
+            paddingWidth += padding->insets.leading + padding->insets.trailing;
+            paddingHeight += padding->insets.top + padding->insets.bottom;
+        }
+    }
+    return {width.value_or(offered.width), height.value_or(offered.height)};
+}
+
+bool coversItsView(const Modifier& modifier) {
+    return std::holds_alternative<Background>(modifier) || std::holds_alternative<Overlay>(modifier);
+}
+
+}  // namespace
+
 Node TreeBuilder::build(const View& view, const EnvironmentValues& environment, std::string path) {
     const auto& modifiers = view.modifiers();
     // A keyed view is another view when its key changes, wherever it stands.
     if (view.key()) path += "[" + *view.key() + "]";
 
     // Modifiers further out apply first, so the one closest to the content
-    // wins. Layers and presentations see the environment and the room as they
-    // are where they are attached.
+    // wins. Layers and presentations see the environment as it is where they
+    // are attached; presentations the room offered there, and backgrounds and
+    // overlays the size of the view they cover.
     const Size offered = proposed_;
     EnvironmentValues contentEnvironment = environment;
     std::vector<Attachment> attachments;
     for (std::size_t index = modifiers.size(); index-- > 0;) {
-        if (auto attached = attachment(modifiers[index], contentEnvironment, path + "#" + std::to_string(index)))
-            attachments.insert(attachments.begin(), Attachment{index, std::move(attached)});
+        const Size room = proposed_;
+        if (coversItsView(modifiers[index])) proposed_ = layerProposal(std::span(modifiers).first(index), room);
+        auto attached = attachment(modifiers[index], contentEnvironment, path + "#" + std::to_string(index));
+        proposed_ = room;
+        if (attached) attachments.insert(attachments.begin(), Attachment{index, std::move(attached)});
         applyEnvironment(modifiers[index], contentEnvironment);
         proposed_ = proposalInside(modifiers[index], proposed_);
     }

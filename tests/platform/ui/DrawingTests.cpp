@@ -144,6 +144,14 @@ TEST_F(DrawingTest, AGeometryReaderIsBuiltFromTheRoomItIsOffered) {
          "120x200"},
         {"in a stack in a fixed frame", [](View reader) { return VStack({reader}).frame(Frame::fixed(90, 40)); },
          "90x40"},
+        {"behind a view of fixed height",
+         [](View reader) { return View(Color::clear()).frame(Frame::fixed(std::nullopt, 60)).background(reader); },
+         "300x60"},
+        {"over a padded view of fixed size",
+         [](View reader) {
+             return View(Color::clear()).frame(Frame::fixed(100, 50)).padding(10).overlay(reader).padding(5);
+         },
+         "120x70"},
     };
     for (const auto& testCase : cases) {
         const auto host = ViewHost::create(testCase.place(GeometryReader([](Size size) {
