@@ -24,7 +24,8 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr double popoverWidth = 380;
+// The widest the popover frames itself; the panel takes the popover's own size.
+constexpr double popoverWidth = 560;
 constexpr double popoverHeight = 560;
 constexpr double margin = 10;
 constexpr double pageWidth = popoverWidth + 2 * margin;
@@ -133,7 +134,6 @@ struct MenuBarPage {
                                                       .identifier("tw-menu"));
 
         const View panel = shownOnlyWhen(popoverShown, window->content()
-                                                           .frame(Frame::fixed(popoverWidth, std::nullopt))
                                                            .background(tidewellPopover())
                                                            .clipShape(RoundedRectangle(12))
                                                            .shadow(Color::black().opacity(0.2), 12, 0, 4)

@@ -162,5 +162,26 @@ TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
     EXPECT_EQ(served.server().connectionCount(ServedMenuBarWindow::pageName), 0u);
 }
 
+// The popover root frames itself to its own size, which the panel keeps.
+class MenuBarPopoverSizePageTest : public testing::ServedMenuBarFixture {};
+
+TEST_F(MenuBarPopoverSizePageTest, ThePanelTakesThePopoversOwnSize) {
+    components.makePopoverContent = [](const PopoverContentInputs&) {
+        return platform::ui::View(platform::ui::Text("Popover content")).frame(platform::ui::Frame::fixed(560, 300));
+    };
+    launchSignedIn();
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor("document.body.innerText.includes('Popover content')");
+        co_await tab.waitUntilSettled();
+        const nlohmann::json size = co_await tab.evaluate(
+            "(() => { const box = document.getElementById('tw-popover').getBoundingClientRect(); "
+            "return [box.width, box.height]; })()");
+        EXPECT_EQ(size, nlohmann::json::array({560, 300}));
+    }());
+}
+
 }  // namespace
 }  // namespace tidewell::app
