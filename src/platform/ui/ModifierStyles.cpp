@@ -111,6 +111,9 @@ HtmlElement PageWriter::layer(const Layer& layer, const Node* drawn, HtmlElement
                               ColorScheme scheme, bool behind) {
     element.addClass("tw-content");
     HtmlElement wrapper = wrap(std::move(element), expansion);
+    // The view and its layers paint as one, as a stack's child does: the content's rise over its background must not
+    // lift it over a later sibling's background too.
+    wrapper.style += "isolation:isolate;";
     HtmlElement backdrop;
     backdrop.addClass("tw-layer");
     backdrop.style = fmt::format("align-items:{};justify-content:{};", flexAlignment(layer.alignment.horizontal),

@@ -207,6 +207,48 @@ struct CappedLists {
     }
 };
 
+// A card drawn on its own surface, under a bar whose background reaches past its content, as a popover's list
+// under its floating tab bar.
+struct BarOverCard {
+    ui::View body() const {
+        using namespace ui;
+        const View card =
+            Text("Card").frame(Frame::fixed(200, 100)).background(Color::rgb(1, 0, 0)).background(Color::clear());
+        const View bar = View(Color::clear())
+                             .frame(Frame::fixed(120, 40))
+                             .padding(20)
+                             .background(Color::rgb(0, 0, 1))
+                             .identifier("bar");
+        return ZStack({card, bar});
+    }
+};
+
+TEST_F(ServedPageTest, ALaterChildOfAStackPaintsWhollyOverAnEarlierOne) {
+    const auto stack = ui::ViewHost::create(BarOverCard{}, mainActor, clock);
+    server->serve("stack", std::make_shared<ServedWindow>(stack, "Stack", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("stack"));
+        co_await tab.waitFor("document.getElementById('bar') !== null");
+        co_await tab.waitUntilSettled();
+        // A point of the bar's background outside its content, over the card.
+        const auto point = co_await tab.evaluate(
+            "(() => { const box = document.getElementById('bar').getBoundingClientRect(); "
+            "return [Math.round(box.left + 5), Math.round(box.top + 5)]; })()");
+        nlohmann::json format{{"format", "png"}};
+        const auto shot = co_await tab.call("Page.captureScreenshot", std::move(format));
+        // The page's policy keeps out pictures from data addresses, so another tab reads the pixel.
+        BrowserTab reader = co_await browser.open("data:text/html,<title>pixel</title>");
+        const auto pixel = co_await reader.evaluate(fmt::format(
+            "new Promise((done) => {{ const image = new Image(); image.onload = () => {{ "
+            "const canvas = document.createElement('canvas'); canvas.width = image.width; "
+            "canvas.height = image.height; const context = canvas.getContext('2d'); context.drawImage(image, 0, 0); "
+            "done([...context.getImageData({}, {}, 1, 1).data].slice(0, 3)); }}; "
+            "image.src = 'data:image/png;base64,{}'; }})",
+            point.at(0).get<int>(), point.at(1).get<int>(), shot.at("data").get<std::string>()));
+        EXPECT_EQ(pixel, nlohmann::json::array({0, 0, 255}));
+    }());
+}
+
 TEST_F(ServedPageTest, ACappedScrollViewInAColumnAsTallAsItsContentTakesItsContentUpToTheCap) {
     const auto lists = ui::ViewHost::create(CappedLists{}, mainActor, clock);
     server->serve("lists", std::make_shared<ServedWindow>(lists, "Lists", logger()));
