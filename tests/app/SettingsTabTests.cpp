@@ -352,6 +352,7 @@ TEST(TokenExpiryDescription, IsTheAbbreviatedDateAndShortTimeOfTheLocaleInTheZon
         {"en_US.UTF-8", "America/New_York", expiry, "Token expires Mar 3, 2026, 9:05\u202fAM"},
         {"de_DE.UTF-8", "Europe/Berlin", expiry, "Token expires 03.03.2026, 15:05"},
         {"en_GB.UTF-8", "Asia/Kolkata", expiry, "Token expires 3 Mar 2026, 19:35"},
+        {"C.UTF-8", "UTC", expiry, "Token expires Mar 3, 2026, 2:05\u202fPM"},
         {"en_US.UTF-8", "UTC", std::nullopt, "Token expiry unavailable"},
     };
     for (const auto& [locale, zoneName, expiresAt, line] : cases) {

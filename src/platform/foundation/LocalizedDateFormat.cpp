@@ -28,8 +28,11 @@ LocalizedDateFormat LocalizedDateFormat::current() {
 LocalizedDateFormat::LocalizedDateFormat(std::string_view localeIdentifier, const date::time_zone& zone)
     : formatter_(std::make_unique<Formatter>()),
       zone_(&zone) {
-    formatter_->format.reset(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(icuLocaleName(localeIdentifier).c_str())));
+    std::string name = icuLocaleName(localeIdentifier);
+    // ICU's root dates read "2026 M03 3"; a C or POSIX locale means plain English.
+    if (name == "root") name = "en_US_POSIX";
+    formatter_->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                                     icu::Locale(name.c_str())));
     if (!formatter_->format) {
         formatter_->format.reset(icu::DateFormat::createDateTimeInstance(
             icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getRoot()));
