@@ -1,7 +1,8 @@
 // What the signed-in program costs while nothing happens: processor time over
 // a minute, resident memory and threads, with its seven connections to the
 // deployment, its page closed, and its page open in a browser with the
-// popover shown on a given tab. Run it with a Secret Service of its own:
+// popover shown on the focus or the settings tab, or with the component board
+// presented over it. Run it with a Secret Service of its own:
 //   tests/support/with-secret-service.sh build/release/bench/app/tidewell_app_process_bench
 #include "app/MenuBarPage.h"
 #include "app/SignedInApp.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
-#include <string>
 
 namespace tidewell::bench {
 namespace {
@@ -24,28 +24,14 @@ using namespace std::chrono_literals;
 constexpr auto settle = 5s;
 constexpr auto idleWindow = 60s;
 
-boost::asio::awaitable<testing::BrowserTab> showPopover(testing::HeadlessChromium& browser, std::string page,
-                                                        std::string tab) {
-    testing::BrowserTab shown = co_await openMenuBarPage(browser, std::move(page));
-    co_await shown.click("#tw-status-item");
-    // The tabs show once the account has loaded.
-    const std::string tabButton =
-        "[...document.querySelectorAll('#tw-popover button')].find((b) => b.innerText.trim() === " +
-        nlohmann::json(tab).dump() + ")";
-    co_await shown.waitFor(tabButton + " !== undefined");
-    co_await shown.evaluate(tabButton + ".setAttribute('data-bench-tab', '')");
-    co_await shown.click("[data-bench-tab]");
-    co_return shown;
-}
-
-void measureIdle(benchmark::State& state, const std::optional<std::string>& popoverTab) {
+void measureIdle(benchmark::State& state, std::optional<PopoverShown> shown) {
     SignedInApp app;
     platform::MainActor mainActor;
     std::optional<testing::HeadlessChromium> browser;
-    if (popoverTab) {
+    if (shown) {
         browser.emplace(mainActor.context());
         platform::runSteps(mainActor, [&]() -> boost::asio::awaitable<void> {
-            co_await showPopover(*browser, app.pageAskedFor(), *popoverTab);
+            co_await showMenuBarPage(*browser, app.pageAskedFor(), *shown);
         }());
     }
     platform::runSteps(mainActor, pause(settle));
@@ -58,18 +44,24 @@ void measureIdle(benchmark::State& state, const std::optional<std::string>& popo
     state.counters["threads"] = testing::processThreadCount(app.process());
 }
 
-// With `popoverTab`, the page is open with the popover shown on that tab.
-void IdleSignedIn(benchmark::State& state, std::optional<std::string> popoverTab) {
+// With `shown`, the page is open in a browser showing it.
+void IdleSignedIn(benchmark::State& state, std::optional<PopoverShown> shown) {
     for (auto _ : state) {
         try {
-            measureIdle(state, popoverTab);
+            measureIdle(state, shown);
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
         }
     }
 }
 BENCHMARK_CAPTURE(IdleSignedIn, page_closed, std::nullopt)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(IdleSignedIn, popover_on_focus_tab, "Focus")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleSignedIn, popover_on_focus_tab, PopoverShown::focusTab)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleSignedIn, popover_on_settings_tab, PopoverShown::settingsTab)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleSignedIn, component_board_open, PopoverShown::componentBoard)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tidewell::bench

@@ -2,10 +2,8 @@
 // active, over thousands of sites, with a focus session counting down, so
 // every run computes the blocklists, the domains and the applications again
 // and redraws the timer.
-#include "app/AppDelegate.h"
-
+#include "app/InMemoryApp.h"
 #include "app/LargeAccount.h"
-#include "app/MenuBarTesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,18 +20,12 @@ constexpr int sitesPerBlocklist = 40;  // 4,000 sites
 constexpr int appsPerBlocklist = 3;
 
 void refreshOnALargeAccount(benchmark::State& state) {
-    platform::MainActor mainActor;
-    platform::ManualClock clock{testing::startOfTest};
-    testing::InMemoryAppComponents components{mainActor, clock};
-    TidewellCommandCenter commandCenter;
-    AppDelegate delegate{components, commandCenter, mainActor, clock};
-    (void)KeychainAuthTokenStore(components.keychain, "service", "account").save(testing::validToken());
-    delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
-    mainActor.runUntilIdle();
+    InMemoryApp app;
+    app.launchSignedIn();
 
     const std::vector<WebsiteBlocklist> blocklists = largeAccountBlocklists(
-        blocklistCount, sitesPerBlocklist, appsPerBlocklist,
-        *delegate.menuBarController()->stores().appBlockingSelectionStore, platform::Instant(clock.now()));
+        blocklistCount, sitesPerBlocklist, appsPerBlocklist, *app.controller().stores().appBlockingSelectionStore,
+        platform::Instant(app.clock.now()));
     std::vector<ScheduledWebsiteBlockingSession> routines;
     for (int routine = 0; routine < routineCount; ++routine)
         routines.push_back(ScheduledWebsiteBlockingSession{
@@ -43,23 +35,17 @@ void refreshOnALargeAccount(benchmark::State& state) {
             .repeatOn = {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()},
             .blocklistIds = {"blocklist-" + std::to_string(routine % blocklistCount),
                              "blocklist-" + std::to_string((routine + 1) % blocklistCount)}});
-    auto& backend = *components.routineBackend;
-    backend.blocklistQueries.back()->deliver(blocklists);
-    backend.filterQueries.back()->deliver({});
-    backend.routineQueries.back()->deliver(routines);
-    backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{.timezone = "Europe/Berlin"});
-    components.focusClient->sessionQueries.back()->deliver(
-        FocusSession{.id = "session",
-                     .state = FocusSessionState::focus,
-                     .periodStartTime = platform::Instant(clock.now()),
-                     .periodEndTime = platform::Instant(clock.now() + 24h),
-                     .blockingEnabled = true,
-                     .timerMode = TimerMode::countdown,
-                     .blocklistIds = {"blocklist-0"}});
-    mainActor.runUntilIdle();
+    app.deliverAccount(blocklists, routines, WebsiteBlockingUserSettings{.timezone = "Europe/Berlin"},
+                       FocusSession{.id = "session",
+                                    .state = FocusSessionState::focus,
+                                    .periodStartTime = platform::Instant(app.clock.now()),
+                                    .periodEndTime = platform::Instant(app.clock.now() + 24h),
+                                    .blockingEnabled = true,
+                                    .timerMode = TimerMode::countdown,
+                                    .blocklistIds = {"blocklist-0"}});
 
-    MenuBarController& controller = *delegate.menuBarController();
-    platform::Instant now(clock.now());
+    MenuBarController& controller = app.controller();
+    platform::Instant now(app.clock.now());
     for (auto _ : state) {
         now += std::chrono::seconds(1);
         controller.refresh(now);

@@ -1,11 +1,10 @@
 // The popover left open on the routines tab of a large account: every
 // once-a-second refresh publishes the enforcement states, which the popover
 // observes, so each one renders the tab again with all its rows and markers.
-#include "app/AppDelegate.h"
 #include "app/ContentView.h"
 
+#include "app/InMemoryApp.h"
 #include "app/LargeAccount.h"
-#include "app/MenuBarTesting.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -26,34 +25,27 @@ constexpr int blocklistCount = 20;
 constexpr int sitesPerBlocklist = 40;
 
 void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
-    platform::MainActor mainActor;
-    platform::ManualClock clock{testing::startOfTest};
+    InMemoryApp app;
     platform::InMemoryProcessEnvironment environment;
     platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
     const auto url = *platform::URL::fromString("https://tidewell.test/desktop-auth");
     const auto services = std::make_shared<const PopoverServices>(PopoverServices{
         std::make_shared<const AppSelectionServices>(AppSelectionServices{
-            mainActor, clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
+            app.mainActor, app.clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
         info, [](const platform::URL&) {},
         std::make_shared<const ErrorDetailsServices>(
             ErrorDetailsServices{std::make_shared<platform::InMemoryPasteboard>(), url, [](const platform::URL&) {},
                                  platform::Logger("bench", "popover", std::make_shared<platform::MemoryLogSink>())})});
-
-    testing::InMemoryAppComponents components{mainActor, clock};
-    components.makePopoverContent = [services](const PopoverContentInputs& inputs) {
+    app.components.makePopoverContent = [services](const PopoverContentInputs& inputs) {
         return ContentView{
             .inputs = inputs, .initialState = {.selectedTab = PopoverTab::routines}, .services = services};
     };
-    TidewellCommandCenter commandCenter;
-    AppDelegate delegate{components, commandCenter, mainActor, clock};
-    (void)KeychainAuthTokenStore(components.keychain, "service", "account").save(testing::validToken());
-    delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
-    mainActor.runUntilIdle();
+    app.launchSignedIn();
 
     // Every blocklist has an application, so the popover shows its tabs rather than the onboarding.
     const std::vector<WebsiteBlocklist> blocklists = largeAccountBlocklists(
-        blocklistCount, sitesPerBlocklist, 1, *delegate.menuBarController()->stores().appBlockingSelectionStore,
-        platform::Instant(clock.now()));
+        blocklistCount, sitesPerBlocklist, 1, *app.controller().stores().appBlockingSelectionStore,
+        platform::Instant(app.clock.now()));
     // Half of them run now, half not, in windows that each need the calendar.
     std::vector<ScheduledWebsiteBlockingSession> routines;
     for (int routine = 0; routine < routineCount; ++routine)
@@ -65,25 +57,20 @@ void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
             .endTimeHour = 23,
             .repeatOn = {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()},
             .blocklistIds = {"blocklist-" + std::to_string(routine % blocklistCount)}});
-    auto& backend = *components.routineBackend;
-    backend.blocklistQueries.back()->deliver(blocklists);
-    backend.filterQueries.back()->deliver({});
-    backend.routineQueries.back()->deliver(routines);
-    backend.settingsQueries.back()->deliver(
-        WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .hasCompletedOnboarding = true});
-    components.focusClient->sessionQueries.back()->deliver(FocusSession{.id = "session"});
-    mainActor.runUntilIdle();
+    app.deliverAccount(blocklists, routines,
+                       WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .hasCompletedOnboarding = true},
+                       FocusSession{.id = "session"});
 
-    const auto host = platform::ui::ViewHost::create(components.popover->content, mainActor, clock);
+    const auto host = platform::ui::ViewHost::create(app.components.popover->content, app.mainActor, app.clock);
     if (!host->tree().findText("Available blocking routines.")) {
         state.SkipWithError("the routines tab is not shown");
         return;
     }
-    MenuBarController& controller = *delegate.menuBarController();
+    MenuBarController& controller = app.controller();
     const std::uint64_t firstRender = host->renderVersion();
     for (auto _ : state) {
-        clock.setNow(clock.now() + 1s);
-        controller.refresh(platform::Instant(clock.now()));
+        app.clock.setNow(app.clock.now() + 1s);
+        controller.refresh(platform::Instant(app.clock.now()));
         benchmark::DoNotOptimize(&host->tree());
     }
     state.counters["rows"] = static_cast<double>(routineCount + 1);

@@ -189,5 +189,27 @@ TEST_F(SettingsTabPageTest, ALocalBuildOpensTheAdminPanelAndAFocusPreviewShowsIn
     }());
 }
 
+TEST_F(SettingsTabPageTest, TheAdminPanelOpensTheComponentBoardAsASheetAndDoneReturnsToTheSettingsTab) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettings();
+        // Room for the whole sheet, which the page keeps within nine tenths of the window.
+        nlohmann::json window{{"width", 1000}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}};
+        co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(window));
+        co_await clickButton(tab, "Open component board", "#tw-popover details");
+        co_await tab.waitFor(
+            "document.querySelector('[role=dialog]')?.innerText.includes('Tidewell native design "
+            "system') === true");
+        co_await tab.waitUntilSettled();
+        const auto size = co_await tab.evaluate(
+            "(() => { const box = document.querySelector('[role=dialog]').getBoundingClientRect(); "
+            "return [box.width, box.height]; })()");
+        EXPECT_EQ(size, nlohmann::json::array({720, 760}));
+
+        co_await clickButton(tab, "Done", "[role=dialog]");
+        co_await tab.waitFor("!document.querySelector('[role=dialog]') && " + shows("Update user settings") + " && " +
+                             shows("Diagnostics"));
+    }());
+}
+
 }  // namespace
 }  // namespace tidewell::app
