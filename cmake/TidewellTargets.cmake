@@ -49,6 +49,14 @@ function(tidewell_test name)
   # executable parses them once.
   target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <boost/asio/awaitable.hpp>
                             <boost/asio/io_context.hpp> <nlohmann/json.hpp>)
+  # Test files share most of their headers, so batches of them compile in a
+  # fraction of the time; -DCMAKE_UNITY_BUILD=OFF compiles them one by one.
+  if(NOT DEFINED CMAKE_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  # That warning is for internal types in headers that several units share; a
+  # batch includes each test file once.
+  target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   if(TIDEWELL_SANITIZERS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
     # The tests' own code gains nothing from the libraries' light
     # optimisation, and unoptimised it compiles in two thirds of the time.

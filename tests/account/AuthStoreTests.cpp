@@ -4,6 +4,7 @@
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/security/InMemoryKeychain.h"
+#include "support/URLTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,14 @@ using platform::KeychainCall;
 using State = AuthStore::State;
 
 constexpr auto launch = std::chrono::sys_days{std::chrono::January / 1 / 2026} + 9h;
-constexpr std::string_view issuer = "https://clerk.tidewell.example";
+constexpr std::string_view tokenIssuer = "https://clerk.tidewell.example";
 
 double epochSeconds(std::chrono::system_clock::time_point instant) {
     return std::chrono::duration<double>(instant.time_since_epoch()).count();
 }
 
-// A token of `issuer` (or the given one) expiring at the given moment.
-std::string tokenExpiringAt(std::chrono::system_clock::time_point expiry, std::string_view iss = issuer) {
+// A token of `tokenIssuer` (or the given one) expiring at the given moment.
+std::string tokenExpiringAt(std::chrono::system_clock::time_point expiry, std::string_view iss = tokenIssuer) {
     return testing::jwt(fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_1"}})", epochSeconds(expiry), iss));
 }
 
@@ -33,9 +34,7 @@ std::string callback(std::string_view token) {
     return fmt::format("tidewell://auth/callback?token={}", token);
 }
 
-platform::URL url(std::string_view text) {
-    return platform::URL::fromString(text).value();
-}
+using testing::url;
 
 class AuthStoreTest : public ::testing::Test {
 protected:
@@ -46,7 +45,7 @@ protected:
     std::vector<platform::URL> opened;
     const platform::URL signInPage = url("https://tidewell.example/desktop-auth");
 
-    std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(issuer)) {
+    std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(tokenIssuer)) {
         return AuthStore::create(
             signInPage, std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account), clock.now(),
             std::move(expectedIssuer), AuthStore::sharedSignInPendingResetDelayNanoseconds,
@@ -77,23 +76,23 @@ TEST_F(AuthStoreTest, RestoresOnlyAValidStoredTokenAndDeletesOnlyInvalidOnes) {
         bool itemKept;
     };
     const std::vector<Case> cases{
-        {"no item", std::nullopt, std::nullopt, url(issuer), false, false},
-        {"valid", valid, std::nullopt, url(issuer), true, true},
+        {"no item", std::nullopt, std::nullopt, url(tokenIssuer), false, false},
+        {"valid", valid, std::nullopt, url(tokenIssuer), true, true},
         {"valid, no issuer expected", valid, std::nullopt, std::nullopt, true, true},
-        {"fraction of a second left", tokenExpiringAt(launch + 1ms), std::nullopt, url(issuer), true, true},
-        {"expires exactly at launch", tokenExpiringAt(launch), std::nullopt, url(issuer), false, false},
-        {"expired", tokenExpiringAt(launch - 1h), std::nullopt, url(issuer), false, false},
-        {"no expiry", testing::jwt(R"({"iss":"https://clerk.tidewell.example"})"), std::nullopt, url(issuer), false,
-         false},
-        {"not a token", "opaque", std::nullopt, url(issuer), false, false},
-        {"other issuer", tokenExpiringAt(launch + 1h, "https://clerk.other.example"), std::nullopt, url(issuer), false,
-         false},
+        {"fraction of a second left", tokenExpiringAt(launch + 1ms), std::nullopt, url(tokenIssuer), true, true},
+        {"expires exactly at launch", tokenExpiringAt(launch), std::nullopt, url(tokenIssuer), false, false},
+        {"expired", tokenExpiringAt(launch - 1h), std::nullopt, url(tokenIssuer), false, false},
+        {"no expiry", testing::jwt(R"({"iss":"https://clerk.tidewell.example"})"), std::nullopt, url(tokenIssuer),
+         false, false},
+        {"not a token", "opaque", std::nullopt, url(tokenIssuer), false, false},
+        {"other issuer", tokenExpiringAt(launch + 1h, "https://clerk.other.example"), std::nullopt, url(tokenIssuer),
+         false, false},
         {"no issuer, one expected", testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(launch + 1h))),
-         std::nullopt, url(issuer), false, false},
+         std::nullopt, url(tokenIssuer), false, false},
         {"no issuer, none expected", testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(launch + 1h))),
          std::nullopt, std::nullopt, true, true},
-        {"not UTF-8", "tok\xff", std::nullopt, url(issuer), false, true},
-        {"keychain locked", valid, platform::errSecInteractionNotAllowed, url(issuer), false, true},
+        {"not UTF-8", "tok\xff", std::nullopt, url(tokenIssuer), false, true},
+        {"keychain locked", valid, platform::errSecInteractionNotAllowed, url(tokenIssuer), false, true},
     };
     for (const auto& [name, content, readRefusal, expectedIssuer, signedIn, itemKept] : cases) {
         keychain = std::make_shared<InMemoryKeychain>();
@@ -113,7 +112,7 @@ TEST_F(AuthStoreTest, ARestoreWhoseDeleteFailsStillStartsSignedOut) {
     keychain->refuse(KeychainCall::deleteItem, platform::errSecInteractionNotAllowed);
 
     EXPECT_EQ(AuthStore::restoredState(*std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account),
-                                       launch, url(issuer)),
+                                       launch, url(tokenIssuer)),
               State::signedOut());
 }
 

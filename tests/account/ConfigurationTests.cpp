@@ -1,4 +1,5 @@
 #include "account/Configuration.h"
+#include "support/URLTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ using platform::InfoValue;
 using platform::InMemoryProcessEnvironment;
 using platform::URL;
 
-URL url(std::string_view text) {
-    return URL::fromString(text).value();
-}
+using testing::url;
 
 InfoDictionary info(std::string_view key, std::optional<InfoValue> value) {
     if (!value) return InfoDictionary{};

@@ -12,9 +12,9 @@ namespace {
 using namespace std::chrono_literals;
 using Controller = BrowserRedirectBlockingController;
 
-constexpr auto safari = "com.apple.Safari";
-constexpr auto chrome = "com.google.Chrome";
-constexpr auto brave = "com.brave.Browser";
+constexpr auto safariBundle = "com.apple.Safari";
+constexpr auto chromeBundle = "com.google.Chrome";
+constexpr auto braveBundle = "com.brave.Browser";
 constexpr auto edge = "com.microsoft.edgemac";
 
 std::string blockedPageFor(const std::string& domain) {
@@ -110,19 +110,19 @@ protected:
 
 TEST_F(BrowserRedirectBlockingControllerTest, ApplyRedirectsATabOnABlockedSiteToTheMostSpecificDomain) {
     controller = makeController("https://tidewell.example/blocked-page?ref=menu#top");
-    browsers->launch(safari, "https://other.org/");
-    browsers->launch(chrome, "https://www.News.example.com/story?id=1");
+    browsers->launch(safariBundle, "https://other.org/");
+    browsers->launch(chromeBundle, "https://www.News.example.com/story?id=1");
 
     controller->apply({"example.com", "news.example.com"});
 
-    EXPECT_EQ(tab(chrome), "https://tidewell.example/blocked-page?type=focus&domain=news.example.com#top");
-    EXPECT_EQ(tab(safari), "https://other.org/");
+    EXPECT_EQ(tab(chromeBundle), "https://tidewell.example/blocked-page?type=focus&domain=news.example.com#top");
+    EXPECT_EQ(tab(safariBundle), "https://other.org/");
     EXPECT_TRUE(controller->isPolling());
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, TabOnTheBlockedPageIsLeftAloneEvenWhenItsHostIsBlocked) {
-    browsers->launch(safari, "https://WWW.tidewell.example/blocked-page?type=focus&domain=example.com");
-    browsers->launch(chrome, "https://tidewell.example/pricing");
+    browsers->launch(safariBundle, "https://WWW.tidewell.example/blocked-page?type=focus&domain=example.com");
+    browsers->launch(chromeBundle, "https://tidewell.example/pricing");
 
     controller->apply({"example.com", "tidewell.example"});
 
@@ -137,11 +137,11 @@ TEST_F(BrowserRedirectBlockingControllerTest, TabOnTheBlockedPageIsLeftAloneEven
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, PollsEveryHalfSecondWithoutRestartingTheTimer) {
-    browsers->launch(chrome, "https://other.org/");
+    browsers->launch(chromeBundle, "https://other.org/");
     controller->apply({"example.com"});
     clock.advance(300ms);
     controller->apply({"example.com"});
-    tab(chrome) = "https://example.com/late";
+    tab(chromeBundle) = "https://example.com/late";
     takeScripts();
 
     clock.advance(199ms);
@@ -150,32 +150,32 @@ TEST_F(BrowserRedirectBlockingControllerTest, PollsEveryHalfSecondWithoutRestart
 
     clock.advance(1ms);
     mainActor.runUntilIdle();
-    EXPECT_EQ(tab(chrome), blockedPageFor("example.com"));
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com"));
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassSendsBackOnlyTabsForDomainsNoLongerBlocked) {
-    browsers->launch(safari, "https://other.org/");
-    browsers->launch(chrome, "https://other.org/");
-    browsers->launch(brave, "https://other.org/");
+    browsers->launch(safariBundle, "https://other.org/");
+    browsers->launch(chromeBundle, "https://other.org/");
+    browsers->launch(braveBundle, "https://other.org/");
     browsers->launch(edge, "https://other.org/");
     controller->apply({"a.com", "b.com", "news.b.com"});
-    tab(safari) = blockedPageFor("a.com");
-    tab(chrome) = blockedPageFor("news.b.com");
-    tab(brave) = blockedPageFor("c.com");
+    tab(safariBundle) = blockedPageFor("a.com");
+    tab(chromeBundle) = blockedPageFor("news.b.com");
+    tab(braveBundle) = blockedPageFor("c.com");
     tab(edge) = blockedPageFor("WWW.A.com") + "&domain=b.com";
 
     controller->apply({"b.com"});
 
-    EXPECT_EQ(tab(safari), "https://a.com");
-    EXPECT_EQ(tab(chrome), blockedPageFor("news.b.com"));
-    EXPECT_EQ(tab(brave), blockedPageFor("c.com"));
+    EXPECT_EQ(tab(safariBundle), "https://a.com");
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("news.b.com"));
+    EXPECT_EQ(tab(braveBundle), blockedPageFor("c.com"));
     EXPECT_EQ(tab(edge), "https://a.com");
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassRunsBeforeTheCheckAndOnlyWhenTheSetChanges) {
-    browsers->launch(safari, "https://other.org/");
+    browsers->launch(safariBundle, "https://other.org/");
     controller->apply({"a.com", "b.com"});
-    tab(safari) = blockedPageFor("a.com");
+    tab(safariBundle) = blockedPageFor("a.com");
     takeScripts();
 
     controller->apply({"b.com", "a.com"});
@@ -190,11 +190,11 @@ TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassRunsBeforeTheCheckAndOn
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, EmptyApplyReleasesTabsAndStopsPolling) {
-    browsers->launch(safari, "https://other.org/");
-    browsers->launch(chrome, "https://other.org/");
+    browsers->launch(safariBundle, "https://other.org/");
+    browsers->launch(chromeBundle, "https://other.org/");
     controller->apply({"a.com"});
-    tab(safari) = blockedPageFor("a.com");
-    tab(chrome) = blockedPageFor("never-blocked.com");
+    tab(safariBundle) = blockedPageFor("a.com");
+    tab(chromeBundle) = blockedPageFor("never-blocked.com");
     takeScripts();
 
     controller->apply({" ", "..."});
@@ -205,25 +205,26 @@ TEST_F(BrowserRedirectBlockingControllerTest, EmptyApplyReleasesTabsAndStopsPoll
                                  "read com.google.Chrome",
                              }));
     EXPECT_FALSE(controller->isPolling());
-    tab(chrome) = "https://a.com/";
+    tab(chromeBundle) = "https://a.com/";
     for (int ticks = 0; ticks < 4; ++ticks) tick();
     EXPECT_EQ(takeScripts(), std::vector<std::string>{});
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, DomainsWithQueryCharactersRoundTripThroughTheBlockedPage) {
-    browsers->launch(chrome, "https://www.a&b+c.example/");
+    browsers->launch(chromeBundle, "https://www.a&b+c.example/");
 
     controller->apply({"a&b+c.example"});
-    EXPECT_EQ(tab(chrome), blockedPageFor("a%26b%2Bc.example"));
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("a%26b%2Bc.example"));
 
     controller->apply({});
-    EXPECT_EQ(tab(chrome), "https://a&b+c.example");
+    EXPECT_EQ(tab(chromeBundle), "https://a&b+c.example");
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOncePerTenSeconds) {
-    browsers->launch(safari, "https://other.org/");
-    browsers->launch(chrome, "https://other.org/").failure = "Not authorized to send Apple events to Google Chrome.";
+    browsers->launch(safariBundle, "https://other.org/");
+    browsers->launch(chromeBundle, "https://other.org/").failure =
+        "Not authorized to send Apple events to Google Chrome.";
     const platform::LogEntry failureEntry{platform::LogLevel::error, "com.tidewellworks.macos",
                                           "BrowserRedirectBlocking", "Browser redirect check failed: <private>"};
 
@@ -236,16 +237,16 @@ TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOn
     EXPECT_EQ(logs->entries().size(), 2u);
 
     // A completed redirect clears the throttle, so the next failure logs at once.
-    tab(safari) = "https://example.com/";
+    tab(safariBundle) = "https://example.com/";
     tick();
-    EXPECT_EQ(tab(safari), blockedPageFor("example.com"));
+    EXPECT_EQ(tab(safariBundle), blockedPageFor("example.com"));
     EXPECT_EQ(logs->entries(), std::vector(3, failureEntry));
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNothing) {
-    browsers->launch(chrome, "https://other.org/");
+    browsers->launch(chromeBundle, "https://other.org/");
     controller->apply({"example.com"});
-    tab(chrome) = "https://example.com/";
+    tab(chromeBundle) = "https://example.com/";
     takeScripts();
 
     clock.advance(500ms);
@@ -253,7 +254,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNo
     mainActor.runUntilIdle();
 
     EXPECT_EQ(takeScripts(), std::vector<std::string>{});
-    EXPECT_EQ(tab(chrome), "https://example.com/");
+    EXPECT_EQ(tab(chromeBundle), "https://example.com/");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "blocking/AppBlockingCoordinator.h"
 #include "blocking/EnforcementStore.h"
 #include "blocking/FocusBlockingCoordinator.h"
+#include "blocking/support/BlockedAppTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,6 @@ struct RecordingAppController final : AppBlockingControlling {
     std::vector<std::vector<MacBlockedApp>> calls;
 };
 
-MacBlockedApp app(std::string bundleIdentifier, std::string displayName) {
-    return {std::move(bundleIdentifier), std::move(displayName), std::nullopt, std::nullopt, platform::Instant{}};
-}
-
 TEST(FocusBlockingCoordinator, ForwardsOnlyHostListsThatDifferFromTheLastOneInOrder) {
     auto controller = std::make_shared<RecordingWebsiteController>();
     FocusBlockingCoordinator coordinator(controller);
@@ -45,7 +42,8 @@ TEST(AppBlockingCoordinator, ForwardsTheFullRecordsOnlyWhenTheBundleIdentifiersC
     coordinator.apply({});
     EXPECT_TRUE(controller->calls.empty()) << "nothing blocked yet, nothing to tell";
 
-    const std::vector<MacBlockedApp> first{app("org.mozilla.firefox", "Firefox"), app("com.slack.Slack", "Slack")};
+    const std::vector<MacBlockedApp> first{blockedApp("org.mozilla.firefox", "Firefox"),
+                                           blockedApp("com.slack.Slack", "Slack")};
     coordinator.apply(first);
     ASSERT_EQ(controller->calls.size(), 1u);
     EXPECT_EQ(controller->calls.back(), first);
@@ -83,10 +81,10 @@ TEST(EnforcementStore, StartsEmptyAndAnnouncesEveryAssignmentEvenOfTheSameState)
 }
 
 TEST(AppBlockingEnforcementState, EqualOnlyWhenBothListsAreEqualInOrder) {
-    const AppBlockingEnforcementState state{{"A", "B"}, {app("x", "X")}};
-    EXPECT_EQ(state, (AppBlockingEnforcementState{{"A", "B"}, {app("x", "X")}}));
-    EXPECT_NE(state, (AppBlockingEnforcementState{{"B", "A"}, {app("x", "X")}}));
-    EXPECT_NE(state, (AppBlockingEnforcementState{{"A", "B"}, {app("x", "X renamed")}}));
+    const AppBlockingEnforcementState state{{"A", "B"}, {blockedApp("x", "X")}};
+    EXPECT_EQ(state, (AppBlockingEnforcementState{{"A", "B"}, {blockedApp("x", "X")}}));
+    EXPECT_NE(state, (AppBlockingEnforcementState{{"B", "A"}, {blockedApp("x", "X")}}));
+    EXPECT_NE(state, (AppBlockingEnforcementState{{"A", "B"}, {blockedApp("x", "X renamed")}}));
 }
 
 // Signing out empties both states and re-applies them, in this order.
@@ -111,7 +109,7 @@ TEST(EnforcementCoordinators, SigningOutWhileBlockingTellsEachControllerOnceAndO
 
     websiteStore.setState({{"a.com"}});
     websites.apply(websiteStore.state().blockedDomains);
-    appStore.setState({{"list"}, {app("x", "X")}});
+    appStore.setState({{"list"}, {blockedApp("x", "X")}});
     apps.apply(appStore.state().blockedApps);
     signOut();
 

@@ -17,8 +17,8 @@ platform::Instant at(sys_seconds moment, double extraSeconds = 0) {
 
 const sys_seconds nineThirty = sys_days{March / 1 / 2025} + 9h + 30min;
 
-MacBlockedApp app(std::string bundleIdentifier, std::string displayName, std::optional<std::string> appPath = {},
-                  platform::Instant addedAt = at(nineThirty)) {
+MacBlockedApp selectedApp(std::string bundleIdentifier, std::string displayName,
+                          std::optional<std::string> appPath = {}, platform::Instant addedAt = at(nineThirty)) {
     return {std::move(bundleIdentifier), std::move(displayName), std::move(appPath), std::nullopt, addedAt};
 }
 
@@ -69,11 +69,11 @@ TEST_F(SelectionStoreTest, LivesInTheTidewellFolderOfApplicationSupport) {
 
 TEST_F(SelectionStoreTest, WritesTheFileWithSortedKeysWholeSecondUtcDatesAndBase64Bookmarks) {
     auto store = open();
-    auto withBookmark = app("org.mozilla.firefox", "Firefox", "/usr/share/applications/org.mozilla.firefox.desktop",
-                            at(nineThirty, 0.75));
+    auto withBookmark = selectedApp("org.mozilla.firefox", "Firefox",
+                                    "/usr/share/applications/org.mozilla.firefox.desktop", at(nineThirty, 0.75));
     withBookmark.bookmarkData = platform::Data{'b', 'o', 'o', 'k'};
     ASSERT_TRUE(store->add(withBookmark, "list-b"));
-    ASSERT_TRUE(store->add(app("com.slack.Slack", "Slack"), "list-a"));
+    ASSERT_TRUE(store->add(selectedApp("com.slack.Slack", "Slack"), "list-a"));
 
     EXPECT_EQ(fileText(),
               "{\n"
@@ -104,7 +104,7 @@ TEST_F(SelectionStoreTest, WritesTheFileWithSortedKeysWholeSecondUtcDatesAndBase
     auto expected = withBookmark;
     expected.addedAt = at(nineThirty);
     EXPECT_EQ(reopened->apps("list-b"), std::vector{expected});
-    EXPECT_EQ(reopened->apps("list-a"), std::vector{app("com.slack.Slack", "Slack")});
+    EXPECT_EQ(reopened->apps("list-a"), std::vector{selectedApp("com.slack.Slack", "Slack")});
 }
 
 TEST_F(SelectionStoreTest, ReadsTheFileAsItIsAndTreatsNullAndMissingMembersAsNone) {
@@ -115,7 +115,7 @@ TEST_F(SelectionStoreTest, ReadsTheFileAsItIsAndTreatsNullAndMissingMembersAsNon
     ], "empty": []}, "version": 2})");
     const auto store = open();
     EXPECT_EQ(namesOf(store->apps("L")), (std::vector<std::string>{"Zed", "Zed again", "Alpha"}));
-    EXPECT_EQ(store->apps("L")[0], app("z", "Zed"));
+    EXPECT_EQ(store->apps("L")[0], selectedApp("z", "Zed"));
     EXPECT_TRUE(store->selectionsByBlocklistId().contains("empty"));
     EXPECT_TRUE(log->entries().empty());
 }
@@ -159,19 +159,19 @@ TEST_F(SelectionStoreTest, SetsAsideAFileThatCannotBeDecodedLogsItAndStartsEmpty
         EXPECT_EQ(log->entries()[0].category, "MacAppBlocking");
 
         // The next change writes a new file beside the one kept aside.
-        ASSERT_TRUE(store->add(app("b", "B"), "L"));
-        EXPECT_EQ(open()->apps("L"), std::vector{app("b", "B")});
+        ASSERT_TRUE(store->add(selectedApp("b", "B"), "L"));
+        EXPECT_EQ(open()->apps("L"), std::vector{selectedApp("b", "B")});
     }
 }
 
 TEST_F(SelectionStoreTest, AddingReplacesTheSameIdentifierAndKeepsTheListInNameOrder) {
     auto store = open();
-    ASSERT_TRUE(store->add(app("us.zoom.Zoom", "Zoom"), "L"));
-    ASSERT_TRUE(store->add(app("com.slack.Slack", "slack"), "L"));
-    ASSERT_TRUE(store->add(app("company.thebrowser.Arc", "Arc"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("us.zoom.Zoom", "Zoom"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("com.slack.Slack", "slack"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("company.thebrowser.Arc", "Arc"), "L"));
     EXPECT_EQ(namesOf(store->apps("L")), (std::vector<std::string>{"Arc", "slack", "Zoom"}));
 
-    const auto replacement = app("us.zoom.Zoom", "A Zoom", "/opt/zoom.desktop", at(nineThirty, 60));
+    const auto replacement = selectedApp("us.zoom.Zoom", "A Zoom", "/opt/zoom.desktop", at(nineThirty, 60));
     ASSERT_TRUE(store->add(replacement, "L"));
     EXPECT_EQ(namesOf(store->apps("L")), (std::vector<std::string>{"A Zoom", "Arc", "slack"}));
     EXPECT_EQ(store->apps("L")[0], replacement);
@@ -181,8 +181,8 @@ TEST_F(SelectionStoreTest, AddingReplacesTheSameIdentifierAndKeepsTheListInNameO
 
 TEST_F(SelectionStoreTest, RemovingTheLastApplicationRemovesTheBlocklistFromMapAndFile) {
     auto store = open();
-    ASSERT_TRUE(store->add(app("a", "A"), "L"));
-    ASSERT_TRUE(store->add(app("b", "B"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("a", "A"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("b", "B"), "L"));
     ASSERT_TRUE(store->remove("a", "L"));
     EXPECT_EQ(namesOf(store->apps("L")), (std::vector<std::string>{"B"}));
     ASSERT_TRUE(store->remove("b", "L"));
@@ -193,9 +193,9 @@ TEST_F(SelectionStoreTest, RemovingTheLastApplicationRemovesTheBlocklistFromMapA
 
 TEST_F(SelectionStoreTest, CopyingReplacesEachTargetsApplicationsAndLeavesTheSource) {
     auto store = open();
-    ASSERT_TRUE(store->add(app("a", "Alpha"), "__mac_onboarding__.user"));
-    ASSERT_TRUE(store->add(app("b", "Beta"), "__mac_onboarding__.user"));
-    ASSERT_TRUE(store->add(app("old", "Old"), "target-1"));
+    ASSERT_TRUE(store->add(selectedApp("a", "Alpha"), "__mac_onboarding__.user"));
+    ASSERT_TRUE(store->add(selectedApp("b", "Beta"), "__mac_onboarding__.user"));
+    ASSERT_TRUE(store->add(selectedApp("old", "Old"), "target-1"));
     publications = 0;
 
     ASSERT_TRUE(store->copySelections("__mac_onboarding__.user",
@@ -212,7 +212,7 @@ TEST_F(SelectionStoreTest, CopyingFromNothingOrToNoTargetChangesAndWritesNothing
     auto store = open();
     ASSERT_TRUE(store->copySelections("absent", {WebsiteBlocklist{.id = "target"}}));
     EXPECT_FALSE(std::filesystem::exists(fileURL));
-    ASSERT_TRUE(store->add(app("a", "A"), "source"));
+    ASSERT_TRUE(store->add(selectedApp("a", "A"), "source"));
     const auto written = std::filesystem::last_write_time(fileURL);
     publications = 0;
     ASSERT_TRUE(store->copySelections("source", {}));
@@ -222,7 +222,7 @@ TEST_F(SelectionStoreTest, CopyingFromNothingOrToNoTargetChangesAndWritesNothing
 
 TEST_F(SelectionStoreTest, ClearAllEmptiesMapAndFile) {
     auto store = open();
-    ASSERT_TRUE(store->add(app("a", "A"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("a", "A"), "L"));
     ASSERT_TRUE(store->clearAll());
     EXPECT_TRUE(store->selectionsByBlocklistId().empty());
     EXPECT_EQ(fileText(), "{\n  \"blocklists\": {}\n}\n");
@@ -231,14 +231,14 @@ TEST_F(SelectionStoreTest, ClearAllEmptiesMapAndFile) {
 // A save that fails is reported and logged, and the map stays what the file holds.
 TEST_F(SelectionStoreTest, AChangeThatCannotBeSavedIsReportedLoggedAndNotKept) {
     auto store = open();
-    ASSERT_TRUE(store->add(app("a", "A"), "L"));
-    ASSERT_TRUE(store->add(app("s", "S"), "source"));
+    ASSERT_TRUE(store->add(selectedApp("a", "A"), "L"));
+    ASSERT_TRUE(store->add(selectedApp("s", "S"), "source"));
     const auto before = store->selectionsByBlocklistId();
     breakTheFile();
     publications = 0;
 
     const std::pair<std::string, std::expected<void, platform::StorageError>> attempts[] = {
-        {"add", store->add(app("b", "B"), "L")},
+        {"add", store->add(selectedApp("b", "B"), "L")},
         {"remove", store->remove("a", "L")},
         {"copy", store->copySelections("source", {WebsiteBlocklist{.id = "L"}})},
         {"clear", store->clearAll()},
@@ -258,7 +258,7 @@ TEST_F(SelectionStoreTest, RefusesToWriteOverAnUnreadableFileThatCouldNotBeSetAs
     fileURL = temporary / (std::string(240, 's') + ".json");
     writeFile("not json");
     auto store = open();
-    EXPECT_FALSE(store->add(app("a", "A"), "L"));
+    EXPECT_FALSE(store->add(selectedApp("a", "A"), "L"));
     EXPECT_TRUE(store->selectionsByBlocklistId().empty());
     EXPECT_EQ(fileText(), "not json");
 }

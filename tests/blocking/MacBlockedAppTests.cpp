@@ -11,14 +11,14 @@
 namespace tidewell {
 namespace {
 
-const platform::Instant chosenAt = platform::instantFromEpochMilliseconds(1'740'821'400'250.0);
+const platform::Instant appsChosenAt = platform::instantFromEpochMilliseconds(1'740'821'400'250.0);
 
-MacBlockedApp app(std::string bundleIdentifier, std::string displayName, std::string appPath = {}) {
+MacBlockedApp chosenApp(std::string bundleIdentifier, std::string displayName, std::string appPath = {}) {
     return {std::move(bundleIdentifier), std::move(displayName),
-            appPath.empty() ? std::nullopt : std::optional(std::move(appPath)), std::nullopt, chosenAt};
+            appPath.empty() ? std::nullopt : std::optional(std::move(appPath)), std::nullopt, appsChosenAt};
 }
 
-std::vector<std::string> namesOf(const std::vector<MacBlockedApp>& apps) {
+std::vector<std::string> namesAndPaths(const std::vector<MacBlockedApp>& apps) {
     std::vector<std::string> names;
     for (const auto& each : apps) names.push_back(each.displayName + (each.appPath ? " " + *each.appPath : ""));
     return names;
@@ -85,14 +85,14 @@ protected:
 
 TEST_F(FromAppBundle, BuildsTheRecordFromADesktopEntry) {
     const auto path = entry("org.mozilla.firefox.desktop", "[Desktop Entry]\nType=Application\nName=Firefox\n");
-    const auto record = MacBlockedApp::fromAppBundle(path, chosenAt, std::nullopt);
+    const auto record = MacBlockedApp::fromAppBundle(path, appsChosenAt, std::nullopt);
     ASSERT_TRUE(record);
-    EXPECT_EQ(*record, (MacBlockedApp{"org.mozilla.firefox", "Firefox", path.string(), std::nullopt, chosenAt}));
+    EXPECT_EQ(*record, (MacBlockedApp{"org.mozilla.firefox", "Firefox", path.string(), std::nullopt, appsChosenAt}));
 }
 
 TEST_F(FromAppBundle, AcceptsTheExtensionInCapitalsAndFallsBackToTheFileNameForTheName) {
     const auto path = entry("Slack.DESKTOP", "[Desktop Entry]\nType=Application\n");
-    const auto record = MacBlockedApp::fromAppBundle(path, chosenAt, std::nullopt);
+    const auto record = MacBlockedApp::fromAppBundle(path, appsChosenAt, std::nullopt);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->bundleIdentifier, "Slack");
     EXPECT_EQ(record->displayName, "Slack");
@@ -113,34 +113,36 @@ TEST_F(FromAppBundle, RefusesWhatIsNotABlockableApplication) {
          Error::blockedSystemApp("Settings")},
     };
     for (const auto& [path, expected] : cases) {
-        const auto record = MacBlockedApp::fromAppBundle(path, chosenAt, std::nullopt);
+        const auto record = MacBlockedApp::fromAppBundle(path, appsChosenAt, std::nullopt);
         ASSERT_FALSE(record) << path;
         EXPECT_EQ(record.error(), expected) << path;
     }
     const auto own = entry("dev.tidewell.Tidewell.desktop", "[Desktop Entry]\nType=Application\n");
-    EXPECT_EQ(MacBlockedApp::fromAppBundle(own, chosenAt, "dev.tidewell.Tidewell").error(), Error::blockedTidewell());
+    EXPECT_EQ(MacBlockedApp::fromAppBundle(own, appsChosenAt, "dev.tidewell.Tidewell").error(),
+              Error::blockedTidewell());
 }
 
 TEST(BlockedApps, UniqueKeepsTheFirstRecordPerIdentifierInDisplayNameOrder) {
-    const std::vector<MacBlockedApp> apps{app("us.zoom.Zoom", "Zoom", "first"), app("com.slack.Slack", "slack"),
-                                          app("us.zoom.Zoom", "Zoom", "second"), app("company.thebrowser.Arc", "Arc")};
-    EXPECT_EQ(namesOf(uniqueBlockedApps(apps)), (std::vector<std::string>{"Arc", "slack", "Zoom first"}));
+    const std::vector<MacBlockedApp> apps{
+        chosenApp("us.zoom.Zoom", "Zoom", "first"), chosenApp("com.slack.Slack", "slack"),
+        chosenApp("us.zoom.Zoom", "Zoom", "second"), chosenApp("company.thebrowser.Arc", "Arc")};
+    EXPECT_EQ(namesAndPaths(uniqueBlockedApps(apps)), (std::vector<std::string>{"Arc", "slack", "Zoom first"}));
 }
 
 TEST(BlockedApps, NamesThatDifferOnlyInCaseKeepTheirOrder) {
-    const std::vector<MacBlockedApp> apps{app("b", "SLACK"), app("a", "slack"), app("c", "Slack")};
-    EXPECT_EQ(namesOf(uniqueBlockedApps(apps)), (std::vector<std::string>{"SLACK", "slack", "Slack"}));
+    const std::vector<MacBlockedApp> apps{chosenApp("b", "SLACK"), chosenApp("a", "slack"), chosenApp("c", "Slack")};
+    EXPECT_EQ(namesAndPaths(uniqueBlockedApps(apps)), (std::vector<std::string>{"SLACK", "slack", "Slack"}));
 }
 
 TEST(BlockedApps, ForBlocklistIdsListsEachApplicationOnceAsTheFirstBlocklistRecordsIt) {
     const SelectionsByBlocklistId selections{
-        {"A", {app("same", "Same", "from A"), app("only.a", "Beta")}},
-        {"B", {app("same", "Same", "from B"), app("only.b", "Alpha")}},
-        {"unused", {app("unused", "Unused")}},
+        {"A", {chosenApp("same", "Same", "from A"), chosenApp("only.a", "Beta")}},
+        {"B", {chosenApp("same", "Same", "from B"), chosenApp("only.b", "Alpha")}},
+        {"unused", {chosenApp("unused", "Unused")}},
     };
-    EXPECT_EQ(namesOf(blockedAppsForBlocklistIds({"A", "B", "missing", "A"}, selections)),
+    EXPECT_EQ(namesAndPaths(blockedAppsForBlocklistIds({"A", "B", "missing", "A"}, selections)),
               (std::vector<std::string>{"Alpha", "Beta", "Same from A"}));
-    EXPECT_EQ(namesOf(blockedAppsForBlocklistIds({"B", "A"}, selections)),
+    EXPECT_EQ(namesAndPaths(blockedAppsForBlocklistIds({"B", "A"}, selections)),
               (std::vector<std::string>{"Alpha", "Beta", "Same from B"}));
     EXPECT_TRUE(blockedAppsForBlocklistIds({}, selections).empty());
 }

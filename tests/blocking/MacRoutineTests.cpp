@@ -13,8 +13,8 @@ namespace {
 using enum WebsiteBlockingWeekday;
 using Type = ScheduledWebsiteBlockingSessionType;
 
-ScheduledWebsiteBlockingSession routine(std::string id, std::string name, std::optional<Type> type,
-                                        std::vector<std::string> blocklistIds = {"b1"}) {
+ScheduledWebsiteBlockingSession mondayRoutine(std::string id, std::string name, std::optional<Type> type,
+                                              std::vector<std::string> blocklistIds = {"b1"}) {
     return {.id = std::move(id),
             .name = std::move(name),
             .type = type,
@@ -56,14 +56,14 @@ MacRoutine onlyRow(const ScheduledWebsiteBlockingSession& session, const Website
 
 TEST(MacRoutineRows, DeepWorkFirstThenBuiltInRoutinesThenOthersByName) {
     const WebsiteBlockingSnapshot snapshot{.scheduledSessions = {
-                                               routine("workday", "Work", Type::workdayRoutine),
-                                               routine("rest", "Sleep", Type::restRoutine),
-                                               routine("bravo", "bravo", Type::goldenHour),
-                                               routine("permanent", "Quit", Type::permanentRoutine),
-                                               routine("alpha", "Alpha", std::nullopt),
-                                               routine("charlie-upper", "Charlie", Type::windDown),
-                                               routine("charlie-lower", "charlie", Type::morningFocus),
-                                               routine("rest-2", "Nap", Type::restRoutine),
+                                               mondayRoutine("workday", "Work", Type::workdayRoutine),
+                                               mondayRoutine("rest", "Sleep", Type::restRoutine),
+                                               mondayRoutine("bravo", "bravo", Type::goldenHour),
+                                               mondayRoutine("permanent", "Quit", Type::permanentRoutine),
+                                               mondayRoutine("alpha", "Alpha", std::nullopt),
+                                               mondayRoutine("charlie-upper", "Charlie", Type::windDown),
+                                               mondayRoutine("charlie-lower", "charlie", Type::morningFocus),
+                                               mondayRoutine("rest-2", "Nap", Type::restRoutine),
                                            }};
     const std::vector<std::string> routineOrder = {"rest",  "rest-2", "workday",       "permanent",
                                                    "alpha", "bravo",  "charlie-upper", "charlie-lower"};
@@ -91,7 +91,7 @@ TEST(MacRoutineRows, TitlesDescriptionsAndStatus) {
         {std::nullopt, false, "My routine", "Custom scheduled blocking routine.", "Off"},
     };
     for (const Case& expected : cases) {
-        auto session = routine("r", "My routine", expected.type);
+        auto session = mondayRoutine("r", "My routine", expected.type);
         session.activated = expected.activated;
         const MacRoutine row = onlyRow(session);
         EXPECT_EQ(row.title, expected.title);
@@ -138,7 +138,7 @@ TEST(MacRoutineRows, ScheduleLabels) {
         {{monday}, std::nullopt, 25, 70, -1, 5, "Mon, 25:70 - -1:05"},
     };
     for (const Case& expected : cases) {
-        auto session = routine("r", "R", Type::goldenHour);
+        auto session = mondayRoutine("r", "R", Type::goldenHour);
         session.repeatOn = expected.days;
         session.isPermanent = expected.isPermanent;
         session.startTimeHour = expected.startHour;
@@ -165,7 +165,7 @@ TEST(MacRoutineRows, DistractionLabelsCountCategoriesAndSites) {
         {{{.id = "b1", .urls = {"x.com", " x.com", "X.com"}}}, "0 categories, 2 sites"},
     };
     for (const Case& expected : cases) {
-        auto session = routine("r", "R", Type::goldenHour);
+        auto session = mondayRoutine("r", "R", Type::goldenHour);
         session.blocklists = expected.blocklists;
         EXPECT_EQ(onlyRow(session, catalogue).distractionLabel, expected.label);
     }
@@ -179,14 +179,14 @@ TEST(MacRoutineRows, BackingSetsComeFromTheRoutineOrTheSnapshotWithFiltersFilled
     const WebsiteBlocklist unrelated{.id = "b2", .urls = {"unrelated.com"}};
     const WebsiteBlockingSnapshot snapshot{.blocklists = {unrelated, social}, .filters = {news, video}};
 
-    const MacRoutine fromSnapshot = onlyRow(routine("r", "R", Type::goldenHour, {"b1"}), snapshot);
+    const MacRoutine fromSnapshot = onlyRow(mondayRoutine("r", "R", Type::goldenHour, {"b1"}), snapshot);
     WebsiteBlocklist resolved = social;
     resolved.filters = {video, news};
     EXPECT_EQ(fromSnapshot.backingSets, std::vector{resolved});
     EXPECT_EQ(fromSnapshot.blockedSites, (std::vector<std::string>{"cnn.com", "x.com", "youtube.com"}));
 
     // Copies inside the routine win over the snapshot, and their own filter copies stay.
-    auto withCopies = routine("r", "R", Type::goldenHour, {"b1"});
+    auto withCopies = mondayRoutine("r", "R", Type::goldenHour, {"b1"});
     WebsiteBlocklist copy = social;
     copy.filters = {{.id = "stale", .urls = {"stale.com"}}};
     withCopies.blocklists = {copy};
@@ -265,11 +265,11 @@ TEST(MacRoutineRows, DeepWorkRow) {
 }
 
 TEST(MacRoutineRows, AppSelectionTargets) {
-    auto permanentRoutine = routine("p", "Quit", Type::permanentRoutine, {"perm", "shared"});
-    auto offRoutine = routine("w", "Work", Type::workdayRoutine, {"work"});
+    auto permanentRoutine = mondayRoutine("p", "Quit", Type::permanentRoutine, {"perm", "shared"});
+    auto offRoutine = mondayRoutine("w", "Work", Type::workdayRoutine, {"work"});
     offRoutine.activated = false;
-    auto untyped = routine("u", "Untyped", std::nullopt, {"untyped"});
-    auto withOwnCopy = routine("c", "Copies", Type::goldenHour, {"copy-only"});
+    auto untyped = mondayRoutine("u", "Untyped", std::nullopt, {"untyped"});
+    auto withOwnCopy = mondayRoutine("c", "Copies", Type::goldenHour, {"copy-only"});
     withOwnCopy.blocklists = {blocklist("copy-only", "Copy"), blocklist("shared", "Shared")};
     const WebsiteBlockingSnapshot snapshot{
         .blocklists = {blocklist("shared", "Shared"), blocklist("untyped", "U"), blocklist("perm", "Perm"),
@@ -285,7 +285,7 @@ TEST(MacRoutineRows, AppSelectionTargets) {
 TEST(MacRoutineRows, CurrentBackingSetsFollowTheSnapshot) {
     const WebsiteBlockingSnapshot before{
         .blocklists = {blocklist("b1", "Social", {"x.com"}), blocklist("b2", "Games")}};
-    const MacRoutine row = onlyRow(routine("r", "R", Type::goldenHour, {"b2", "b1"}), before);
+    const MacRoutine row = onlyRow(mondayRoutine("r", "R", Type::goldenHour, {"b2", "b1"}), before);
 
     const WebsiteBlockingSnapshot edited{
         .blocklists = {blocklist("b2", "Games", {"steam.com"}), blocklist("b1", "Social", {"x.com", "y.com"})}};

@@ -1,5 +1,6 @@
 #include "blocking/MacRunningAppBlockingController.h"
 #include "blocking/NSWorkspaceRunningAppBlockingWorkspace.h"
+#include "blocking/support/BlockedAppTesting.h"
 #include "platform/appkit/InMemoryWorkspace.h"
 #include "platform/logging/MemoryLogSink.h"
 
@@ -7,10 +8,6 @@
 
 namespace tidewell {
 namespace {
-
-MacBlockedApp blockedApp(std::string bundleIdentifier) {
-    return MacBlockedApp{std::move(bundleIdentifier), "App", std::nullopt, std::nullopt, {}};
-}
 
 class MacRunningAppBlockingControllerTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "blocking/MacRunningAppBlockingController.h"
 #include "blocking/ProcessTableRunningAppBlockingWorkspace.h"
+#include "blocking/support/BlockedAppTesting.h"
 #include "platform/appkit/InMemoryProcessTable.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/async/ManualClock.h"
@@ -28,10 +29,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace std::chrono_literals;
-
-MacBlockedApp blockedApp(std::string bundleIdentifier) {
-    return MacBlockedApp{std::move(bundleIdentifier), "App", std::nullopt, std::nullopt, {}};
-}
 
 class ProcessTableWorkspaceTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/TidewellSemanticColorToken.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/ui/Node.h"
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace tidewell {
+
+// A token's colour as the renderer resolves it.
+inline platform::ui::Rgba rgba(const TidewellRGB& rgb, double alpha = 1) {
+    return {rgb.red, rgb.green, rgb.blue, alpha};
+}
 
 // Shows design components in a host on a virtual clock, for their trees to be read.
 class DesignTest : public ::testing::Test {

@@ -15,10 +15,6 @@ namespace {
 
 using namespace platform::ui;
 
-Rgba rgba(const TidewellRGB& rgb, double alpha = 1) {
-    return {rgb.red, rgb.green, rgb.blue, alpha};
-}
-
 using CardTest = DesignTest;
 
 TEST_F(CardTest, CardPadsItsContentOnAShadowedRoundedFillUnderAHairlineBorder) {

@@ -1,3 +1,4 @@
+#include "DesignTesting.h"
 #include "design/TidewellColors.h"
 #include "design/TidewellRoutineCardTheme.h"
 #include "design/TidewellSemanticColorToken.h"
@@ -13,10 +14,6 @@ namespace {
 using platform::ui::Color;
 using platform::ui::ColorScheme;
 using platform::ui::Rgba;
-
-Rgba rgba(const TidewellRGB& rgb, double alpha = 1) {
-    return {rgb.red, rgb.green, rgb.blue, alpha};
-}
 
 TEST(TidewellColorRoleTest, RawValuesRoundTripAndNothingElseNamesARole) {
     for (const auto role : allTidewellColorRoles) EXPECT_EQ(tidewellColorRole(rawValue(role)), role);

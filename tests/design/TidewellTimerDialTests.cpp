@@ -16,9 +16,6 @@ using namespace platform::ui;
 
 using TimerDialTest = DesignTest;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinite = std::numeric_limits<double>::infinity();
-
 // The ring's track and arc: the two shapes of its layered stack.
 const Node& track(const Node& ring) {
     return ring.children.at(0);
@@ -48,6 +45,8 @@ TEST_F(TimerDialTest, ProgressRingInsetsTrimsAndTurnsItsArcToStartAtTwelve) {
 }
 
 TEST_F(TimerDialTest, ProgressIsClampedAndNotANumberCountsAsNone) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinite = std::numeric_limits<double>::infinity();
     struct Case {
         double value;
         double trimmedTo;

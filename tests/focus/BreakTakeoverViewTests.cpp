@@ -19,19 +19,19 @@ namespace {
 using namespace std::chrono_literals;
 using namespace platform::ui;
 
-const platform::Clock::TimePoint breakStart = platform::Clock::TimePoint{} + 1'000'000s;
+const platform::Clock::TimePoint shownBreakStart = platform::Clock::TimePoint{} + 1'000'000s;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinite = std::numeric_limits<double>::infinity();
 
-platform::Instant at(double secondsAfterStart) {
-    return platform::Instant(breakStart) + std::chrono::duration<double>(secondsAfterStart);
+platform::Instant afterBreakStart(double secondsAfterStart) {
+    return platform::Instant(shownBreakStart) + std::chrono::duration<double>(secondsAfterStart);
 }
 
 FocusSession tenMinuteBreak() {
     return {.id = "session-1",
             .state = FocusSessionState::breakSession,
-            .periodStartTime = at(0),
-            .periodEndTime = at(600),
+            .periodStartTime = afterBreakStart(0),
+            .periodEndTime = afterBreakStart(600),
             .timerMode = TimerMode::countdown};
 }
 
@@ -56,7 +56,7 @@ protected:
     }
 
     platform::MainActor mainActor;
-    platform::ManualClock clock{breakStart};
+    platform::ManualClock clock{shownBreakStart};
     PendingSkips skips{mainActor};
 };
 
@@ -70,22 +70,22 @@ TEST(BreakTakeoverViewTimes, RemainingTimeIsFlooredAndProgressHeldToItsRange) {
         double percent;
     };
     const Case cases[] = {
-        {"just started", at(0), at(600), 0, "10:00", 0},
-        {"four and a half minutes in", at(0), at(600), 270.5, "5:29", 270.5 / 6},
-        {"65.9 seconds left", at(0), at(600), 534.1, "1:05", 534.1 / 6},
-        {"at its end", at(0), at(600), 600, "0:00", 100},
-        {"past its end", at(0), at(600), 700, "0:00", 100},
-        {"before its start", at(0), at(600), -5, "10:05", 0},
-        {"an hour and more", at(0), at(3725), 0, "62:05", 0},
-        {"no end", at(0), std::nullopt, 10, "0:00", 0},
-        {"no start", std::nullopt, at(600), 10, "9:50", 0},
-        {"end equals start", at(0), at(0), -10, "0:10", 0},
-        {"end before start", at(0), at(-60), -90, "0:30", 0},
-        {"end not a number", at(0), at(nan), 10, "0:00", 0},
-        {"start not a number", at(nan), at(600), 10, "9:50", 0},
-        {"end infinitely far", at(0), at(infinite), 10, "153722867280912930:07", 0},
-        {"end beyond any count of seconds", at(0), at(1e300), 10, "153722867280912930:07", 0},
-        {"start infinitely early", at(-infinite), at(600), 10, "9:50", 0},
+        {"just started", afterBreakStart(0), afterBreakStart(600), 0, "10:00", 0},
+        {"four and a half minutes in", afterBreakStart(0), afterBreakStart(600), 270.5, "5:29", 270.5 / 6},
+        {"65.9 seconds left", afterBreakStart(0), afterBreakStart(600), 534.1, "1:05", 534.1 / 6},
+        {"at its end", afterBreakStart(0), afterBreakStart(600), 600, "0:00", 100},
+        {"past its end", afterBreakStart(0), afterBreakStart(600), 700, "0:00", 100},
+        {"before its start", afterBreakStart(0), afterBreakStart(600), -5, "10:05", 0},
+        {"an hour and more", afterBreakStart(0), afterBreakStart(3725), 0, "62:05", 0},
+        {"no end", afterBreakStart(0), std::nullopt, 10, "0:00", 0},
+        {"no start", std::nullopt, afterBreakStart(600), 10, "9:50", 0},
+        {"end equals start", afterBreakStart(0), afterBreakStart(0), -10, "0:10", 0},
+        {"end before start", afterBreakStart(0), afterBreakStart(-60), -90, "0:30", 0},
+        {"end not a number", afterBreakStart(0), afterBreakStart(nan), 10, "0:00", 0},
+        {"start not a number", afterBreakStart(nan), afterBreakStart(600), 10, "9:50", 0},
+        {"end infinitely far", afterBreakStart(0), afterBreakStart(infinite), 10, "153722867280912930:07", 0},
+        {"end beyond any count of seconds", afterBreakStart(0), afterBreakStart(1e300), 10, "153722867280912930:07", 0},
+        {"start infinitely early", afterBreakStart(-infinite), afterBreakStart(600), 10, "9:50", 0},
     };
     for (const Case& c : cases) {
         platform::MainActor unused;
@@ -93,8 +93,8 @@ TEST(BreakTakeoverViewTimes, RemainingTimeIsFlooredAndProgressHeldToItsRange) {
         session.periodStartTime = c.start;
         session.periodEndTime = c.end;
         const BreakTakeoverView view{session, {}, unused};
-        EXPECT_EQ(view.remainingTimeText(at(c.now)), c.remaining) << c.name;
-        EXPECT_NEAR(view.progressPercent(at(c.now)), c.percent, 1e-9) << c.name;
+        EXPECT_EQ(view.remainingTimeText(afterBreakStart(c.now)), c.remaining) << c.name;
+        EXPECT_NEAR(view.progressPercent(afterBreakStart(c.now)), c.percent, 1e-9) << c.name;
     }
 }
 

@@ -23,16 +23,16 @@ using ::testing::IsEmpty;
 namespace kind = platform::ui::kind;
 namespace ui = platform::ui;
 
-platform::Instant at(double seconds) {
+platform::Instant instantAt(double seconds) {
     return platform::Instant(std::chrono::duration<double>(seconds));
 }
 
-FocusSession sessionIn(FocusSessionState state, std::optional<double> start, std::optional<double> end,
-                       std::optional<TimerMode> mode = TimerMode::countdown) {
+FocusSession sessionInSeconds(FocusSessionState state, std::optional<double> start, std::optional<double> end,
+                              std::optional<TimerMode> mode = TimerMode::countdown) {
     return {.id = "session-1",
             .state = state,
-            .periodStartTime = start.transform(at),
-            .periodEndTime = end.transform(at),
+            .periodStartTime = start.transform(instantAt),
+            .periodEndTime = end.transform(instantAt),
             .timerMode = mode};
 }
 
@@ -47,9 +47,9 @@ Call stopCall(bool record, std::optional<platform::Instant> end = std::nullopt) 
 
 class FocusSessionControlsViewTest : public FocusSessionStoreTest {
 protected:
-    void show(const FocusSession& session, double now) {
+    void show(const FocusSession& session, double nowSeconds) {
         clock.setNow(platform::Clock::TimePoint(
-            std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(now))));
+            std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(nowSeconds))));
         loadSession(session);
         host = ui::ViewHost::create(FocusTab{token, store, services, mainActor, clock}, mainActor, clock);
         render();
@@ -134,50 +134,50 @@ TEST_F(FocusSessionControlsViewTest, EachSessionShowsItsStatesDialTextsAndButton
     };
     const Case cases[] = {
         {"idle",
-         sessionIn(FocusSessionState::idle, {}, {}, std::nullopt),
+         sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt),
          100,
          "25 focus + 5 break, 25:00, 0 percent",
          {"30m", "25 focus \u00b7 5 break", "60m"},
          {"30m", "60m", "Start focus"}},
         {"focus just started",
-         sessionIn(FocusSessionState::focus, 100, 1600),
+         sessionInSeconds(FocusSessionState::focus, 100, 1600),
          105,
          "Focus running, 24:55, 0 percent",
          {},
          {"Cancel"}},
         {"count-up past ten minutes",
-         sessionIn(FocusSessionState::focus, 100, 3100, TimerMode::countUp),
+         sessionInSeconds(FocusSessionState::focus, 100, 3100, TimerMode::countUp),
          820,
          "Focus running, 38:00, 24 percent",
          {},
          {"Done focusing"}},
         {"focus past its end",
-         sessionIn(FocusSessionState::focus, 100, 1600),
+         sessionInSeconds(FocusSessionState::focus, 100, 1600),
          1600,
          "",
          {"Waiting for the timer to finish..."},
          {}},
         {"break offered",
-         sessionIn(FocusSessionState::breakSession, {}, {}),
+         sessionInSeconds(FocusSessionState::breakSession, {}, {}),
          1600,
          "",
          {"Break ready", "5 min break"},
          {"Skip", "Start break"}},
         {"break running",
-         sessionIn(FocusSessionState::breakSession, 1600, 1900),
+         sessionInSeconds(FocusSessionState::breakSession, 1600, 1900),
          1660,
          "Break running, 4:00, 20 percent",
          {},
          {"End break"}},
         {"break without a start",
-         sessionIn(FocusSessionState::breakSession, {}, 1900),
+         sessionInSeconds(FocusSessionState::breakSession, {}, 1900),
          1660,
          "Focus duration, 25:00, 0 percent",
          {},
          {"End break"}},
         // A period shorter than a second counts as one second long.
         {"break of half a second",
-         sessionIn(FocusSessionState::breakSession, 1600, 1600.5),
+         sessionInSeconds(FocusSessionState::breakSession, 1600, 1600.5),
          1600.25,
          "Break running, 0:00, 25 percent",
          {},
@@ -193,7 +193,7 @@ TEST_F(FocusSessionControlsViewTest, EachSessionShowsItsStatesDialTextsAndButton
 }
 
 TEST_F(FocusSessionControlsViewTest, TicksCrossTheCancelWindowAndThePeriodsEndWithoutANewSession) {
-    show(sessionIn(FocusSessionState::focus, 100, 1600), 105);
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 105);
     EXPECT_EQ(buttonTitles(), std::vector<std::string>{"Cancel"});
     tick(4s);
     EXPECT_EQ(buttonTitles(), std::vector<std::string>{"Cancel"});
@@ -207,7 +207,7 @@ TEST_F(FocusSessionControlsViewTest, TicksCrossTheCancelWindowAndThePeriodsEndWi
 }
 
 TEST_F(FocusSessionControlsViewTest, CancelStopsAtOnceButStopFocusingAsksFirstAndTheQuestionOutlivesTicks) {
-    show(sessionIn(FocusSessionState::focus, 100, 1600), 105);
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 105);
     ASSERT_TRUE(press("Cancel"));
     EXPECT_EQ(alert(), nullptr);
     EXPECT_THAT(client->calls, ElementsAre(stopCall(false)));
@@ -236,11 +236,11 @@ TEST_F(FocusSessionControlsViewTest, WhileTheStoreIsBusyEveryButtonWaitsButTheCo
         FocusSession session;
         double now;
     } cases[] = {
-        {sessionIn(FocusSessionState::idle, {}, {}), 100},
-        {sessionIn(FocusSessionState::focus, 100, 1600), 105},
-        {sessionIn(FocusSessionState::focus, 100, 3100, TimerMode::countUp), 820},
-        {sessionIn(FocusSessionState::breakSession, {}, {}), 1600},
-        {sessionIn(FocusSessionState::breakSession, 1600, 1900), 1660},
+        {sessionInSeconds(FocusSessionState::idle, {}, {}), 100},
+        {sessionInSeconds(FocusSessionState::focus, 100, 1600), 105},
+        {sessionInSeconds(FocusSessionState::focus, 100, 3100, TimerMode::countUp), 820},
+        {sessionInSeconds(FocusSessionState::breakSession, {}, {}), 1600},
+        {sessionInSeconds(FocusSessionState::breakSession, 1600, 1900), 1660},
     };
     for (const auto& testCase : cases) {
         show(testCase.session, testCase.now);
@@ -257,7 +257,7 @@ TEST_F(FocusSessionControlsViewTest, WhileTheStoreIsBusyEveryButtonWaitsButTheCo
         client->calls.clear();
     }
 
-    show(sessionIn(FocusSessionState::focus, 100, 1600), 200);
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 200);
     ASSERT_TRUE(press("Stop focusing"));
     startHeldAction();
     render();
@@ -271,7 +271,7 @@ TEST_F(FocusSessionControlsViewTest, WhileTheStoreIsBusyEveryButtonWaitsButTheCo
 }
 
 TEST_F(FocusSessionControlsViewTest, ThePickerChangesTheDialAtOnceAndTheStoreOnlyWhenFocusStarts) {
-    show(sessionIn(FocusSessionState::idle, {}, {}, std::nullopt), 100);
+    show(sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt), 100);
     EXPECT_EQ(tree().findAccessibilityLabel("Start 25 min focus, 5 min break")->enclosing<kind::Button>(),
               button("Start focus"));
     ASSERT_TRUE(press("60m"));
@@ -294,7 +294,7 @@ TEST_F(FocusSessionControlsViewTest, TheSelectionIsLoadedFromTheStoreAndFollowsT
         return traits && traits->traits == std::vector{ui::AccessibilityTrait::isSelected};
     };
     store->timerSelection = FocusSessionTimerSelection{TimerMode::countdown, 50, 50, 10};
-    show(sessionIn(FocusSessionState::idle, {}, {}, std::nullopt), 100);
+    show(sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt), 100);
     EXPECT_TRUE(isSelected("60m"));
     EXPECT_FALSE(isSelected("30m"));
     EXPECT_EQ(dial(), "50 focus + 10 break, 50:00, 0 percent");
@@ -303,37 +303,37 @@ TEST_F(FocusSessionControlsViewTest, TheSelectionIsLoadedFromTheStoreAndFollowsT
     // fallback dial, and a start still starts a countdown.
     host.reset();
     store->timerSelection = FocusSessionTimerSelection{TimerMode::countUp, 40, 25, 5};
-    show(sessionIn(FocusSessionState::breakSession, {}, 1900, std::nullopt), 1660);
+    show(sessionInSeconds(FocusSessionState::breakSession, {}, 1900, std::nullopt), 1660);
     EXPECT_EQ(*store->timerSelection, (FocusSessionTimerSelection{TimerMode::countUp, 40, 25, 5}));
     EXPECT_EQ(dial(), "Focus duration, 40:00, 0 percent");
-    deliver(sessionIn(FocusSessionState::idle, {}, {}, std::nullopt));
+    deliver(sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt));
     ASSERT_TRUE(press("Start focus"));
     EXPECT_EQ(client->calls[0].timerMode, TimerMode::countdown);
     EXPECT_EQ(*store->timerSelection, (FocusSessionTimerSelection{TimerMode::countdown, 25, 25, 5}));
 
     // The session's own mode wins when it changes, and its absence changes nothing.
-    deliver(sessionIn(FocusSessionState::focus, 100, 1600, TimerMode::countUp));
+    deliver(sessionInSeconds(FocusSessionState::focus, 100, 1600, TimerMode::countUp));
     EXPECT_EQ(store->timerSelection->timerMode, TimerMode::countUp);
-    deliver(sessionIn(FocusSessionState::focus, 100, 1600, std::nullopt));
+    deliver(sessionInSeconds(FocusSessionState::focus, 100, 1600, std::nullopt));
     EXPECT_EQ(store->timerSelection->timerMode, TimerMode::countUp);
-    deliver(sessionIn(FocusSessionState::focus, 100, 1600, TimerMode::countdown));
+    deliver(sessionInSeconds(FocusSessionState::focus, 100, 1600, TimerMode::countdown));
     EXPECT_EQ(store->timerSelection->timerMode, TimerMode::countdown);
 }
 
 TEST_F(FocusSessionControlsViewTest, DoneFocusingCompletesTheCountUpPeriodAtThePress) {
-    show(sessionIn(FocusSessionState::focus, 100, 3100, TimerMode::countUp), 820);
+    show(sessionInSeconds(FocusSessionState::focus, 100, 3100, TimerMode::countUp), 820);
     clock.advance(400ms);
     ASSERT_TRUE(press("Done focusing"));
-    EXPECT_THAT(client->calls, ElementsAre(stopCall(true, at(820.4))));
+    EXPECT_THAT(client->calls, ElementsAre(stopCall(true, instantAt(820.4))));
 }
 
 TEST_F(FocusSessionControlsViewTest, TheBreakButtonsStartSkipAndEndTheBreakWithTheSelectedLength) {
     store->timerSelection = FocusSessionTimerSelection{TimerMode::countdown, 50, 50, 10};
-    show(sessionIn(FocusSessionState::breakSession, {}, {}), 1600);
+    show(sessionInSeconds(FocusSessionState::breakSession, {}, {}), 1600);
     EXPECT_TRUE(shows("10 min break"));
     ASSERT_TRUE(press("Start break"));
     ASSERT_TRUE(press("Skip"));
-    deliver(sessionIn(FocusSessionState::breakSession, 1600, 2200));
+    deliver(sessionInSeconds(FocusSessionState::breakSession, 1600, 2200));
     ASSERT_TRUE(press("End break"));
     ASSERT_EQ(client->calls.size(), 3u);
     EXPECT_EQ(client->calls[0].name, "focus_sessions:startBreakSession");
@@ -346,14 +346,14 @@ TEST_F(FocusSessionControlsViewTest, TheBreakButtonsStartSkipAndEndTheBreakWithT
 
 TEST_F(FocusSessionControlsViewTest, TheLastActionErrorShowsUnderEveryState) {
     client->mutations.failNext("focus_sessions:updateFocusSession", failure());
-    show(sessionIn(FocusSessionState::focus, 100, 1600), 105);
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 105);
     ASSERT_TRUE(press("Cancel"));
     const FocusSession sessions[] = {
-        sessionIn(FocusSessionState::focus, 100, 1600),
-        sessionIn(FocusSessionState::focus, 100, 105),
-        sessionIn(FocusSessionState::idle, {}, {}),
-        sessionIn(FocusSessionState::breakSession, {}, {}),
-        sessionIn(FocusSessionState::breakSession, 100, 1900),
+        sessionInSeconds(FocusSessionState::focus, 100, 1600),
+        sessionInSeconds(FocusSessionState::focus, 100, 105),
+        sessionInSeconds(FocusSessionState::idle, {}, {}),
+        sessionInSeconds(FocusSessionState::breakSession, {}, {}),
+        sessionInSeconds(FocusSessionState::breakSession, 100, 1900),
     };
     for (const auto& session : sessions) {
         deliver(session);

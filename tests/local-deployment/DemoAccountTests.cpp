@@ -1,4 +1,5 @@
 #include "DemoAccount.h"
+#include "DemoDay.h"
 #include "account/MacReleasePolicy.h"
 #include "blocking/FocusSession.h"
 #include "blocking/ScheduledWebsiteBlockingSession.h"
@@ -30,8 +31,6 @@ constexpr auto focusStatsQuery = "user_settings:getCurrentFocusStats";
 constexpr auto blocklistsQuery = "blocked_lists:getBlocklists";
 constexpr auto routinesQuery = "scheduled_sessions:getScheduledSessions";
 constexpr auto settingsQuery = "user_settings:getUserSettings";
-
-const platform::Clock::TimePoint start = std::chrono::sys_days{std::chrono::December / 14 / 2026} + 9h;
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -77,7 +76,7 @@ protected:
 
     tidewell::testing::TemporaryFolder folder;
     std::filesystem::path dataFile = folder / "build" / "demo-account.json";
-    platform::ManualClock clock{start};
+    platform::ManualClock clock{demoDayStart};
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     std::unique_ptr<DemoAccount> account = open();
 };
@@ -135,7 +134,7 @@ struct MutationCase {
 
 class DemoAccountMutationTest : public DemoAccountTest, public ::testing::WithParamInterface<MutationCase> {};
 
-const platform::Clock::TimePoint now = start + 20min;
+const platform::Clock::TimePoint now = demoDayStart + 20min;
 
 // Instants travel as epoch milliseconds in doubles; a millisecond is exact enough.
 MATCHER_P(IsAt, time, "") {
@@ -200,7 +199,7 @@ const MutationCase mutationCases[] = {
      {{"sessionState", "focus"}, {"periodEndTime", 1'798'000'000'500.0}},
      {focusSessionQuery},
      [](const FocusSession& session, const DemoAccount&) {
-         EXPECT_THAT(session.periodStartTime, IsAt(start));
+         EXPECT_THAT(session.periodStartTime, IsAt(demoDayStart));
          EXPECT_EQ(session.periodEndTime, platform::instantFromEpochMilliseconds(1'798'000'000'500.0));
      }},
     {"SetsTheSessionsBlocklists",

@@ -1,3 +1,4 @@
+#include "DemoDay.h"
 #include "DemoPagesServer.h"
 #include "account/AuthCallbackParser.h"
 #include "platform/async/ManualClock.h"
@@ -30,7 +31,6 @@ using ::testing::Not;
 
 namespace http = boost::beast::http;
 
-const platform::Clock::TimePoint start = std::chrono::sys_days{std::chrono::December / 14 / 2026} + 9h;
 constexpr auto issuer = "https://demo-issuer.tidewell.test";
 
 class DemoPagesServerTest : public ::testing::Test {
@@ -65,7 +65,7 @@ protected:
         return response;
     }
 
-    platform::ManualClock clock{start};
+    platform::ManualClock clock{demoDayStart};
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     boost::asio::io_context io;
     std::unique_ptr<DemoPagesServer> server;
@@ -94,11 +94,11 @@ TEST_F(DemoPagesServerTest, SignInSendsTheBrowserToTheCallbackWithATokenTheAppAc
     ASSERT_TRUE(token.has_value()) << callback;
     EXPECT_TRUE(issuerMatches(*token, platform::URL::fromString(issuer)));
     EXPECT_EQ(token->userInfo.subject, "demo-user");
-    EXPECT_EQ(token->expiresAt, std::chrono::time_point_cast<platform::Instant::duration>(start + 8h));
+    EXPECT_EQ(token->expiresAt, std::chrono::time_point_cast<platform::Instant::duration>(demoDayStart + 8h));
     const auto issuedAt = std::ranges::find(token->claims, "iat", &AuthTokenClaim::key);
     ASSERT_NE(issuedAt, token->claims.end());
     EXPECT_EQ(issuedAt->value,
-              std::to_string(std::chrono::floor<std::chrono::seconds>(start).time_since_epoch().count()));
+              std::to_string(std::chrono::floor<std::chrono::seconds>(demoDayStart).time_since_epoch().count()));
     EXPECT_THAT(token->rawValue, ::testing::MatchesRegex("[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]{43}"));
 }
 
@@ -108,7 +108,7 @@ TEST_F(DemoPagesServerTest, EachSignInMintsATokenForItsOwnTime) {
     const std::string second = callbackLink(request(http::verb::get, "/desktop-auth?user=demo-user").body());
 
     EXPECT_EQ(AuthCallbackParser::parse(*platform::URL::fromString(second))->expiresAt,
-              std::chrono::time_point_cast<platform::Instant::duration>(start + 9h));
+              std::chrono::time_point_cast<platform::Instant::duration>(demoDayStart + 9h));
     EXPECT_NE(first, second);
 }
 

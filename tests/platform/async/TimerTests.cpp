@@ -12,10 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const Clock::TimePoint start = Clock::TimePoint{} + 1'700'000'000s;
+const Clock::TimePoint clockStart = Clock::TimePoint{} + 1'700'000'000s;
 
 TEST(ManualClock, RunsDueActionsInDueOrderAtTheirOwnTime) {
-    ManualClock clock(start);
+    ManualClock clock(clockStart);
     std::vector<std::pair<std::string, Clock::TimePoint>> fired;
     auto record = [&](std::string name) { return [&, name] { fired.emplace_back(name, clock.now()); }; };
     auto late = clock.schedule(3s, record("late"));
@@ -25,18 +25,18 @@ TEST(ManualClock, RunsDueActionsInDueOrderAtTheirOwnTime) {
     cancelled.cancel();
 
     clock.advance(2500ms);
-    EXPECT_EQ(fired, (std::vector<std::pair<std::string, Clock::TimePoint>>{{"early", start + 1s},
-                                                                            {"early too", start + 1s}}));
-    EXPECT_EQ(clock.now(), start + 2500ms);
+    EXPECT_EQ(fired, (std::vector<std::pair<std::string, Clock::TimePoint>>{{"early", clockStart + 1s},
+                                                                            {"early too", clockStart + 1s}}));
+    EXPECT_EQ(clock.now(), clockStart + 2500ms);
 
     clock.advance(500ms);
     ASSERT_EQ(fired.size(), 3u);
-    EXPECT_EQ(fired.back(), std::make_pair(std::string("late"), start + 3s));
+    EXPECT_EQ(fired.back(), std::make_pair(std::string("late"), clockStart + 3s));
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST(ManualClock, AnActionScheduledByAnActionRunsInTheSameAdvanceWhenDue) {
-    ManualClock clock(start);
+    ManualClock clock(clockStart);
     std::vector<Clock::TimePoint> fired;
     Cancellable chained;
     auto first = clock.schedule(1s, [&] {
@@ -44,7 +44,7 @@ TEST(ManualClock, AnActionScheduledByAnActionRunsInTheSameAdvanceWhenDue) {
         chained = clock.schedule(1s, [&] { fired.push_back(clock.now()); });
     });
     clock.advance(5s);
-    EXPECT_EQ(fired, (std::vector<Clock::TimePoint>{start + 1s, start + 2s}));
+    EXPECT_EQ(fired, (std::vector<Clock::TimePoint>{clockStart + 1s, clockStart + 2s}));
 }
 
 struct Ticker {
@@ -53,7 +53,7 @@ struct Ticker {
 };
 
 TEST(RepeatingTimer, TicksEveryIntervalUntilStopped) {
-    ManualClock clock(start);
+    ManualClock clock(clockStart);
     auto owner = std::make_shared<Ticker>();
     owner->timer =
         RepeatingTimer::start<Ticker>(clock, 1s, owner, [&](Ticker& ticker) { ticker.ticks.push_back(clock.now()); });
@@ -61,7 +61,7 @@ TEST(RepeatingTimer, TicksEveryIntervalUntilStopped) {
     clock.advance(999ms);
     EXPECT_TRUE(owner->ticks.empty());
     clock.advance(2001ms);
-    EXPECT_EQ(owner->ticks, (std::vector<Clock::TimePoint>{start + 1s, start + 2s, start + 3s}));
+    EXPECT_EQ(owner->ticks, (std::vector<Clock::TimePoint>{clockStart + 1s, clockStart + 2s, clockStart + 3s}));
 
     owner->timer->stop();
     clock.advance(5s);
@@ -71,7 +71,7 @@ TEST(RepeatingTimer, TicksEveryIntervalUntilStopped) {
 }
 
 TEST(RepeatingTimer, HoldsItsOwnerWeaklyAndStopsOnceItIsGone) {
-    ManualClock clock(start);
+    ManualClock clock(clockStart);
     int ticks = 0;
     auto owner = std::make_shared<Ticker>();
     std::weak_ptr<Ticker> watched = owner;
@@ -88,7 +88,7 @@ TEST(RepeatingTimer, HoldsItsOwnerWeaklyAndStopsOnceItIsGone) {
 }
 
 TEST(RepeatingTimer, AnOwnerReleasedFromInsideItsOwnTickTakesTheTimerWithIt) {
-    ManualClock clock(start);
+    ManualClock clock(clockStart);
     auto owner = std::make_shared<Ticker>();
     std::weak_ptr<Ticker> watched = owner;
     int ticks = 0;

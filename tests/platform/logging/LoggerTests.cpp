@@ -19,7 +19,7 @@ static_assert(!Loggable<int>);
 static_assert(Loggable<Private<std::string>>);
 static_assert(Loggable<Public<int>>);
 
-class LoggerTest : public testing::Test {
+class LoggerTest : public ::testing::Test {
 protected:
     std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
     Logger logger{std::string{tidewellLogSubsystem}, "BrowserRedirectBlocking", sink};
@@ -61,10 +61,10 @@ TEST_F(LoggerTest, EveryLevelCarriesSubsystemAndCategory) {
 TEST(SpdlogLogSinkTest, WritesOneRedactedLinePerEntryToStandardError) {
     const Logger logger{"com.tidewellworks.macos", "MacAppBlocking", SpdlogLogSink::shared()};
 
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     logger.notice("Hiding {} failed for {}", Public{std::string{"com.example.game"}}, Private{std::string{"alice"}});
     logger.debug("not shown by default");
-    const std::string output = testing::internal::GetCapturedStderr();
+    const std::string output = ::testing::internal::GetCapturedStderr();
 
     EXPECT_NE(output.find("notice [com.tidewellworks.macos:MacAppBlocking] Hiding com.example.game failed for "
                           "<private>\n"),

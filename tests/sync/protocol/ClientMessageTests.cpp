@@ -1,4 +1,5 @@
 #include "sync/protocol/ClientMessage.h"
+#include "sync/protocol/ValueBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +8,17 @@
 namespace tidewell::sync {
 namespace {
 
+using test::path;
+using test::timestamp;
+
 const platform::Uuid session_uuid = *platform::Uuid::parse("123e4567-e89b-42d3-a456-426614174000");
-
-UdfPath path(std::string_view text) {
-    return *UdfPath::from_str(text);
-}
-
-Timestamp timestamp(std::uint64_t nanos) {
-    return *Timestamp::try_from(nanos);
-}
 
 std::string written(const ClientMessage& message) {
     const auto json = message.to_json();
     return json ? json->dump() : "error: " + json.error().message;
 }
 
-ProtocolResult<ClientMessage> read(std::string_view text) {
+ProtocolResult<ClientMessage> read_client_message(std::string_view text) {
     return ClientMessage::try_from(Json::parse(text));
 }
 
@@ -107,7 +103,7 @@ TEST(ClientMessage, WritesEveryMessageInTheProtocolsKeyOrderAndReadsItBack) {
     for (const auto& [name, message, json] : written_cases()) {
         SCOPED_TRACE(name);
         EXPECT_EQ(written(message), json);
-        const auto read_back = read(json);
+        const auto read_back = read_client_message(json);
         ASSERT_TRUE(read_back) << read_back.error().message;
         if (name == "action with component path") {
             // The argument text is read back in its compact form.
@@ -147,8 +143,8 @@ TEST(ClientMessage, WritingFailsWithoutAPartialObject) {
 }
 
 TEST(ClientMessage, ReadingFillsDefaultsAndDropsWhatTheVariantDoesNotUse) {
-    const auto connect = read(R"({"type":"Connect","sessionId":"123E4567-E89B-42D3-A456-426614174000",)"
-                              R"("connectionCount":1,"args":[1],"modifications":[],"unknown":{"x":1}})");
+    const auto connect = read_client_message(R"({"type":"Connect","sessionId":"123E4567-E89B-42D3-A456-426614174000",)"
+                                             R"("connectionCount":1,"args":[1],"modifications":[],"unknown":{"x":1}})");
     ASSERT_TRUE(connect) << connect.error().message;
     const auto& fields = std::get<ClientMessage::Connect>(connect->content);
     EXPECT_EQ(fields.session_id.uuid, session_uuid);
@@ -156,18 +152,19 @@ TEST(ClientMessage, ReadingFillsDefaultsAndDropsWhatTheVariantDoesNotUse) {
     EXPECT_FALSE(fields.max_observed_timestamp);
     EXPECT_FALSE(fields.client_ts);
 
-    const auto nulls =
-        read(R"({"type":"Connect","sessionId":"123e4567-e89b-42d3-a456-426614174000",)"
-             R"("connectionCount":1,"lastCloseReason":null,"maxObservedTimestamp":null,"clientTs":null})");
+    const auto nulls = read_client_message(
+        R"({"type":"Connect","sessionId":"123e4567-e89b-42d3-a456-426614174000",)"
+        R"("connectionCount":1,"lastCloseReason":null,"maxObservedTimestamp":null,"clientTs":null})");
     ASSERT_TRUE(nulls);
     EXPECT_EQ(std::get<ClientMessage::Connect>(nulls->content).last_close_reason, "unknown");
 
-    const auto action = read(R"({"type":"Action","requestId":3,"udfPath":"m:f","args":5,"componentPath":null})");
+    const auto action =
+        read_client_message(R"({"type":"Action","requestId":3,"udfPath":"m:f","args":5,"componentPath":null})");
     ASSERT_TRUE(action);
     EXPECT_EQ(std::get<ClientMessage::Action>(action->content).args.text(), "5");
     EXPECT_FALSE(std::get<ClientMessage::Action>(action->content).component_path);
 
-    const auto event = read(R"({"type":"Event","eventType":"t","event":null})");
+    const auto event = read_client_message(R"({"type":"Event","eventType":"t","event":null})");
     ASSERT_TRUE(event);
     EXPECT_TRUE(std::get<ClientMessage::Event>(event->content).event.event.is_null());
 }
@@ -175,8 +172,9 @@ TEST(ClientMessage, ReadingFillsDefaultsAndDropsWhatTheVariantDoesNotUse) {
 TEST(ClientMessage, ReadingTheActingIdentityUnderEitherName) {
     for (const auto key : {"acting_as", "impersonating"}) {
         SCOPED_TRACE(key);
-        const auto message = read(R"({"type":"Authenticate","baseVersion":1,"tokenType":"Admin","value":"k",")" +
-                                  std::string(key) + R"(":{"tokenIdentifier":"t"}})");
+        const auto message =
+            read_client_message(R"({"type":"Authenticate","baseVersion":1,"tokenType":"Admin","value":"k",")" +
+                                std::string(key) + R"(":{"tokenIdentifier":"t"}})");
         ASSERT_TRUE(message) << message.error().message;
         const auto& admin =
             std::get<AuthenticationToken::Admin>(std::get<ClientMessage::Authenticate>(message->content).token.content);
@@ -273,14 +271,15 @@ TEST(ClientMessage, ReadingFailuresReportTheFirstFault) {
     };
     for (const auto& [json, error] : cases) {
         SCOPED_TRACE(json);
-        const auto message = read(json);
+        const auto message = read_client_message(json);
         ASSERT_FALSE(message);
         EXPECT_EQ(message.error().message, error);
     }
 }
 
 TEST(ClientMessage, ReadingIgnoresKeysOfOtherTokenKinds) {
-    const auto message = read(R"({"type":"Authenticate","baseVersion":1,"tokenType":"None","value":5,"acting_as":1})");
+    const auto message =
+        read_client_message(R"({"type":"Authenticate","baseVersion":1,"tokenType":"None","value":5,"acting_as":1})");
     ASSERT_TRUE(message) << message.error().message;
     EXPECT_EQ(std::get<ClientMessage::Authenticate>(message->content).token, AuthenticationToken{});
 }

@@ -12,14 +12,8 @@ namespace {
 
 using test::array_of;
 using test::object_of;
-
-UdfPath path(std::string_view text) {
-    return *UdfPath::from_str(text);
-}
-
-Timestamp timestamp(std::uint64_t nanos) {
-    return *Timestamp::try_from(nanos);
-}
+using test::path;
+using test::timestamp;
 
 // The exact rendering, as only tests ask for it.
 template <class T>

@@ -10,13 +10,10 @@ namespace tidewell::sync {
 namespace {
 
 using test::object_of;
+using test::timestamp;
 
-ProtocolResult<ServerMessage> read(std::string_view text) {
+ProtocolResult<ServerMessage> read_server_message(std::string_view text) {
     return ServerMessage::try_from(Json::parse(text));
-}
-
-Timestamp timestamp(std::uint64_t nanos) {
-    return *Timestamp::try_from(nanos);
 }
 
 constexpr std::string_view versions = R"("startVersion":{"querySet":0,"identity":0,"ts":"AAAAAAAAAAA="},)"
@@ -28,7 +25,7 @@ std::string transition(std::string_view modifications, std::string_view extra = 
 }
 
 TEST(ServerMessage, ReadsATransitionWithEveryModification) {
-    const auto message = read(transition(
+    const auto message = read_server_message(transition(
         R"({"type":"QueryUpdated","queryId":0,"value":{"$integer":"AQAAAAAAAAA="},"logLines":["a"],"journal":"j"},)"
         R"({"type":"QueryUpdated","queryId":1,"value":null,"logLines":[],"journal":null},)"
         R"({"type":"QueryFailed","queryId":2,"errorMessage":"boom","logLines":[],"errorData":null},)"
@@ -60,7 +57,7 @@ TEST(ServerMessage, ReadsATransitionWithEveryModification) {
 TEST(ServerMessage, TransitionOptionalsMissingOrNullAreAbsent) {
     for (const auto extra : {std::string_view(""), std::string_view(R"(,"clientClockSkew":null,"serverTs":null)")}) {
         SCOPED_TRACE(extra);
-        const auto message = read(transition("", extra));
+        const auto message = read_server_message(transition("", extra));
         ASSERT_TRUE(message) << message.error().message;
         const auto& fields = std::get<ServerMessage::Transition>(message->content);
         EXPECT_TRUE(fields.modifications.empty());
@@ -94,10 +91,11 @@ TEST(ServerMessage, ResponseResultsFollowSuccessAndErrorData) {
     for (const auto& [keys, result] : cases) {
         SCOPED_TRACE(keys);
         const auto mutation =
-            read(R"({"type":"MutationResponse","requestId":4294967295,"logLines":["l"],)" + keys + "}");
+            read_server_message(R"({"type":"MutationResponse","requestId":4294967295,"logLines":["l"],)" + keys + "}");
         ASSERT_TRUE(mutation) << mutation.error().message;
         EXPECT_EQ(*mutation, (ServerMessage{Response{4294967295, result, std::nullopt, LogLinesMessage{{"l"}}}}));
-        const auto action = read(R"({"type":"ActionResponse","requestId":7,"logLines":[],)" + keys + "}");
+        const auto action =
+            read_server_message(R"({"type":"ActionResponse","requestId":7,"logLines":[],)" + keys + "}");
         ASSERT_TRUE(action) << action.error().message;
         EXPECT_EQ(*action, (ServerMessage{ServerMessage::ActionResponse{7, result, LogLinesMessage{}}}));
     }
@@ -105,10 +103,11 @@ TEST(ServerMessage, ResponseResultsFollowSuccessAndErrorData) {
 
 TEST(ServerMessage, MutationResponseCommitTimestamp) {
     const std::string base = R"({"type":"MutationResponse","requestId":1,"success":true,"result":1,"logLines":[])";
-    EXPECT_EQ(std::get<ServerMessage::MutationResponse>(read(base + R"(,"ts":"BQAAAAAAAAA="})")->content).ts,
-              timestamp(5));
-    EXPECT_FALSE(std::get<ServerMessage::MutationResponse>(read(base + "}")->content).ts);
-    EXPECT_FALSE(std::get<ServerMessage::MutationResponse>(read(base + R"(,"ts":null})")->content).ts);
+    EXPECT_EQ(
+        std::get<ServerMessage::MutationResponse>(read_server_message(base + R"(,"ts":"BQAAAAAAAAA="})")->content).ts,
+        timestamp(5));
+    EXPECT_FALSE(std::get<ServerMessage::MutationResponse>(read_server_message(base + "}")->content).ts);
+    EXPECT_FALSE(std::get<ServerMessage::MutationResponse>(read_server_message(base + R"(,"ts":null})")->content).ts);
 }
 
 TEST(ServerMessage, ReadsTheSmallMessages) {
@@ -130,7 +129,7 @@ TEST(ServerMessage, ReadsTheSmallMessages) {
     };
     for (const auto& [json, message] : cases) {
         SCOPED_TRACE(json);
-        const auto read_back = read(json);
+        const auto read_back = read_server_message(json);
         ASSERT_TRUE(read_back) << read_back.error().message;
         EXPECT_EQ(*read_back, message);
     }
@@ -206,7 +205,7 @@ TEST(ServerMessage, MalformedMessagesFailWhole) {
     };
     for (const auto& [json, error] : cases) {
         SCOPED_TRACE(json);
-        const auto message = read(json);
+        const auto message = read_server_message(json);
         ASSERT_FALSE(message);
         EXPECT_EQ(message.error().message, error);
     }

@@ -6,7 +6,7 @@
 namespace tidewell::sync {
 namespace {
 
-std::string read(std::string_view text) {
+std::string read_state_version(std::string_view text) {
     const auto version = StateVersion::try_from(Json::parse(text));
     if (!version) return version.error().message;
     return std::to_string(version->query_set) + "/" + std::to_string(version->identity) + "/" +
@@ -31,7 +31,7 @@ TEST(StateVersion, ReadsObjectAndArrayForms) {
         {R"([1,0,"AAAAAAAAAAA="])", "1/0/0"},
         {R"({"querySet":0,"identity":0,"ts":"/////////38="})", "0/0/9223372036854775807"},
     };
-    for (const auto& [json, expected] : cases) EXPECT_EQ(read(json), expected) << json;
+    for (const auto& [json, expected] : cases) EXPECT_EQ(read_state_version(json), expected) << json;
 }
 
 TEST(StateVersion, ReportsTheFirstFault) {
@@ -59,7 +59,7 @@ TEST(StateVersion, ReportsTheFirstFault) {
         {R"(null)", "invalid type: null, expected struct StateVersionJson"},
         {R"(true)", "invalid type: boolean `true`, expected struct StateVersionJson"},
     };
-    for (const auto& [json, error] : cases) EXPECT_EQ(read(json), error) << json;
+    for (const auto& [json, error] : cases) EXPECT_EQ(read_state_version(json), error) << json;
 }
 
 }  // namespace

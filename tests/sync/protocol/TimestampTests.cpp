@@ -1,5 +1,6 @@
 #include "sync/protocol/CounterText.h"
 #include "sync/protocol/Timestamp.h"
+#include "sync/protocol/ValueBuilders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,13 +12,11 @@
 namespace tidewell::sync {
 namespace {
 
+using test::timestamp;
+
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t two_to_63 = std::uint64_t{1} << 63;
-
-Timestamp timestamp(std::uint64_t value) {
-    return Timestamp::try_from(value).value();
-}
 
 std::string error_of(const ProtocolResult<Timestamp>& result) {
     return result ? "no error" : result.error().message;

@@ -5,7 +5,7 @@
 namespace tidewell::sync {
 namespace {
 
-ProtocolResult<UserIdentityAttributes> read(std::string_view text) {
+ProtocolResult<UserIdentityAttributes> read_identity(std::string_view text) {
     return UserIdentityAttributes::try_from(Json::parse(text));
 }
 
@@ -14,7 +14,7 @@ std::string written(const UserIdentityAttributes& identity) {
 }
 
 TEST(UserIdentityAttributes, OnlyATokenIdentifierRoundTrips) {
-    const auto identity = read(R"({"tokenIdentifier": "https://issuer|user_1"})");
+    const auto identity = read_identity(R"({"tokenIdentifier": "https://issuer|user_1"})");
     ASSERT_TRUE(identity);
     UserIdentityAttributes expected;
     expected.token_identifier = {"https://issuer|user_1"};
@@ -26,10 +26,10 @@ TEST(UserIdentityAttributes, TokenIdentifierIsBuiltFromIssuerAndSubjectWhenAbsen
     for (const auto text : {R"({"issuer": "https://a|b", "subject": "c"})",
                             R"({"tokenIdentifier": null, "subject": "c", "issuer": "https://a|b"})"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(read(text)->token_identifier.value, "https://a|b|c");
+        EXPECT_EQ(read_identity(text)->token_identifier.value, "https://a|b|c");
     }
     // A given identifier is used as it is, without comparing.
-    EXPECT_EQ(read(R"({"tokenIdentifier": "x", "issuer": "i", "subject": "s"})")->token_identifier.value, "x");
+    EXPECT_EQ(read_identity(R"({"tokenIdentifier": "x", "issuer": "i", "subject": "s"})")->token_identifier.value, "x");
 }
 
 TEST(UserIdentityAttributes, ReadingFailures) {
@@ -47,14 +47,14 @@ TEST(UserIdentityAttributes, ReadingFailures) {
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text);
-        const auto identity = read(text);
+        const auto identity = read_identity(text);
         ASSERT_FALSE(identity);
         EXPECT_EQ(identity.error().message, error);
     }
 }
 
 TEST(UserIdentityAttributes, NullFieldsAreAbsentAndNotWrittenBack) {
-    const auto identity = read(R"({"tokenIdentifier": "t", "name": null, "emailVerified": null})");
+    const auto identity = read_identity(R"({"tokenIdentifier": "t", "name": null, "emailVerified": null})");
     ASSERT_TRUE(identity);
     EXPECT_FALSE(identity->name);
     EXPECT_FALSE(identity->email_verified);
@@ -62,7 +62,7 @@ TEST(UserIdentityAttributes, NullFieldsAreAbsentAndNotWrittenBack) {
 }
 
 TEST(UserIdentityAttributes, EveryStandardKeyIsWrittenInOrderThenClaimsByName) {
-    const auto identity = read(R"({
+    const auto identity = read_identity(R"({
         "zeta": {"b": [1, 2], "a": null}, "Email": "x@y", "updatedAt": "u", "address": "ad",
         "phoneNumberVerified": false, "phoneNumber": "ph", "language": "la", "timezone": "tz", "birthday": "bd",
         "gender": "ge", "emailVerified": true, "email": "em", "websiteUrl": "wu", "pictureUrl": "pu",

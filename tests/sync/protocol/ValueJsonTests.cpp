@@ -13,9 +13,8 @@ namespace {
 
 using test::array_of;
 using test::float_bits;
+using test::infinity;
 using test::object_of;
-
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 std::string read_error(std::string_view json) {
     const auto value = Value::from_json(Json::parse(json));

@@ -5,6 +5,7 @@
 #include "support/ProcessStatus.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/BlocklistRecord.h"
+#include "sync/client/app/BlocklistWatcher.h"
 #include "sync/client/mobile/mobile_convex_client.h"
 
 #include <gtest/gtest.h>
@@ -31,17 +32,7 @@ using test::FakeDeployment;
 using Blocklist = testing::BlocklistRecord;
 
 using Event = std::variant<Blocklist, ClientError>;
-
-struct Watcher {
-    tidewell::testing::Inbox<Event> events;
-
-    platform::Subscriber<Blocklist, ClientError> subscriber() {
-        return {[this](const Blocklist& list) { events.put(list); },
-                [this](const platform::Completion<ClientError>& completion) {
-                    if (!completion.isFinished()) events.put(completion.error());
-                }};
-    }
-};
+using Watcher = testing::BlocklistWatcher;
 
 // A provider holding a fixed token, as the application's is; the token can
 // be changed to see which one a reconnect fetches.

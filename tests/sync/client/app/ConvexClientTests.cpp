@@ -3,6 +3,7 @@
 #include "support/Inbox.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/BlocklistRecord.h"
+#include "sync/client/app/BlocklistWatcher.h"
 #include "sync/client/app/ScriptedMobileCore.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,11 @@
 namespace tidewell::sync {
 namespace {
 
-using test::ScriptedMobileCore;
 using Call = ScriptedMobileCore::Call;
 using Answer = ScriptedMobileCore::Answer;
 
 using Blocklist = testing::BlocklistRecord;
+using Watcher = testing::BlocklistWatcher;
 
 class ConvexClientTest : public ::testing::Test {
 protected:
@@ -130,18 +131,6 @@ TEST_F(ConvexClientTest, EncodingFailuresAreThrownBeforeTheCoreIsAsked) {
     EXPECT_THROW(await(client->mutation("a:b", broken)), platform::JsonWritingError);
     EXPECT_TRUE(core->calls().empty());
 }
-
-// What one subscriber of a live query saw, from whichever thread.
-struct Watcher {
-    testing::Inbox<std::variant<Blocklist, ClientError>> events;
-
-    platform::Subscriber<Blocklist, ClientError> subscriber() {
-        return {[this](const Blocklist& list) { events.put(list); },
-                [this](const platform::Completion<ClientError>& completion) {
-                    if (!completion.isFinished()) events.put(completion.error());
-                }};
-    }
-};
 
 TEST_F(ConvexClientTest, ASubscriptionStartsAtOnceKeepsAnEarlyRecordAndEndsOnItsFirstFailure) {
     core->handle = std::make_shared<SubscriptionHandle>(

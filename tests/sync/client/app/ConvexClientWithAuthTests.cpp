@@ -17,7 +17,6 @@
 namespace tidewell::sync {
 namespace {
 
-using test::ScriptedMobileCore;
 using State = AuthState<std::string>;
 
 // A provider whose session is the token itself; each operation fails while

@@ -17,9 +17,9 @@ namespace {
 
 // What the core reads back from an argument text.
 ProtocolResult<Value> read_back(const std::string& text) {
-    auto json = parse_json_text(text);
-    if (!json) return std::unexpected(json.error());
-    return Value::from_json(std::move(*json));
+    auto parsed = parse_json_text(text);
+    if (!parsed) return std::unexpected(parsed.error());
+    return Value::from_json(std::move(*parsed));
 }
 
 TEST(ConvexEncodable, IntegersAreTaggedLittleEndianBase64) {
@@ -39,13 +39,13 @@ TEST(ConvexEncodable, IntegersAreTaggedLittleEndianBase64) {
 TEST(ConvexEncodable, FiniteFloatsArePlainNumbers) {
     const struct {
         std::string text;
-        std::string json;
+        std::string jsonText;
     } cases[] = {
         {convexEncode(25.0), "25"},  {convexEncode(-0.0), "-0"},
         {convexEncode(0.5), "0.5"},  {convexEncode(1e20), "100000000000000000000"},
         {convexEncode(0.1F), "0.1"}, {convexEncode(-0.0F), "-0"},
     };
-    for (const auto& [text, json] : cases) EXPECT_EQ(text, json);
+    for (const auto& [text, jsonText] : cases) EXPECT_EQ(text, jsonText);
 }
 
 TEST(ConvexEncodable, NonFiniteFloatsAreTaggedFromTheirDoubleBits) {
@@ -53,7 +53,7 @@ TEST(ConvexEncodable, NonFiniteFloatsAreTaggedFromTheirDoubleBits) {
     constexpr float float_infinity = std::numeric_limits<float>::infinity();
     const struct {
         std::string text;
-        std::string json;
+        std::string jsonText;
     } cases[] = {
         {convexEncode(infinity), R"({"$float":"AAAAAAAA8H8="})"},
         {convexEncode(-infinity), R"({"$float":"AAAAAAAA8P8="})"},
@@ -62,7 +62,7 @@ TEST(ConvexEncodable, NonFiniteFloatsAreTaggedFromTheirDoubleBits) {
         {convexEncode(-float_infinity), R"({"$float":"AAAAAAAA8P8="})"},
         {convexEncode(std::numeric_limits<float>::quiet_NaN()), R"({"$float":"AAAAAAAA+H8="})"},
     };
-    for (const auto& [text, json] : cases) EXPECT_EQ(text, json);
+    for (const auto& [text, jsonText] : cases) EXPECT_EQ(text, jsonText);
     EXPECT_EQ(read_back(convexEncode(-infinity)), ProtocolResult<Value>(Value::float64(-infinity)));
 }
 

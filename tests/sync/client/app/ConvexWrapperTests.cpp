@@ -42,7 +42,7 @@ TEST(ConvexInt, ReadsTheLeadingLittleEndianBytes) {
 
 TEST(ConvexInt, RefusesWhatIsNotTheTaggedForm) {
     const struct {
-        std::string json;
+        std::string jsonText;
         DecodingError::Kind kind;
     } cases[] = {
         {"5", DecodingError::Kind::typeMismatch},
@@ -52,10 +52,10 @@ TEST(ConvexInt, RefusesWhatIsNotTheTaggedForm) {
         {R"({"$integer":"AQAA"})", DecodingError::Kind::dataCorrupted},
         {"null", DecodingError::Kind::valueNotFound},
     };
-    for (const auto& [json, kind] : cases) {
-        const auto decoded = decodeJsonText<ConvexInt<std::int64_t>>(json);
-        ASSERT_FALSE(decoded) << json;
-        EXPECT_EQ(decoded.error().kind, kind) << json;
+    for (const auto& [jsonText, kind] : cases) {
+        const auto decoded = decodeJsonText<ConvexInt<std::int64_t>>(jsonText);
+        ASSERT_FALSE(decoded) << jsonText;
+        EXPECT_EQ(decoded.error().kind, kind) << jsonText;
     }
     // Four bytes are all a 32-bit value needs.
     EXPECT_EQ(decodeJsonText<ConvexInt<std::int32_t>>(R"({"$integer":"AQAAAA=="})"), ConvexInt<std::int32_t>(1));
@@ -70,14 +70,14 @@ TEST(ConvexFloat, ReadsTheTaggedFormAndPlainNumbers) {
     EXPECT_EQ(decodeJsonText<ConvexFloat<float>>(infinity), ConvexFloat<float>(std::numeric_limits<float>::infinity()));
     EXPECT_EQ(decodeJsonText<ConvexFloat<float>>("0.1"), ConvexFloat<float>(0.1F));
 
-    for (const std::string json : {R"("1.5")", R"({"$integer":"AQAAAAAAAAA="})", "1e300", "null"}) {
-        EXPECT_FALSE(decodeJsonText<ConvexFloat<float>>(json)) << json;
+    for (const std::string jsonText : {R"("1.5")", R"({"$integer":"AQAAAAAAAAA="})", "1e300", "null"}) {
+        EXPECT_FALSE(decodeJsonText<ConvexFloat<float>>(jsonText)) << jsonText;
     }
 }
 
 TEST(OptionalConvexWrappers, AbsentForMissingNullOrOtherKindsButTaggedErrorsFail) {
     const struct {
-        std::string json;
+        std::string jsonText;
         std::optional<std::int64_t> count;
         std::optional<double> ratio;
     } readings[] = {
@@ -87,15 +87,16 @@ TEST(OptionalConvexWrappers, AbsentForMissingNullOrOtherKindsButTaggedErrorsFail
         {R"({"count":"7","ratio":"2.5"})", std::nullopt, std::nullopt},
         {R"({"count":{"$integer":"BwAAAAAAAAA="},"ratio":{"$float":"AAAAAAAA+D8="}})", 7, 1.5},
     };
-    for (const auto& [json, count, ratio] : readings) {
-        const auto decoded = decodeJsonText<Reading>(json);
-        ASSERT_TRUE(decoded) << json;
-        EXPECT_EQ(decoded->count, OptionalConvexInt<std::int64_t>(count)) << json;
-        EXPECT_EQ(decoded->ratio, OptionalConvexFloat<double>(ratio)) << json;
+    for (const auto& [jsonText, count, ratio] : readings) {
+        const auto decoded = decodeJsonText<Reading>(jsonText);
+        ASSERT_TRUE(decoded) << jsonText;
+        EXPECT_EQ(decoded->count, OptionalConvexInt<std::int64_t>(count)) << jsonText;
+        EXPECT_EQ(decoded->ratio, OptionalConvexFloat<double>(ratio)) << jsonText;
     }
 
-    for (const std::string json : {R"({"count":{}})", R"({"ratio":{"value":1}})", R"({"count":{"$integer":"??"}})"}) {
-        EXPECT_FALSE(decodeJsonText<Reading>(json)) << json;
+    for (const std::string jsonText :
+         {R"({"count":{}})", R"({"ratio":{"value":1}})", R"({"count":{"$integer":"??"}})"}) {
+        EXPECT_FALSE(decodeJsonText<Reading>(jsonText)) << jsonText;
     }
     EXPECT_EQ(decodeJsonText<OptionalConvexInt<std::int32_t>>("null"), OptionalConvexInt<std::int32_t>());
     EXPECT_EQ(decodeJsonText<OptionalConvexFloat<float>>("1e300"), OptionalConvexFloat<float>());

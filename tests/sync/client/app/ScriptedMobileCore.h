@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tidewell::sync::test {
+namespace tidewell::sync {
 
 // The core's call surface answering from a script, for the application-facing
 // client's own rules. What the real core does is tested end to end.
@@ -84,4 +84,4 @@ private:
     std::vector<Call> calls_;
 };
 
-}  // namespace tidewell::sync::test
+}  // namespace tidewell::sync

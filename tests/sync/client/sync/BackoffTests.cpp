@@ -52,7 +52,7 @@ TEST(Backoff, CapsDoubleFromOneHundredMillisecondsToFifteenSeconds) {
     auto at_largest = standard_backoff();
     auto at_half = standard_backoff();
     for (std::size_t count = 0; count < steps.size(); ++count) {
-        SCOPED_TRACE(testing::Message() << "failures before: " << count);
+        SCOPED_TRACE(::testing::Message() << "failures before: " << count);
         const auto largest = fail_with(at_largest, 0xFFFF'FFFF);
         EXPECT_EQ(largest, steps[count].delay_at_largest_random);
         EXPECT_LT(largest, steps[count].cap);
