@@ -1,6 +1,7 @@
-// The popover left open on the routines tab of a large account: every
-// once-a-second refresh publishes the enforcement states, which the popover
-// observes, so each one renders the tab again with all its rows and markers.
+// The popover left open on one tab of a large account: every once-a-second
+// refresh publishes the enforcement states, which the popover observes, so
+// each one renders the tab again (on the routines tab, with all its rows and
+// markers).
 #include "app/ContentView.h"
 
 #include "app/InMemoryApp.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tidewell::app {
 namespace {
@@ -24,7 +26,7 @@ constexpr int routineCount = 300;
 constexpr int blocklistCount = 20;
 constexpr int sitesPerBlocklist = 40;
 
-void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
+void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_view shownText) {
     InMemoryApp app;
     platform::InMemoryProcessEnvironment environment;
     platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
@@ -36,9 +38,8 @@ void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
         std::make_shared<const ErrorDetailsServices>(
             ErrorDetailsServices{std::make_shared<platform::InMemoryPasteboard>(), url, [](const platform::URL&) {},
                                  platform::Logger("bench", "popover", std::make_shared<platform::MemoryLogSink>())})});
-    app.components.makePopoverContent = [services](const PopoverContentInputs& inputs) {
-        return ContentView{
-            .inputs = inputs, .initialState = {.selectedTab = PopoverTab::routines}, .services = services};
+    app.components.makePopoverContent = [services, tab](const PopoverContentInputs& inputs) {
+        return ContentView{.inputs = inputs, .initialState = {.selectedTab = tab}, .services = services};
     };
     app.launchSignedIn();
 
@@ -62,8 +63,8 @@ void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
                        FocusSession{.id = "session"});
 
     const auto host = platform::ui::ViewHost::create(app.components.popover->content, app.mainActor, app.clock);
-    if (!host->tree().findText("Available blocking routines.")) {
-        state.SkipWithError("the routines tab is not shown");
+    if (!host->tree().findText(shownText)) {
+        state.SkipWithError("the tab is not shown");
         return;
     }
     MenuBarController& controller = app.controller();
@@ -73,12 +74,24 @@ void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
         controller.refresh(platform::Instant(app.clock.now()));
         benchmark::DoNotOptimize(&host->tree());
     }
-    state.counters["rows"] = static_cast<double>(routineCount + 1);
+    state.counters["routines"] = routineCount;
     // One render per refresh, or the figure would not be what it claims.
     state.counters["renders/refresh"] =
         static_cast<double>(host->renderVersion() - firstRender) / static_cast<double>(state.iterations());
 }
+void refreshWithTheRoutinesTabOpen(benchmark::State& state) {
+    refreshWithTheTabOpen(state, PopoverTab::routines, "Available blocking routines.");
+}
+void refreshWithTheFocusTabOpen(benchmark::State& state) {
+    refreshWithTheTabOpen(state, PopoverTab::focus,
+                          "Start a timed session. Your devices block distractions while you focus.");
+}
+void refreshWithTheSettingsTabOpen(benchmark::State& state) {
+    refreshWithTheTabOpen(state, PopoverTab::settings, "Update user settings");
+}
 BENCHMARK(refreshWithTheRoutinesTabOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(refreshWithTheFocusTabOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(refreshWithTheSettingsTabOpen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tidewell::app

@@ -21,7 +21,7 @@ View RoutinesTab::body(BuildContext& context) const {
     const auto& routineStore = *stores.blockingDataStore;
     const WebsiteBlockingSnapshot& snapshot = *routineStore.snapshot;
     const std::optional<FocusSession> session = stores.focusSessionStore->session();
-    const std::vector<MacRoutine> rows = macRoutines(snapshot, session);
+    const std::shared_ptr<const std::vector<MacRoutine>> rows = routineStore.routineRows(session);
     const platform::Instant now(context.now());
     // One copy for every row's action, rather than one each.
     const auto tab = std::make_shared<const RoutinesTab>(*this);
@@ -36,15 +36,17 @@ View RoutinesTab::body(BuildContext& context) const {
                 [tab](const std::vector<std::string>& routineNames) { tab->requestRoutineBreak(routineNames); },
             .clock = services->appSelection->clock},
     };
-    if (rows.empty()) {
+    if (rows->empty()) {
         column.emplace_back(TidewellEmptyState{"No routines yet", "Finish onboarding to create your first routines."});
     } else {
         column.push_back(VStack(ForEach(
-                                    rows, [](const MacRoutine& row) { return row.id; },
+                                    *rows, [](const MacRoutine& row) -> const std::string& { return row.id; },
                                     [&](const MacRoutine& row) {
-                                        return RoutineRow{.routine = row,
-                                                          .isCurrentlyActive = isRoutineCurrentlyActive(row, now),
-                                                          .onEdit = [tab, row] { tab->openRoutine(row); }};
+                                        // Holding the rows keeps `edited` alive after the store has moved on.
+                                        return RoutineRow{
+                                            .routine = row,
+                                            .isCurrentlyActive = isRoutineCurrentlyActive(row, now),
+                                            .onEdit = [tab, rows, edited = &row] { tab->openRoutine(*edited); }};
                                     }),
                                 HorizontalAlignment::center, 8));
     }

@@ -142,9 +142,9 @@ std::string counted(std::size_t count, std::string_view singular, std::string_vi
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
-std::string distractionLabelForBlocklists(const std::vector<WebsiteBlocklist>& blocklists) {
+std::string distractionLabel(const std::vector<WebsiteBlocklist>& blocklists, const std::vector<std::string>& sites) {
     return counted(selectedFilterCount(blocklists), "category", "categories") + ", " +
-           counted(blockedSites(blocklists).size(), "site", "sites");
+           counted(sites.size(), "site", "sites");
 }
 
 std::string routineDescription(const std::optional<Type>& type) {
@@ -165,6 +165,7 @@ MacRoutine routineRow(const WebsiteBlockingSnapshot& snapshot, const ScheduledWe
         routine.blocklists.empty() ? snapshotBlocklistsWithIds(snapshot, routine.blocklistIds) : routine.blocklists,
         snapshot.filters);
     const bool activated = routine.activated.value_or(true);
+    std::vector<std::string> sites = blockedSites(backingSets);
     return {
         .id = routine.id,
         .title = routineDisplayTitle(routine),
@@ -172,8 +173,8 @@ MacRoutine routineRow(const WebsiteBlockingSnapshot& snapshot, const ScheduledWe
         .statusLabel = activated ? "On" : "Off",
         .activated = activated,
         .scheduleLabel = scheduleLabel(routine),
-        .distractionLabel = distractionLabelForBlocklists(backingSets),
-        .blockedSites = blockedSites(backingSets),
+        .distractionLabel = distractionLabel(backingSets, sites),
+        .blockedSites = std::move(sites),
         .kind = MacRoutine::Kind::scheduled,
         .scheduledSession = routine,
         .backingSets = std::move(backingSets),
@@ -186,6 +187,7 @@ MacRoutine deepWorkRow(const WebsiteBlockingSnapshot& snapshot, const FocusSessi
         chosen = deepWorkNamedBlocklists(snapshot);
     }
     std::vector<WebsiteBlocklist> backingSets = blocklistsWithResolvedFilters(std::move(chosen), snapshot.filters);
+    std::vector<std::string> sites = blockedSites(backingSets);
     return {
         .id = focusSession.id,
         .title = "Deep Work",
@@ -193,8 +195,8 @@ MacRoutine deepWorkRow(const WebsiteBlockingSnapshot& snapshot, const FocusSessi
         .statusLabel = focusSession.state == FocusSessionState::idle ? "Inactive" : "Active",
         .activated = std::nullopt,
         .scheduleLabel = "Manual focus sessions",
-        .distractionLabel = distractionLabelForBlocklists(backingSets),
-        .blockedSites = blockedSites(backingSets),
+        .distractionLabel = distractionLabel(backingSets, sites),
+        .blockedSites = std::move(sites),
         .kind = MacRoutine::Kind::manual,
         .scheduledSession = std::nullopt,
         .backingSets = std::move(backingSets),
@@ -223,12 +225,23 @@ std::vector<MacRoutine> macRoutines(const WebsiteBlockingSnapshot& snapshot,
 
 std::vector<WebsiteBlocklist> appSelectionTargetBlocklists(const WebsiteBlockingSnapshot& snapshot,
                                                            const std::optional<FocusSession>& focusSession) {
+    // The identifiers behind every row but the permanent routine's, without
+    // building the rows: only the snapshot's blocklists with them count, so
+    // the Deep Work row's fallback to the blocklists named Deep Work needs no
+    // case of its own.
     std::vector<std::string> targetIds;
-    for (const MacRoutine& row : macRoutines(snapshot, focusSession)) {
-        if (row.scheduledSession && row.scheduledSession->type == Type::permanentRoutine) {
+    if (focusSession) {
+        targetIds = focusSession->blocklistIds;
+    }
+    for (const ScheduledWebsiteBlockingSession& routine : snapshot.scheduledSessions) {
+        if (routine.type == Type::permanentRoutine) {
             continue;
         }
-        std::ranges::transform(row.backingSets, std::back_inserter(targetIds), &WebsiteBlocklist::id);
+        if (routine.blocklists.empty()) {
+            targetIds.insert(targetIds.end(), routine.blocklistIds.begin(), routine.blocklistIds.end());
+        } else {
+            std::ranges::transform(routine.blocklists, std::back_inserter(targetIds), &WebsiteBlocklist::id);
+        }
     }
     std::ranges::transform(deepWorkNamedBlocklists(snapshot), std::back_inserter(targetIds), &WebsiteBlocklist::id);
     return snapshotBlocklistsWithIds(snapshot, targetIds);

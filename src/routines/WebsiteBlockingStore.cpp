@@ -72,7 +72,9 @@ WebsiteBlockingStore::WebsiteBlockingStore(std::shared_ptr<const WebsiteBlocking
       routineController_(std::move(routineController)),
       onboardingController_(std::move(onboardingController)),
       logger_(std::move(logger)),
-      mainActor_(mainActor) {}
+      mainActor_(mainActor),
+      snapshotAssignments_(
+          snapshot.publisher().sink([this](const WebsiteBlockingSnapshot&) { routineRows_.reset(); })) {}
 
 std::shared_ptr<WebsiteBlockingStore> WebsiteBlockingStore::create(
     std::shared_ptr<const WebsiteBlockingDataObserving> observer,
@@ -135,6 +137,16 @@ void WebsiteBlockingStore::reset() {
 void WebsiteBlockingStore::cancelObservations() {
     for (const auto& observation : observations_) observation->cancel();
     observations_.clear();
+}
+
+std::shared_ptr<const std::vector<MacRoutine>> WebsiteBlockingStore::routineRows(
+    const std::optional<FocusSession>& focusSession) const {
+    if (!routineRows_ || routineRows_->focusSession != focusSession) {
+        routineRows_ =
+            RoutineRows{.focusSession = focusSession,
+                        .rows = std::make_shared<const std::vector<MacRoutine>>(macRoutines(*snapshot, focusSession))};
+    }
+    return routineRows_->rows;
 }
 
 void WebsiteBlockingStore::clearAccountData() {

@@ -5,12 +5,14 @@
 #include "account/FocusSessionObservation.h"
 #include "account/WebsiteBlockingDataObserving.h"
 #include "account/WebsiteRoutineControlling.h"
+#include "blocking/FocusSession.h"
 #include "blocking/MacAccountSetupState.h"
 #include "blocking/MacRoutine.h"
 #include "blocking/MacRoutineDraft.h"
 #include "blocking/WebsiteBlockingSnapshot.h"
 #include "platform/async/MainActor.h"
 #include "platform/logging/Logger.h"
+#include "platform/reactive/Cancellable.h"
 #include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
 
@@ -59,6 +61,10 @@ public:
     // Closes the queries and forgets the token and all account data.
     void reset();
 
+    // `macRoutines` of the snapshot and the focus session, worked out once for
+    // each snapshot and session: the popover lists them on every render.
+    std::shared_ptr<const std::vector<MacRoutine>> routineRows(const std::optional<FocusSession>& focusSession) const;
+
     const std::optional<std::string>& observedTokenRawValue() const { return observedTokenRawValue_; }
     std::size_t openObservationCount() const { return observations_.size(); }
 
@@ -106,6 +112,13 @@ private:
     std::vector<WebsiteFilter> filters_;
     std::vector<ScheduledWebsiteBlockingSession> scheduledSessions_;
     std::optional<std::string> timezone_;
+    struct RoutineRows {
+        std::optional<FocusSession> focusSession;
+        std::shared_ptr<const std::vector<MacRoutine>> rows;
+    };
+    // Forgotten whenever the snapshot is assigned.
+    mutable std::optional<RoutineRows> routineRows_;
+    platform::Cancellable snapshotAssignments_;
 };
 
 // "complete" status, or a completed or skipped onboarding; anything else still

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace tidewell {
@@ -236,6 +238,51 @@ TEST_F(WebsiteBlockingStoreTest, PrunesOptimisticActivationsThatTheDeliveredRout
               (std::map<std::string, bool>{{"r2", false}, {"r3", true}, {"gone", true}}));
     store->start(token, true);
     EXPECT_TRUE(store->optimisticRoutineActivationById->empty());
+}
+
+// The rows each step lists, as the title and status the popover shows.
+std::vector<std::string> shown(const std::vector<MacRoutine>& rows) {
+    std::vector<std::string> texts;
+    for (const MacRoutine& row : rows) texts.push_back(row.title + " " + row.statusLabel);
+    return texts;
+}
+
+TEST_F(WebsiteBlockingStoreTest, ListsTheRoutineRowsAfreshForEachSnapshotAndFocusSession) {
+    const FocusSession idle{.id = "s1"};
+    const FocusSession focusing{.id = "s1", .state = FocusSessionState::focus};
+    store->start(token, true);
+    EXPECT_TRUE(store->routineRows(std::nullopt)->empty()) << "nothing delivered yet";
+    deliverAll();
+
+    const auto first = store->routineRows(std::nullopt);
+    EXPECT_EQ(*first, macRoutines(*store->snapshot, std::nullopt));
+    EXPECT_EQ(store->routineRows(std::nullopt), first) << "the same snapshot and session: not worked out again";
+
+    auto renamed = routine("r1", false);
+    renamed.name = "Mornings";
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        std::optional<FocusSession> session;
+        std::vector<std::string> rows;
+    } steps[] = {
+        {"a focus session adds the Deep Work row", [] {}, idle, {"Deep Work Inactive", "Evenings On"}},
+        {"its state changes that row", [] {}, focusing, {"Deep Work Active", "Evenings On"}},
+        {"a delivered routine changes its row",
+         [&] { backend->routineQueries.back()->deliver(std::vector{renamed}); },
+         focusing,
+         {"Deep Work Active", "Mornings Off"}},
+        {"without a session the Deep Work row goes", [] {}, std::nullopt, {"Mornings Off"}},
+        {"signing out forgets them", [&] { store->reset(); }, std::nullopt, {}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        settle();
+        const auto rows = store->routineRows(step.session);
+        EXPECT_EQ(shown(*rows), step.rows) << step.step;
+        EXPECT_EQ(*rows, macRoutines(*store->snapshot, step.session)) << step.step;
+    }
+    EXPECT_EQ(shown(*first), std::vector<std::string>{"Evenings On"}) << "rows handed out earlier stay as they were";
 }
 
 TEST_F(WebsiteBlockingStoreTest, SavesADistractionSetUntrimmedAndReopensTheQueries) {
