@@ -87,10 +87,26 @@ protected:
     // The page with the popover open on the settings tab.
     asio::awaitable<BrowserTab> openSettings() {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        // A window with room for the whole page, as on a desktop: in a smaller one the tab bar lies below the fold,
+        // and a render landing between scrolling to it and the click moves it from under the pointer.
+        nlohmann::json metrics{{"width", 1000}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}};
+        co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(metrics));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
         co_await tab.click("#tw-status-item");
-        co_await clickButton(tab, "Settings");
-        co_await tab.waitFor(shows("Session") + " && " + shows("Update user settings"));
+        const std::string settingsShown = shows("Session") + " && " + shows("Update user settings");
+        // The program refuses a press on a control whose meaning changed in a render the page had not shown yet;
+        // a person then clicks again, and so does this.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            co_await clickButton(tab, "Settings");
+            const std::string shownWithin =
+                "new Promise((resolve) => { const until = Date.now() + 5000; const check = "
+                "() => { if (" +
+                settingsShown +
+                ") return resolve(true); if (Date.now() > until) return resolve(false); "
+                "setTimeout(check, 50); }; check(); })";
+            if ((co_await tab.evaluate(shownWithin)).get<bool>()) break;
+        }
+        co_await tab.waitFor(settingsShown);
         co_return tab;
     }
     // Clicks the button as a pointer would, found again by its stable node id
@@ -193,8 +209,8 @@ TEST_F(SettingsTabPageTest, TheAdminPanelOpensTheComponentBoardAsASheetAndDoneRe
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openSettings();
         // Room for the whole sheet, which the page keeps within nine tenths of the window.
-        nlohmann::json window{{"width", 1000}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}};
-        co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(window));
+        nlohmann::json metrics{{"width", 1000}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}};
+        co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(metrics));
         co_await clickButton(tab, "Open component board", "#tw-popover details");
         co_await tab.waitFor(
             "document.querySelector('[role=dialog]')?.innerText.includes('Tidewell native design "

@@ -55,8 +55,10 @@ std::string waitScript(const std::string& condition, std::chrono::milliseconds d
            "  const check = () => { if (holds()) { observer.disconnect(); resolve(true); } };"
            "  const observer = new MutationObserver(check);"
            "  observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
-           // Loading ends, and transitions finish, without touching the DOM.
+           // Loading ends, fonts arrive, and transitions finish, without touching the DOM.
            "  document.addEventListener('readystatechange', check);"
+           "  document.fonts.addEventListener('loadingdone', check);"
+           "  document.fonts.addEventListener('loadingerror', check);"
            "  for (const type of ['transitionend', 'transitioncancel']) document.addEventListener(type, check, true);"
            "  setTimeout(() => { observer.disconnect(); holds() ? resolve(true) : reject(new Error("
            "    'still false: ' + " +
@@ -184,7 +186,10 @@ asio::awaitable<void> BrowserTab::navigate(std::string url) {
 }
 
 asio::awaitable<void> BrowserTab::waitUntilSettled() {
-    co_await waitFor("document.getAnimations().every(a => !(a instanceof CSSTransition) || a.playState !== 'running')");
+    // A font that arrives late changes the width of every text set in it.
+    co_await waitFor(
+        "document.fonts.status === 'loaded' && "
+        "document.getAnimations().every(a => !(a instanceof CSSTransition) || a.playState !== 'running')");
 }
 
 asio::awaitable<void> BrowserTab::click(std::string selector) {

@@ -69,8 +69,9 @@ public:
     // change of the DOM; throws when it is still false at the deadline.
     boost::asio::awaitable<void> waitFor(std::string condition);
 
-    // Waits until no transition moves anything: a point read meanwhile may
-    // no longer be where the element comes to rest on a slow machine.
+    // Waits until every font has arrived and no transition moves anything: a
+    // point read meanwhile may no longer be where the element comes to rest
+    // on a slow machine.
     boost::asio::awaitable<void> waitUntilSettled();
     // A real pointer click at the middle of the element `selector` names, once settled.
     boost::asio::awaitable<void> click(std::string selector);
