@@ -87,8 +87,7 @@ protected:
     // The page with the popover open on the settings tab.
     asio::awaitable<BrowserTab> openSettings() {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
-        // A window with room for the whole page, as on a desktop: in a smaller one the tab bar lies below the fold,
-        // and a render landing between scrolling to it and the click moves it from under the pointer.
+        // A window with room for the whole page, as on a desktop; the default one cuts off the tab bar.
         nlohmann::json metrics{{"width", 1000}, {"height", 1000}, {"deviceScaleFactor", 1}, {"mobile", false}};
         co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(metrics));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
