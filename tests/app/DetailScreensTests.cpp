@@ -157,6 +157,7 @@ TEST_F(DetailScreensTest, EachSourceChoosesItsTitleAndBlocklists) {
 
     // On screen, the routine's picker edits the routine's blocklist.
     show(contentView({.detailScreen = Screen{Screen::AppSelection{Source{Source::Routine{rest}}}}}));
+    finishScan();
     EXPECT_TRUE(shows("Rest Routine apps"));
     EXPECT_TRUE(shows("Choose apps Rest Routine blocks locally on this Mac."));
     EXPECT_NE(button("Remove Slack"), nullptr);

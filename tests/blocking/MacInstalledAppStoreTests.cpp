@@ -1,8 +1,8 @@
 #include "blocking/MacInstalledAppStore.h"
+#include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
-#include <boost/asio/executor_work_guard.hpp>
 
 #include <pthread.h>
 
@@ -172,13 +172,7 @@ protected:
     }
 
     // Waits for the posted end of one scan, and runs it.
-    void runScanCompletion() {
-        auto& context = mainActor.context();
-        context.restart();
-        // Kept busy so that the wait lasts until the scan thread posts.
-        const auto busy = boost::asio::make_work_guard(context);
-        ASSERT_EQ(context.run_one_for(std::chrono::seconds(30)), 1u);
-    }
+    void runScanCompletion() { ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u); }
 
     platform::MainActor mainActor;
     platform::InMemoryProcessEnvironment environment;

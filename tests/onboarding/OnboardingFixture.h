@@ -9,11 +9,11 @@
 #include "platform/logging/Logger.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
+#include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
 #include "support/ViewButtons.h"
 
 #include <gtest/gtest.h>
-#include <boost/asio/executor_work_guard.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -71,10 +71,7 @@ protected:
     void finishScan() {
         settle();
         while (shows("Loading apps")) {
-            auto& context = mainActor.context();
-            context.restart();
-            const auto busy = boost::asio::make_work_guard(context);
-            ASSERT_EQ(context.run_one_for(std::chrono::seconds(30)), 1u);
+            ASSERT_EQ(runOnePosted(mainActor.context()), 1u);
             settle();
         }
     }

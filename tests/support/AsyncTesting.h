@@ -5,8 +5,10 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -22,6 +24,16 @@ namespace tidewell::testing {
 inline std::size_t runReady(boost::asio::io_context& context) {
     context.restart();
     return context.poll();
+}
+
+// Runs one handler, waiting up to `limit` for it: one that another thread is
+// yet to post counts. 0 when none came.
+inline std::size_t runOnePosted(boost::asio::io_context& context,
+                                std::chrono::seconds limit = std::chrono::seconds(30)) {
+    context.restart();
+    // Kept busy so that the wait lasts until the other thread posts.
+    const auto busy = boost::asio::make_work_guard(context);
+    return context.run_one_for(limit);
 }
 
 // A coroutine started on a test's io_context, observed from outside.

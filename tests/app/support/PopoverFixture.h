@@ -16,6 +16,7 @@
 #include "platform/security/InMemoryKeychain.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
+#include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
 #include "support/ViewButtons.h"
 
@@ -167,6 +168,16 @@ protected:
     void settle() {
         mainActor.runUntilIdle();
         if (host) host->tree();
+    }
+
+    // Lets an app selection screen's background scan of installed
+    // applications post its result.
+    void finishScan() {
+        settle();
+        while (shows("Loading apps")) {
+            ASSERT_EQ(runOnePosted(mainActor.context()), 1u);
+            settle();
+        }
     }
 
     const platform::ui::Node& tree() { return host->tree(); }
