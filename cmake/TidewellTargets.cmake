@@ -67,7 +67,9 @@ function(tidewell_test name)
     # In each test's own environment, so that every way of running it agrees.
     list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-suppressions.txt")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+  # Parameterised cases are named by their index or name, never by the bytes
+  # of their parameter, which hold addresses that differ from run to run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...])
