@@ -40,14 +40,15 @@ struct ChannelState {
     ChannelState(const boost::asio::any_io_executor& executor, std::size_t maxUnread)
         : items(executor, std::numeric_limits<std::size_t>::max()),
           capacity(maxUnread),
-          contextShutdown(
+          contextGate(
               boost::asio::use_service<ContextShutdown>(boost::asio::query(executor, boost::asio::execution::context))
-                  .flag()) {}
+                  .gate()) {}
 
     // Puts one item on the channel; false, with the item left as it was, once
     // the channel is closed or its context shuts down.
     bool push(Item& item) {
-        if (*contextShutdown) return false;
+        const auto pass = contextGate->enter();
+        if (!pass) return false;
         if (items.try_send(boost::system::error_code{}, std::move(item))) return true;
         // Asio 1.81 leaves an unbounded channel refusing try_send after its
         // last waiting receive was cancelled, until the next receive starts.
@@ -61,7 +62,7 @@ struct ChannelState {
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Item)> items;
     ChannelCapacity capacity;
     std::atomic<std::size_t> senderCount{1};
-    const std::shared_ptr<const std::atomic<bool>> contextShutdown;
+    const std::shared_ptr<ContextGate> contextGate;
 };
 
 }  // namespace detail

@@ -13,13 +13,13 @@ namespace tidewell::platform {
 struct WakeSignal::Channel {
     explicit Channel(const boost::asio::any_io_executor& executor)
         : channel(executor, 1),
-          contextShutdown(
+          contextGate(
               boost::asio::use_service<ContextShutdown>(boost::asio::query(executor, boost::asio::execution::context))
-                  .flag()) {}
+                  .gate()) {}
 
     // Constructed first: it registers the channel service before ContextShutdown.
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> channel;
-    const std::shared_ptr<const std::atomic<bool>> contextShutdown;
+    const std::shared_ptr<ContextGate> contextGate;
 };
 
 WakeSignal::WakeSignal(const boost::asio::any_io_executor& executor) : channel_(std::make_unique<Channel>(executor)) {}
@@ -28,7 +28,8 @@ WakeSignal::~WakeSignal() = default;
 
 void WakeSignal::notify() {
     // Nobody is woken while the context destroys its tasks.
-    if (*channel_->contextShutdown) return;
+    const auto pass = channel_->contextGate->enter();
+    if (!pass) return;
     auto& channel = channel_->channel;
     // A full buffer (ready to receive) already holds a wake-up.
     if (channel.try_send(boost::system::error_code{}) || channel.ready() || !channel.is_open()) return;

@@ -57,5 +57,24 @@ TEST(HostResolverTest, AnAnswerAfterTheCallersLoopIsGoneTouchesNothingOfIt) {
     lookup_thread.join();
 }
 
+// The answer comes on the lookup's own thread while the caller's loop is being
+// torn down: it is either taken before the loop's queues are collected or
+// refused, never queued as they are.
+TEST(HostResolverTest, AnAnswerWhileTheCallersLoopIsTornDownIsTakenBeforeOrNotAtAll) {
+    for (int round = 0; round < 100; ++round) {
+        auto runtime = std::make_unique<platform::Runtime>();
+        HeldLookup held;
+        auto asked = held.asked.get_future();
+        boost::asio::co_spawn(runtime->executor(), resolve_host("deployment.test", "443", held.lookup()),
+                              boost::asio::detached);
+        std::thread lookup_thread([reply = asked.get()]() mutable {
+            reply(std::unexpected(make_error_code(boost::asio::error::host_not_found)));
+            reply = nullptr;
+        });
+        runtime.reset();
+        lookup_thread.join();
+    }
+}
+
 }  // namespace
 }  // namespace tidewell::sync
