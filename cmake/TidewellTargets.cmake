@@ -15,6 +15,19 @@ if(TIDEWELL_SANITIZERS)
   endif()
 endif()
 
+# tidewell_unity_batches(<target>)
+# A target's files share most of their headers, so batches of them compile in
+# a fraction of the time; -DCMAKE_UNITY_BUILD=OFF compiles them one by one.
+# Files with compile options of their own are compiled alone.
+function(tidewell_unity_batches target)
+  if(NOT DEFINED CMAKE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  # That warning is for internal types in headers that several units share; a
+  # batch includes each file once.
+  target_compile_options(${target} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+endfunction()
+
 # tidewell_library(<name> DIRECTORY <dir under src> [DEPENDS <targets>...])
 function(tidewell_library name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "DEPENDS" ${ARGN})
@@ -23,6 +36,7 @@ function(tidewell_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE tidewell_flags)
+    tidewell_unity_batches(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -49,14 +63,7 @@ function(tidewell_test name)
   # executable parses them once.
   target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <boost/asio/awaitable.hpp>
                             <boost/asio/io_context.hpp> <nlohmann/json.hpp>)
-  # Test files share most of their headers, so batches of them compile in a
-  # fraction of the time; -DCMAKE_UNITY_BUILD=OFF compiles them one by one.
-  if(NOT DEFINED CMAKE_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
-  # That warning is for internal types in headers that several units share; a
-  # batch includes each test file once.
-  target_compile_options(${name} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+  tidewell_unity_batches(${name})
   if(TIDEWELL_SANITIZERS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
     # The tests' own code gains nothing from the libraries' light
     # optimisation, and unoptimised it compiles in two thirds of the time.

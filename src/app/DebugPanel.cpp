@@ -1,6 +1,7 @@
 #include "app/DebugPanel.h"
 
 #include "account/Configuration.h"
+#include "app/LeadingFullWidth.h"
 #include "app/LocalDevelopmentEnvironment.h"
 #include "design/IssueReport.h"
 #include "design/TidewellDesign.h"
@@ -25,10 +26,6 @@ constexpr auto menuBarPreviewDuration = 5s;
 
 View secondaryText(std::string text, TidewellTextStyle style) {
     return tidewellStyledText(std::move(text), style, Color::secondary());
-}
-
-View fullWidth(View view) {
-    return view.frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
 }
 
 }  // namespace
@@ -88,7 +85,7 @@ View DebugPanel::body() const {
     };
     const auto secondaryButton = [](View button) { return button.modifier(tidewellSecondaryButton()); };
 
-    const View onboardingPreviews = fullWidth(VStack(
+    const View onboardingPreviews = leadingFullWidth(VStack(
         {secondaryText("Onboarding previews", TidewellTextStyle::cardTitle),
          secondaryText("Review these flows without changing this account's setup.", TidewellTextStyle::meta),
          HStack({secondaryButton(Button("Full desktop onboarding", "rectangle.stack.badge.play",
@@ -101,7 +98,7 @@ View DebugPanel::body() const {
         HorizontalAlignment::leading, 8));
 
     const AuthUserInfo* user = token ? &token->userInfo : nullptr;
-    const View diagnostics = fullWidth(VStack(
+    const View diagnostics = leadingFullWidth(VStack(
         {secondaryText("Diagnostics", TidewellTextStyle::cardTitle),
          diagnosticRow("Build", configuration.buildEnvironment),
          diagnosticRow("Auth URL", diagnosticURLText(root.inputs.stores.authStore->signInURL())),
@@ -110,9 +107,9 @@ View DebugPanel::body() const {
                 setState([](PopoverState& popover) { popover.isComponentBoardPresented = true; }))
              .help("Preview Tidewell macOS UI components"),
          Divider(), secondaryText("Menu bar preview", TidewellTextStyle::cardTitle),
-         fullWidth(HStack({secondaryButton(Button("Focus", preview(FocusSessionPreviewKind::focus))),
-                           secondaryButton(Button("Break", preview(FocusSessionPreviewKind::breakSession))),
-                           secondaryButton(Button("Idle", preview(FocusSessionPreviewKind::idle)))})),
+         leadingFullWidth(HStack({secondaryButton(Button("Focus", preview(FocusSessionPreviewKind::focus))),
+                                  secondaryButton(Button("Break", preview(FocusSessionPreviewKind::breakSession))),
+                                  secondaryButton(Button("Idle", preview(FocusSessionPreviewKind::idle)))})),
          secondaryButton(Button("Test break takeover",
                                 [requestPreview = root.inputs.requestBreakTakeoverPreview] {
                                     if (requestPreview) requestPreview();

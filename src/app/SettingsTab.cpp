@@ -2,6 +2,7 @@
 
 #include "app/DebugPanel.h"
 #include "app/LaunchAtLoginSettingsControl.h"
+#include "app/LeadingFullWidth.h"
 #include "app/UpdateStatusView.h"
 #include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
@@ -21,10 +22,6 @@ constexpr std::string_view signOutUnavailable = "Sign out is unavailable while T
 constexpr std::string_view quitUnavailable =
     "Quit is unavailable while Tidewell is blocking or managing a routine break.";
 
-View fullWidth(View view) {
-    return view.frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
-}
-
 }  // namespace
 
 View SettingsTab::body() const {
@@ -38,10 +35,11 @@ View SettingsTab::body() const {
 }
 
 View SettingsTab::settingsSection(std::string title, View content) {
-    return fullWidth(VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground())
-                                 .lineLimit(1),
-                             std::move(content)},
-                            HorizontalAlignment::leading, 12))
+    return leadingFullWidth(
+               VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground())
+                           .lineLimit(1),
+                       std::move(content)},
+                      HorizontalAlignment::leading, 12))
         .modifier(tidewellCard());
 }
 
@@ -142,7 +140,7 @@ View SettingsTab::sessionCard() const {
                           .help(isBlocking ? std::string(quitUnavailable) : "Quit Tidewell");
     return settingsSection(
         "Session",
-        fullWidth(HStack({signOut, quit}, VerticalAlignment::center, 8)).modifier(tidewellSecondaryButton()));
+        leadingFullWidth(HStack({signOut, quit}, VerticalAlignment::center, 8)).modifier(tidewellSecondaryButton()));
 }
 
 View SettingsTab::debugCard() const {
@@ -155,7 +153,7 @@ View SettingsTab::debugCard() const {
                                        changed.isAdminPanelExpanded = expanded;
                                        state.set(std::move(changed));
                                    }};
-    return fullWidth(
+    return leadingFullWidth(
                DisclosureGroup(tidewellStyledText("Admin panel", TidewellTextStyle::cardTitle, Color::secondary()),
                                isExpanded,
                                VStack({DebugPanel{token, root, state, configuration}}, HorizontalAlignment::leading, 8)

@@ -3,6 +3,7 @@
 #include "account/Configuration.h"
 #include "app/ComponentRoutineRow.h"
 #include "app/LaunchAtLoginSettingsControl.h"
+#include "app/LeadingFullWidth.h"
 #include "app/TidewellSettingsFormPreview.h"
 #include "app/TimerDialSample.h"
 #include "app/TokenSwatch.h"
@@ -77,16 +78,12 @@ const std::vector<std::string> workdayRoutineNames{"Workday Routine"};
 
 void doNothing() {}
 
-View caption(std::string text) {
+View boardCaption(std::string text) {
     return tidewellStyledText(std::move(text), TidewellTextStyle::caption, tidewellMutedForeground());
 }
 
-View fullWidthLeading(View view) {
-    return view.frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
-}
-
 View section(std::string title, View content) {
-    return fullWidthLeading(
+    return leadingFullWidth(
         VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground()),
                 std::move(content)},
                HorizontalAlignment::leading, 8)
@@ -108,7 +105,7 @@ View iconButton(std::string systemImage) {
 // A titled box in the platform's group-box look.
 View groupBox(std::string_view title, View content) {
     return VStack({Text(std::string(title)).font(Font::system(TextStyle::subheadline, FontWeight::semibold)),
-                   fullWidthLeading(std::move(content))
+                   leadingFullWidth(std::move(content))
                        .padding(10)
                        .background(RoundedRectangle(8).fill(Color::secondary().opacity(0.1)))},
                   HorizontalAlignment::leading, 6);
@@ -204,7 +201,7 @@ private:
 
     static View circularProgress() {
         return VStack(
-            {caption("The web focus timer's states, translated into the native interface."),
+            {boardCaption("The web focus timer's states, translated into the native interface."),
              adaptiveGrid(
                  180, 18,
                  {
@@ -235,18 +232,19 @@ private:
                                    .frame(Frame::fixed(std::nullopt, 420))
                                    .background(View(tidewellCardColor()).ignoresSafeArea())
                                    .clipShape(RoundedRectangle(12));
-        return VStack({caption("Device-local 10-minute routine breaks translated from the web Routines reference."),
-                       adaptiveGrid(300, 12,
-                                    {
-                                        panel({MacRoutineBreakPanelState::Eligible{workdayRoutineNames}}, instant),
-                                        panel({MacRoutineBreakPanelState::Active{sampleRoutineBreak()}}, instant + 18s),
-                                        panel({MacRoutineBreakPanelState::Cooldown{instant + 3300s}}, instant),
-                                        panel({MacRoutineBreakPanelState::UnavailableDuringDeepWork{}}, instant),
-                                        panel({MacRoutineBreakPanelState::Eligible{workdayRoutineNames}}, instant,
-                                              "Tidewell could not save this routine break on your Mac."),
-                                    }),
-                       breathing},
-                      HorizontalAlignment::leading, 16);
+        return VStack(
+            {boardCaption("Device-local 10-minute routine breaks translated from the web Routines reference."),
+             adaptiveGrid(300, 12,
+                          {
+                              panel({MacRoutineBreakPanelState::Eligible{workdayRoutineNames}}, instant),
+                              panel({MacRoutineBreakPanelState::Active{sampleRoutineBreak()}}, instant + 18s),
+                              panel({MacRoutineBreakPanelState::Cooldown{instant + 3300s}}, instant),
+                              panel({MacRoutineBreakPanelState::UnavailableDuringDeepWork{}}, instant),
+                              panel({MacRoutineBreakPanelState::Eligible{workdayRoutineNames}}, instant,
+                                    "Tidewell could not save this routine break on your Mac."),
+                          }),
+             breathing},
+            HorizontalAlignment::leading, 16);
     }
 
     View breakTakeover() const {
@@ -276,7 +274,7 @@ private:
         const View appsSummary = VStack({Label("Deep Work apps", "app.badge")
                                              .modifier(tidewellText(TidewellTextStyle::cardTitle))
                                              .foregroundColor(tidewellForeground()),
-                                         caption("2 apps blocked")},
+                                         boardCaption("2 apps blocked")},
                                         HorizontalAlignment::leading, 3);
         return VStack(
             {TidewellCardHeader{.title = "Deep Work",
@@ -291,12 +289,13 @@ private:
     }
 
     static View onboarding() {
-        return VStack({caption("Account setup stays on the web; macOS only asks users to choose apps for this Mac."),
-                       // Opens by itself when first shown; on the board that opens nothing.
-                       framedOnboardingCard(
-                           MacWebOnboardingRequiredView{webServicePageURL("/onboarding"), [](const platform::URL&) {}}),
-                       framedOnboardingCard(MacAccountOnboardingCompletionView{"Go to Focus", doNothing})},
-                      HorizontalAlignment::leading, 12);
+        return VStack(
+            {boardCaption("Account setup stays on the web; macOS only asks users to choose apps for this Mac."),
+             // Opens by itself when first shown; on the board that opens nothing.
+             framedOnboardingCard(
+                 MacWebOnboardingRequiredView{webServicePageURL("/onboarding"), [](const platform::URL&) {}}),
+             framedOnboardingCard(MacAccountOnboardingCompletionView{"Go to Focus", doNothing})},
+            HorizontalAlignment::leading, 12);
     }
 
     static View loading() {
@@ -343,13 +342,13 @@ View TidewellComponentBoardView::body(BuildContext& context) const {
 
     const View header =
         HStack({VStack({Text("Tidewell native design system").modifier(tidewellText(TidewellTextStyle::appTitle)),
-                        caption("Semantic tokens and menu bar primitives translated from web foundations.")},
+                        boardCaption("Semantic tokens and menu bar primitives translated from web foundations.")},
                        HorizontalAlignment::leading, 2),
                 Spacer(), Button("Done", context.environment().dismiss).modifier(tidewellSecondaryButton())},
                VerticalAlignment::firstTextBaseline, 12)
             .padding(16);
     return VStack({header, Divider(),
-                   ScrollView(fullWidthLeading(VStack(sections.all(), HorizontalAlignment::leading, 14).padding(16)),
+                   ScrollView(leadingFullWidth(VStack(sections.all(), HorizontalAlignment::leading, 14).padding(16)),
                               Axis::vertical, true)},
                   HorizontalAlignment::center, 0)
         .frame(Frame::fixed(width, height))

@@ -29,7 +29,7 @@ const Color& systemRed() {
     return color;
 }
 
-View caption(std::string text) {
+View formCaption(std::string text) {
     return Text(std::move(text)).font(Font::system(TextStyle::caption)).foregroundColor(Color::secondary());
 }
 
@@ -69,13 +69,13 @@ View TidewellSettingsView::body(BuildContext& context) const {
         Section("Focus", {
                              leadingButton("Advance Focus Timer", [center] { center->advanceTimer(); })
                                  .disabled(!center->canAdvanceTimer()),
-                             caption(signedIn ? "Uses the current timer state."
-                                              : "Sign in from the menu bar before using timer commands."),
+                             formCaption(signedIn ? "Uses the current timer state."
+                                                  : "Sign in from the menu bar before using timer commands."),
                          });
     const View updates =
         Section("Updates", {
                                leadingButton("Check for Updates", [center] { center->checkForUpdates(); }),
-                               caption(std::string(updatesCaption)),
+                               formCaption(std::string(updatesCaption)),
                            });
     const View localAppBlocking = Section(
         "Local App Blocking",
@@ -84,14 +84,15 @@ View TidewellSettingsView::body(BuildContext& context) const {
             leadingButton("Clear Local App Blocking Data", [center] { center->clearLocalAppBlockingData(); })
                 .foregroundColor(systemRed())
                 .disabled(!center->canClearLocalAppBlockingData()),
-            caption(blocking ? "Local app blocking data can be cleared after the active block ends."
-                             : "Clears local app selections stored on this Mac. Website routines stay in Tidewell."),
+            formCaption(blocking
+                            ? "Local app blocking data can be cleared after the active block ends."
+                            : "Clears local app selections stored on this Mac. Website routines stay in Tidewell."),
         });
     std::vector<View> supportRows{
         leadingButton("Report Issue", [center] { center->reportIssue(); }),
         leadingButton("Quit Tidewell", [center] { center->quit(); }).disabled(!center->canQuit()),
     };
-    if (blocking) supportRows.push_back(caption("Quit is unavailable while Tidewell is actively blocking."));
+    if (blocking) supportRows.push_back(formCaption("Quit is unavailable while Tidewell is actively blocking."));
     const View support = Section("Support", std::move(supportRows));
 
     return Form({general, focus, updates, localAppBlocking, support})

@@ -2,10 +2,10 @@
 
 #include "blocking/NativeMessageFrame.h"
 #include "blocking/NativeMessagingBrowser.h"
+#include "platform/async/UseTuple.h"
 #include "platform/foundation/Overloaded.h"
 #include "platform/foundation/UnixSocketPeer.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -22,7 +22,7 @@ namespace {
 
 namespace asio = boost::asio;
 using Socket = asio::local::stream_protocol::socket;
-constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
+using platform::useTuple;
 
 struct Peer {
     explicit Peer(Socket connected) : socket(std::move(connected)) {}

@@ -3,11 +3,11 @@
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
+#include "platform/async/UseTuple.h"
 #include "platform/foundation/OwnedFile.h"
 #include "platform/ui/HtmlPage.h"
 
 #include <fmt/format.h>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -36,7 +36,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using asio::ip::tcp;
 
-constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto requestTimeout = std::chrono::seconds(30);
 constexpr std::size_t maximumHeaderSize = 8 * 1024;
 

@@ -1,8 +1,8 @@
 #include "platform/appkit/SingleInstance.h"
 
+#include "platform/async/UseTuple.h"
 #include "platform/foundation/UnixSocketPeer.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
@@ -19,7 +19,6 @@ namespace {
 namespace asio = boost::asio;
 using asio::local::stream_protocol;
 
-constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
 // A start hands its message over at once; a peer that holds the line open
 // must not hold a connection for ever.
 constexpr auto messageDeadline = std::chrono::seconds(5);

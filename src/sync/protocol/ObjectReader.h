@@ -30,6 +30,9 @@ struct KeyRule {
     std::string_view expected = {};
 };
 
+// The log lines that function results and failed queries carry.
+inline constexpr KeyRule log_lines_rule{"logLines", JsonShape::string_array, Presence::required, "LogLinesMessage"};
+
 // Reads the listed keys of an object in one pass: a value of the wrong shape
 // fails where it is met, other keys are skipped, and then the first missing
 // required key in the rules' order fails. Each slot points at the key's value,

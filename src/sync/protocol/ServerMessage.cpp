@@ -11,7 +11,6 @@ namespace {
 constexpr KeyRule request_id_rule{"requestId", JsonShape::u32, Presence::required};
 constexpr KeyRule success_rule{"success", JsonShape::boolean, Presence::required};
 constexpr KeyRule result_rule{"result", JsonShape::any, Presence::required};
-constexpr KeyRule log_lines_rule{"logLines", JsonShape::string_array, Presence::required, "LogLinesMessage"};
 // Present means error data, even when it is null.
 constexpr KeyRule error_data_rule{"errorData", JsonShape::any, Presence::optional_null_kept};
 constexpr KeyRule error_rule{"error", JsonShape::string, Presence::required};

@@ -8,7 +8,6 @@ namespace tidewell::sync {
 namespace {
 
 constexpr KeyRule query_id_rule{"queryId", JsonShape::u32, Presence::required, "QueryId"};
-constexpr KeyRule log_lines_rule{"logLines", JsonShape::string_array, Presence::required, "LogLinesMessage"};
 constexpr KeyRule journal_rule{"journal", JsonShape::string, Presence::optional};
 
 ProtocolResult<StateModification> read_updated(Json::object_t& object) {
