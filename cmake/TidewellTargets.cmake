@@ -10,8 +10,16 @@ if(TIDEWELL_SANITIZERS)
   add_compile_options(-fsanitize=${_tidewell_sanitize} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_tidewell_sanitize})
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    # Sanitized tests run much faster with light optimisation.
-    add_compile_options(-O1)
+    # Sanitized tests run much faster with light optimisation. Line tables are
+    # all a sanitizer's report needs to name file and line; full debug
+    # information only slows compiling and linking.
+    add_compile_options(-O1 -g1)
+    if(NOT "thread" IN_LIST TIDEWELL_SANITIZERS)
+      # Every test case starts its executable anew, and a position-independent
+      # one spends most of its start applying millions of relocations.
+      # ThreadSanitizer wants position-independent executables.
+      add_link_options(-no-pie)
+    endif()
   endif()
 endif()
 
