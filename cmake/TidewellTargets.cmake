@@ -52,6 +52,20 @@ function(tidewell_library name)
   endif()
 endfunction()
 
+# tidewell_test_compile_options(<target>)
+# What the test executables, and the headers they precompile together, are
+# compiled with beyond the libraries' flags.
+function(tidewell_test_compile_options target)
+  # GLib's flags bring -pthread to some test executables; a precompiled header
+  # serves only units whose flags define the same macros.
+  target_compile_options(${target} PRIVATE -pthread)
+  if(TIDEWELL_SANITIZERS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # The tests' own code gains nothing from the libraries' light
+    # optimisation, and unoptimised it compiles in two thirds of the time.
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # tidewell_test(<name> DIRECTORY <dir under tests> [EXCLUDE <subdirs>...] [DEPENDS <targets>...])
 # One GoogleTest executable per subsystem; each test case is its own CTest entry.
 # EXCLUDE leaves out subfolders whose tests need a harness of their own.
@@ -67,16 +81,9 @@ function(tidewell_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main tidewell_flags)
-  # A test file spends most of its compile time in these headers; each
-  # executable parses them once.
-  target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <boost/asio/awaitable.hpp>
-                            <boost/asio/io_context.hpp> <nlohmann/json.hpp>)
+  target_precompile_headers(${name} REUSE_FROM tidewell_test_headers)
   tidewell_unity_batches(${name})
-  if(TIDEWELL_SANITIZERS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    # The tests' own code gains nothing from the libraries' light
-    # optimisation, and unoptimised it compiles in two thirds of the time.
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  tidewell_test_compile_options(${name})
   set(environment "TZ=UTC;LC_ALL=C.UTF-8")
   if("thread" IN_LIST TIDEWELL_SANITIZERS)
     # In each test's own environment, so that every way of running it agrees.
