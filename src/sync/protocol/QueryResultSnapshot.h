@@ -13,9 +13,9 @@ namespace tidewell::sync {
 // subscribers. It never changes once built: each change yields a new snapshot
 // that shares every unchanged result with the old one, so copying or
 // publishing a snapshot copies no results, and any thread may read it.
-class QueryResults final {
+class QueryResultSnapshot final {
 public:
-    QueryResults();
+    QueryResultSnapshot();
 
     // The result that `subscriber` sees: none when it is not live, or when its
     // query has no result yet. The result stays valid after the snapshot goes.
@@ -24,15 +24,15 @@ public:
     // The live subscribers in ascending order.
     std::span<const SubscriberId> subscribers() const;
 
-    QueryResults with_result(QueryId query, FunctionResult result) const;
-    QueryResults without_result(QueryId query) const;
-    QueryResults with_subscriber(SubscriberId subscriber) const;
-    QueryResults without_subscriber(SubscriberId subscriber) const;
+    QueryResultSnapshot with_result(QueryId query, FunctionResult result) const;
+    QueryResultSnapshot without_result(QueryId query) const;
+    QueryResultSnapshot with_subscriber(SubscriberId subscriber) const;
+    QueryResultSnapshot without_subscriber(SubscriberId subscriber) const;
 
 private:
     struct Storage;
 
-    explicit QueryResults(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+    explicit QueryResultSnapshot(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
 
     std::shared_ptr<const Storage> storage_;
 };

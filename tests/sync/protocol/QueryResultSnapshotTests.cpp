@@ -1,4 +1,4 @@
-#include "sync/protocol/QueryResults.h"
+#include "sync/protocol/QueryResultSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +15,31 @@ FunctionResult value_result(double number) {
     return Value::float64(number);
 }
 
-TEST(QueryResults, GetAnswersOnlyForLiveSubscribersWhoseQueryHasAResult) {
+TEST(QueryResultSnapshot, GetAnswersOnlyForLiveSubscribersWhoseQueryHasAResult) {
     const SubscriberId watcher{first_query, 0};
     const SubscriberId removed{first_query, 1};
     const SubscriberId waiting{second_query, 0};
-    const QueryResults results = QueryResults()
-                                     .with_subscriber(watcher)
-                                     .with_subscriber(removed)
-                                     .with_subscriber(waiting)
-                                     .with_result(first_query, value_result(1))
-                                     .without_subscriber(removed);
+    const QueryResultSnapshot results = QueryResultSnapshot()
+                                            .with_subscriber(watcher)
+                                            .with_subscriber(removed)
+                                            .with_subscriber(waiting)
+                                            .with_result(first_query, value_result(1))
+                                            .without_subscriber(removed);
 
     ASSERT_NE(results.get(watcher), nullptr);
     EXPECT_EQ(*results.get(watcher), value_result(1));
     EXPECT_EQ(results.get(removed), nullptr);  // its query still has a result
     EXPECT_EQ(results.get(waiting), nullptr);  // no result yet
     EXPECT_EQ(results.get({QueryId{9}, 0}), nullptr);
-    EXPECT_EQ(QueryResults().get(watcher), nullptr);
+    EXPECT_EQ(QueryResultSnapshot().get(watcher), nullptr);
 }
 
-TEST(QueryResults, ResultsReplaceAndRemoveByQuery) {
+TEST(QueryResultSnapshot, ResultsReplaceAndRemoveByQuery) {
     const SubscriberId watcher{first_query, 0};
-    const QueryResults failed = QueryResults()
-                                    .with_subscriber(watcher)
-                                    .with_result(first_query, value_result(1))
-                                    .with_result(first_query, ErrorMessage{"boom"});
+    const QueryResultSnapshot failed = QueryResultSnapshot()
+                                           .with_subscriber(watcher)
+                                           .with_result(first_query, value_result(1))
+                                           .with_result(first_query, ErrorMessage{"boom"});
     EXPECT_EQ(*failed.get(watcher), FunctionResult(ErrorMessage{"boom"}));
 
     const ConvexError application_error{"denied", Value::from("why")};
@@ -48,17 +48,17 @@ TEST(QueryResults, ResultsReplaceAndRemoveByQuery) {
     EXPECT_EQ(failed.without_result(second_query).get(watcher), failed.get(watcher));
 }
 
-TEST(QueryResults, ASnapshotNeverChangesAndSharesUnchangedResults) {
+TEST(QueryResultSnapshot, ASnapshotNeverChangesAndSharesUnchangedResults) {
     const SubscriberId watcher{first_query, 0};
     const SubscriberId other{second_query, 0};
-    const QueryResults before = QueryResults()
-                                    .with_subscriber(watcher)
-                                    .with_subscriber(other)
-                                    .with_result(first_query, value_result(1))
-                                    .with_result(second_query, value_result(2));
-    const QueryResults copy = before;
+    const QueryResultSnapshot before = QueryResultSnapshot()
+                                           .with_subscriber(watcher)
+                                           .with_subscriber(other)
+                                           .with_result(first_query, value_result(1))
+                                           .with_result(second_query, value_result(2));
+    const QueryResultSnapshot copy = before;
 
-    const QueryResults after = before.with_result(second_query, value_result(3)).without_subscriber(watcher);
+    const QueryResultSnapshot after = before.with_result(second_query, value_result(3)).without_subscriber(watcher);
 
     EXPECT_EQ(*before.get(other), value_result(2));
     EXPECT_EQ(*before.get(watcher), value_result(1));
@@ -69,12 +69,12 @@ TEST(QueryResults, ASnapshotNeverChangesAndSharesUnchangedResults) {
     EXPECT_EQ(copy.get(other), before.get(other));
 }
 
-TEST(QueryResults, SubscribersWalkInOrderFromEitherEnd) {
-    const QueryResults results = QueryResults()
-                                     .with_subscriber({second_query, 0})
-                                     .with_subscriber({first_query, 7})
-                                     .with_subscriber({first_query, 2})
-                                     .with_subscriber({first_query, 2});  // already live
+TEST(QueryResultSnapshot, SubscribersWalkInOrderFromEitherEnd) {
+    const QueryResultSnapshot results = QueryResultSnapshot()
+                                            .with_subscriber({second_query, 0})
+                                            .with_subscriber({first_query, 7})
+                                            .with_subscriber({first_query, 2})
+                                            .with_subscriber({first_query, 2});  // already live
     const std::vector<SubscriberId> ascending = {{first_query, 2}, {first_query, 7}, {second_query, 0}};
     EXPECT_EQ(std::vector(results.subscribers().begin(), results.subscribers().end()), ascending);
     const auto descending = results.subscribers() | std::views::reverse;
