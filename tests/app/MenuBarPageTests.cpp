@@ -41,10 +41,6 @@ protected:
     static std::string stripShows(std::string_view text) {
         return fmt::format("document.getElementById('tw-status-item')?.innerText.trim() === {}", js(text));
     }
-    static std::string isShown(std::string_view identifier, bool shown) {
-        return fmt::format("document.getElementById({}).checkVisibility({{opacityProperty: true}}) === {}",
-                           js(identifier), shown ? "true" : "false");
-    }
     static std::string isDisabled(std::string_view entry, bool disabled) {
         return fmt::format(
             "[...document.querySelectorAll('#tw-menu button')].find((b) => b.innerText.trim() === {})?.disabled === {}",

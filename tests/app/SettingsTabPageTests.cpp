@@ -92,20 +92,10 @@ protected:
         co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(metrics));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
         co_await tab.click("#tw-status-item");
-        const std::string settingsShown = shows("Session") + " && " + shows("Update user settings");
-        // The program refuses a press on a control whose meaning changed in a render the page had not shown yet;
-        // a person then clicks again, and so does this.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            co_await clickButton(tab, "Settings");
-            const std::string shownWithin =
-                "new Promise((resolve) => { const until = Date.now() + 5000; const check = "
-                "() => { if (" +
-                settingsShown +
-                ") return resolve(true); if (Date.now() > until) return resolve(false); "
-                "setTimeout(check, 50); }; check(); })";
-            if ((co_await tab.evaluate(shownWithin)).get<bool>()) break;
-        }
-        co_await tab.waitFor(settingsShown);
+        // The closed popover's buttons are in the page too, unseen: a click aimed at one lands on what lies there.
+        co_await tab.waitFor(isShown("tw-popover", true));
+        co_await clickButton(tab, "Settings");
+        co_await tab.waitFor(shows("Session") + " && " + shows("Update user settings"));
         co_return tab;
     }
     // Clicks the button as a pointer would, found again by its stable node id

@@ -88,15 +88,35 @@ Expansion contentExpansion(const Node& node) {
                       node.content);
 }
 
+namespace {
+
+// A fixed length or an unlimited one ends the cap from inside; a finite maximum sets it.
+std::optional<double> capInside(const std::optional<double>& inner, const std::optional<double>& fixed,
+                                const std::optional<double>& maximum) {
+    if (fixed || maximum == infinity) return std::nullopt;
+    return maximum ? maximum : inner;
+}
+
+std::optional<double> widened(const std::optional<double>& cap, double insets) {
+    return cap ? std::optional(*cap + insets) : std::nullopt;
+}
+
+}  // namespace
+
 void applyLayoutModifier(const Modifier& modifier, Expansion& expansion) {
     if (const auto* frame = std::get_if<Frame>(&modifier)) {
         if (frame->width) expansion.horizontal = false;
         if (frame->height) expansion.vertical = false;
         if (frame->maxWidth == infinity) expansion.horizontal = true;
         if (frame->maxHeight == infinity) expansion.vertical = true;
+        expansion.maxWidth = capInside(expansion.maxWidth, frame->width, frame->maxWidth);
+        expansion.maxHeight = capInside(expansion.maxHeight, frame->height, frame->maxHeight);
     } else if (const auto* fixed = std::get_if<FixedSize>(&modifier)) {
         if (fixed->horizontal) expansion.horizontal = false;
         if (fixed->vertical) expansion.vertical = false;
+    } else if (const auto* padding = std::get_if<Padding>(&modifier)) {
+        expansion.maxWidth = widened(expansion.maxWidth, padding->insets.leading + padding->insets.trailing);
+        expansion.maxHeight = widened(expansion.maxHeight, padding->insets.top + padding->insets.bottom);
     }
 }
 
@@ -106,21 +126,10 @@ Expansion expansionOf(const Node& node) {
     return expansion;
 }
 
-namespace {
-
-// Whether the view's outermost modifier is a frame that caps its growth along
-// an axis. Stretched, such a view would stop at the cap at the start of its
-// room; filling the room up to the cap instead lets the parent align it. Along
-// its stack's axis it starts from its content, so a stack only as long as its
+// Stretched, a capped view would stop at its cap at the start of its room;
+// filling the room up to the cap instead lets the parent align it. Along its
+// stack's axis it starts from its content, so a stack only as long as its
 // content still gives it its content's length, up to the cap.
-bool isCapped(const Node& node, std::optional<double> Frame::*bound) {
-    if (node.modifiers.empty()) return false;
-    const auto* frame = std::get_if<Frame>(&node.modifiers.back());
-    return frame && frame->*bound && *(frame->*bound) != infinity;
-}
-
-}  // namespace
-
 std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansion) {
     if (const auto* spacer = node.as<kind::Spacer>())
         return fmt::format("flex:1 1 0;min-{}:{}px;", axis == ParentAxis::row ? "width" : "height",
@@ -130,19 +139,18 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
     std::string style;
     switch (axis) {
         case ParentAxis::column:
-            if (expansion.horizontal) style += isCapped(node, &Frame::maxWidth) ? "width:100%;" : "align-self:stretch;";
+            if (expansion.horizontal) style += expansion.maxWidth ? "width:100%;" : "align-self:stretch;";
             if (expansion.vertical)
-                style += isCapped(node, &Frame::maxHeight) ? "flex:1 1 auto;min-height:0;" : "flex:1 1 0;min-height:0;";
+                style += expansion.maxHeight ? "flex:1 1 auto;min-height:0;" : "flex:1 1 0;min-height:0;";
             break;
         case ParentAxis::row:
             if (expansion.horizontal)
-                style += isCapped(node, &Frame::maxWidth) ? "flex:1 1 auto;min-width:0;" : "flex:1 1 0;min-width:0;";
-            if (expansion.vertical) style += isCapped(node, &Frame::maxHeight) ? "height:100%;" : "align-self:stretch;";
+                style += expansion.maxWidth ? "flex:1 1 auto;min-width:0;" : "flex:1 1 0;min-width:0;";
+            if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::layered:
-            if (expansion.horizontal)
-                style += isCapped(node, &Frame::maxWidth) ? "width:100%;" : "justify-self:stretch;";
-            if (expansion.vertical) style += isCapped(node, &Frame::maxHeight) ? "height:100%;" : "align-self:stretch;";
+            if (expansion.horizontal) style += expansion.maxWidth ? "width:100%;" : "justify-self:stretch;";
+            if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::flow:
             style += "flex:none;";
@@ -153,8 +161,17 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
 
 std::string wrappedPlacementStyle(Expansion expansion) {
     std::string style;
-    if (expansion.horizontal) style += "align-self:stretch;";
+    if (expansion.horizontal) style += expansion.maxWidth ? "width:100%;" : "align-self:stretch;";
     if (expansion.vertical) style += "flex:1 1 auto;min-height:0;";
+    return style;
+}
+
+std::string capStyle(const Expansion& expansion) {
+    std::string style;
+    if (expansion.horizontal && expansion.maxWidth)
+        style += fmt::format("max-width:{}px;", cssNumber(*expansion.maxWidth));
+    if (expansion.vertical && expansion.maxHeight)
+        style += fmt::format("max-height:{}px;", cssNumber(*expansion.maxHeight));
     return style;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Modifier.h"
 #include "platform/ui/Node.h"
 
+#include <optional>
 #include <string>
 
 namespace tidewell::platform::ui {
@@ -20,13 +21,17 @@ enum class ParentAxis { column, row, layered, flow };
 struct Expansion {
     bool horizontal = false;
     bool vertical = false;
+    // The most the view takes along an axis it expands on, where a frame
+    // inside caps it (and padding around that frame adds to the cap).
+    std::optional<double> maxWidth = std::nullopt;
+    std::optional<double> maxHeight = std::nullopt;
 
     bool operator==(const Expansion&) const = default;
 };
 
 // What the content of a node takes, before its own modifiers.
 Expansion contentExpansion(const Node& node);
-// How a frame or a fixed size changes what the view inside takes.
+// How a frame, a fixed size or padding changes what the view inside takes.
 void applyLayoutModifier(const Modifier& modifier, Expansion& expansion);
 // What the node takes with all its modifiers, as its parent sees it.
 Expansion expansionOf(const Node& node);
@@ -37,6 +42,8 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
 // The style that places a wrapper's only element: it fills the wrapper along
 // the axes it expands on, and the wrapper starts from its content's length.
 std::string wrappedPlacementStyle(Expansion expansion);
+// The bounds a wrapper carries so that it takes no more than the capped view it holds.
+std::string capStyle(const Expansion& expansion);
 // The style of a frame's wrapper: its lengths and how it aligns its content.
 std::string frameStyle(const Frame& frame);
 // The style of a stack's element: spacing and cross-axis alignment.

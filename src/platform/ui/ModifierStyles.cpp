@@ -93,10 +93,11 @@ void describe(HtmlElement& element, const Node& node) {
 
 }  // namespace
 
-HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion) {
+HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion, const Expansion& outside) {
     inner.style += wrappedPlacementStyle(expansion);
     HtmlElement wrapper;
     wrapper.addClass("tw-w");
+    wrapper.style = capStyle(outside);
     wrapper.body = inner.html();
     return wrapper;
 }
@@ -145,15 +146,22 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
     for (const auto& attachment : node.attachments)
         if (attachment.modifier == index) attached = attachment.node.get();
     if (const auto* padding = std::get_if<Padding>(&modifier)) {
-        HtmlElement wrapper = wrap(std::move(element), expansion);
+        const Expansion inside = expansion;
+        applyLayoutModifier(modifier, expansion);
+        HtmlElement wrapper = wrap(std::move(element), inside, expansion);
         wrapper.style += fmt::format("padding:{}px {}px {}px {}px;", cssNumber(padding->insets.top),
                                      cssNumber(padding->insets.trailing), cssNumber(padding->insets.bottom),
                                      cssNumber(padding->insets.leading));
         return wrapper;
     }
     if (const auto* frame = std::get_if<Frame>(&modifier)) {
-        HtmlElement wrapper = wrap(std::move(element), expansion);
+        const Expansion inside = expansion;
         applyLayoutModifier(modifier, expansion);
+        // The frame's own bounds are in its style; it carries only a cap from inside.
+        Expansion carried = expansion;
+        if (frame->maxWidth) carried.maxWidth.reset();
+        if (frame->maxHeight) carried.maxHeight.reset();
+        HtmlElement wrapper = wrap(std::move(element), inside, carried);
         wrapper.style += frameStyle(*frame);
         return wrapper;
     }

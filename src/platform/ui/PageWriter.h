@@ -60,7 +60,12 @@ private:
 
     // Modifiers.
     HtmlElement apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion);
-    HtmlElement wrap(HtmlElement inner, const Expansion& expansion);
+    // Puts the element, of `expansion`, in a wrapper of its own that takes no
+    // more than `outside` allows (what the view takes once wrapped).
+    HtmlElement wrap(HtmlElement inner, const Expansion& expansion, const Expansion& outside);
+    HtmlElement wrap(HtmlElement inner, const Expansion& expansion) {
+        return wrap(std::move(inner), expansion, expansion);
+    }
     HtmlElement transformed(HtmlElement element, const Expansion& expansion, const std::string& transform);
     HtmlElement layer(const Layer& layer, const Node* drawn, HtmlElement element, const Expansion& expansion,
                       ColorScheme scheme, bool behind);

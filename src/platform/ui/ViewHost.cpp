@@ -9,6 +9,8 @@
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
+
 namespace tidewell::platform::ui {
 
 namespace {
@@ -16,6 +18,10 @@ namespace {
 // Hooks that change state trigger another render; a view that does so on every
 // render would otherwise never let the host settle.
 constexpr int maximumRenderPasses = 16;
+// How far back a page's view of a control can be checked: a press from a page
+// that has fallen further behind is refused.
+constexpr std::size_t rememberedMeanings = 16;
+constexpr std::uint64_t rendersToRememberAGoneControl = 64;
 
 }  // namespace
 
@@ -204,17 +210,23 @@ bool isHitTestable(const Node& node) {
 }  // namespace
 
 void ViewHost::recordMeanings() {
+    const auto record = [&](std::deque<Meaning>& history, std::optional<std::string> meaning) {
+        if (!history.empty() && history.back().text == meaning) return;
+        history.push_back(Meaning{std::move(meaning), renderVersion_});
+        if (history.size() > rememberedMeanings) history.pop_front();
+    };
     std::set<std::string, std::less<>> shown;
     for (const auto* node : tree_->findAll([](const Node& candidate) { return candidate.isInteractive(); })) {
         shown.insert(node->path);
-        std::string meaning = meaningOf(*node);
-        const auto known = meanings_.find(node->path);
-        if (known == meanings_.end())
-            meanings_.emplace(node->path, Meaning{std::move(meaning), renderVersion_});
-        else if (known->second.text != meaning)
-            known->second = Meaning{std::move(meaning), renderVersion_};
+        record(meanings_[node->path], meaningOf(*node));
     }
-    std::erase_if(meanings_, [&](const auto& entry) { return !shown.contains(entry.first); });
+    for (auto entry = meanings_.begin(); entry != meanings_.end();) {
+        auto& history = entry->second;
+        if (!shown.contains(entry->first)) record(history, std::nullopt);
+        const bool longGone =
+            !history.back().text && renderVersion_ - history.back().since > rendersToRememberAGoneControl;
+        entry = longGone ? meanings_.erase(entry) : std::next(entry);
+    }
 }
 
 const Node* ViewHost::node(std::string_view id) {
@@ -224,7 +236,12 @@ const Node* ViewHost::node(std::string_view id) {
 bool ViewHost::hasChangedMeaning(std::string_view id, std::uint64_t seenVersion) {
     tree();
     const auto known = meanings_.find(id);
-    return known == meanings_.end() || known->second.since > seenVersion;
+    if (known == meanings_.end() || !known->second.back().text) return true;
+    const auto& history = known->second;
+    // The meaning the page saw: the latest one recorded at or before its render.
+    const auto seen = std::find_if(history.rbegin(), history.rend(),
+                                   [&](const Meaning& meaning) { return meaning.since <= seenVersion; });
+    return seen == history.rend() || seen->text != history.back().text;
 }
 
 InteractionOutcome ViewHost::perform(std::string_view id, std::uint64_t seenVersion, const Interaction& interaction) {

@@ -13,8 +13,10 @@
 #include <boost/asio/cancellation_signal.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -86,8 +88,9 @@ public:
     const Node* node(std::string_view id);
     // Counts renders; a tree once shown is never rendered under the same number again.
     std::uint64_t renderVersion() const { return renderVersion_; }
-    // Whether the node at `id` is missing now, or was not the same kind of
-    // control with the same label in every render since `seenVersion`.
+    // Whether the node at `id` is missing now, or is not the same kind of
+    // control with the same label as in the render `seenVersion`. Renders in
+    // between do not count: one the page never showed may have rebuilt it.
     bool hasChangedMeaning(std::string_view id, std::uint64_t seenVersion);
     // Sends a key press to the enabled control that holds its shortcut, if any,
     // within the sheet or alert on top; answers whether one took it.
@@ -128,11 +131,13 @@ private:
     std::map<std::string, std::any> lastChangeValues_;
     std::map<std::string, RunningTask> runningTasks_;
     std::uint64_t renderVersion_ = 0;
+    // What the control at a path meant from a render on; none while no control was there.
     struct Meaning {
-        std::string text;
+        std::optional<std::string> text;
         std::uint64_t since = 0;
     };
-    std::map<std::string, Meaning, std::less<>> meanings_;
+    // The latest meanings of each path, oldest first.
+    std::map<std::string, std::deque<Meaning>, std::less<>> meanings_;
     Cancellable timelineWakeUp_;
     std::vector<Cancellable> observations_;
 };

@@ -39,6 +39,11 @@ protected:
     void deliver(std::optional<FocusSession> value) { components.focusClient->sessionQueries.back()->deliver(value); }
 
     static std::string js(std::string_view text) { return nlohmann::json(text).dump(); }
+    // Whether the page shows the element with that identifier: the closed popover and menu stay in the page, unseen.
+    static std::string isShown(std::string_view identifier, bool shown) {
+        return "document.getElementById(" + js(identifier) +
+               ").checkVisibility({opacityProperty: true}) === " + (shown ? "true" : "false");
+    }
 
     platform::MainActor mainActor;
     platform::ManualClock clock{startOfTest};

@@ -263,6 +263,45 @@ TEST_F(ServedPageTest, ACappedScrollViewInAColumnAsTallAsItsContentTakesItsConte
     }());
 }
 
+// Bars capped at 360 points inside their padding, in a column 600 points wide, as the popover's tab bar.
+struct CappedBars {
+    ui::View body() const {
+        using namespace ui;
+        const auto bar = [](std::string id) {
+            return View(Color::rgb(0, 0, 1))
+                .frame(Frame::fixed(std::nullopt, 20))
+                .frame(Frame::flexible().withMaxWidth(360))
+                .identifier(std::move(id))
+                .padding(EdgeInsets{0, 20, 0, 20});
+        };
+        return VStack({bar("centred").frame(Frame::flexible(Alignment::bottom()).withMaxWidth(infinity)),
+                       bar("leading").frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)),
+                       VStack({bar("in a trailing column")}, HorizontalAlignment::trailing)
+                           .frame(Frame::flexible().withMaxWidth(infinity)),
+                       ZStack({bar("in layers")}, Alignment::bottom())},
+                      HorizontalAlignment::leading, 0)
+            .frame(Frame::fixed(600, std::nullopt, Alignment::topLeading()))
+            .identifier("column");
+    }
+};
+
+TEST_F(ServedPageTest, ACappedViewInAWiderContainerIsPlacedByTheContainersAlignment) {
+    const auto bars = ui::ViewHost::create(CappedBars{}, mainActor, clock);
+    server->serve("bars", std::make_shared<ServedWindow>(bars, "Bars", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("bars"));
+        co_await tab.waitFor("document.getElementById('in layers') !== null");
+        const auto boxes = co_await tab.evaluate(
+            "Object.fromEntries(['centred', 'leading', 'in a trailing column', 'in layers'].map((id) => { "
+            "const box = document.getElementById(id).getBoundingClientRect(); "
+            "const root = document.getElementById('column').getBoundingClientRect(); "
+            "return [id, [box.left - root.left, box.width]]; }))");
+        EXPECT_EQ(boxes, nlohmann::json::parse(
+                             R"({"centred": [120, 360], "leading": [20, 360], "in a trailing column": [220, 360],
+                                 "in layers": [120, 360]})"));
+    }());
+}
+
 TEST_F(ServedPageTest, AWrongSecretHostOrOriginIsRefused) {
     const auto otherHost = ui::ViewHost::create(FocusScreen{std::make_shared<FocusSession>()}, mainActor, clock);
     const auto otherSite = PageServer::start(mainActor, logger());

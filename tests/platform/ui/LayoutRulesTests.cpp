@@ -56,9 +56,22 @@ TEST_F(LayoutRulesTest, PlacesAViewInItsParentByWhatItTakesAlongEachAxis) {
          "width:100%;flex:1 1 0;min-height:0;"},
         {"a capped shape in a row", Rectangle().fill(Color::black()).frame(Frame::flexible().withMaxHeight(40)),
          ParentAxis::row, "flex:1 1 0;min-width:0;height:100%;"},
-        {"a shape capped further in",
+        {"a shape capped inside its padding, aligned by the layers",
          Rectangle().fill(Color::black()).frame(Frame::flexible().withMaxWidth(300)).padding(4), ParentAxis::layered,
-         "justify-self:stretch;align-self:stretch;"},
+         "width:100%;align-self:stretch;"},
+        {"a shape capped inside its padding and background, aligned by its column",
+         Rectangle()
+             .fill(Color::black())
+             .frame(Frame::flexible().withMaxWidth(300))
+             .padding(4)
+             .background(Color::black()),
+         ParentAxis::column, "width:100%;flex:1 1 0;min-height:0;"},
+        {"a capped shape in a frame of unlimited width fills it",
+         Rectangle()
+             .fill(Color::black())
+             .frame(Frame::flexible().withMaxWidth(300))
+             .frame(Frame::flexible().withMaxWidth(infinity)),
+         ParentAxis::column, "align-self:stretch;flex:1 1 0;min-height:0;"},
         {"shape of fixed width in a row", Rectangle().fill(Color::black()).frame(Frame::fixed(10, std::nullopt)),
          ParentAxis::row, "align-self:stretch;"},
         {"shape of fixed size", Rectangle().fill(Color::black()).fixedSize(), ParentAxis::column, ""},

@@ -58,6 +58,39 @@ TEST_F(ViewHostInteractionTest, AnEventFromAPageReachesTheNodeItSawAndNoOther) {
     EXPECT_EQ(pressed, (std::vector<std::string>{"Cancel", "Cancel", "Stop focusing"}));
 }
 
+// A tab bar that a render the page never showed took away or relabelled, and the next render put back as it was.
+TEST_F(ViewHostInteractionTest, AButtonRebuiltAsThePageShowedItTakesThePressAimedAtIt) {
+    struct TabBar {
+        Binding<std::string> title;
+        std::vector<std::string>* pressed;
+        View body() const {
+            const std::string shown = title.get();
+            return VStack({Text("Tidewell"),
+                           shown.empty() ? View(Text("Loading"))
+                                         : View(Button(shown, [log = pressed, shown] { log->push_back(shown); }))});
+        }
+    };
+    for (const std::string between : {"", "Stop"}) {
+        SCOPED_TRACE("in between: \"" + between + "\"");
+        auto title = Binding<std::string>::owning("Settings");
+        std::vector<std::string> pressed;
+        const auto shown = host(TabBar{title, &pressed});
+        const std::string id = idOf<kind::Button>(shown);
+        const auto seen = shown->renderVersion();
+
+        for (const std::string& now : {between, std::string("Settings")}) {
+            title.set(now);
+            shown->setLocale("en_GB");  // any change renders again
+            shown->tree();
+        }
+        ASSERT_GT(shown->renderVersion(), seen + 1);
+
+        EXPECT_FALSE(shown->hasChangedMeaning(id, seen));
+        EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
+        EXPECT_EQ(pressed, std::vector<std::string>{"Settings"});
+    }
+}
+
 TEST_F(ViewHostInteractionTest, AToggleTakesTheValueItIsSentSoARepeatedEventCannotFlipItBack) {
     auto isOn = Binding<bool>::owning(false);
     auto expanded = Binding<bool>::owning(false);
