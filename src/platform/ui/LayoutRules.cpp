@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/HtmlElement.h"
 
@@ -119,6 +121,14 @@ bool isCapped(const Node& node, std::optional<double> Frame::*bound) {
     return frame && frame->*bound && *(frame->*bound) != infinity;
 }
 
+// Whether the view keeps its ideal width, so a row squeezes its other children instead.
+bool isFixedHorizontally(const Node& node) {
+    return std::ranges::any_of(node.modifiers, [](const Modifier& modifier) {
+        const auto* fixed = std::get_if<FixedSize>(&modifier);
+        return fixed && fixed->horizontal;
+    });
+}
+
 }  // namespace
 
 std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansion) {
@@ -135,6 +145,7 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
                 style += isCapped(node, &Frame::maxHeight) ? "flex:1 1 auto;min-height:0;" : "flex:1 1 0;min-height:0;";
             break;
         case ParentAxis::row:
+            if (isFixedHorizontally(node)) style += "flex-shrink:0;";
             if (expansion.horizontal)
                 style += isCapped(node, &Frame::maxWidth) ? "flex:1 1 auto;min-width:0;" : "flex:1 1 0;min-width:0;";
             if (expansion.vertical) style += isCapped(node, &Frame::maxHeight) ? "height:100%;" : "align-self:stretch;";
