@@ -95,9 +95,11 @@ View SettingsTab::accountCard() const {
                             .fixedSize(false, true)},
                        HorizontalAlignment::leading, 3),
                 Spacer(8),
+                // Its ideal width: a narrow row wraps the texts beside it, never the button's words.
                 Button("Open web", "arrow.up.right.square",
                        [tab = *this] { tab.openWebDestination(TidewellWebDestination::userSettings()); })
-                    .modifier(tidewellPrimaryButton())},
+                    .modifier(tidewellPrimaryButton())
+                    .fixedSize(true, false)},
                VerticalAlignment::center, 12);
     return settingsSection(
         "Account", VStack({name ? accountValueRow("Name", *name) : View{},

@@ -38,14 +38,17 @@ public:
     }
 };
 
-// Does not read the enabled state: a disabled secondary button keeps its colours.
+// A disabled secondary button keeps its colours and is dimmed as a whole, the
+// way the platform shows a disabled control; it never draws pressed.
 class TidewellSecondaryButtonStyle final : public ButtonStyle {
 public:
-    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues&) const override {
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
         return tidewellButtonBody(configuration.label, tidewellForeground(), tidewellBackground())
             .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1}))
             .contentShape(RoundedRectangle(6))
-            .opacity(configuration.isPressed ? 0.78 : 1.0);
+            .opacity(!environment.isEnabled    ? disabledControlOpacity
+                     : configuration.isPressed ? 0.78
+                                               : 1.0);
     }
 };
 

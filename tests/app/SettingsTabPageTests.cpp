@@ -179,6 +179,24 @@ TEST_F(SettingsTabPageTest, WhileBlockingBothButtonsRefuseAndAForgedPressChanges
     EXPECT_EQ(lastAppliedDomains(), std::vector<std::string>{"a.example"});
 }
 
+TEST_F(SettingsTabPageTest, OpenWebStaysOnOneLineWithinThePopoversWidth) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettings();
+        co_await tab.waitUntilSettled();
+        // One line box per line the words take.
+        const auto layout = co_await tab.evaluate("(() => { const button = " + buttonNamed("Open web") + R"js(;
+              const walker = document.createTreeWalker(button, NodeFilter.SHOW_TEXT);
+              while (walker.nextNode() && !walker.currentNode.data.includes('Open web')) {}
+              const words = document.createRange();
+              words.selectNodeContents(walker.currentNode);
+              const box = button.getBoundingClientRect();
+              const popover = document.getElementById('tw-popover').getBoundingClientRect();
+              return [words.getClientRects().length, box.right <= popover.right, popover.width];
+            })())js");
+        EXPECT_EQ(layout, nlohmann::json::array({1, true, 560}));
+    }());
+}
+
 TEST_F(SettingsTabPageTest, ALocalBuildOpensTheAdminPanelAndAFocusPreviewShowsInTheStripForFiveSeconds) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openSettings();

@@ -2,6 +2,7 @@
 #include "app/SettingsTab.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/foundation/TimeZoneProvider.h"
+#include "platform/ui/ButtonStyle.h"
 #include "platform/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,11 @@ protected:
         return pressed;
     }
     std::string helpOf(std::string_view text) { return button(text)->modifier<platform::ui::Help>()->text; }
+    // How much of itself the button draws: a disabled one is dimmed.
+    double drawnOpacity(std::string_view text) {
+        const auto* opacity = button(text)->children.front().modifier<platform::ui::Opacity>();
+        return opacity ? opacity->value : 1.0;
+    }
 };
 
 TEST_F(SettingsTabTest, AnUpdateCardLeadsOnlyWhileTheBuildIsNotCurrent) {
@@ -197,6 +203,8 @@ TEST_F(SettingsTabTest, SignOutAndQuitAreRefusedWhileTheMacBlocks) {
         const std::string quitHelp =
             blocking ? "Quit is unavailable while Tidewell is blocking or managing a routine break." : "Quit Tidewell";
         EXPECT_EQ(helpOf(quitHelp), quitHelp) << name;
+        for (const std::string_view shown : {std::string_view("Sign out"), std::string_view(quitHelp)})
+            EXPECT_EQ(drawnOpacity(shown), blocking ? platform::ui::disabledControlOpacity : 1.0) << name << shown;
         EXPECT_EQ(host->pressKey({.key = "q", .ctrl = true}), !blocking) << name << ": Ctrl-Q";
         EXPECT_EQ(quits, blocking ? 0 : 1) << name;
         EXPECT_EQ(press("Sign out"), !blocking) << name;

@@ -2,6 +2,7 @@
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ButtonStyle.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace tidewell {
 namespace {
@@ -75,7 +80,58 @@ TEST_F(TidewellDesignTest, PrimaryButtonDimsWhilePressedOnlyWhenEnabled) {
     EXPECT_EQ(body(shown, "Start focus").modifier<Opacity>()->value, 1.0);
 }
 
-TEST_F(TidewellDesignTest, SecondaryButtonKeepsItsColoursWhenDisabled) {
+TEST_F(TidewellDesignTest, EveryButtonLookShowsWhenItIsDisabled) {
+    struct Look {
+        std::string name;
+        std::function<View(bool disabled)> button;
+        // What the drawn body shows enabled, then disabled.
+        std::pair<std::optional<Color>, std::optional<Color>> fill;
+        std::pair<Color, Color> foreground;
+        std::pair<double, double> opacity;
+    };
+    const auto titled = [](ViewModifier look) {
+        return [look](bool disabled) { return View(Button("Sign out", [] {})).disabled(disabled).modifier(look); };
+    };
+    const Look looks[] = {
+        {"primary",
+         titled(tidewellPrimaryButton()),
+         {tidewellPrimary(), tidewellMuted()},
+         {tidewellPrimaryForeground(), tidewellMutedForeground()},
+         {1.0, 1.0}},
+        // Its colours stay; the whole button is dimmed instead.
+        {"secondary",
+         titled(tidewellSecondaryButton()),
+         {tidewellBackground(), tidewellBackground()},
+         {tidewellForeground(), tidewellForeground()},
+         {1.0, disabledControlOpacity}},
+        {"icon",
+         [](bool disabled) {
+             return View(Button(Image::system("xmark"), [] {}))
+                 .disabled(disabled)
+                 .modifier(tidewellIconButton(tidewellMutedForeground()));
+         },
+         {std::nullopt, std::nullopt},
+         {tidewellMutedForeground(), tidewellMutedForeground()},
+         {1.0, disabledControlOpacity}},
+    };
+    for (const auto& look : looks) {
+        for (const bool disabled : {false, true}) {
+            const auto shown = host(look.button(disabled));
+            const Node& drawn = shown->tree().find<kind::Button>()->children.front();
+            const Node* background = drawn.attached<Background>();
+            const std::optional<Color> fill =
+                background ? std::optional(background->as<kind::ShapeView>()->paint.fill) : std::nullopt;
+            const Opacity* opacity = drawn.modifier<Opacity>();
+            EXPECT_EQ(fill, disabled ? look.fill.second : look.fill.first) << look.name << disabled;
+            EXPECT_EQ(drawn.environment.foregroundColor, disabled ? look.foreground.second : look.foreground.first)
+                << look.name << disabled;
+            EXPECT_EQ(opacity ? opacity->value : 1.0, disabled ? look.opacity.second : look.opacity.first)
+                << look.name << disabled;
+        }
+    }
+}
+
+TEST_F(TidewellDesignTest, ASecondaryButtonDisabledByAnAncestorIsDimmedAndNeverDrawsPressed) {
     int presses = 0;
     const auto shown =
         host(VStack({Button("Sign out", [&] { ++presses; }), Button("Quit Tidewell", [&] { ++presses; })})
@@ -90,10 +146,11 @@ TEST_F(TidewellDesignTest, SecondaryButtonKeepsItsColoursWhenDisabled) {
         const auto& outline = drawn.attached<Overlay>()->as<kind::ShapeView>()->paint;
         EXPECT_EQ(outline.stroke, tidewellBorder());
         EXPECT_EQ(outline.strokeStyle.lineWidth, 1);
+        EXPECT_EQ(drawn.modifier<Opacity>()->value, disabledControlOpacity);
     }
     // A disabled button cannot be held down, so it never draws pressed.
     EXPECT_FALSE(shown->pressDown(button(shown, "Sign out")));
-    EXPECT_EQ(body(shown, "Sign out").modifier<Opacity>()->value, 1.0);
+    EXPECT_EQ(body(shown, "Sign out").modifier<Opacity>()->value, disabledControlOpacity);
     EXPECT_FALSE(shown->release(button(shown, "Sign out")));
     EXPECT_EQ(presses, 0);
 }

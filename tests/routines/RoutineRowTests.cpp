@@ -95,5 +95,38 @@ TEST_F(RoutineRowTest, EachThemedTitleTakesItsOwnCardColoursAndEveryOtherTheDefa
     }
 }
 
+// The surface and title colours a person sees on each appearance; the chart
+// roles change hue between them, so a themed card does too.
+TEST_F(RoutineRowTest, EachThemedCardShowsItsRolesColoursInBothAppearances) {
+    using ui::ColorScheme;
+    using ui::Rgba;
+    const struct {
+        std::string title;
+        ColorScheme appearance;
+        Rgba surface;
+        Rgba titleColor;
+    } cases[] = {
+        {"Rest Routine", ColorScheme::light, {0.2197, 0.7749, 0.9429, 1}, {0.113, 0.113, 0.113, 1}},
+        {"Rest Routine", ColorScheme::dark, {0.8789, 0.1304, 0.3561, 1}, {0.9085, 0.9085, 0.9085, 1}},
+        {"Workday Routine", ColorScheme::light, {0.1937, 0.7109, 0.4908, 1}, {1, 1, 1, 1}},
+        {"Workday Routine", ColorScheme::dark, {0.928, 0.7029, 0.1997, 1}, {0.0172, 0.0539, 0.0326, 1}},
+        {"Permanent Routine", ColorScheme::light, {0.8789, 0.1304, 0.3561, 1}, {1, 1, 1, 1}},
+        {"Permanent Routine", ColorScheme::dark, {0.1937, 0.7109, 0.4908, 1}, {1, 1, 1, 1}},
+        {"Deep Work", ColorScheme::light, {0.8715, 0.8286, 0.8753, 1}, {0.2955, 0.0836, 0.2995, 1}},
+        {"Deep Work", ColorScheme::dark, {0.2419, 0.1886, 0.2419, 1}, {0.9085, 0.9085, 0.9085, 1}},
+        {"Evenings", ColorScheme::light, {0.9737, 0.9737, 0.9737, 1}, {0.113, 0.113, 0.113, 1}},
+        {"Evenings", ColorScheme::dark, {0.1288, 0.1424, 0.1604, 1}, {0.9085, 0.9085, 0.9085, 1}},
+    };
+    for (const auto& testCase : cases) {
+        showRow(routineTitled(testCase.title), false);
+        const auto shownIn = testCase.appearance == ColorScheme::dark ? "dark" : "light";
+        EXPECT_EQ(cardBackground().as<kind::ShapeView>()->paint.fill->resolve(testCase.appearance), testCase.surface)
+            << testCase.title << " " << shownIn;
+        EXPECT_EQ(tree().findText(testCase.title)->environment.foregroundColor->resolve(testCase.appearance),
+                  testCase.titleColor)
+            << testCase.title << " " << shownIn;
+    }
+}
+
 }  // namespace
 }  // namespace tidewell::testing

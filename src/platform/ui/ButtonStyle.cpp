@@ -8,8 +8,8 @@ namespace {
 
 class PlainButtonStyle final : public ButtonStyle {
 public:
-    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues&) const override {
-        return configuration.label;
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
+        return environment.isEnabled ? configuration.label : configuration.label.opacity(disabledControlOpacity);
     }
 };
 
@@ -29,7 +29,7 @@ public:
         return configuration.label.padding(EdgeInsets{3, 10, 3, 10})
             .background(RoundedRectangle(5).fill(configuration.isPressed ? pressedFill : fill))
             .overlay(RoundedRectangle(5).stroke(border, {0.5}))
-            .opacity(environment.isEnabled ? 1 : 0.5);
+            .opacity(environment.isEnabled ? 1 : disabledControlOpacity);
     }
 };
 
@@ -40,7 +40,7 @@ public:
             return scheme == ColorScheme::dark ? Rgba{0.25, 0.61, 1, 1} : Rgba{0, 0.41, 0.85, 1};
         });
         return configuration.label.foregroundColor(environment.tint.value_or(link))
-            .opacity(!environment.isEnabled    ? 0.5
+            .opacity(!environment.isEnabled    ? disabledControlOpacity
                      : configuration.isPressed ? 0.7
                                                : 1);
     }

@@ -12,6 +12,9 @@ struct ButtonStyleConfiguration {
     bool isPressed = false;
 };
 
+// How much of itself a disabled control shows, in every look that dims one.
+inline constexpr double disabledControlOpacity = 0.5;
+
 // Draws every button inside the view it is set on, unless a style set closer
 // to the button replaces it. The enabled state comes from the environment.
 class ButtonStyle {
@@ -21,7 +24,7 @@ public:
                           const EnvironmentValues& environment) const = 0;
 };
 
-// No bezel and no press highlight: the label as it is.
+// No bezel and no press highlight: the label as it is, dimmed while disabled.
 std::shared_ptr<const ButtonStyle> plainButtonStyle();
 // The platform's push button: a light bezel with a hairline border.
 std::shared_ptr<const ButtonStyle> borderedButtonStyle();

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/HtmlElement.h"
 
@@ -126,6 +128,18 @@ Expansion expansionOf(const Node& node) {
     return expansion;
 }
 
+namespace {
+
+// Whether the view keeps its ideal width, so a row squeezes its other children instead.
+bool isFixedHorizontally(const Node& node) {
+    return std::ranges::any_of(node.modifiers, [](const Modifier& modifier) {
+        const auto* fixed = std::get_if<FixedSize>(&modifier);
+        return fixed && fixed->horizontal;
+    });
+}
+
+}  // namespace
+
 // Stretched, a capped view would stop at its cap at the start of its room;
 // filling the room up to the cap instead lets the parent align it. Along its
 // stack's axis it starts from its content, so a stack only as long as its
@@ -144,6 +158,7 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
                 style += expansion.maxHeight ? "flex:1 1 auto;min-height:0;" : "flex:1 1 0;min-height:0;";
             break;
         case ParentAxis::row:
+            if (isFixedHorizontally(node)) style += "flex-shrink:0;";
             if (expansion.horizontal)
                 style += expansion.maxWidth ? "flex:1 1 auto;min-width:0;" : "flex:1 1 0;min-width:0;";
             if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
