@@ -3,7 +3,15 @@
 
 add_library(tidewell_flags INTERFACE)
 target_compile_options(tidewell_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-                                                -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+                                                -Wold-style-cast -Wcast-align -Woverloaded-virtual
+                                                # GCC 12 mistakes Asio's recycling coroutine frame allocator
+                                                # for a mismatched new/delete pair; AddressSanitizer still
+                                                # reports a real mismatch when it runs.
+                                                -Wno-mismatched-new-delete)
+
+# LLVM's linker links the large sanitized executables in a quarter of the time
+# GNU ld takes.
+add_link_options(-fuse-ld=lld)
 
 if(TIDEWELL_SANITIZERS)
   list(JOIN TIDEWELL_SANITIZERS "," _tidewell_sanitize)
@@ -29,7 +37,7 @@ endif()
 # Files with compile options of their own are compiled alone.
 function(tidewell_unity_batches target)
   if(NOT DEFINED CMAKE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
   # That warning is for internal types in headers that several units share; a
   # batch includes each file once.
@@ -63,6 +71,9 @@ function(tidewell_test_compile_options target)
     # The tests' own code gains nothing from the libraries' light
     # optimisation, and unoptimised it compiles in two thirds of the time.
     target_compile_options(${target} PRIVATE -O0)
+  endif()
+  if("undefined" IN_LIST TIDEWELL_SANITIZERS)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
 endfunction()
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build lld pkg-config git clang-format
   clang libclang-rt-14-dev
   libboost1.81-dev libboost-url1.81-dev
   libssl-dev ca-certificates

@@ -52,8 +52,8 @@ public:
 
 private:
     View header() const {
-        const auto iconButton = [](std::string symbol, std::string tooltip, std::function<void()> action) {
-            return Button(Image::system(std::move(symbol)), std::move(action))
+        const auto iconButton = [](std::string symbolName, std::string tooltip, std::function<void()> action) {
+            return Button(Image::system(std::move(symbolName)), std::move(action))
                 .modifier(tidewellIconButton(tidewellMutedForeground()))
                 .help(std::move(tooltip));
         };
