@@ -18,7 +18,6 @@ target_compile_definitions(tidewell_date_tz INTERFACE USE_OS_TZDB=1)
 
 if(TIDEWELL_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 if(TIDEWELL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

@@ -37,7 +37,7 @@ endif()
 # Files with compile options of their own are compiled alone.
 function(tidewell_unity_batches target)
   if(NOT DEFINED CMAKE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   endif()
   # That warning is for internal types in headers that several units share; a
   # batch includes each file once.
@@ -78,7 +78,7 @@ function(tidewell_test_compile_options target)
 endfunction()
 
 # tidewell_test(<name> DIRECTORY <dir under tests> [EXCLUDE <subdirs>...] [DEPENDS <targets>...])
-# One GoogleTest executable per subsystem; each test case is its own CTest entry.
+# One GoogleTest executable per subsystem; each test suite is its own CTest entry.
 # EXCLUDE leaves out subfolders whose tests need a harness of their own.
 function(tidewell_test name)
   cmake_parse_arguments(ARG "" "DIRECTORY" "EXCLUDE;DEPENDS" ${ARGN})
@@ -100,9 +100,29 @@ function(tidewell_test name)
     # In each test's own environment, so that every way of running it agrees.
     list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-suppressions.txt")
   endif()
-  # Parameterised cases are named by their index or name, never by the bytes
-  # of their parameter, which hold addresses that differ from run to run.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "${environment}")
+  # One CTest entry per test suite: a suite runs in one process, which spares
+  # starting a sanitized executable for every test case. The suites are listed
+  # once the executable is built; until then CTest shows it as not built. A
+  # suite whose every case skipped shows as skipped.
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND "${CMAKE_COMMAND}" -D "EXECUTABLE=$<TARGET_FILE:${name}>" -D "OUTPUT=${suites}"
+                             -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
+                     BYPRODUCTS "${suites}"
+                     VERBATIM)
+  file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake" CONTENT "\
+if(EXISTS [==[${suites}]==])
+  include([==[${suites}]==])
+  foreach(suite IN LISTS suites)
+    add_test(\"\${suite}\" [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${suite}.*\")
+    set_tests_properties(\"\${suite}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+                         ENVIRONMENT [==[${environment}]==] SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==])
+  endforeach()
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
 endfunction()
 
 # tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...])

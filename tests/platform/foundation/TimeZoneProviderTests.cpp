@@ -10,7 +10,7 @@
 namespace tidewell::platform {
 namespace {
 
-// Each test runs in its own process, so changing TZ touches no other test.
+// Puts TZ back after each test, so that changing it touches no other test.
 class MachineTimeZone : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -16,8 +16,8 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Each test runs in a process of its own, so this is the process's first call.
-TEST(ConvexLogging, InstallsOneWriterAndLogsOneLineOnlyOnce) {
+// Each suite runs in a process of its own, so this is the process's first call.
+TEST(ConvexLoggingFirstInstall, InstallsOneWriterAndLogsOneLineOnlyOnce) {
     ::testing::internal::CaptureStdout();
     init_convex_logging();
     init_convex_logging();
@@ -30,7 +30,7 @@ TEST(ConvexLogging, InstallsOneWriterAndLogsOneLineOnlyOnce) {
     EXPECT_EQ(count_of(output, "below the level"), 0U);
 }
 
-TEST(ConvexLogging, RefusesWhenTheCoreLogAlreadyHasAReceiverAndThenReturnsAtOnce) {
+TEST(ConvexLoggingBesideAnotherReceiver, RefusesWhenTheCoreLogAlreadyHasAReceiverAndThenReturnsAtOnce) {
     const tidewell::testing::CapturedConvexLog already_installed;
     ::testing::internal::CaptureStdout();
     try {
