@@ -32,15 +32,15 @@ if(TIDEWELL_SANITIZERS)
 endif()
 
 # tidewell_unity_batches(<target>)
-# A target's files share most of their headers, so batches of them compile in
-# a fraction of the time; -DCMAKE_UNITY_BUILD=OFF compiles them one by one.
-# Files with compile options of their own are compiled alone.
+# A target's files share most of their headers, so compiled as one unit they
+# build in a fraction of the time; -DCMAKE_UNITY_BUILD=OFF compiles them one by
+# one. Files with compile options of their own are compiled alone.
 function(tidewell_unity_batches target)
   if(NOT DEFINED CMAKE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   endif()
   # That warning is for internal types in headers that several units share; a
-  # batch includes each file once.
+  # unit includes each file once.
   target_compile_options(${target} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
 endfunction()
 

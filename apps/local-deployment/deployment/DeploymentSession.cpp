@@ -3,7 +3,7 @@
 namespace tidewell::test {
 
 void DeploymentSession::serve(boost::asio::ip::tcp::socket socket, Host& host) {
-    websocket_session::serve_as<boost::beast::tcp_stream>(host, std::move(socket));
+    websocket_session::serve_as<PlainTransport>(host, std::move(socket));
 }
 
 }  // namespace tidewell::test

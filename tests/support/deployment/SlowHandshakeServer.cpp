@@ -2,28 +2,18 @@
 
 #include "support/deployment/LoopbackServer.h"
 
+#include "deployment/ServerWebSocket.h"
+
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace tidewell::test {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
 using asio::ip::tcp;
-
-namespace {
-
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-
-}  // namespace
 
 class SlowHandshakeServer::Server final {
 public:
@@ -66,34 +56,29 @@ private:
             });
         };
         if (tls_) {
-            websocket::stream<beast::ssl_stream<beast::tcp_stream>> stream(std::move(socket), *tls_);
+            ServerWebSocket<TlsTransport> stream(std::move(socket), *tls_);
             co_await pass_gate();
-            if (auto [error] = co_await stream.next_layer().async_handshake(asio::ssl::stream_base::server, use_tuple);
-                error) {
-                co_return;  // a client that refused the certificate
-            }
+            if (co_await stream.handshake_tls()) co_return;  // a client that refused the certificate
             reach(Step::tls_done);
             co_await answer_upgrade(stream, reach);
         } else {
-            websocket::stream<beast::tcp_stream> stream(std::move(socket));
+            ServerWebSocket<PlainTransport> stream(std::move(socket));
             co_await answer_upgrade(stream, reach);
         }
     }
 
-    template <typename Stream, typename Reach>
-    asio::awaitable<void> answer_upgrade(websocket::stream<Stream>& stream, const Reach& reach) {
+    template <typename Transport, typename Reach>
+    asio::awaitable<void> answer_upgrade(ServerWebSocket<Transport>& stream, const Reach& reach) {
         beast::flat_buffer buffer;
-        http::request<http::string_body> request;
-        if (auto [error, size] = co_await http::async_read(stream.next_layer(), buffer, request, use_tuple); error) {
-            co_return;
-        }
+        typename ServerWebSocket<Transport>::Request request;
+        if (co_await stream.read_request(buffer, request)) co_return;
         reach(Step::upgrade_requested);
         co_await pass_gate();
-        if (auto [error] = co_await stream.async_accept(request, use_tuple); error) co_return;
+        if (co_await stream.accept(request, {})) co_return;
         reach(Step::open);
         for (;;) {
             beast::flat_buffer message;
-            if (auto [error, size] = co_await stream.async_read(message, use_tuple); error) co_return;
+            if (co_await stream.read(message)) co_return;
         }
     }
 
@@ -101,7 +86,7 @@ private:
         if (!hold_) co_return;
         while (permits_ == 0) {
             gate_.expires_at(asio::steady_timer::time_point::max());
-            co_await gate_.async_wait(use_tuple);
+            co_await gate_.async_wait(asio::as_tuple(asio::use_awaitable));
         }
         --permits_;
     }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace tidewell::test {
+
+using PlainTransport = boost::beast::tcp_stream;
+using TlsTransport = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+// The server's side of one WebSocket connection over a transport. Beast's
+// operations are instantiated once per transport, in ServerWebSocket.cpp, for
+// every server of the local deployment and the tests: they take minutes to
+// compile wherever they are instantiated.
+template <typename Transport>
+class ServerWebSocket final {
+public:
+    using Error = boost::system::error_code;
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+    using Response = boost::beast::http::response<boost::beast::http::string_body>;
+    using Decorator = std::function<void(boost::beast::websocket::response_type&)>;
+
+    // A TLS transport also takes the server's `boost::asio::ssl::context&`.
+    template <typename... TransportArguments>
+    explicit ServerWebSocket(boost::asio::ip::tcp::socket socket, TransportArguments&... arguments)
+        : stream_(std::move(socket), arguments...) {}
+
+    boost::asio::any_io_executor executor() { return stream_.get_executor(); }
+
+    // The TLS handshake as its server; nothing to do on a plain transport.
+    boost::asio::awaitable<Error> handshake_tls();
+    boost::asio::awaitable<Error> read_request(boost::beast::flat_buffer& buffer, Request& request);
+    // Answers the upgrade request with an HTTP response instead, then drops the connection.
+    boost::asio::awaitable<void> refuse(Response response);
+    // `decorate`, if any, adds to the response that accepts.
+    boost::asio::awaitable<Error> accept(const Request& request, Decorator decorate);
+    // One whole message; `got_text` then tells whether it came in text frames.
+    boost::asio::awaitable<Error> read(boost::beast::flat_buffer& message);
+    bool got_text() const { return stream_.got_text(); }
+    boost::asio::awaitable<Error> write(std::string_view payload, bool text);
+    boost::asio::awaitable<Error> ping();
+    boost::asio::awaitable<Error> close(const boost::beast::websocket::close_reason& reason);
+    // Closes the socket without a closing handshake.
+    void drop();
+
+private:
+    boost::beast::websocket::stream<Transport> stream_;
+};
+
+extern template class ServerWebSocket<PlainTransport>;
+extern template class ServerWebSocket<TlsTransport>;
+
+}  // namespace tidewell::test
