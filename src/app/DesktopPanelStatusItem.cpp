@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view idleIconName = "tidewell";
 constexpr std::string_view breakIconName = "tidewell-break";
-constexpr std::string_view symbol = "brain";
+constexpr std::string_view panelIconSymbol = "brain";
 // Mid-grey reads on light and dark panels alike; the break look is the
 // strip's system green.
 constexpr std::string_view idleColor = "#8c8c8c";
@@ -44,7 +44,7 @@ std::string writeIcons(const std::filesystem::path& runtimeFolder, const platfor
     const std::filesystem::path folder = runtimeFolder / "icons";
     for (const auto& [name, color] : {std::pair{idleIconName, idleColor}, std::pair{breakIconName, breakColor}}) {
         const platform::OwnedFile file(folder / (std::string(name) + ".svg"));
-        if (const auto written = file.write(platform::ui::symbolImageFile(symbol, color)); !written) {
+        if (const auto written = file.write(platform::ui::symbolImageFile(panelIconSymbol, color)); !written) {
             logger.error("The status item's icons could not be written: {}",
                          platform::Public{written.error().description});
             return {};
