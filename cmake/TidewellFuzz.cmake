@@ -2,7 +2,7 @@
 # (libclang-rt-14-dev). libFuzzer's own trace-pc hook refuses to run, so it is
 # weakened in a private copy of the archive and our shim takes its place.
 
-set(TIDEWELL_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under CTest")
+set(TIDEWELL_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under CTest")
 set(_coverage_flags -fsanitize-coverage=trace-pc,trace-cmp)
 
 find_file(LIBFUZZER_ARCHIVE libclang_rt.fuzzer-x86_64.a

@@ -42,7 +42,10 @@ double barFraction(double value) {
 }
 
 std::string twoDigits(std::int64_t value) {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    // Appended rather than "0" + text, which GCC 12's optimiser mistakes for an overlapping copy.
+    std::string text(value < 10 ? "0" : "");
+    text += std::to_string(value);
+    return text;
 }
 
 View header(std::string title, std::string subtitle, std::optional<std::string> systemImage = std::nullopt,
