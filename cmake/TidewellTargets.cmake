@@ -31,17 +31,26 @@ if(TIDEWELL_SANITIZERS)
   endif()
 endif()
 
-# tidewell_unity_batches(<target>)
+# tidewell_compile_as_one_unit(<target>)
 # A target's files share most of their headers, so compiled as one unit they
 # build in a fraction of the time; -DCMAKE_UNITY_BUILD=OFF compiles them one by
 # one. Files with compile options of their own are compiled alone.
-function(tidewell_unity_batches target)
+function(tidewell_compile_as_one_unit target)
   if(NOT DEFINED CMAKE_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   endif()
   # That warning is for internal types in headers that several units share; a
   # unit includes each file once.
   target_compile_options(${target} PRIVATE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+endfunction()
+
+# tidewell_unoptimised_when_sanitized(<files>...)
+# Beast's composed operations instantiated for coroutines take minutes to
+# optimise under the sanitizers; unoptimised, such a file builds in a fraction.
+function(tidewell_unoptimised_when_sanitized)
+  if(TIDEWELL_SANITIZERS)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O0;-g1")
+  endif()
 endfunction()
 
 # tidewell_library(<name> DIRECTORY <dir under src> [DEPENDS <targets>...])
@@ -52,7 +61,7 @@ function(tidewell_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE tidewell_flags)
-    tidewell_unity_batches(${name})
+    tidewell_compile_as_one_unit(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -93,7 +102,7 @@ function(tidewell_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main tidewell_flags)
   target_precompile_headers(${name} REUSE_FROM tidewell_test_headers)
-  tidewell_unity_batches(${name})
+  tidewell_compile_as_one_unit(${name})
   tidewell_test_compile_options(${name})
   set(environment "TZ=UTC;LC_ALL=C.UTF-8")
   if("thread" IN_LIST TIDEWELL_SANITIZERS)

@@ -1,9 +1,9 @@
 #include "deployment/ServerWebSocket.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "platform/async/UseTuple.h"
+
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ssl/stream_base.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -16,15 +16,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
-
-namespace {
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-}  // namespace
+using platform::useTuple;
 
 template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::handshake_tls() {
     if constexpr (std::is_same_v<Transport, TlsTransport>) {
-        auto [error] = co_await stream_.next_layer().async_handshake(asio::ssl::stream_base::server, use_tuple);
+        auto [error] = co_await stream_.next_layer().async_handshake(asio::ssl::stream_base::server, useTuple);
         co_return error;
     } else {
         co_return Error{};
@@ -34,7 +31,7 @@ asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Tran
 template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::read_request(
     beast::flat_buffer& buffer, Request& request) {
-    auto [error, size] = co_await http::async_read(stream_.next_layer(), buffer, request, use_tuple);
+    auto [error, size] = co_await http::async_read(stream_.next_layer(), buffer, request, useTuple);
     co_return error;
 }
 
@@ -42,7 +39,7 @@ template <typename Transport>
 asio::awaitable<void> ServerWebSocket<Transport>::refuse(Response response) {
     response.keep_alive(false);
     response.prepare_payload();
-    co_await http::async_write(stream_.next_layer(), response, use_tuple);
+    co_await http::async_write(stream_.next_layer(), response, useTuple);
     drop();
 }
 
@@ -50,14 +47,14 @@ template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::accept(const Request& request,
                                                                                                Decorator decorate) {
     if (decorate) stream_.set_option(websocket::stream_base::decorator(std::move(decorate)));
-    auto [error] = co_await stream_.async_accept(request, use_tuple);
+    auto [error] = co_await stream_.async_accept(request, useTuple);
     co_return error;
 }
 
 template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::read(
     beast::flat_buffer& message) {
-    auto [error, size] = co_await stream_.async_read(message, use_tuple);
+    auto [error, size] = co_await stream_.async_read(message, useTuple);
     co_return error;
 }
 
@@ -65,20 +62,20 @@ template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::write(std::string_view payload,
                                                                                               bool text) {
     stream_.text(text);
-    auto [error, size] = co_await stream_.async_write(asio::buffer(payload), use_tuple);
+    auto [error, size] = co_await stream_.async_write(asio::buffer(payload), useTuple);
     co_return error;
 }
 
 template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::ping() {
-    auto [error] = co_await stream_.async_ping({}, use_tuple);
+    auto [error] = co_await stream_.async_ping({}, useTuple);
     co_return error;
 }
 
 template <typename Transport>
 asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::close(
     const websocket::close_reason& reason) {
-    auto [error] = co_await stream_.async_close(reason, use_tuple);
+    auto [error] = co_await stream_.async_close(reason, useTuple);
     co_return error;
 }
 

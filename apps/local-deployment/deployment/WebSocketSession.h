@@ -5,12 +5,11 @@
 
 #include "deployment/DeploymentSession.h"
 #include "deployment/ServerWebSocket.h"
+#include "platform/async/UseTuple.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
 #include <algorithm>
@@ -88,7 +87,7 @@ private:
         auto self = this->shared_from_this();
         while (!closed_) {
             if (outbound_.empty()) {
-                co_await wake_.async_wait(asio::as_tuple(asio::use_awaitable));
+                co_await wake_.async_wait(platform::useTuple);
                 continue;
             }
             Outbound next = std::move(outbound_.front());

@@ -3,11 +3,10 @@
 #include "support/deployment/LoopbackServer.h"
 
 #include "deployment/ServerWebSocket.h"
+#include "platform/async/UseTuple.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace tidewell::test {
 
@@ -86,7 +85,7 @@ private:
         if (!hold_) co_return;
         while (permits_ == 0) {
             gate_.expires_at(asio::steady_timer::time_point::max());
-            co_await gate_.async_wait(asio::as_tuple(asio::use_awaitable));
+            co_await gate_.async_wait(platform::useTuple);
         }
         --permits_;
     }
