@@ -13,8 +13,6 @@
 namespace tidewell::platform {
 namespace {
 
-const std::filesystem::path procFolder = "/proc";
-
 // Debian 12's C library declares these without C linkage, so they are called directly.
 int openProcess(pid_t pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -24,8 +22,10 @@ bool sendTermination(int processDescriptor) {
     return ::syscall(SYS_pidfd_send_signal, processDescriptor, SIGTERM, nullptr, 0) == 0;
 }
 
-std::optional<std::uint64_t> startTime(pid_t pid) {
-    std::ifstream file(procFolder / std::to_string(pid) / "stat");
+}  // namespace
+
+std::optional<std::uint64_t> LinuxProcessTable::startTime(pid_t pid) const {
+    std::ifstream file(procFolder_ / std::to_string(pid) / "stat");
     std::string line;
     if (!std::getline(file, line)) return std::nullopt;
     // The command name may hold spaces and parentheses; the fields after it do not.
@@ -44,8 +44,8 @@ std::optional<std::uint64_t> startTime(pid_t pid) {
 }
 
 // The unified hierarchy's path, else the one systemd keeps on a legacy system.
-std::string controlGroup(pid_t pid) {
-    std::ifstream file(procFolder / std::to_string(pid) / "cgroup");
+std::string LinuxProcessTable::controlGroup(pid_t pid) const {
+    std::ifstream file(procFolder_ / std::to_string(pid) / "cgroup");
     std::string unified;
     std::string legacy;
     for (std::string line; std::getline(file, line);) {
@@ -54,6 +54,8 @@ std::string controlGroup(pid_t pid) {
     }
     return unified.empty() || unified == "/" ? legacy : unified;
 }
+
+namespace {
 
 std::optional<pid_t> processId(std::string_view name) {
     pid_t pid = 0;
@@ -67,7 +69,7 @@ std::optional<pid_t> processId(std::string_view name) {
 std::vector<RunningProcess> LinuxProcessTable::processes() const {
     std::vector<RunningProcess> processes;
     std::error_code error;
-    for (auto entry = std::filesystem::directory_iterator(procFolder, error);
+    for (auto entry = std::filesystem::directory_iterator(procFolder_, error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         const auto pid = processId(entry->path().filename().string());
         if (!pid) continue;
@@ -76,8 +78,8 @@ std::vector<RunningProcess> LinuxProcessTable::processes() const {
     return processes;
 }
 
-std::optional<RunningProcess> LinuxProcessTable::read(pid_t pid) {
-    const auto folder = procFolder / std::to_string(pid);
+std::optional<RunningProcess> LinuxProcessTable::read(pid_t pid) const {
+    const auto folder = procFolder_ / std::to_string(pid);
     struct stat status {};
     // The folder belongs to the process's effective user.
     if (::stat(folder.c_str(), &status) != 0) return std::nullopt;
