@@ -84,11 +84,15 @@ private:
     platform::ManualClock clock_{platform::Clock::TimePoint{}};
 };
 
+// A new process is read at the first two looks; the ones after them are the steady state.
+void settle(ProcessTableRunningAppBlockingWorkspace& workspace) {
+    for (int look = 0; look < 2; ++look) benchmark::DoNotOptimize(workspace.runningApplications());
+}
+
 void BM_SteadyProcessScan(benchmark::State& state) {
     Session session(static_cast<int>(state.range(0)));
     const auto workspace = session.workspace(session.procFolder());
-    // The first look reads every process; the ones after it are the steady state.
-    benchmark::DoNotOptimize(workspace->runningApplications());
+    settle(*workspace);
     for (auto _ : state) benchmark::DoNotOptimize(workspace->runningApplications());
     state.counters["processes"] = static_cast<double>(state.range(0));
 }
@@ -97,7 +101,7 @@ BENCHMARK(BM_SteadyProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmar
 void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
     Session session(0);
     const auto workspace = session.workspace("/proc");
-    benchmark::DoNotOptimize(workspace->runningApplications());
+    settle(*workspace);
     for (auto _ : state) benchmark::DoNotOptimize(workspace->runningApplications());
     state.counters["processes"] = static_cast<double>(platform::LinuxProcessTable().processes().size());
 }
