@@ -180,9 +180,10 @@ public:
     explicit BareWebSocket(const std::string& url) : stream_(context_) {
         const auto parsed = boost::urls::parse_uri(url).value();
         boost::asio::ip::tcp::resolver resolver(context_);
-        beast::get_lowest_layer(stream_).connect(resolver.resolve(parsed.host(), parsed.port()));
+        beast::get_lowest_layer(stream_).connect(
+            resolver.resolve(std::string(parsed.host()), std::string(parsed.port())));
         beast::get_lowest_layer(stream_).set_option(boost::asio::ip::tcp::no_delay(true));
-        stream_.handshake(parsed.encoded_host_and_port(), parsed.encoded_path());
+        stream_.handshake(std::string(parsed.encoded_host_and_port()), std::string(parsed.encoded_path()));
         stream_.text(true);
         write(ClientMessage{ClientMessage::Connect{.session_id = SessionId{platform::Uuid::random()},
                                                    .connection_count = 0,
@@ -196,8 +197,7 @@ public:
                                                     .udf_path = UdfPath::from_str("bench:touch").value(),
                                                     .args = SerializedArgs("[{}]"),
                                                     .component_path = std::nullopt}});
-        while (read_type() != "Transition") {
-        }
+        while (read_type() != "Transition") {}
     }
 
 private:

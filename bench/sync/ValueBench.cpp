@@ -76,7 +76,7 @@ void DumpJsonText(benchmark::State& state) {
 
 void EncodeValueToText(benchmark::State& state) {
     const Value value = Value::from_json(Json::parse(value_text())).value();
-    for (auto _ : state) benchmark::DoNotOptimize(tidewell::sync::to_compact_text(value.to_json()));
+    for (auto _ : state) benchmark::DoNotOptimize(value.to_text());
     set_throughput(state, value_text());
 }
 
