@@ -155,6 +155,19 @@ TEST_F(WebSocketManagerTest, ServerMessagesKeepASlowServerConnected) {
     expect_failure_event();
 }
 
+// Silence counts from the server's last item, not from some period of the
+// client's: the connection ends at the first instant past 30 seconds of it.
+TEST_F(WebSocketManagerTest, SilenceEndsTheConnectionAsSoonAsItPassesThirtySeconds) {
+    open(deployment_->sync_url());
+    next_connect();
+    clock_.advance(22s);
+    deployment_->send(json{{"type", "Ping"}});
+    EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content));
+    clock_.advance(28s);
+    clock_.advance(2s + 1ms);
+    expect_failure_event();
+}
+
 TEST_F(WebSocketManagerTest, RefusedHandshakeCarriesTheResponseBodyWithoutTheUrlsCredentials) {
     deployment_->refuse_handshakes(401, "token expired");
     auto url = deployment_->sync_url();
