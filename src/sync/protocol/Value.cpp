@@ -210,6 +210,40 @@ void write_tagged(JsonTextWriter& out, std::string_view key, const std::string& 
     out.raw("\"}");
 }
 
+// The length of the value's text, or a little more: a float may take fewer
+// characters, and a string with characters to escape more. Writing into that
+// much room spares copying the text over as it grows.
+std::size_t text_size(const Value& value) {
+    constexpr std::size_t tagged_counter_size = 27;  // {"$integer":"AAAAAAAAAAA="}
+    constexpr std::size_t longest_float = 24;        // -2.2250738585072014e-308
+    switch (value.kind()) {
+        case Value::Kind::Null:
+        case Value::Kind::Boolean:
+            return 5;
+        case Value::Kind::Int64:
+            return tagged_counter_size;
+        case Value::Kind::Float64:
+            return std::max(tagged_counter_size, longest_float);
+        case Value::Kind::String:
+            return std::get<std::string>(value.variant()).size() + 2;
+        case Value::Kind::Bytes:
+            return (std::get<Value::Bytes>(value.variant()).size() + 2) / 3 * 4 + 13;
+        case Value::Kind::Array: {
+            std::size_t size = 2;
+            for (const Value& element : std::get<Value::Array>(value.variant())) size += text_size(element) + 1;
+            return size;
+        }
+        case Value::Kind::Object: {
+            std::size_t size = 2;
+            for (const auto& [key, element] : std::get<Value::Object>(value.variant())) {
+                size += key.size() + 4 + text_size(element);
+            }
+            return size;
+        }
+    }
+    return 0;
+}
+
 // Depth is bounded by max_nesting_depth, and with it this recursion.
 ProtocolResult<void> write(JsonTextWriter& out, const Value& value) {
     switch (value.kind()) {
@@ -336,8 +370,7 @@ Json Value::to_json() const {
 
 ProtocolResult<std::string> Value::to_text() const {
     std::string text;
-    // Grows by doubling from here, so that small results take one allocation.
-    text.reserve(256);
+    text.reserve(text_size(*this));
     JsonTextWriter writer(text);
     if (auto written = write(writer, *this); !written) return std::unexpected(std::move(written.error()));
     return text;
