@@ -270,11 +270,11 @@ ClientMessage large_mutation() {
     }};
 }
 
-// A server that stops reading while a frame is on its way: the ticks go on,
-// and the connection ends at the first tick past 30 seconds, of silence or of
+// A server that stops reading while a frame is on its way: the silence rule
+// still holds, and the connection ends past 30 seconds of silence or of
 // writing. The frame's sender, and one queued behind it, learn that nothing
 // was written; the client worker sends both again after the reconnect.
-TEST_F(WebSocketManagerTest, AServerThatStopsReadingEndsTheConnectionAtTheFirstTickPastTheLimit) {
+TEST_F(WebSocketManagerTest, AServerThatStopsReadingEndsTheConnectionPastTheLimit) {
     struct Case {
         const char* name;
         bool talks_at_30_seconds;
