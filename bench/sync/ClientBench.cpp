@@ -182,7 +182,7 @@ public:
         boost::asio::ip::tcp::resolver resolver(context_);
         beast::get_lowest_layer(stream_).connect(
             resolver.resolve(std::string(parsed.host()), std::string(parsed.port())));
-        beast::get_lowest_layer(stream_).set_option(boost::asio::ip::tcp::no_delay(true));
+        beast::get_lowest_layer(stream_).socket().set_option(boost::asio::ip::tcp::no_delay(true));
         stream_.handshake(std::string(parsed.encoded_host_and_port()), std::string(parsed.encoded_path()));
         stream_.text(true);
         write(ClientMessage{ClientMessage::Connect{.session_id = SessionId{platform::Uuid::random()},
