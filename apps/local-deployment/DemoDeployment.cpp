@@ -28,9 +28,8 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     // Users are told apart by whose records they read, so that a change reaches everyone who reads them.
     backend.user_of_token = [minter = std::move(minter), &clock](const std::string& token) {
         const auto subject = minter->verifiedSubject(token, clock.now());
-        const bool isDemoUser = subject && std::ranges::any_of(demoUsers, [&](const DemoUser& user) {
-                                    return user.subject == *subject;
-                                });
+        const bool isDemoUser =
+            subject && std::ranges::any_of(demoUsers, [&](const DemoUser& user) { return user.subject == *subject; });
         return isDemoUser ? *subject : std::string();
     };
     backend.user_query_value = [demo = demo.get()](const std::string& user, const std::string& query) {

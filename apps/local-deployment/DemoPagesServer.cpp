@@ -208,9 +208,9 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
             response.body() = page("No such user", "", "<h1>This demo has no such user</h1>");
         } else {
             response.body() = signInPage(state, *user);
-            response.set(http::field::set_cookie,
-                         std::string(userCookie) + "=" + state.minter->signCookie(user->subject) +
-                             "; Path=/; HttpOnly; SameSite=Strict");
+            response.set(http::field::set_cookie, std::string(userCookie) + "=" +
+                                                      state.minter->signCookie(user->subject) +
+                                                      "; Path=/; HttpOnly; SameSite=Strict");
         }
     } else if (path == "/onboarding") {
         response.body() = onboardingPage(signedInUser(state, request));
@@ -227,9 +227,7 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
 
 asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> state, tcp::socket socket) {
     boost::beast::tcp_stream stream(std::move(socket));
-    const auto place = state->budget.admit([&stream] {
-        stream.socket().close();
-    });
+    const auto place = state->budget.admit([&stream] { stream.socket().close(); });
     boost::beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
@@ -269,8 +267,8 @@ std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, st
                                                         std::shared_ptr<const DemoTokenMinter> minter,
                                                         const platform::Clock& clock, platform::Logger logger,
                                                         CompleteOnboarding completeOnboarding, Limits limits) {
-    auto state = std::make_shared<State>(io, std::move(minter), clock, std::move(logger),
-                                         std::move(completeOnboarding), limits);
+    auto state =
+        std::make_shared<State>(io, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), limits);
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     state->acceptor.open(endpoint.protocol());
     state->acceptor.set_option(tcp::acceptor::reuse_address(true));

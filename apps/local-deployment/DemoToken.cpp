@@ -3,8 +3,8 @@
 #include "platform/async/Random.h"
 #include "platform/foundation/Base64.h"
 
-#include <openssl/evp.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
 
@@ -86,7 +86,7 @@ std::string DemoTokenMinter::mint(std::chrono::system_clock::time_point now, con
 }
 
 std::optional<std::string> DemoTokenMinter::verifiedSubject(std::string_view token,
-                                                           std::chrono::system_clock::time_point now) const {
+                                                            std::chrono::system_clock::time_point now) const {
     const auto first = token.find('.');
     if (first == std::string_view::npos) return std::nullopt;
     const auto second = token.find('.', first + 1);

@@ -78,7 +78,8 @@ int run(int argc, char** argv) {
         return 1;
     }
     if (!directories.runtime()) {
-        std::fprintf(stderr, "Warning: XDG_RUNTIME_DIR is not set to an absolute path; Tidewell keeps its sockets in %s\n",
+        std::fprintf(stderr,
+                     "Warning: XDG_RUNTIME_DIR is not set to an absolute path; Tidewell keeps its sockets in %s\n",
                      runtimeFolder->c_str());
     }
 

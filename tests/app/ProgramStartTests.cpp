@@ -26,7 +26,8 @@ namespace {
 // no browser: the program still starts, signed out, and asks for its page.
 TEST(ProgramStart, StartsWithoutARuntimeDirectoryAndKeepsItsSocketsInAPrivateFolder) {
     testing::TemporaryFolder folder;
-    for (const char* sub : {"bin", "home", "config", "data", "cache", "tmp"}) std::filesystem::create_directory(folder / sub);
+    for (const char* sub : {"bin", "home", "config", "data", "cache", "tmp"})
+        std::filesystem::create_directory(folder / sub);
     // The desktop's URL opener: the test is the browser, told through a pipe.
     const auto pipe = folder / "opened";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

@@ -27,8 +27,8 @@
 namespace tidewell::localdeployment {
 namespace {
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 namespace websocket = boost::beast::websocket;
 
 // The sync protocol spoken by hand over a WebSocket, to send what the app's own
@@ -68,7 +68,10 @@ json watchFocusSession() {
             {"baseVersion", 0},
             {"newVersion", 1},
             {"modifications",
-             {{{"type", "Add"}, {"queryId", 0}, {"udfPath", "focus_sessions:getFocusSession"}, {"args", {json::object()}}}}}};
+             {{{"type", "Add"},
+               {"queryId", 0},
+               {"udfPath", "focus_sessions:getFocusSession"},
+               {"args", {json::object()}}}}}};
 }
 
 json createFocusSession() {
@@ -228,14 +231,14 @@ TEST_F(DemoDeploymentTest, AMutationBeforeTheSignInWaitsForItAndRunsAsTheSignedI
 }
 
 TEST_F(DemoDeploymentTest, TokensNotSignedByThisRunReadNothingAndChangeNothing) {
-    const std::string claims =
-        base64url(R"({"iss":"https://demo.tidewell.test","sub":"demo-user","exp":4102444800})");
+    const std::string claims = base64url(R"({"iss":"https://demo.tidewell.test","sub":"demo-user","exp":4102444800})");
     const std::map<std::string, std::string> tokens{
         {"garbage", "header.payload.signature"},
         {"unsigned", base64url(R"({"alg":"none","typ":"JWT"})") + "." + claims + "."},
         {"forged", DemoTokenMinter("https://demo.tidewell.test").mint(clock.now())},
         {"expired", minter->mint(clock.now() - DemoTokenMinter::lifetime - std::chrono::minutes(1))},
-        {"another user's signature", [&] {
+        {"another user's signature",
+         [&] {
              const std::string other = minter->mint(clock.now(), newDemoUser);
              const std::string mine = setUpUser.rawValue;
              return mine.substr(0, mine.rfind('.')) + other.substr(other.rfind('.'));

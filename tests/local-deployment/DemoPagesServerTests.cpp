@@ -198,8 +198,9 @@ std::string exchange(std::uint16_t port, const std::string& sent) {
 }
 
 TEST_F(DemoPagesServerTest, ARequestNamingTwoHostsIsRefused) {
-    const std::string response = exchange(server->port(), "GET /desktop-auth?user=demo-user HTTP/1.1\r\nHost: " +
-                                                              ownHost() + "\r\nHost: rebound.example\r\n\r\n");
+    const std::string response =
+        exchange(server->port(), "GET /desktop-auth?user=demo-user HTTP/1.1\r\nHost: " + ownHost() +
+                                     "\r\nHost: rebound.example\r\n\r\n");
     EXPECT_TRUE(response.starts_with("HTTP/1.1 400 Bad Request")) << response;
     EXPECT_THAT(response, Not(HasSubstr("tidewell://")));
 }
@@ -225,9 +226,9 @@ TEST_F(DemoPagesServerTest, SilentSlowAndSurplusConnectionsAreClosed) {
         held[oldest].read_some(boost::asio::buffer(&byte, 1), error);
         EXPECT_EQ(error, boost::asio::error::eof) << oldest;
     }
-    const std::string answered = exchange(crowded->port(), "GET /blocked-page HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                                               std::to_string(crowded->port()) +
-                                                               "\r\nConnection: close\r\n\r\n");
+    const std::string answered =
+        exchange(crowded->port(), "GET /blocked-page HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(crowded->port()) +
+                                      "\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(answered.starts_with("HTTP/1.1 200 OK")) << answered;
 }
 
@@ -243,12 +244,24 @@ TEST_F(DemoPagesServerTest, OnlyTheSiteOwnFormFinishesTheSignedInUsersSetup) {
     const std::string signedIn = "tidewell_demo_user=" + minter->signCookie("new-user");
     const std::string otherRun = "tidewell_demo_user=" + DemoTokenMinter(issuer).signCookie("new-user");
     const OnboardingPostCase cases[] = {
-        {"own form", {{http::field::origin, origin}, {http::field::cookie, "a=b; " + signedIn}}, http::status::ok, {"new-user"}},
-        {"another site", {{http::field::origin, "http://evil.example"}, {http::field::cookie, signedIn}}, http::status::forbidden, {}},
+        {"own form",
+         {{http::field::origin, origin}, {http::field::cookie, "a=b; " + signedIn}},
+         http::status::ok,
+         {"new-user"}},
+        {"another site",
+         {{http::field::origin, "http://evil.example"}, {http::field::cookie, signedIn}},
+         http::status::forbidden,
+         {}},
         {"no origin", {{http::field::cookie, signedIn}}, http::status::forbidden, {}},
         {"nobody signed in", {{http::field::origin, origin}}, http::status::forbidden, {}},
-        {"an unsigned name", {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=new-user"}}, http::status::forbidden, {}},
-        {"another run's signature", {{http::field::origin, origin}, {http::field::cookie, otherRun}}, http::status::forbidden, {}},
+        {"an unsigned name",
+         {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=new-user"}},
+         http::status::forbidden,
+         {}},
+        {"another run's signature",
+         {{http::field::origin, origin}, {http::field::cookie, otherRun}},
+         http::status::forbidden,
+         {}},
         {"unknown user",
          {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=" + minter->signCookie("x")}},
          http::status::forbidden,

@@ -2,8 +2,8 @@
 
 #include "deployment/DeploymentSession.h"
 #include "deployment/TestCertificateAuthority.h"
-#include "sync/protocol/CounterText.h"
 #include "platform/async/ConnectionBudget.h"
+#include "sync/protocol/CounterText.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -242,8 +242,7 @@ public:
         if (!local_clients_) return std::nullopt;
         return local_clients_->handshake_deadline;
     }
-    std::optional<unsigned> screen(const Handshake& handshake,
-                                   platform::ConnectionBudget::Place* place) override {
+    std::optional<unsigned> screen(const Handshake& handshake, platform::ConnectionBudget::Place* place) override {
         if (!local_clients_) return std::nullopt;
         // The app's client sends no Origin; a browser page always does. A
         // rebinding site's page names its own host.
@@ -401,12 +400,12 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
 void FakeDeployment::Server::apply_mutation(Connection& connection, const json& message) {
     const auto request_id = message.at("requestId").get<std::uint32_t>();
     const auto refuse = [&](const std::string& error) {
-        connection.session->enqueue(DeploymentSession::Text{json{{"type", "MutationResponse"},
-                                                                 {"requestId", request_id},
-                                                                 {"success", false},
-                                                                 {"result", error},
-                                                                 {"logLines", json::array()}}
-                                                                .dump()});
+        connection.session->enqueue(DeploymentSession::Text{json{
+            {"type", "MutationResponse"},
+            {"requestId", request_id},
+            {"success", false},
+            {"result", error},
+            {"logLines", json::array()}}.dump()});
     };
     if (!reads_records(connection)) return refuse("Not signed in");
     // The wire form carries the one argument object in an array.

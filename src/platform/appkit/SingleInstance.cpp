@@ -105,8 +105,8 @@ public:
         }
         deadline.cancel();
         if (message.size() > maximumMessageSize) {
-            self->refusals.refused(
-                fmt::format("a message from another start of Tidewell: it is longer than {} bytes", maximumMessageSize));
+            self->refusals.refused(fmt::format("a message from another start of Tidewell: it is longer than {} bytes",
+                                               maximumMessageSize));
             co_return;
         }
         if (self->closed || message.empty() || !self->handler) co_return;

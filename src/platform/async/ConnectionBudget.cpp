@@ -19,7 +19,8 @@ ConnectionBudget::Place::~Place() {
     if (proven_) --ledger->proven;
 }
 
-ConnectionBudget::ConnectionBudget(Limits limits) : ledger_(std::make_shared<Place::Ledger>(Place::Ledger{limits, {}, 0})) {}
+ConnectionBudget::ConnectionBudget(Limits limits)
+    : ledger_(std::make_shared<Place::Ledger>(Place::Ledger{limits, {}, 0})) {}
 
 std::unique_ptr<ConnectionBudget::Place> ConnectionBudget::admit(std::function<void()> evict) {
     if (!ledger_->waiting.empty() && ledger_->waiting.size() >= ledger_->limits.unproven) {

@@ -12,8 +12,7 @@ namespace tidewell::platform {
 
 std::expected<std::filesystem::path, StorageError> ensureRuntimeFolder(const StandardDirectories& directories) {
     const auto base = directories.runtime();
-    const auto folder =
-        base ? *base / "tidewell" : directories.temporary() / fmt::format("tidewell-{}", ::geteuid());
+    const auto folder = base ? *base / "tidewell" : directories.temporary() / fmt::format("tidewell-{}", ::geteuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::unexpected(
             StorageError{fmt::format("Could not create the folder {}: {}", folder.string(), std::strerror(errno))});

@@ -20,7 +20,8 @@ public:
     using Now = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::seconds interval{1};
 
-    explicit RefusalLog(Logger logger, Now now = [] { return std::chrono::steady_clock::now(); });
+    explicit RefusalLog(
+        Logger logger, Now now = [] { return std::chrono::steady_clock::now(); });
 
     // `what` was refused; it reads as "Refused <what>".
     void refused(std::string_view what);

@@ -42,7 +42,6 @@ TEST(RuntimeFolder, RefusesAFolderOthersCanReachOrALink) {
     ::chmod((runtime / "elsewhere").c_str(), 0700);
     std::filesystem::create_directory_symlink(runtime / "elsewhere", runtime / "tidewell");
     EXPECT_FALSE(ensureRuntimeFolder(StandardDirectories(environment)));
-
 }
 
 // Without a desktop session: the temporary folder stands in, under the same checks.

@@ -21,9 +21,9 @@ TEST(RefusalLog, WritesEachKindAtMostOnceASecondCountingTheRefusalsSinceItsLastL
 
     // When each refusal comes, in milliseconds from the first, and of what kind.
     const std::pair<int, std::string> refused[] = {
-        {0, "a connection"}, {200, "a connection"}, {300, "a message"}, {500, "a connection"},
-        {999, "a connection"}, {1000, "a connection"}, {1100, "a connection"}, {1200, "a message"},
-        {3000, "a connection"},
+        {0, "a connection"},    {200, "a connection"}, {300, "a message"},
+        {500, "a connection"},  {999, "a connection"}, {1000, "a connection"},
+        {1100, "a connection"}, {1200, "a message"},   {3000, "a connection"},
     };
     for (const auto& [at, what] : refused) {
         now = std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(at);
