@@ -153,7 +153,7 @@ TEST_F(NativeMessagingBrowserTabControllerTest, SilentHostsAndFloodsOfEmptyFrame
 
     const auto started = std::chrono::steady_clock::now();
     auto host = connectHost("vivaldi");
-    for (int frame = 0; frame < 20'000; ++frame) host->send("");
+    host->sendBytes(std::string(4 * 20'000, '\0'));  // 20,000 empty frames
     host->send(encodeBrowserBridgeMessage(BrowserBridgeActiveTab{42, std::nullopt}));
     ASSERT_TRUE(runUntil(mainActor, [&] {
         return std::ranges::count(logs->messages(), "Refused an unexpected message from the vivaldi host") == 1;
