@@ -43,7 +43,13 @@ public:
     static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
                                                   std::shared_ptr<const DemoTokenMinter> minter,
                                                   const platform::Clock& clock, platform::Logger logger,
-                                                  CompleteOnboarding completeOnboarding, Limits limits = {});
+                                                  CompleteOnboarding completeOnboarding, Limits limits);
+    static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
+                                                  std::shared_ptr<const DemoTokenMinter> minter,
+                                                  const platform::Clock& clock, platform::Logger logger,
+                                                  CompleteOnboarding completeOnboarding) {
+        return start(io, port, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), Limits{});
+    }
     // Stops listening; requests under way end with their connections.
     ~DemoPagesServer();
     DemoPagesServer(const DemoPagesServer&) = delete;

@@ -131,11 +131,12 @@ asio::awaitable<void> BrowserBridgeServer::State::acceptHosts() {
             if (const auto waiting = weakPeer.lock()) waiting->socket.close(ignored);
         });
         peer->helloDeadline.expires_after(limits.helloDeadline);
-        peer->helloDeadline.async_wait([weakPeer = std::weak_ptr<Peer>(peer)](const boost::system::error_code& error) {
-            boost::system::error_code ignored;
-            const auto waiting = weakPeer.lock();
-            if (!error && waiting && !waiting->connection) waiting->socket.close(ignored);
-        });
+        peer->helloDeadline.async_wait(
+            [weakPeer = std::weak_ptr<Peer>(peer)](const boost::system::error_code& aborted) {
+                boost::system::error_code ignored;
+                const auto waiting = weakPeer.lock();
+                if (!aborted && waiting && !waiting->connection) waiting->socket.close(ignored);
+            });
         peers.push_back(peer);
         asio::co_spawn(mainActor.context(), serve(std::move(peer)), asio::detached);
     }

@@ -35,7 +35,11 @@ public:
     // Listens at `runtimeFolder`/`socketName`; the error says why it cannot.
     static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
         platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
-        Limits limits = {});
+        Limits limits);
+    static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
+        platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger) {
+        return listen(mainActor, runtimeFolder, std::move(logger), Limits{});
+    }
     ~BrowserBridgeServer();
     BrowserBridgeServer(const BrowserBridgeServer&) = delete;
     BrowserBridgeServer& operator=(const BrowserBridgeServer&) = delete;

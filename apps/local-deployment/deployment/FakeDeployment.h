@@ -118,7 +118,8 @@ public:
     };
     // From now on refuses an upgrade that carries an Origin (a browser page's)
     // or names another host than 127.0.0.1:<port>, and keeps to `limits`.
-    void admit_only_local_clients(LocalClientLimits limits = {});
+    void admit_only_local_clients(LocalClientLimits limits);
+    void admit_only_local_clients() { admit_only_local_clients(LocalClientLimits{}); }
     // Extra headers of every accepted handshake's response.
     void set_handshake_headers(std::map<std::string, std::string> headers);
     // Answers every query-set change, authentication, mutation and action as
