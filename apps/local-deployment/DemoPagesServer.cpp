@@ -227,7 +227,10 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
 
 asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> state, tcp::socket socket) {
     boost::beast::tcp_stream stream(std::move(socket));
-    const auto place = state->budget.admit([&stream] { stream.socket().close(); });
+    const auto place = state->budget.admit([&stream] {
+        boost::system::error_code ignored;
+        stream.socket().close(ignored);
+    });
     boost::beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
@@ -241,7 +244,8 @@ asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> st
             break;
         }
         Response response = respond(*state, parser.get());
-        stream.expires_never();
+        // A client that does not read its answer holds the connection no longer than one that does not ask.
+        stream.expires_after(state->limits.requestDeadline);
         auto [writeError, writtenBytes] = co_await http::async_write(stream, response, platform::useTuple);
         if (writeError || !response.keep_alive()) break;
     }

@@ -159,7 +159,8 @@ TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
         }
     }());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_LE(log->messages().size(), 1 + static_cast<std::size_t>(seconds.count()));
+    // Two kinds of refusal, each at most once a second.
+    EXPECT_LE(log->messages().size(), 2 * (1 + static_cast<std::size_t>(seconds.count())));
     EXPECT_GE(log->messages().size(), 1u);
 }
 
