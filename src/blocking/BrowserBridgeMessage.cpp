@@ -107,16 +107,14 @@ std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
 
 std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMessageReader::Item& frame,
                                                                  std::string_view sender,
-                                                                 const platform::Logger& logger) {
+                                                                 platform::RefusalLog& refusals) {
     if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&frame)) {
-        logger.error("Refused a message of {} bytes from {}", platform::Public{oversize->length},
-                     platform::Public{sender});
+        refusals.refused(fmt::format("a message of {} bytes from {}", oversize->length, sender));
         return std::nullopt;
     }
     auto message = decodeBrowserBridgeMessage(std::get<std::string>(frame));
     if (!message) {
-        logger.error("Refused a malformed message from {}: {}", platform::Public{sender},
-                     platform::Private{message.error()});
+        refusals.refused(fmt::format("a malformed message from {}", sender));
         return std::nullopt;
     }
     return std::move(*message);

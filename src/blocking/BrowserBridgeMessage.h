@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocking/NativeMessageFrame.h"
-#include "platform/logging/Logger.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <cstdint>
 #include <expected>
@@ -74,10 +74,10 @@ std::expected<BrowserBridgeMessage, std::string> decodeBrowserBridgeMessage(std:
 std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message);
 
 // The message a frame from `sender` holds; an oversize or malformed one is
-// refused with a log entry.
+// refused, and counted in `refusals`.
 std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMessageReader::Item& frame,
                                                                  std::string_view sender,
-                                                                 const platform::Logger& logger);
+                                                                 platform::RefusalLog& refusals);
 
 // The app's requests, which only the app may send.
 bool isBrowserBridgeRequest(const BrowserBridgeMessage& message);

@@ -2,14 +2,17 @@
 
 #include "blocking/NativeMessageFrame.h"
 #include "blocking/NativeMessagingBrowser.h"
+#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/Overloaded.h"
 #include "platform/foundation/UnixSocketPeer.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -25,9 +28,11 @@ using Socket = asio::local::stream_protocol::socket;
 using platform::useTuple;
 
 struct Peer {
-    explicit Peer(Socket connected) : socket(std::move(connected)) {}
+    explicit Peer(Socket connected) : socket(std::move(connected)), helloDeadline(socket.get_executor()) {}
 
     Socket socket;
+    std::unique_ptr<platform::ConnectionBudget::Place> place;
+    asio::steady_timer helloDeadline;
     NativeMessageReader reader;
     std::deque<std::string> outbox;
     bool writing = false;
@@ -38,10 +43,13 @@ struct Peer {
 }  // namespace
 
 struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
-    State(platform::MainActor& actor, platform::Logger log)
+    State(platform::MainActor& actor, platform::Logger log, Limits serverLimits)
         : mainActor(actor),
           logger(std::move(log)),
-          acceptor(actor.context()) {}
+          limits(serverLimits),
+          acceptor(actor.context()),
+          budget({.unproven = serverLimits.maximumWaitingHosts, .proven = serverLimits.maximumHosts}),
+          refusals(logger) {}
 
     asio::awaitable<void> acceptHosts();
     asio::awaitable<void> serve(std::shared_ptr<Peer> peer);
@@ -54,15 +62,19 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
 
     platform::MainActor& mainActor;
     const platform::Logger logger;
+    const Limits limits;
     asio::local::stream_protocol::acceptor acceptor;
+    platform::ConnectionBudget budget;
+    platform::RefusalLog refusals;
     std::vector<std::shared_ptr<Peer>> peers;
     std::size_t messagesSent = 0;
     std::size_t answersReceived = 0;
 };
 
 std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeServer::listen(
-    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger) {
-    auto state = std::make_shared<State>(mainActor, std::move(logger));
+    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
+    Limits limits) {
+    auto state = std::make_shared<State>(mainActor, std::move(logger), limits);
     const auto path = runtimeFolder / socketName;
     // A socket left by an earlier run would refuse the bind. The folder is ours
     // alone; keeping a second running instance away is the single-instance
@@ -106,14 +118,25 @@ asio::awaitable<void> BrowserBridgeServer::State::acceptHosts() {
         auto [error, socket] = co_await acceptor.async_accept(useTuple);
         if (error == asio::error::operation_aborted) co_return;
         if (error) {
-            logger.error("Accepting a browser host failed: {}", platform::Public{error.message()});
+            refusals.refused("a browser host: " + error.message());
             continue;
         }
         if (!platform::isSameUserPeer(socket.native_handle())) {
-            logger.error("Refused a connection to the browser bridge from another user");
+            refusals.refused("a connection to the browser bridge from another user");
             continue;
         }
         auto peer = std::make_shared<Peer>(std::move(socket));
+        peer->place = budget.admit([weakPeer = std::weak_ptr<Peer>(peer)] {
+            boost::system::error_code ignored;
+            if (const auto waiting = weakPeer.lock()) waiting->socket.close(ignored);
+        });
+        peer->helloDeadline.expires_after(limits.helloDeadline);
+        peer->helloDeadline.async_wait(
+            [weakPeer = std::weak_ptr<Peer>(peer)](const boost::system::error_code& aborted) {
+                boost::system::error_code ignored;
+                const auto waiting = weakPeer.lock();
+                if (!aborted && waiting && !waiting->connection) waiting->socket.close(ignored);
+            });
         peers.push_back(peer);
         asio::co_spawn(mainActor.context(), serve(std::move(peer)), asio::detached);
     }
@@ -139,11 +162,11 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
 }
 
 bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
-    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), logger);
+    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), refusals);
     if (!message) return true;
     if (!peer->connection) return handleFirst(peer, *message);
     if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
-        logger.error("Refused an unexpected message from {}", platform::Public{peerName(*peer)});
+        refusals.refused("an unexpected message from " + peerName(*peer));
         return true;
     }
     ++answersReceived;
@@ -153,9 +176,14 @@ bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const
 bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {
     const auto* hello = std::get_if<BrowserBridgeHello>(&message);
     if (!hello || !NativeMessagingBrowser::forKey(hello->browser)) {
-        logger.error("Refused a browser host that did not name a supported browser");
+        refusals.refused("a browser host that did not name a supported browser");
         return false;
     }
+    if (!budget.prove(*peer->place)) {
+        refusals.refused("a browser host: too many are connected");
+        return false;
+    }
+    peer->helloDeadline.cancel();
     peer->connection = BrowserBridgeConnection::create(
         hello->browser,
         [weakState = weak_from_this(), weakPeer = std::weak_ptr<Peer>(peer)](const BrowserBridgeMessage& request) {

@@ -4,6 +4,7 @@
 #include "platform/async/MainActor.h"
 #include "platform/logging/Logger.h"
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -22,9 +23,23 @@ class BrowserBridgeServer final {
 public:
     static constexpr std::string_view socketName = "browser-bridge.sock";
 
+    // A host names its browser within `helloDeadline` or is let go; at most
+    // `maximumHosts` stay connected, and of those yet to name their browser
+    // the oldest makes room for a newcomer beyond `maximumWaitingHosts`.
+    struct Limits {
+        std::size_t maximumHosts = 16;
+        std::size_t maximumWaitingHosts = 4;
+        std::chrono::milliseconds helloDeadline = std::chrono::seconds(5);
+    };
+
     // Listens at `runtimeFolder`/`socketName`; the error says why it cannot.
     static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
-        platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger);
+        platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
+        Limits limits);
+    static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
+        platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger) {
+        return listen(mainActor, runtimeFolder, std::move(logger), Limits{});
+    }
     ~BrowserBridgeServer();
     BrowserBridgeServer(const BrowserBridgeServer&) = delete;
     BrowserBridgeServer& operator=(const BrowserBridgeServer&) = delete;

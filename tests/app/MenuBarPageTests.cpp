@@ -136,6 +136,16 @@ TEST_F(MenuBarPageTest, ShowingThePopoverWithNoPageOpenOpensThePageThroughItsBoo
     EXPECT_TRUE(window->isShown());
 }
 
+// Every later start of the program says "show"; a burst of them must not open a tab each.
+TEST_F(MenuBarPageTest, ShowsWhileAPageIsOnItsWayOpenOnlyThatPage) {
+    for (int start = 0; start < 20; ++start) delegate.receiveFromSecondStart("show");
+    EXPECT_EQ(opened.size(), 1u);
+
+    clock.advance(ServedMenuBarWindow::pageArrivalPatience);
+    delegate.receiveFromSecondStart("show");
+    EXPECT_EQ(opened.size(), 2u) << "a page that never came is asked for again";
+}
+
 TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
     const std::string page = served.server().pageURL(ServedMenuBarWindow::pageName);
     const std::string origin = fmt::format("http://127.0.0.1:{}", served.server().port());

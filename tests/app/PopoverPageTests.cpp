@@ -165,9 +165,11 @@ protected:
     platform::SystemClock clock{mainActor};
     testing::TemporaryFolder folder;
     platform::Logger logger{"tests", "main road", std::make_shared<platform::MemoryLogSink>()};
+    std::shared_ptr<const localdeployment::DemoTokenMinter> minter =
+        std::make_shared<localdeployment::DemoTokenMinter>("https://demo.tidewell.invalid");
     std::unique_ptr<localdeployment::DemoDeployment> deployment = localdeployment::DemoDeployment::start(
         localdeployment::DemoAccount::open(folder / "account.json", clock, logger),
-        localdeployment::DemoAccount::startNew(clock, logger), 0);
+        localdeployment::DemoAccount::startNew(clock, logger), minter, clock, 0);
     platform::InMemoryProcessEnvironment environment;
     platform::InMemoryProcessEnvironment runtimeEnvironment;
     platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
@@ -192,7 +194,7 @@ protected:
 TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSession) {
     delegate.applicationDidFinishLaunching(environment);
     const std::string callback = "tidewell://auth/callback?token=";
-    const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid").mint(clock.now());
+    const std::string token = minter->mint(clock.now());
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");

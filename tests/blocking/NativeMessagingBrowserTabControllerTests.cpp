@@ -13,7 +13,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace tidewell {
 namespace {
@@ -22,6 +25,7 @@ using ::testing::Contains;
 using testing::FakeBrowserHost;
 using ::testing::HasSubstr;
 using testing::runUntil;
+using namespace std::chrono_literals;
 
 const BrowserAutomationTarget& target(std::string_view displayName) {
     for (const auto& target : BrowserAutomationTarget::supportedBrowsers()) {
@@ -133,6 +137,29 @@ TEST_F(NativeMessagingBrowserTabControllerTest, RefusesHostsThatBreakTheProtocol
     EXPECT_THAT(logs->messages(), Contains("Refused a browser host that did not name a supported browser"));
     EXPECT_THAT(logs->messages(), Contains("Refused an unexpected message from the vivaldi host"));
     EXPECT_THAT(logs->messages(), Contains(HasSubstr("Refused a malformed message from the vivaldi host")));
+    EXPECT_NE(server->connection("vivaldi"), nullptr);
+}
+
+// Any process of the user can connect and say nothing, or send frames as fast as it can.
+TEST_F(NativeMessagingBrowserTabControllerTest, SilentHostsAndFloodsOfEmptyFramesStayBounded) {
+    server.reset();
+    server = BrowserBridgeServer::listen(mainActor, folder.path(), platform::Logger("test", "BrowserBridge", logs),
+                                         {.maximumHosts = 16, .maximumWaitingHosts = 4, .helloDeadline = 50ms})
+                 .value();
+    std::vector<std::unique_ptr<FakeBrowserHost>> silent;
+    for (int host = 0; host < 20; ++host) silent.push_back(std::make_unique<FakeBrowserHost>(socketPath()));
+    // The oldest make room for newer ones, and the rest are let go at the deadline.
+    for (auto& host : silent) EXPECT_EQ(host->receive(mainActor), std::nullopt);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto host = connectHost("vivaldi");
+    host->sendBytes(std::string(4 * 20'000, '\0'));  // 20,000 empty frames
+    host->send(encodeBrowserBridgeMessage(BrowserBridgeActiveTab{42, std::nullopt}));
+    ASSERT_TRUE(runUntil(mainActor, [&] {
+        return std::ranges::count(logs->messages(), "Refused an unexpected message from the vivaldi host") == 1;
+    }));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LE(logs->messages().size(), 3 + static_cast<std::size_t>(seconds.count())) << "one line a second at most";
     EXPECT_NE(server->connection("vivaldi"), nullptr);
 }
 

@@ -4,8 +4,10 @@
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
+#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/OwnedFile.h"
+#include "platform/logging/RefusalLog.h"
 #include "platform/ui/HtmlPage.h"
 
 #include <fmt/format.h>
@@ -93,13 +95,16 @@ public:
         std::shared_ptr<ServedWindow> window;
         std::set<PageConnection*> pages;
         std::shared_ptr<const SentBody> lastSent;
+        std::size_t opened = 0;
     };
 
     State(MainActor& actor, Logger serverLogger, Limits serverLimits)
         : mainActor(actor),
           logger(std::move(serverLogger)),
           limits(serverLimits),
-          acceptor(actor.context()) {}
+          acceptor(actor.context()),
+          budget({.unproven = serverLimits.maximumUnprovenConnections, .proven = serverLimits.maximumConnections}),
+          refusals(logger) {}
 
     void listen() {
         const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
@@ -122,12 +127,15 @@ public:
     Response respond(const Request& request);
     Response refusal(http::status status, std::string_view title, std::string_view text) const;
     std::optional<std::string> refuseUpgrade(const Request& request, std::string& windowName) const;
+    bool showsSecret(const Request& request) const { return afterSecret(request.target()).has_value(); }
 
     MainActor& mainActor;
     Logger logger;
     Limits limits;
     PageSecret secret = PageSecret::generate();
     tcp::acceptor acceptor;
+    ConnectionBudget budget;
+    RefusalLog refusals;
     std::uint16_t port = 0;
     std::string host;
     std::string origin;
@@ -155,7 +163,8 @@ class PageConnection final : public std::enable_shared_from_this<PageConnection>
 public:
     PageConnection(std::shared_ptr<PageServer::State> server, tcp::socket socket)
         : server_(std::move(server)),
-          http_(std::move(socket)) {}
+          http_(std::move(socket)),
+          place_(server_->budget.admit([this] { close(); })) {}
 
     static asio::awaitable<void> run(std::shared_ptr<PageConnection> self) {
         co_await self->serveRequests();
@@ -194,22 +203,37 @@ private:
             http::request_parser<http::empty_body> parser;
             parser.header_limit(maximumHeaderSize);
             parser.body_limit(0);
-            http_.expires_after(requestTimeout);
+            http_.expires_after(proven_ ? std::chrono::duration_cast<std::chrono::milliseconds>(requestTimeout)
+                                        : server_->limits.firstRequestDeadline);
             const auto [readError, read] = co_await http::async_read(http_, buffer, parser, useTuple);
             if (readError) {
                 if (readError != http::error::end_of_stream && readError != asio::error::operation_aborted &&
                     readError != beast::error::timeout)
-                    server_->logger.info("Refused a malformed page request: {}", Public{readError.message()});
+                    server_->refusals.refused("a malformed page request");
                 co_return;
             }
             const Request& request = parser.get();
+            // Which of two Host headers counts is up to the reader; refuse rather than guess.
+            if (request.count(http::field::host) > 1) {
+                server_->refusals.refused("a page request with two Host headers");
+                co_await writeRefusal(http::status::bad_request, "Bad request", "Tidewell could not read it.");
+                co_return;
+            }
+            if (!proven_ && server_->showsSecret(request)) {
+                proven_ = server_->budget.prove(*place_);
+                if (!proven_) {
+                    server_->refusals.refused("a page connection: too many are open");
+                    co_await writeRefusal(http::status::service_unavailable, "Too many connections",
+                                          "Tidewell has too many pages open. Close one and try again.");
+                    co_return;
+                }
+            }
             if (websocket::is_upgrade(request)) {
                 std::string windowName;
                 if (const auto refusal = server_->refuseUpgrade(request, windowName)) {
-                    server_->logger.error("Refused a page connection: {}", Public{*refusal});
-                    Response response = server_->refusal(http::status::forbidden, "Refused",
-                                                         "This connection was refused. Open Tidewell again.");
-                    co_await http::async_write(http_, response, useTuple);
+                    server_->refusals.refused("a page connection: " + *refusal);
+                    co_await writeRefusal(http::status::forbidden, "Refused",
+                                          "This connection was refused. Open Tidewell again.");
                     co_return;
                 }
                 co_await servePage(std::move(windowName), request, std::move(buffer));
@@ -295,8 +319,16 @@ private:
         self->writing_ = false;
     }
 
+    asio::awaitable<void> writeRefusal(http::status status, std::string_view title, std::string_view text) {
+        Response response = server_->refusal(status, title, text);
+        response.keep_alive(false);
+        co_await http::async_write(http_, response, useTuple);
+    }
+
     std::shared_ptr<PageServer::State> server_;
     beast::tcp_stream http_;
+    std::unique_ptr<ConnectionBudget::Place> place_;
+    bool proven_ = false;
     std::optional<websocket::stream<beast::tcp_stream>> socket_;
     std::optional<std::string> pending_;
     std::shared_ptr<const SentBody> pendingBody_;
@@ -312,10 +344,6 @@ asio::awaitable<void> PageServer::State::accept(std::shared_ptr<State> self) {
         if (error) {
             if (error == asio::error::operation_aborted || self->stopped) co_return;
             self->logger.error("The page server could not accept a connection: {}", Public{error.message()});
-            continue;
-        }
-        if (self->connections.size() >= self->limits.maximumConnections) {
-            self->logger.error("Refused a page connection: too many are open");
             continue;
         }
         auto connection = std::make_shared<PageConnection>(self, std::move(socket));
@@ -357,6 +385,7 @@ void PageServer::State::windowChanged(const std::string& name) {
 void PageServer::State::pageOpened(const std::string& name, PageConnection& page) {
     Window& window = windows.at(name);
     window.pages.insert(&page);
+    ++window.opened;
     PageBody body = window.window->body();
     if (!window.lastSent || !window.lastSent->looksLike(body)) window.lastSent = sent(std::move(body));
     page.show(window.lastSent);
@@ -494,7 +523,7 @@ Response PageServer::State::respond(const Request& request) {
     if (target == "/favicon.ico") return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
     const auto path = afterSecret(target);
     if (!path) {
-        logger.info("Refused a page request with a wrong or missing secret");
+        refusals.refused("a page request with a wrong or missing secret");
         return refusal(http::status::forbidden, "This Tidewell page has expired",
                        "Open Tidewell again to get a new window.");
     }
@@ -522,7 +551,7 @@ void PageServer::serve(std::string name, std::shared_ptr<ServedWindow> window) {
     window->onChange = [weakState = std::weak_ptr(state_), name] {
         if (const auto state = weakState.lock(); state && !state->stopped) state->windowChanged(name);
     };
-    state_->windows[name] = State::Window{std::move(window), {}, {}};
+    state_->windows[name] = State::Window{std::move(window), {}, {}, 0};
 }
 
 std::uint16_t PageServer::port() const {
@@ -550,6 +579,11 @@ std::expected<std::filesystem::path, StorageError> PageServer::writeBootstrapFil
 
 bool PageServer::copyToClipboardOfActingPage(std::string_view text) {
     return state_->copyToClipboardOfActingPage(text);
+}
+
+std::size_t PageServer::pagesOpened(std::string_view name) const {
+    const auto found = state_->windows.find(name);
+    return found == state_->windows.end() ? 0 : found->second.opened;
 }
 
 std::size_t PageServer::connectionCount(std::string_view name) const {

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/PageMessage.h"
 #include "platform/logging/Logger.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +57,8 @@ private:
     std::string title_;
     PageHead head_;
     Logger logger_;
+    // A page can send presses as fast as it likes.
+    RefusalLog refusals_;
 };
 
 // What every served page shares, loaded once and kept by the browser.
