@@ -117,6 +117,7 @@ public:
     std::uint16_t port = 0;
     std::string host;
     std::string origin;
+    std::string icon;
     std::map<std::string, Window, std::less<>> windows;
     std::set<std::shared_ptr<PageConnection>> connections;
     // The page whose message is being handled, while it is.
@@ -312,9 +313,9 @@ void PageServer::State::windowChanged(const std::string& name) {
     PageBody body = window.window->body();
     // A new version alone is no news: the pages would show the same.
     if (window.lastSent && window.lastSent->html == body.html && window.lastSent->dark == body.dark &&
-        window.lastSent->head == body.head)
+        window.lastSent->head == body.head && window.lastSent->edit == body.edit)
         return;
-    const std::string message = encodePageBody(body.version, body.html, body.dark, body.head);
+    const std::string message = encodePageBody(body.version, body.html, body.dark, body.head, body.edit);
     window.lastSent = std::move(body);
     for (PageConnection* page : window.pages) page->send(message);
 }
@@ -323,7 +324,7 @@ void PageServer::State::pageOpened(const std::string& name, PageConnection& page
     Window& window = windows.at(name);
     window.pages.insert(&page);
     PageBody body = window.window->body();
-    page.send(encodePageBody(body.version, body.html, body.dark, body.head));
+    page.send(encodePageBody(body.version, body.html, body.dark, body.head, body.edit));
     window.lastSent = std::move(body);
 }
 
@@ -455,8 +456,10 @@ Response PageServer::State::respond(const Request& request) {
     }
     std::string_view target = request.target();
     target = target.substr(0, target.find('?'));
-    // Browsers ask for this on their own; it says nothing about a stale page.
-    if (target == "/favicon.ico") return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
+    // Browsers ask for this on their own, without the secret; it shows nothing private.
+    if (target == "/favicon.ico")
+        return icon.empty() ? refusal(http::status::not_found, "Not found", "Tidewell has no such page.")
+                            : page(http::status::ok, "image/svg+xml", icon, true);
     const auto path = afterSecret(target);
     if (!path) {
         logger.info("Refused a page request with a wrong or missing secret");
@@ -488,6 +491,10 @@ void PageServer::serve(std::string name, std::shared_ptr<ServedWindow> window) {
         if (const auto state = weakState.lock(); state && !state->stopped) state->windowChanged(name);
     };
     state_->windows[name] = State::Window{std::move(window), {}, {}};
+}
+
+void PageServer::setIcon(std::string svg) {
+    state_->icon = std::move(svg);
 }
 
 std::uint16_t PageServer::port() const {
