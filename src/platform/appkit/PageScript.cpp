@@ -76,6 +76,10 @@ constexpr std::string_view bodySync = R"js(
         submit(field);
         continue;
       }
+      if (key === 'SelectAll') {
+        field.select();
+        continue;
+      }
       let start = field.selectionStart;
       if (key === 'Backspace' && start === field.selectionEnd) start = Math.max(0, start - 1);
       field.setRangeText(key === 'Backspace' ? '' : key, start, field.selectionEnd, 'end');
@@ -300,13 +304,15 @@ constexpr std::string_view bodySync = R"js(
   document.addEventListener('keydown', (event) => {
     const target = event.target;
     if (isTextField(target) && target.dataset.node) {
-      const printable = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
-      const held = printable || event.key === 'Enter' || event.key === 'Backspace';
+      const command = event.ctrlKey || event.metaKey;
+      const printable = event.key.length === 1 && !command && !event.altKey;
+      const selectsAll = command && event.key.toLowerCase() === 'a';
+      const held = printable || selectsAll || event.key === 'Enter' || event.key === 'Backspace';
       // Until the program answers a submit (clearing the field, say), what the
       // field holds is unknown: the keys wait, as they would behind a native field's action.
       if (fieldState(target).submitted && held && !event.isComposing) {
         event.preventDefault();
-        fieldState(target).held.push(event.key);
+        fieldState(target).held.push(selectsAll ? 'SelectAll' : event.key);
         return;
       }
       if (event.key === 'Enter') {
