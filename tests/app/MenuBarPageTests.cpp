@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <utility>
 
 namespace tidewell::app {
 namespace {
@@ -200,6 +202,8 @@ protected:
 };
 
 TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt) {
+    // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
+    const std::array<std::pair<double, double>, 3> points{{{0.5, 0.5}, {0.1, 0.25}, {0.9, 0.75}}};
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
@@ -207,7 +211,7 @@ TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt)
         co_await tab.click("#tw-menu-button");
         co_await tab.waitFor(isShown("tw-menu", true) + " && " + isShown("tw-popover", true));
         co_await tab.waitUntilSettled();
-        for (const auto [x, y] : {std::pair{0.5, 0.5}, {0.1, 0.25}, {0.9, 0.75}})
+        for (const auto& [x, y] : points)
             EXPECT_EQ((co_await tab.evaluate(coveredAt("#tw-menu button", x, y) + ".join('')")).get<std::string>(), "")
                 << x << ", " << y;
 

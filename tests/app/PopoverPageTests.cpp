@@ -107,8 +107,9 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
         // The whole card shows: nothing to scroll to.
         co_await tab.waitUntilSettled();
-        EXPECT_TRUE(co_await tab.evaluate(
-            "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"));
+        EXPECT_TRUE((co_await tab.evaluate(
+                         "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"))
+                        .get<bool>());
 
         co_await clickButton(tab, "Sign in");
         co_await tab.waitFor(pageShows("Signing in"));
@@ -406,7 +407,7 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
         co_await tab.click("[title='Add site']");
         co_await tab.waitFor(sites + " === 'news.example alpha.org bravo.org echo.org foxtrot.org golf.org'");
         co_await tab.waitFor("document.querySelector(\"" + field + "\").value === ''");
-        EXPECT_FALSE(co_await tab.evaluate(pageShows("Not updated")));
+        EXPECT_FALSE((co_await tab.evaluate(pageShows("Not updated"))).get<bool>());
     }());
 }
 
