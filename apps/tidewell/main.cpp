@@ -137,8 +137,10 @@ int run(int argc, char** argv) {
     quitOnSignals(signals, application);
 
     delegate.applicationDidFinishLaunching(environment);
-    // Started by the user: the page opens, its panel closed. A URL it was started with is the sign-in callback.
-    window.openPage();
+    // Started by the user: the popover opens as a click on the status item opens it, and the page with it;
+    // without an item to click, the page still opens. A URL it was started with is the sign-in callback.
+    components.menuBarWindow()->pressStatusItem();
+    if (!components.menuBarWindow()->isShown()) window.openPage();
     if (argc > 1) delegate.receiveFromSecondStart(message);
     mainActor.run();
     return 0;

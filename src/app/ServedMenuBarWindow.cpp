@@ -14,6 +14,7 @@ ServedMenuBarWindow::ServedMenuBarWindow(std::shared_ptr<MenuBarWindow> window, 
       host_(platform::ui::ViewHost::create(window_->rootView(), mainActor, clock)),
       servedWindow_(std::make_shared<platform::ServedWindow>(host_, "Tidewell", logger_)) {
     server_->serve(std::string(pageName), servedWindow_);
+    server_->setIcon(MenuBarWindow::applicationIcon());
     headUpdates_ = window_->appearance.publisher().sink([this](const StatusItemAppearance&) {
         servedWindow_->setHead({window_->documentTitle(), window_->documentIcon()});
     });

@@ -17,8 +17,14 @@
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <chrono>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +65,24 @@ asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
     co_await tab.click("[data-test-target]");
 }
 
+// Types as a fast typist does: one key every 5 ms, without waiting for the page to answer.
+asio::awaitable<void> typeFast(BrowserTab& tab, std::string_view keys) {
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (const char key : keys) {
+        nlohmann::json event = nlohmann::json::object();
+        event["type"] = "keyDown";
+        event["key"] = std::string(1, key);
+        event["text"] = std::string(1, key);
+        event["windowsVirtualKeyCode"] = key == '.' ? 190 : static_cast<int>(std::toupper(key));
+        co_await tab.call("Input.dispatchKeyEvent", event);
+        event["type"] = "keyUp";
+        event.erase("text");
+        co_await tab.call("Input.dispatchKeyEvent", event);
+        pause.expires_after(std::chrono::milliseconds(5));
+        co_await pause.async_wait(asio::use_awaitable);
+    }
+}
+
 // The popover served on loopback and used in headless Chromium.
 class PopoverPageTest : public testing::PopoverFixture {
 protected:
@@ -81,6 +105,11 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        // The whole card shows: nothing to scroll to.
+        co_await tab.waitUntilSettled();
+        EXPECT_TRUE((co_await tab.evaluate(
+                         "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"))
+                        .get<bool>());
 
         co_await clickButton(tab, "Sign in");
         co_await tab.waitFor(pageShows("Signing in"));
@@ -340,6 +369,47 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
 
         co_await clickButton(tab, "Cancel");
         co_await tab.waitFor(pageShows("Deep Work apps") + " && !" + pageShows("Deep Work Settings"));
+    }());
+}
+
+// The page owns the field's text while it is focused: a render of an older
+// edit never replaces newer typing, and Enter, the add button and the program's
+// clearing of the field each act on the text the person sees.
+TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
+    signIn();
+    const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
+    auto workdayRoutine = routineOver("workday");
+    workdayRoutine.blocklists = {workday};
+    loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
+    const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
+    host = platform::ui::ViewHost::create(
+        contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
+    server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    const std::string field = "input[placeholder='example.com']";
+    const std::string sites =
+        "[...document.querySelectorAll('[title^=\"Remove \"]')].map(e => e.title.slice(7)).join(' ')";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("editor"));
+        co_await tab.waitFor(pageShows("Custom sites"));
+        co_await tab.evaluate("document.querySelector(\"" + field + "\").focus()");
+
+        // Each entry right after the Enter of the one before, while the program is still answering it.
+        co_await typeFast(tab, "alpha.org");
+        co_await tab.press("Enter");
+        co_await typeFast(tab, "bravo.org");
+        co_await tab.press("Enter");
+        co_await typeFast(tab, "echo.org");
+        co_await tab.press("Enter");
+        co_await typeFast(tab, "foxtrot.org");
+        co_await tab.press("Enter");
+        // Text selected and typed over, then added with the button.
+        co_await typeFast(tab, "wrong");
+        co_await tab.press("a", true);
+        co_await typeFast(tab, "golf.org");
+        co_await tab.click("[title='Add site']");
+        co_await tab.waitFor(sites + " === 'news.example alpha.org bravo.org echo.org foxtrot.org golf.org'");
+        co_await tab.waitFor("document.querySelector(\"" + field + "\").value === ''");
+        EXPECT_FALSE((co_await tab.evaluate(pageShows("Not updated"))).get<bool>());
     }());
 }
 

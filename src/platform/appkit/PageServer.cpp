@@ -81,11 +81,12 @@ struct SentBody {
     std::uint64_t version = 0;
     bool dark = false;
     PageHead head;
+    std::uint64_t edit = 0;
     PageBodyTree tree;
 
     // A new version alone is no news: the pages would show the same.
     bool looksLike(const PageBody& body) const {
-        return tree.html() == body.html && dark == body.dark && head == body.head;
+        return tree.html() == body.html && dark == body.dark && head == body.head && edit == body.edit;
     }
 };
 
@@ -139,6 +140,7 @@ public:
     std::uint16_t port = 0;
     std::string host;
     std::string origin;
+    std::string icon;
     std::map<std::string, Window, std::less<>> windows;
     std::set<std::shared_ptr<PageConnection>> connections;
     // The page whose message is being handled, while it is.
@@ -280,12 +282,14 @@ private:
     }
 
     std::optional<std::string> changeTo(const SentBody& body) const {
-        if (!shown_) return encodePageBody(body.version, body.tree.html(), body.dark, body.head);
+        if (!shown_) return encodePageBody(body.version, body.tree.html(), body.dark, body.head, body.edit);
         const std::vector<PageSubtree> changes = body.tree.changesFrom(shown_->tree);
-        if (changes.empty() && body.dark == shown_->dark && body.head == shown_->head) return std::nullopt;
+        // A page that has not heard its latest edit was taken still needs to, even with nothing else new.
+        if (changes.empty() && body.dark == shown_->dark && body.head == shown_->head && body.edit == shown_->edit)
+            return std::nullopt;
         if (changes.size() == 1 && changes.front().path.empty())
-            return encodePageBody(body.version, body.tree.html(), body.dark, body.head);
-        return encodePageSubtrees(body.version, changes, body.dark, body.head);
+            return encodePageBody(body.version, body.tree.html(), body.dark, body.head, body.edit);
+        return encodePageSubtrees(body.version, changes, body.dark, body.head, body.edit);
     }
 
     void startWriting() {
@@ -367,7 +371,7 @@ namespace {
 
 std::shared_ptr<const SentBody> sent(PageBody body) {
     return std::make_shared<const SentBody>(
-        SentBody{body.version, body.dark, std::move(body.head), PageBodyTree(std::move(body.html))});
+        SentBody{body.version, body.dark, std::move(body.head), body.edit, PageBodyTree(std::move(body.html))});
 }
 
 }  // namespace
@@ -519,8 +523,10 @@ Response PageServer::State::respond(const Request& request) {
     }
     std::string_view target = request.target();
     target = target.substr(0, target.find('?'));
-    // Browsers ask for this on their own; it says nothing about a stale page.
-    if (target == "/favicon.ico") return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
+    // Browsers ask for this on their own, without the secret; it shows nothing private.
+    if (target == "/favicon.ico")
+        return icon.empty() ? refusal(http::status::not_found, "Not found", "Tidewell has no such page.")
+                            : page(http::status::ok, "image/svg+xml", icon, true);
     const auto path = afterSecret(target);
     if (!path) {
         refusals.refused("a page request with a wrong or missing secret");
@@ -552,6 +558,10 @@ void PageServer::serve(std::string name, std::shared_ptr<ServedWindow> window) {
         if (const auto state = weakState.lock(); state && !state->stopped) state->windowChanged(name);
     };
     state_->windows[name] = State::Window{std::move(window), {}, {}, 0};
+}
+
+void PageServer::setIcon(std::string svg) {
+    state_->icon = std::move(svg);
 }
 
 std::uint16_t PageServer::port() const {

@@ -55,6 +55,9 @@ public:
     // Serves `window` at "<name>/"; a name is lowercase letters and dashes.
     void serve(std::string name, std::shared_ptr<ServedWindow> window);
 
+    // The SVG answered at /favicon.ico, which a browser asks for before any page says its icon.
+    void setIcon(std::string svg);
+
     std::uint16_t port() const;
     // The page's address, secret included: hand it to a browser only through
     // `writeBootstrapFile`, or to a test's own browser.

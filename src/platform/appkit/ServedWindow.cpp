@@ -65,7 +65,7 @@ ServedWindow::~ServedWindow() {
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
     return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree).html,
-                    tree.environment.colorScheme == ui::ColorScheme::dark, head_};
+                    tree.environment.colorScheme == ui::ColorScheme::dark, head_, edit_};
 }
 
 void ServedWindow::setHead(PageHead head) {
@@ -103,7 +103,15 @@ bool ServedWindow::perform(const PageInteraction& interaction) {
         refusals_.refused("an interaction from a render the page cannot have seen");
         return false;
     }
-    switch (host_->perform(interaction.node, interaction.version, interactionFor(interaction))) {
+    const ui::InteractionOutcome outcome =
+        host_->perform(interaction.node, interaction.version, interactionFor(interaction));
+    // Taken or refused, the next body answers this edit, rendered after it:
+    // from then on the page may show what the program holds.
+    if (interaction.edit > edit_) {
+        edit_ = interaction.edit;
+        if (onChange) onChange();
+    }
+    switch (outcome) {
         case ui::InteractionOutcome::performed:
             return true;
         case ui::InteractionOutcome::unknownNode:

@@ -164,9 +164,15 @@ TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
     EXPECT_GE(log->messages().size(), 1u);
 }
 
-TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsNotLoggedAsAWrongSecret) {
+TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsAnsweredWithTheIconAndNotLoggedAsAWrongSecret) {
+    const std::string icon = R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
     run([&]() -> asio::awaitable<void> {
         EXPECT_EQ(statusLine(co_await get("/favicon.ico", address())), "HTTP/1.1 404 Not Found");
+        server->setIcon(icon);
+        const std::string answer = co_await get("/favicon.ico", address());
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_NE(answer.find("Content-Type: image/svg+xml"), std::string::npos);
+        EXPECT_TRUE(answer.ends_with(icon));
         EXPECT_EQ(statusLine(co_await get("/favicon.png", address())), "HTTP/1.1 403 Forbidden");
     }());
     EXPECT_EQ(
