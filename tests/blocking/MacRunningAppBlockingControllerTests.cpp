@@ -57,6 +57,28 @@ TEST_F(MacRunningAppBlockingControllerTest, ApplicationThatCannotBeHiddenIsLogge
     EXPECT_EQ(quitting->terminateRequests, 0);
 }
 
+TEST_F(MacRunningAppBlockingControllerTest, AnApplicationThatKeepsRunningIsLoggedOncePerBlockingPeriod) {
+    const auto stubborn = workspace->launch("com.example.stubborn");
+    stubborn->hideSucceeds = false;
+    const auto other = workspace->launch("com.example.other");
+    other->hideSucceeds = false;
+    const auto failuresLogged = [&] { return logs->entries().size(); };
+
+    controller->apply({blockedApp("com.example.stubborn")});
+    activateAnyApplication();
+    activateAnyApplication();
+    EXPECT_EQ(stubborn->terminateRequests, 3) << "it is still asked to end on every pass";
+    EXPECT_EQ(failuresLogged(), 1u);
+
+    controller->apply({blockedApp("com.example.stubborn"), blockedApp("com.example.other")});
+    activateAnyApplication();
+    EXPECT_EQ(failuresLogged(), 2u) << "another application is logged once too";
+
+    controller->apply({});
+    controller->apply({blockedApp("com.example.stubborn")});
+    EXPECT_EQ(failuresLogged(), 3u) << "a new blocking period logs it again";
+}
+
 TEST_F(MacRunningAppBlockingControllerTest, AnyActivationWhileBlockingHidesBlockedApplicationsAgain) {
     const auto game = workspace->launch("com.example.game");
     controller->apply({blockedApp("com.example.game")});

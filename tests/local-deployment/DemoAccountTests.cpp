@@ -297,6 +297,32 @@ TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
     EXPECT_THAT(account->completeWebOnboarding(), IsEmpty());
 }
 
+TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAfterIt) {
+    account = open();
+    std::set<std::string> setUpIds;
+    for (const auto& blocklist : read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value())
+        setUpIds.insert(blocklist.id);
+    for (const auto& routine : read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value())
+        setUpIds.insert(routine.id);
+
+    account = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
+    createSession();
+    EXPECT_THAT(session().blocklistIds, IsEmpty());
+    EXPECT_THAT(account->completeWebOnboarding(),
+                UnorderedElementsAre(focusSessionQuery, blocklistsQuery, routinesQuery, settingsQuery));
+
+    const auto blocklists = read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+    ASSERT_FALSE(blocklists.empty());
+    EXPECT_THAT(session().blocklistIds, ElementsAre(blocklists.front().id));
+    // The app keeps application choices by blocklist, on a machine both users may share.
+    for (const auto& blocklist : blocklists) EXPECT_FALSE(setUpIds.contains(blocklist.id)) << blocklist.id;
+    for (const auto& routine : read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value()) {
+        EXPECT_FALSE(setUpIds.contains(routine.id)) << routine.id;
+        for (const auto& id : routine.blocklistIds)
+            EXPECT_TRUE(std::ranges::any_of(blocklists, [&](const auto& each) { return each.id == id; })) << id;
+    }
+}
+
 struct RefusalCase {
     std::string description;
     std::string function;
