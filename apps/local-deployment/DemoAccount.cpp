@@ -410,7 +410,8 @@ std::vector<std::string> DemoAccount::completeWebOnboarding() {
     // A session made before setup blocks nothing; setup gives it the blocklist
     // it would have been made with.
     nlohmann::json& session = changed["focusSession"];
-    if (!session.is_null() && session["blocklistIds"].empty()) session["blocklistIds"] = focusSessionBlocklistIds(changed);
+    if (!session.is_null() && session["blocklistIds"].empty())
+        session["blocklistIds"] = focusSessionBlocklistIds(changed);
     changed["userSettings"]["accountSetupStatus"] = "complete";
     changed["userSettings"]["hasCompletedOnboarding"] = true;
     return replaceRecords(std::move(changed));

@@ -51,11 +51,12 @@ nlohmann::json filters() {
 
 nlohmann::json onboardedBlocklists(std::string_view idPrefix) {
     const std::string prefix(idPrefix);
-    return {blocklist(prefix + "blocklist_distractions", "Distractions", {"9gag.com"}, {"filter_social", "filter_news"}),
-            blocklist(prefix + "blocklist_deep_work", "Deep work", {"youtube.com", "reddit.com", "mail.google.com"},
-                      {"filter_video"}),
-            blocklist(prefix + "blocklist_evening", "Evening", nlohmann::json::array(),
-                      {"filter_shopping", "filter_social"})};
+    return {
+        blocklist(prefix + "blocklist_distractions", "Distractions", {"9gag.com"}, {"filter_social", "filter_news"}),
+        blocklist(prefix + "blocklist_deep_work", "Deep work", {"youtube.com", "reddit.com", "mail.google.com"},
+                  {"filter_video"}),
+        blocklist(prefix + "blocklist_evening", "Evening", nlohmann::json::array(),
+                  {"filter_shopping", "filter_social"})};
 }
 
 nlohmann::json onboardedRoutines(std::string_view idPrefix) {
@@ -68,8 +69,8 @@ nlohmann::json onboardedRoutines(std::string_view idPrefix) {
                     {14, 0, 17, 30}, workdays, {prefix + "blocklist_distractions"}),
             routine(prefix + "routine_wind_down", "Wind down", "wind_down", false, false, {21, 30, 23, 0}, everyDay,
                     {prefix + "blocklist_evening"}),
-            routine(prefix + "routine_always_on", "Always on", "permanent_routine", false, true, {0, 0, 0, 0},
-                    everyDay, {prefix + "blocklist_distractions"})};
+            routine(prefix + "routine_always_on", "Always on", "permanent_routine", false, true, {0, 0, 0, 0}, everyDay,
+                    {prefix + "blocklist_distractions"})};
 }
 
 nlohmann::json demoAccountSeed() {

@@ -188,6 +188,7 @@ void MenuBarController::keepEnforcementSnapshot() {
         .focusSession = loadedSession(*stores_.focusSessionStore),
         .routines = *stores_.blockingDataStore->snapshot,
     });
+    // The cache may still read the kept routines, which have just changed in place.
     if (changed && blockedDomainsCacheRoutines_ == &enforcementSnapshotFile_->kept()->routines)
         blockedDomainsCache_.reset();
 }
@@ -210,10 +211,7 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     }
     breakTakeoverController_->dismiss();
     stores_.routineBreakStore->endBreak();
-    if (enforcementSnapshotFile_) {
-        enforcementSnapshotFile_->forget();
-        blockedDomainsCache_.reset();
-    }
+    if (enforcementSnapshotFile_) enforcementSnapshotFile_->forget();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());

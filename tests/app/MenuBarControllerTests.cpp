@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -583,9 +584,9 @@ TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedBu
                                    [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     const std::string someoneElse = validToken("someone-else");
-    const std::string renewed = testing::jwt(fmt::format(
-        R"({{"sub":"demo","exp":{}}})",
-        std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch()).count() + 7200));
+    const std::string renewed = testing::jwt(
+        fmt::format(R"({{"sub":"demo","exp":{}}})",
+                    std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch()).count() + 7200));
     launchWithFacts();
     for (const Fact fact : {Fact::site, Fact::application, Fact::routineBreak}) {
         make(fact);
@@ -618,7 +619,8 @@ TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedBu
 // A later start of the application over the same keychain and data folder,
 // whose deployment never answers.
 struct LaterRun {
-    LaterRun(platform::MainActor& mainActor, platform::ManualClock& clock, const testing::InMemoryAppComponents& earlier)
+    LaterRun(platform::MainActor& mainActor, platform::ManualClock& clock,
+             const testing::InMemoryAppComponents& earlier)
         : components(mainActor, clock),
           delegate(components, commandCenter, mainActor, clock) {
         components.keychain = earlier.keychain;

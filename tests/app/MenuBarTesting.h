@@ -148,8 +148,8 @@ public:
     }
     std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() override {
         asked.push_back("selections");
-        selections = std::make_shared<MacAppBlockingSelectionStore>(
-            dataFolder / "MacAppBlockingSelections.json", clock_.now(), logger());
+        selections = std::make_shared<MacAppBlockingSelectionStore>(dataFolder / "MacAppBlockingSelections.json",
+                                                                    clock_.now(), logger());
         return selections;
     }
     app::MenuBarController::Parts makeMenuBarParts() override {

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -316,7 +317,8 @@ TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAf
     EXPECT_THAT(session().blocklistIds, ElementsAre(blocklists.front().id));
     // The app keeps application choices by blocklist, on a machine both users may share.
     for (const auto& blocklist : blocklists) EXPECT_FALSE(setUpIds.contains(blocklist.id)) << blocklist.id;
-    for (const auto& routine : read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value()) {
+    for (const auto& routine :
+         read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value()) {
         EXPECT_FALSE(setUpIds.contains(routine.id)) << routine.id;
         for (const auto& id : routine.blocklistIds)
             EXPECT_TRUE(std::ranges::any_of(blocklists, [&](const auto& each) { return each.id == id; })) << id;

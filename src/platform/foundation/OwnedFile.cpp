@@ -98,7 +98,8 @@ std::expected<void, StorageError> OwnedFile::write(std::string_view contents) co
 }
 
 std::expected<void, StorageError> OwnedFile::remove() const {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return std::unexpected(failure("Could not remove", path_, errno));
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected(failure("Could not remove", path_, errno));
     return {};
 }
 
