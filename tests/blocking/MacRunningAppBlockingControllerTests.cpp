@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tidewell {
 namespace {
 
@@ -63,19 +65,25 @@ TEST_F(MacRunningAppBlockingControllerTest, AnApplicationThatKeepsRunningIsLogge
     const auto other = workspace->launch("com.example.other");
     other->hideSucceeds = false;
     const auto failuresLogged = [&] { return logs->entries().size(); };
+    // Both ignore the request to end, and are asked again on every pass.
+    const auto passAgain = [&](const std::function<void()>& pass) {
+        stubborn->terminated = false;
+        other->terminated = false;
+        pass();
+    };
 
     controller->apply({blockedApp("com.example.stubborn")});
-    activateAnyApplication();
-    activateAnyApplication();
-    EXPECT_EQ(stubborn->terminateRequests, 3) << "it is still asked to end on every pass";
+    passAgain([&] { activateAnyApplication(); });
+    passAgain([&] { activateAnyApplication(); });
+    EXPECT_EQ(stubborn->terminateRequests, 3);
     EXPECT_EQ(failuresLogged(), 1u);
 
-    controller->apply({blockedApp("com.example.stubborn"), blockedApp("com.example.other")});
-    activateAnyApplication();
+    passAgain([&] { controller->apply({blockedApp("com.example.stubborn"), blockedApp("com.example.other")}); });
+    passAgain([&] { activateAnyApplication(); });
     EXPECT_EQ(failuresLogged(), 2u) << "another application is logged once too";
 
     controller->apply({});
-    controller->apply({blockedApp("com.example.stubborn")});
+    passAgain([&] { controller->apply({blockedApp("com.example.stubborn")}); });
     EXPECT_EQ(failuresLogged(), 3u) << "a new blocking period logs it again";
 }
 

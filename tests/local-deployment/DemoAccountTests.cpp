@@ -299,12 +299,16 @@ TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
 }
 
 TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAfterIt) {
+    const auto blocklistsNow = [this] {
+        return read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+    };
+    const auto routinesNow = [this] {
+        return read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+    };
     account = open();
     std::set<std::string> setUpIds;
-    for (const auto& blocklist : read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value())
-        setUpIds.insert(blocklist.id);
-    for (const auto& routine : read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value())
-        setUpIds.insert(routine.id);
+    for (const auto& blocklist : blocklistsNow()) setUpIds.insert(blocklist.id);
+    for (const auto& routine : routinesNow()) setUpIds.insert(routine.id);
 
     account = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
     createSession();
@@ -312,13 +316,12 @@ TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAf
     EXPECT_THAT(account->completeWebOnboarding(),
                 UnorderedElementsAre(focusSessionQuery, blocklistsQuery, routinesQuery, settingsQuery));
 
-    const auto blocklists = read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+    const auto blocklists = blocklistsNow();
     ASSERT_FALSE(blocklists.empty());
     EXPECT_THAT(session().blocklistIds, ElementsAre(blocklists.front().id));
     // The app keeps application choices by blocklist, on a machine both users may share.
     for (const auto& blocklist : blocklists) EXPECT_FALSE(setUpIds.contains(blocklist.id)) << blocklist.id;
-    for (const auto& routine :
-         read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value()) {
+    for (const auto& routine : routinesNow()) {
         EXPECT_FALSE(setUpIds.contains(routine.id)) << routine.id;
         for (const auto& id : routine.blocklistIds)
             EXPECT_TRUE(std::ranges::any_of(blocklists, [&](const auto& each) { return each.id == id; })) << id;
