@@ -269,9 +269,10 @@ TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocu
         // Whatever the time of day (the account's routines block the app in office hours too), the
         // focus session itself blocks it.
         const auto session = components.focus->session();
-        ASSERT_TRUE(session && !session->blocklistIds.empty());
+        EXPECT_TRUE(session && !session->blocklistIds.empty());
         const auto active = delegate.menuBarController()->appBlockingEnforcementStore()->state().activeBlocklistIds;
-        for (const auto& id : session->blocklistIds) EXPECT_NE(std::ranges::find(active, id), active.end()) << id;
+        for (const auto& id : session.value_or(FocusSession{}).blocklistIds)
+            EXPECT_NE(std::ranges::find(active, id), active.end()) << id;
     }());
 }
 
