@@ -123,11 +123,28 @@ std::expected<PageMessage, std::string> decodePageMessage(std::string_view messa
     return wrong("an unknown message type");
 }
 
-std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head) {
-    json message{{"type", "body"}, {"version", version}, {"html", html}, {"dark", dark}};
+namespace {
+
+std::string encodeShown(json message, std::uint64_t version, bool dark, const PageHead& head) {
+    message["type"] = "body";
+    message["version"] = version;
+    message["dark"] = dark;
     if (!head.title.empty()) message["title"] = head.title;
     if (!head.icon.empty()) message["icon"] = head.icon;
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head) {
+    return encodeShown(json{{"html", html}}, version, dark, head);
+}
+
+std::string encodePageSubtrees(std::uint64_t version, const std::vector<PageSubtree>& subtrees, bool dark,
+                               const PageHead& head) {
+    json changed = json::array();
+    for (const auto& subtree : subtrees) changed.push_back(json{{"path", subtree.path}, {"html", subtree.html}});
+    return encodeShown(json{{"subtrees", std::move(changed)}}, version, dark, head);
 }
 
 std::string encodePageClipboard(std::string_view text) {

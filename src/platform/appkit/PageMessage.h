@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tidewell::platform {
 
@@ -52,6 +53,20 @@ struct PageHead {
 
 // What the program tells a page: the body to show, rendered at `version`.
 std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head = {});
+
+// One element of a page body to put in place of the element with the same
+// path; an empty path stands for the whole body.
+struct PageSubtree {
+    std::string path;
+    std::string html;
+
+    bool operator==(const PageSubtree&) const = default;
+};
+
+// What the program tells a page: the render `version` is what the page shows
+// with these subtrees put in place.
+std::string encodePageSubtrees(std::uint64_t version, const std::vector<PageSubtree>& subtrees, bool dark,
+                               const PageHead& head = {});
 // What the program tells a page: put this text on the browser's clipboard.
 std::string encodePageClipboard(std::string_view text);
 

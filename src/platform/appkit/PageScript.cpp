@@ -132,10 +132,28 @@ constexpr std::string_view bodySync = R"js(
     if (icon.getAttribute('href') !== address) icon.setAttribute('href', address);
   };
 
-  const show = (message) => {
+  const parsed = (html) => {
     const template = document.createElement('template');
-    template.innerHTML = message.html;
-    morphChildren(document.body, template.content);
+    template.innerHTML = html;
+    return template.content;
+  };
+
+  // Puts each changed subtree in place of the element with its path; answers
+  // whether every one had its place.
+  const patch = (subtrees) =>
+    subtrees.every(({path, html}) => {
+      const current = document.querySelector(`[data-path="${CSS.escape(path)}"]`);
+      const next = parsed(html).firstElementChild;
+      if (!current || !next) return false;
+      if (current.nodeName === next.nodeName) morph(current, next);
+      else current.replaceWith(next);
+      return true;
+    });
+
+  const show = (message) => {
+    if (!message.subtrees) morphChildren(document.body, parsed(message.html));
+    // A page out of step with the program connects again, which sends the whole body.
+    else if (!patch(message.subtrees)) return socket?.close();
     document.documentElement.style.colorScheme = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);

@@ -1,5 +1,6 @@
 #include "platform/appkit/PageServer.h"
 
+#include "platform/appkit/PageBodyTree.h"
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
@@ -73,12 +74,25 @@ std::string messagePage(std::string_view title, std::string_view text) {
 
 class PageConnection;
 
+// A body as sent to a window's pages, its elements found once for all of them.
+struct SentBody {
+    std::uint64_t version = 0;
+    bool dark = false;
+    PageHead head;
+    PageBodyTree tree;
+
+    // A new version alone is no news: the pages would show the same.
+    bool looksLike(const PageBody& body) const {
+        return tree.html() == body.html && dark == body.dark && head == body.head;
+    }
+};
+
 class PageServer::State final : public std::enable_shared_from_this<PageServer::State> {
 public:
     struct Window {
         std::shared_ptr<ServedWindow> window;
         std::set<PageConnection*> pages;
-        std::optional<PageBody> lastSent;  // what the pages show; its version does not count
+        std::shared_ptr<const SentBody> lastSent;
     };
 
     State(MainActor& actor, Logger serverLogger, Limits serverLimits)
@@ -148,10 +162,13 @@ public:
         self->server_->connections.erase(self);
     }
 
-    // Sends the latest body; one still waiting to be written is replaced, as only the latest matters.
-    void send(std::string message) {
-        pending_ = std::move(message);
-        startWriting();
+    // Brings the page to `body`: a new page gets it whole, one that has a body
+    // (or will once its earlier writes are done) only the subtrees that
+    // changed. One still waiting to be written is replaced, as only the latest matters.
+    void show(std::shared_ptr<const SentBody> body) {
+        pending_ = changeTo(*body);
+        pendingBody_ = pending_ ? std::move(body) : nullptr;
+        if (pending_) startWriting();
     }
 
     // Sends a message that must arrive however many bodies follow it.
@@ -238,6 +255,15 @@ private:
         server_->pageClosed(windowName, *this);
     }
 
+    std::optional<std::string> changeTo(const SentBody& body) const {
+        if (!shown_) return encodePageBody(body.version, body.tree.html(), body.dark, body.head);
+        const std::vector<PageSubtree> changes = body.tree.changesFrom(shown_->tree);
+        if (changes.empty() && body.dark == shown_->dark && body.head == shown_->head) return std::nullopt;
+        if (changes.size() == 1 && changes.front().path.empty())
+            return encodePageBody(body.version, body.tree.html(), body.dark, body.head);
+        return encodePageSubtrees(body.version, changes, body.dark, body.head);
+    }
+
     void startWriting() {
         if (writing_ || !socket_) return;
         writing_ = true;
@@ -252,6 +278,7 @@ private:
         } else if (pending_) {
             message = std::move(pending_);
             pending_.reset();
+            shown_ = std::move(pendingBody_);
         }
         return message;
     }
@@ -272,6 +299,9 @@ private:
     beast::tcp_stream http_;
     std::optional<websocket::stream<beast::tcp_stream>> socket_;
     std::optional<std::string> pending_;
+    std::shared_ptr<const SentBody> pendingBody_;
+    // What the page shows once the messages handed to the socket have arrived.
+    std::shared_ptr<const SentBody> shown_;
     std::deque<std::string> queued_;
     bool writing_ = false;
 };
@@ -305,26 +335,31 @@ void PageServer::State::stop() {
     for (const auto& file : bootstrapFiles) std::filesystem::remove(file, ignored);
 }
 
+namespace {
+
+std::shared_ptr<const SentBody> sent(PageBody body) {
+    return std::make_shared<const SentBody>(
+        SentBody{body.version, body.dark, std::move(body.head), PageBodyTree(std::move(body.html))});
+}
+
+}  // namespace
+
 void PageServer::State::windowChanged(const std::string& name) {
     const auto found = windows.find(name);
     if (found == windows.end() || found->second.pages.empty()) return;
     Window& window = found->second;
     PageBody body = window.window->body();
-    // A new version alone is no news: the pages would show the same.
-    if (window.lastSent && window.lastSent->html == body.html && window.lastSent->dark == body.dark &&
-        window.lastSent->head == body.head)
-        return;
-    const std::string message = encodePageBody(body.version, body.html, body.dark, body.head);
-    window.lastSent = std::move(body);
-    for (PageConnection* page : window.pages) page->send(message);
+    if (window.lastSent && window.lastSent->looksLike(body)) return;
+    window.lastSent = sent(std::move(body));
+    for (PageConnection* page : window.pages) page->show(window.lastSent);
 }
 
 void PageServer::State::pageOpened(const std::string& name, PageConnection& page) {
     Window& window = windows.at(name);
     window.pages.insert(&page);
     PageBody body = window.window->body();
-    page.send(encodePageBody(body.version, body.html, body.dark, body.head));
-    window.lastSent = std::move(body);
+    if (!window.lastSent || !window.lastSent->looksLike(body)) window.lastSent = sent(std::move(body));
+    page.show(window.lastSent);
 }
 
 void PageServer::State::pageClosed(const std::string& name, PageConnection& page) {

@@ -207,7 +207,7 @@ TEST_F(PageServerTest, MalformedMessagesAndUnknownNodesAreRefusedAndTheConnectio
         const std::string pressCancel = press(cancel, version);
         co_await page->async_write(asio::buffer(pressCancel), asio::use_awaitable);
         const auto next = co_await nextMessage(*page);
-        EXPECT_NE(next["html"].get<std::string>().find("Cancels: 1"), std::string::npos);
+        EXPECT_NE(next["subtrees"].dump().find("Cancels: 1"), std::string::npos);
         EXPECT_EQ(session->cancels, 1);
     }());
     const auto messages = log->messages();
@@ -234,7 +234,7 @@ TEST_F(PageServerTest, AnOversizeMessageClosesThatPageOnly) {
 
         session->minutes = 40;
         const auto update = co_await nextMessage(*other);
-        EXPECT_NE(update["html"].get<std::string>().find("40 minutes"), std::string::npos);
+        EXPECT_NE(update["subtrees"].dump().find("40 minutes"), std::string::npos);
     }());
     EXPECT_TRUE(std::ranges::any_of(
         log->messages(), [](const std::string& message) { return message.find("oversize") != std::string::npos; }));
@@ -242,14 +242,21 @@ TEST_F(PageServerTest, AnOversizeMessageClosesThatPageOnly) {
 
 TEST_F(PageServerTest, NothingIsSentWhileNoPageIsConnectedAndUnchangedBodiesAreNotResent) {
     run([&]() -> asio::awaitable<void> {
-        session->minutes = 30;
+        session->minutes = 28;
         const auto page = co_await connectPage();
-        EXPECT_NE((co_await nextMessage(*page))["html"].get<std::string>().find("30 minutes"), std::string::npos);
+        EXPECT_NE((co_await nextMessage(*page))["html"].get<std::string>().find("28 minutes"), std::string::npos);
         // A render that shows the same sends nothing; the next message is the next change.
-        session->minutes = 30;
+        session->minutes = 28;
         co_await asio::post(mainActor.context(), asio::use_awaitable);
-        session->minutes = 31;
-        EXPECT_NE((co_await nextMessage(*page))["html"].get<std::string>().find("31 minutes"), std::string::npos);
+        session->minutes = 29;
+        // Only the text that changed goes, in place of the element with its node's path.
+        const auto change = co_await nextMessage(*page);
+        EXPECT_FALSE(change.contains("html"));
+        EXPECT_EQ(change["subtrees"].size(), 1U);
+        EXPECT_EQ(change["subtrees"].at(0)["path"], host->tree().findText("29 minutes")->path);
+        const auto html = change["subtrees"].at(0)["html"].get<std::string>();
+        EXPECT_NE(html.find("29 minutes"), std::string::npos);
+        EXPECT_EQ(html.find("Cancel"), std::string::npos);
     }());
 }
 

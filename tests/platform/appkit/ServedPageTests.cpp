@@ -98,6 +98,20 @@ TEST_F(ServedPageTest, ASecondTabGetsTheSameStateAndBothFollowChanges) {
     }());
 }
 
+TEST_F(ServedPageTest, APageMissingAChangedElementConnectsAgainForTheWholeBody) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("25 minutes"));
+        const std::string minutes = host->tree().findText("25 minutes")->path;
+        co_await tab.evaluate(fmt::format("document.querySelector('[data-path=\"{}\"]').remove()", minutes));
+
+        session->minutes = 26;
+        co_await tab.waitFor(shows("26 minutes") + " && " + isOpen());
+        co_await tab.click("button[data-node]");
+        co_await tab.waitFor(shows("Cancels: 1"));
+    }());
+}
+
 TEST_F(ServedPageTest, ThePageFollowsThePreferredAppearance) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(server->pageURL("popover"));
