@@ -167,6 +167,10 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
                                                logger("Workspace"));
             },
         .hotKeyCenter = std::make_shared<platform::UnavailableHotKeyCenter>(),
+        .enforcementSnapshotFile = std::make_shared<EnforcementSnapshotFile>(
+            EnforcementSnapshotFile::defaultFileURL(directories_)
+                .value_or(std::filesystem::temp_directory_path() / "Tidewell" / "EnforcementSnapshot.json"),
+            clock_.now(), logger("EnforcementSnapshot")),
     };
 }
 

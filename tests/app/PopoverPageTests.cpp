@@ -23,8 +23,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -252,6 +255,54 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         co_await tab.waitFor("(t => /^\\d+:\\d\\d$/.test(t) && t !== " + nlohmann::json(first).dump() +
                              ")(document.getElementById('tw-status-item').innerText.trim())");
         EXPECT_TRUE(window->isShown());
+    }());
+}
+
+TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocusStarts) {
+    // One installed application to choose.
+    environment.set("XDG_DATA_HOME", (folder / "home").string());
+    environment.set("XDG_DATA_DIRS", (folder / "share").string());
+    std::filesystem::create_directories(folder / "share" / "applications");
+    std::ofstream(folder / "share" / "applications" / "steam.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Steam\nExec=steam\n";
+    components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
+    delegate.applicationDidFinishLaunching(environment);
+    const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid")
+                                  .mint(clock.now(), localdeployment::newDemoUser);
+    delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(pageShows("Finish setup on the web"));
+        // The account's focus session is made before its setup, as it is for every newcomer.
+        co_await platform::untilTrue([&] { return components.focus->session().has_value(); });
+        deployment->completeWebOnboarding(localdeployment::newDemoUser.subject);
+
+        co_await tab.waitFor(pageShows("Choose apps for this Mac"));
+        co_await clickButton(tab, "Select apps");
+        co_await tab.waitFor(pageShows("Steam"));
+        co_await clickButton(tab, "Add Steam");
+        co_await tab.waitFor("document.querySelector('[title=\"Remove Steam\"]') !== null");
+        co_await clickButton(tab, "Done");
+        co_await clickButton(tab, "Set up this Mac");
+        co_await tab.waitFor(pageShows("You're all ready to go."));
+        co_await clickButton(tab, "Go to Focus");
+        co_await clickButton(tab, "Start focus");
+        co_await tab.waitFor(pageShows("Focus running"));
+
+        co_await platform::untilTrue([&] {
+            const auto& applied = components.appController->applied;
+            return !applied.empty() && applied.back() == std::vector<std::string>{"steam"};
+        });
+        EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateCancel);
+        // Whatever the time of day (the account's routines block the app in office hours too), the
+        // focus session itself blocks it.
+        const auto session = components.focus->session();
+        EXPECT_TRUE(session && !session->blocklistIds.empty());
+        const auto active = delegate.menuBarController()->appBlockingEnforcementStore()->state().activeBlocklistIds;
+        for (const auto& id : session.value_or(FocusSession{}).blocklistIds)
+            EXPECT_NE(std::ranges::find(active, id), active.end()) << id;
     }());
 }
 
