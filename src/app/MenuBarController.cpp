@@ -68,10 +68,10 @@ MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellComm
       terminateApplication_(std::move(parts.terminateApplication)),
       reportIssue_(std::move(parts.reportIssue)),
       hotKeyCenter_(std::move(parts.hotKeyCenter)),
-      enforcementSnapshotFile_(std::move(parts.enforcementSnapshotFile)),
       commandCenter_(commandCenter),
       mainActor_(mainActor),
-      clock_(clock) {
+      clock_(clock),
+      enforcementSnapshotFile_(std::move(parts.enforcementSnapshotFile)) {
     if (parts.registerFonts) parts.registerFonts();
 }
 
