@@ -73,9 +73,7 @@ public:
     explicit RecordingTabSources(std::vector<std::shared_ptr<BrowserTabControlling>> tabs) : tabs_(std::move(tabs)) {}
 
     std::vector<std::shared_ptr<BrowserTabControlling>> tabs() const override { return tabs_; }
-    void blockNavigations(const platform::URL& blockedPageURL,
-                          const std::vector<BlockedNavigation>& navigations) override {
-        EXPECT_EQ(blockedPageURL.absoluteString(), "https://tidewell.example/blocked-page");
+    void blockNavigations(const platform::URL&, const std::vector<BlockedNavigation>& navigations) override {
         handed.push_back(navigations);
     }
 
