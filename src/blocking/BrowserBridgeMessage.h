@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tidewell {
 
@@ -38,6 +39,22 @@ struct BrowserBridgeSetTabURL {
     bool operator==(const BrowserBridgeSetTabURL&) const = default;
 };
 
+// Where the extension sends a navigation to `domain` or any of its subdomains.
+struct BrowserBridgeNavigationRedirect {
+    std::string domain;
+    std::string url;
+    bool operator==(const BrowserBridgeNavigationRedirect&) const = default;
+};
+
+// Replaces every redirect the extension makes before a request with these;
+// none when nothing is blocked. `blockedPage` is never redirected.
+struct BrowserBridgeBlockNavigations {
+    std::uint64_t id = 0;
+    std::string blockedPage;
+    std::vector<BrowserBridgeNavigationRedirect> redirects;
+    bool operator==(const BrowserBridgeBlockNavigations&) const = default;
+};
+
 // The browser's tab, as the extension reports it.
 struct BrowserBridgeTab {
     std::int64_t tabId = 0;
@@ -58,6 +75,12 @@ struct BrowserBridgeTabURLSet {
     bool operator==(const BrowserBridgeTabURLSet&) const = default;
 };
 
+// The answer to `BrowserBridgeBlockNavigations`, once its redirects are in force.
+struct BrowserBridgeNavigationsBlocked {
+    std::uint64_t id = 0;
+    bool operator==(const BrowserBridgeNavigationsBlocked&) const = default;
+};
+
 // The extension could not carry out request `id`.
 struct BrowserBridgeFailure {
     std::uint64_t id = 0;
@@ -65,8 +88,9 @@ struct BrowserBridgeFailure {
     bool operator==(const BrowserBridgeFailure&) const = default;
 };
 
-using BrowserBridgeMessage = std::variant<BrowserBridgeHello, BrowserBridgeGetActiveTab, BrowserBridgeSetTabURL,
-                                          BrowserBridgeActiveTab, BrowserBridgeTabURLSet, BrowserBridgeFailure>;
+using BrowserBridgeMessage =
+    std::variant<BrowserBridgeHello, BrowserBridgeGetActiveTab, BrowserBridgeSetTabURL, BrowserBridgeBlockNavigations,
+                 BrowserBridgeActiveTab, BrowserBridgeTabURLSet, BrowserBridgeNavigationsBlocked, BrowserBridgeFailure>;
 
 // Reads one message; the error says what is wrong with the text. Keys that a
 // message does not have are ignored.

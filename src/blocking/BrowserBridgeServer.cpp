@@ -2,6 +2,7 @@
 
 #include "blocking/NativeMessageFrame.h"
 #include "blocking/NativeMessagingBrowser.h"
+#include "blocking/NativeMessagingBrowserTabController.h"
 #include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/Overloaded.h"
@@ -27,6 +28,11 @@ namespace asio = boost::asio;
 using Socket = asio::local::stream_protocol::socket;
 using platform::useTuple;
 
+// Chromium's least guaranteed number of session rules, less the blocked page's.
+constexpr std::size_t maximumRedirects = 4999;
+// More than the keys and quoting of one redirect or of the message take.
+constexpr std::size_t messageOverhead = 64;
+
 struct Peer {
     explicit Peer(Socket connected) : socket(std::move(connected)), helloDeadline(socket.get_executor()) {}
 
@@ -38,6 +44,7 @@ struct Peer {
     bool writing = false;
     // Set once the host has named its browser.
     std::shared_ptr<BrowserBridgeConnection> connection;
+    std::shared_ptr<NativeMessagingBrowserTabController> tab;
 };
 
 }  // namespace
@@ -67,6 +74,9 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
     platform::ConnectionBudget budget;
     platform::RefusalLog refusals;
     std::vector<std::shared_ptr<Peer>> peers;
+    // What every host is handed; nothing blocked until told otherwise, which
+    // also lifts redirects left by a run that ended without lifting them.
+    BrowserBridgeBlockNavigations blockedNavigations;
     std::size_t messagesSent = 0;
     std::size_t answersReceived = 0;
 };
@@ -93,15 +103,47 @@ std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeSe
 BrowserBridgeServer::~BrowserBridgeServer() {
     boost::system::error_code ignored;
     state_->acceptor.close(ignored);
-    for (const auto& peer : state_->peers) peer->socket.close(ignored);
+    for (const auto& peer : state_->peers) {
+        peer->socket.close(ignored);
+        if (peer->connection) peer->connection->disconnected();
+    }
     state_->peers.clear();
 }
 
-std::shared_ptr<BrowserBridgeConnection> BrowserBridgeServer::connection(std::string_view browser) const {
-    for (auto peer = state_->peers.rbegin(); peer != state_->peers.rend(); ++peer) {
-        if ((*peer)->connection && (*peer)->connection->browser() == browser) return (*peer)->connection;
+std::vector<std::shared_ptr<BrowserTabControlling>> BrowserBridgeServer::tabs() const {
+    std::vector<std::shared_ptr<BrowserTabControlling>> tabs;
+    for (const auto& browser : nativeMessagingBrowsers) {
+        for (const auto& peer : state_->peers) {
+            if (peer->connection && peer->connection->browser() == browser.key) tabs.push_back(peer->tab);
+        }
     }
-    return nullptr;
+    return tabs;
+}
+
+void BrowserBridgeServer::blockNavigations(const platform::URL& blockedPageURL,
+                                           const std::vector<BlockedNavigation>& navigations) {
+    auto& request = state_->blockedNavigations;
+    request.blockedPage = blockedPageURL.absoluteString();
+    request.redirects.clear();
+    // The list must fit in one native message and in the extension's session
+    // rules (one of which keeps the blocked page itself reachable); domains
+    // past that are still caught by the poll.
+    std::size_t size = request.blockedPage.size() + messageOverhead;
+    for (const auto& navigation : navigations) {
+        auto url = navigation.redirectURL.absoluteString();
+        size += navigation.domain.size() + url.size() + messageOverhead;
+        if (request.redirects.size() == maximumRedirects || size > maximumNativeMessageSize) break;
+        request.redirects.push_back({navigation.domain, std::move(url)});
+    }
+    for (const auto& connection : connections()) connection->blockNavigations(request);
+}
+
+std::vector<std::shared_ptr<BrowserBridgeConnection>> BrowserBridgeServer::connections() const {
+    std::vector<std::shared_ptr<BrowserBridgeConnection>> connections;
+    for (const auto& peer : state_->peers) {
+        if (peer->connection) connections.push_back(peer->connection);
+    }
+    return connections;
 }
 
 std::size_t BrowserBridgeServer::messagesSent() const {
@@ -158,7 +200,9 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
     if (std::erase(peers, peer) == 0) co_return;  // the server closed it
     boost::system::error_code ignored;
     peer->socket.close(ignored);
-    if (peer->connection) logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
+    if (!peer->connection) co_return;
+    peer->connection->disconnected();
+    logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
 }
 
 bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
@@ -192,6 +236,8 @@ bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, 
             if (state && host) state->send(host, request);
         },
         mainActor);
+    peer->tab = std::make_shared<NativeMessagingBrowserTabController>(peer->connection);
+    peer->connection->blockNavigations(blockedNavigations);
     logger.info("The {} host connected", platform::Public{hello->browser});
     return true;
 }
