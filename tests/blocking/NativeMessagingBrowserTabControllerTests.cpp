@@ -232,7 +232,7 @@ TEST_F(NativeMessagingBrowserTabControllerTest, SilentHostsAndFloodsOfEmptyFrame
     }));
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     EXPECT_LE(logs->messages().size(), 3 + static_cast<std::size_t>(seconds.count())) << "one line a second at most";
-    EXPECT_NE(server->connection("vivaldi"), nullptr);
+    EXPECT_EQ(server->tabs().size(), 1u) << "the flooding host stays connected";
 }
 
 TEST_F(NativeMessagingBrowserTabControllerTest, RefusesAProcessOfAnotherUser) {
