@@ -83,7 +83,9 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     ASSERT_TRUE(runUntil(
         mainActor, [&] { return !server->tabs().empty(); }, 60s))
         << "the extension's host never connected";
-    ASSERT_TRUE(runUntil(mainActor, [&] { return pages->received("blocked.example", "/"); }));
+    // A loaded machine starts the browser's first page slowly.
+    ASSERT_TRUE(runUntil(
+        mainActor, [&] { return pages->received("blocked.example", "/"); }, 60s));
     // Connected and showing a page, but nothing is blocked: the browser is
     // handed the empty list of blocked sites and not asked anything.
     EXPECT_EQ(server->messagesSent(), 1u);
