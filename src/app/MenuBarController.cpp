@@ -19,6 +19,15 @@ std::optional<FocusSession> loadedSession(const FocusSessionStore& store) {
     return std::nullopt;
 }
 
+bool hasLoaded(const FocusSessionStore& store) {
+    return std::holds_alternative<FocusSessionStore::State::Loaded>(store.state->state);
+}
+
+// Every query has answered once since the last start: the setup state is known only from the settings.
+bool hasLoaded(const WebsiteBlockingStore& store) {
+    return *store.hasLoadedBlocklists && *store.accountSetupState != MacAccountSetupState::loading;
+}
+
 std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
     return std::accumulate(
         selections.begin(), selections.end(), std::int64_t{0},
@@ -38,6 +47,7 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
         BreakTakeoverController::create(mainActor, clock, std::move(screens), controller->skipBreakAction());
     controller->configurePopover(makeContent);
     controller->wireCommandCenter();
+    controller->refuseAccountSwitchWhileBlocking();
     controller->observeStores();
     controller->registerHotKey();
     controller->startTimer();
@@ -60,7 +70,8 @@ MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellComm
       hotKeyCenter_(std::move(parts.hotKeyCenter)),
       commandCenter_(commandCenter),
       mainActor_(mainActor),
-      clock_(clock) {
+      clock_(clock),
+      enforcementSnapshotFile_(std::move(parts.enforcementSnapshotFile)) {
     if (parts.registerFonts) parts.registerFonts();
 }
 
@@ -110,6 +121,24 @@ void MenuBarController::wireCommandCenter() {
     commandCenter_.quitHandler = weakly(&MenuBarController::quitIfAllowed);
 }
 
+void MenuBarController::refuseAccountSwitchWhileBlocking() {
+    // Another account's sign-in would end blocking as surely as signing out,
+    // which is refused while anything blocks.
+    stores_.authStore->refuseAccountSwitch = [weakSelf = weak_from_this()] {
+        const auto self = weakSelf.lock();
+        if (!self || !self->quitState().isBlocking()) return false;
+        if (self->alertPresenter_)
+            self->alertPresenter_->present(platform::Alert{
+                .style = platform::Alert::Style::informational,
+                .messageText = "Tidewell is protecting an active boundary",
+                .informativeText = "Signing in to another account is unavailable until the active focus session, "
+                                   "routine, or routine break ends.",
+                .buttonTitles = {"OK"},
+            });
+        return true;
+    };
+}
+
 void MenuBarController::later(std::function<void(MenuBarController&)> action) {
     mainActor_.post([weakSelf = weak_from_this(), action = std::move(action)] {
         if (const auto self = weakSelf.lock()) action(*self);
@@ -130,6 +159,38 @@ void MenuBarController::observeStores() {
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
         later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
     }));
+    if (!enforcementSnapshotFile_) return;
+    const auto keepLater = [this](const auto&) {
+        later([](MenuBarController& self) { self.keepEnforcementSnapshot(); });
+    };
+    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(keepLater));
+    cancellables_.push_back(stores_.blockingDataStore->snapshot.publisher().sink(keepLater));
+}
+
+MenuBarController::EnforcementInputs MenuBarController::enforcementInputs() const {
+    const auto& focusSessionStore = *stores_.focusSessionStore;
+    const auto& routineStore = *stores_.blockingDataStore;
+    const EnforcementSnapshot* kept =
+        enforcementSnapshotFile_ && enforcementSnapshotFile_->kept() ? &*enforcementSnapshotFile_->kept() : nullptr;
+    const AuthToken* token = stores_.authStore->token();
+    if (!token || (kept && kept->subject != token->userInfo.subject)) kept = nullptr;
+    return EnforcementInputs{
+        .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
+        .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,
+    };
+}
+
+void MenuBarController::keepEnforcementSnapshot() {
+    const AuthToken* token = stores_.authStore->token();
+    if (!token || !hasLoaded(*stores_.focusSessionStore) || !hasLoaded(*stores_.blockingDataStore)) return;
+    const bool changed = enforcementSnapshotFile_->keep(EnforcementSnapshot{
+        .subject = token->userInfo.subject,
+        .focusSession = loadedSession(*stores_.focusSessionStore),
+        .routines = *stores_.blockingDataStore->snapshot,
+    });
+    // The cache may still read the kept routines, which have just changed in place.
+    if (changed && blockedDomainsCacheRoutines_ == &enforcementSnapshotFile_->kept()->routines)
+        blockedDomainsCache_.reset();
 }
 
 void MenuBarController::startTimer() {
@@ -150,6 +211,7 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     }
     breakTakeoverController_->dismiss();
     stores_.routineBreakStore->endBreak();
+    if (enforcementSnapshotFile_) enforcementSnapshotFile_->forget();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
@@ -159,7 +221,8 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
 }
 
 void MenuBarController::refresh(platform::Instant now) {
-    const std::optional<FocusSession> enforcedSession = loadedSession(*stores_.focusSessionStore);
+    const EnforcementInputs inputs = enforcementInputs();
+    const std::optional<FocusSession>& enforcedSession = inputs.session;
     auto& routineBreakStore = *stores_.routineBreakStore;
     routineBreakStore.reconcile(enforcedSession, now);
     const auto pausedRoutineIds = routineBreakStore.pausedScheduledSessionIds(now);
@@ -171,9 +234,12 @@ void MenuBarController::refresh(platform::Instant now) {
             breakTakeoverController_->dismiss();
     }
 
-    const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
+    const WebsiteBlockingSnapshot& snapshot = inputs.routines;
     const auto blocklistIds = activeBlocklistIds(enforcedSession, snapshot, now, pausedRoutineIds);
-    if (!blockedDomainsCache_) blockedDomainsCache_.emplace(snapshot);
+    if (!blockedDomainsCache_ || blockedDomainsCacheRoutines_ != &snapshot) {
+        blockedDomainsCache_.emplace(snapshot);
+        blockedDomainsCacheRoutines_ = &snapshot;
+    }
     stores_.blockingEnforcementStore->setState(
         WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
@@ -271,17 +337,28 @@ void MenuBarController::clearLocalAppBlockingData() {
 }
 
 void MenuBarController::previewBreakTakeover() {
-    using namespace std::chrono_literals;
     const platform::Instant start = now();
-    breakTakeoverController_->isPreviewing = true;
-    breakTakeoverController_->present(FocusSession{
+    const FocusSession preview{
         .id = "break-takeover-preview",
         .state = FocusSessionState::breakSession,
         .periodStartTime = start,
-        .periodEndTime = start + 10s,
+        .periodEndTime = start + previewBreakLength,
         .blockingEnabled = std::nullopt,
         .timerMode = std::nullopt,
         .blocklistIds = {},
+    };
+    breakTakeoverController_->isPreviewing = true;
+    breakTakeoverController_->present(preview);
+    // Refreshes leave a preview alone, so its end has to be kept here; a
+    // newer preview replaces this one's end with its own.
+    previewEnd_ = clock_.schedule(previewBreakLength, [weakSelf = weak_from_this(), preview] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        auto& takeover = *self->breakTakeoverController_;
+        if (!takeover.isPreviewing || takeover.presentedSession() != preview) return;
+        takeover.dismiss();
+        // A real break running meanwhile takes the screens back at once.
+        self->refresh(self->now());
     });
 }
 

@@ -4,6 +4,7 @@
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
 #include "app/AppStores.h"
+#include "app/EnforcementSnapshotFile.h"
 #include "app/GlobalHotKeyController.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/Popover.h"
@@ -52,6 +53,7 @@ namespace tidewell::app {
 class MenuBarController final : public std::enable_shared_from_this<MenuBarController> {
 public:
     static constexpr auto refreshInterval = std::chrono::seconds(1);
+    static constexpr auto previewBreakLength = std::chrono::seconds(10);
 
     // What the platform gives the controller to build its own parts from.
     struct Parts {
@@ -72,6 +74,8 @@ public:
         std::function<void()> reportIssue;
         // Where the advance-timer shortcut is registered; none leaves the app without it.
         std::shared_ptr<platform::HotKeyCenter> hotKeyCenter;
+        // What enforcement falls back on until the live queries deliver; none keeps nothing.
+        std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile;
     };
 
     // Builds the parts and runs the set-up: the popover, the command center,
@@ -123,9 +127,19 @@ private:
 
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
+    void refuseAccountSwitchWhileBlocking();
     void observeStores();
     void registerHotKey();
     void startTimer();
+    // What enforcement reads: the live session and routines once they have
+    // loaded; until then, while the same subject is signed in, the kept ones.
+    struct EnforcementInputs {
+        std::optional<FocusSession> session;
+        const WebsiteBlockingSnapshot& routines;
+    };
+    EnforcementInputs enforcementInputs() const;
+    // Keeps the live session and routines once both have loaded.
+    void keepEnforcementSnapshot();
     // Runs `action` on the controller, unless it is gone by then.
     std::function<void()> weakly(void (MenuBarController::*action)());
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
@@ -156,8 +170,12 @@ private:
     std::vector<platform::Cancellable> cancellables_;
     std::unique_ptr<platform::RepeatingTimer> timer_;
     std::optional<MenuBarTimerDisplay> lastDisplay_;
-    // Over the routine store's current snapshot; dropped whenever the snapshot changes.
+    // Ends the takeover preview that shows, if it still does then.
+    platform::Cancellable previewEnd_;
+    std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile_;
+    // Over the routines enforcement reads; dropped whenever they change.
     std::optional<BlockedDomainsCache> blockedDomainsCache_;
+    const WebsiteBlockingSnapshot* blockedDomainsCacheRoutines_ = nullptr;
 };
 
 }  // namespace tidewell::app

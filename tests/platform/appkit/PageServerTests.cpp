@@ -120,6 +120,7 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
         {"a climb out of the assets", path().substr(0, 66) + "assets/../popover/", address(), "", "GET",
          "HTTP/1.1 404 Not Found", ""},
         {"an unknown window", path().substr(0, 66) + "settings/", address(), "", "GET", "HTTP/1.1 404 Not Found", ""},
+        {"a second host", path(), address(), "Host: tidewell.example\r\n", "GET", "HTTP/1.1 400 Bad Request", ""},
     };
     run([&]() -> asio::awaitable<void> {
         for (const auto& test : cases) {
@@ -134,9 +135,44 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
     for (const auto& message : log->messages()) EXPECT_EQ(message.find(secret()), std::string::npos) << message;
 }
 
-TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsNotLoggedAsAWrongSecret) {
+TEST_F(PageServerTest, AConnectionWithoutAWholeRequestInTimeIsClosed) {
+    const auto hurried = PageServer::start(mainActor, logger(), {.firstRequestDeadline = 50ms});
+    run([&]() -> asio::awaitable<void> {
+        for (const std::string sent : {"", "GET / HTTP/1.1\r\nHost: 127"}) {
+            tcp::socket socket(mainActor.context());
+            co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), hurried->port()}, asio::use_awaitable);
+            co_await asio::async_write(socket, asio::buffer(sent), asio::use_awaitable);
+            std::string response;
+            const auto [error, read] = co_await asio::async_read(socket, asio::dynamic_buffer(response), useTuple);
+            EXPECT_EQ(error, asio::error::eof) << sent;
+            EXPECT_EQ(response, "") << sent;
+        }
+    }());
+}
+
+// Anyone on the machine can send them; the log takes a line a second at most.
+TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
+    const auto started = std::chrono::steady_clock::now();
+    run([&]() -> asio::awaitable<void> {
+        for (int request = 0; request < 200; ++request) {
+            co_await (request % 2 == 0 ? fetch("NOT HTTP\r\n\r\n") : get("/wrong/popover/", address()));
+        }
+    }());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    // Two kinds of refusal, each at most once a second.
+    EXPECT_LE(log->messages().size(), 2 * (1 + static_cast<std::size_t>(seconds.count())));
+    EXPECT_GE(log->messages().size(), 1u);
+}
+
+TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsAnsweredWithTheIconAndNotLoggedAsAWrongSecret) {
+    const std::string icon = R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
     run([&]() -> asio::awaitable<void> {
         EXPECT_EQ(statusLine(co_await get("/favicon.ico", address())), "HTTP/1.1 404 Not Found");
+        server->setIcon(icon);
+        const std::string answer = co_await get("/favicon.ico", address());
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_NE(answer.find("Content-Type: image/svg+xml"), std::string::npos);
+        EXPECT_TRUE(answer.ends_with(icon));
         EXPECT_EQ(statusLine(co_await get("/favicon.png", address())), "HTTP/1.1 403 Forbidden");
     }());
     EXPECT_EQ(

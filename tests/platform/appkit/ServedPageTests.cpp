@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 namespace tidewell::platform {
 namespace {
@@ -71,6 +75,29 @@ TEST_F(ServedPageTest, AServedViewFollowsItsStoreAndTakesClicksTypingAndShortcut
         co_await tab.press("q", true);
         co_await tab.waitFor(shows("Quits: 2"));
         EXPECT_EQ(session->quits, 2);
+    }());
+}
+
+// Any local user can open connections to the port and say nothing.
+TEST_F(ServedPageTest, HeldConnectionsDoNotDenyThePageToTheHolderOfTheSecret) {
+    run([&]() -> asio::awaitable<void> {
+        std::vector<asio::ip::tcp::socket> held;
+        for (int connection = 0; connection < 32; ++connection) {
+            held.emplace_back(mainActor.context());
+            co_await held.back().async_connect({asio::ip::make_address("127.0.0.1"), server->port()},
+                                               asio::use_awaitable);
+        }
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await tab.waitFor(isOpen() + " && " + shows("Cancel"));
+
+        // The oldest silent ones made room for the newer: the listener's descriptors stay few.
+        const std::size_t kept = PageServer::Limits{}.maximumUnprovenConnections;
+        for (std::size_t oldest = 0; oldest < held.size() - kept; ++oldest) {
+            char byte = 0;
+            const auto [error, read] =
+                co_await held[oldest].async_read_some(asio::buffer(&byte, 1), asio::as_tuple(asio::use_awaitable));
+            EXPECT_EQ(error, asio::error::eof) << oldest;
+        }
     }());
 }
 
