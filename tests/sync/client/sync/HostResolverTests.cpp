@@ -82,8 +82,9 @@ TEST(HostResolverTest, AnAnswerWhileTheCallersLoopIsTornDownIsTakenBeforeOrNotAt
         runtime.reset();
         lookup_thread.join();
         EXPECT_EQ(answer.use_count(), 1);
-        if (answer->has_value())
+        if (answer->has_value()) {
             EXPECT_EQ(answer->value(), std::unexpected(make_error_code(boost::asio::error::host_not_found)));
+        }
     }
 }
 
