@@ -193,7 +193,7 @@ std::string coveredAt(std::string_view selector, double x, double y) {
 struct AskingContent {
     platform::ui::View body(platform::ui::BuildContext& context) const {
         using namespace platform::ui;
-        const State<bool> asking = context.state(StateKey<bool>{"asking"}, false);
+        const platform::ui::State<bool> asking = context.state(StateKey<bool>{"asking"}, false);
         return VStack({Button("Stop focusing", [asking] { asking.set(true); }), Spacer()})
             .frame(Frame::fixed(560, 420))
             .alert("Are you sure?", asking.binding(),
