@@ -124,7 +124,9 @@ function(tidewell_test name)
   # One CTest entry per test suite: a suite runs in one process, which spares
   # starting a sanitized executable for every test case. The suites are listed
   # once the executable is built; until then CTest shows it as not built. A
-  # suite whose every case skipped shows as skipped.
+  # suite passes or fails by its exit code alone: GoogleTest prints "0 tests"
+  # passed for a suite whose cases all failed as well as for one whose cases
+  # all skipped, so reading that line would hide failures.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
                      COMMAND "${CMAKE_COMMAND}" -D "EXECUTABLE=$<TARGET_FILE:${name}>" -D "OUTPUT=${suites}"
@@ -137,7 +139,7 @@ if(EXISTS [==[${suites}]==])
   foreach(suite IN LISTS suites)
     add_test(\"\${suite}\" [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${suite}.*\")
     set_tests_properties(\"\${suite}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-                         ENVIRONMENT [==[${environment}]==] SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==])
+                         ENVIRONMENT [==[${environment}]==])
   endforeach()
 else()
   add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)

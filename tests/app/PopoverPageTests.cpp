@@ -267,8 +267,7 @@ TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocu
         << "[Desktop Entry]\nType=Application\nName=Steam\nExec=steam\n";
     components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
     delegate.applicationDidFinishLaunching(environment);
-    const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid")
-                                  .mint(clock.now(), localdeployment::newDemoUser);
+    const std::string token = minter->mint(clock.now(), localdeployment::newDemoUser);
     delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
@@ -432,6 +431,7 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
     auto workdayRoutine = routineOver("workday");
     workdayRoutine.blocklists = {workday};
     loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
+    EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
     const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
     host = platform::ui::ViewHost::create(
         contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
