@@ -9,9 +9,21 @@ target_compile_options(tidewell_flags INTERFACE -Wall -Wextra -Wpedantic -Wshado
                                                 # reports a real mismatch when it runs.
                                                 -Wno-mismatched-new-delete)
 
-# LLVM's linker links the large sanitized executables in a quarter of the time
-# GNU ld takes.
-add_link_options(-fuse-ld=lld)
+if(TIDEWELL_ODR_CHECK)
+  # Only link-time optimisation sees every unit's types at once, so only it can
+  # report one name defined two ways. LLVM's linker cannot load GCC's LTO
+  # plugin, and archives of LTO objects need GCC's archiver for their index.
+  # A warning, not an error: GCC 12 also reports coroutine frames (types named
+  # "...Frame") whose compiler temporaries differ from unit to unit.
+  add_compile_options(-flto=auto -Wodr)
+  add_link_options(-flto=auto -fuse-linker-plugin -fuse-ld=bfd -Wodr)
+  set(CMAKE_AR gcc-ar)
+  set(CMAKE_RANLIB gcc-ranlib)
+else()
+  # LLVM's linker links the large sanitized executables in a quarter of the time
+  # GNU ld takes.
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(TIDEWELL_SANITIZERS)
   list(JOIN TIDEWELL_SANITIZERS "," _tidewell_sanitize)
