@@ -72,6 +72,7 @@ View alertCard(const platform::Alert& alert, const std::function<void()>& dismis
     return tidewellAlertStyle()
         ->makeBody(configuration, environment)
         .accessibilityElement(AccessibilityChildBehavior::contain)
+        .accessibilityAddTraits({AccessibilityTrait::isModal})
         .identifier("tw-alert");
 }
 

@@ -64,7 +64,7 @@ ServedWindow::~ServedWindow() {
 
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
-    return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree).html,
+    return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree, ui::embeddedImage, title_).html,
                     tree.environment.colorScheme == ui::ColorScheme::dark, head_, edit_};
 }
 

@@ -268,6 +268,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Toggle& toggle) {
     input.attribute("type", "checkbox");
     if (!isCheckbox) input.attribute("role", "switch");
     identify(input, node);
+    accessibility(input, node);
     if (toggle.isOn.get()) input.attribute("checked", "checked");
     if (!node.environment.isEnabled) input.attribute("disabled", "disabled");
     // A checkbox stands before its label, a switch after it.
@@ -422,6 +423,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     HtmlElement element;
     element.addClass("tw-alert");
     element.attribute("role", "alertdialog");
+    element.attribute("aria-modal", "true");
     element.attribute("aria-label", alert.title);
     if (alert.isStyled) {
         element.addClass("tw-styled");

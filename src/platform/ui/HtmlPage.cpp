@@ -22,14 +22,14 @@ std::string_view schemeName(ColorScheme scheme) {
 
 }  // namespace
 
-PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL) {
+PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL, std::string_view heading) {
     PageWriter writer(imageURL);
     const std::string tree = writer.view(root, ParentAxis::column);
     const ColorScheme scheme = root.environment.colorScheme;
     return {fmt::format(R"(<div class="tw-window" data-scheme="{}" style="background:{};color-scheme:{}">)"
-                        R"(<main class="tw-root">{}</main>{}</div>)",
-                        schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme), tree,
-                        writer.presentations()),
+                        R"(<h1 class="tw-unseen">{}</h1><main class="tw-root">{}</main>{}</div>)",
+                        schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme),
+                        escapeHtml(heading), tree, writer.presentations()),
             writer.faces(), writer.images()};
 }
 
@@ -43,7 +43,7 @@ std::string_view HtmlPage::script() {
 
 std::string HtmlPage::render(const Node& root, const Options& options) {
     static const FontRegistry none;
-    const PageBody body = HtmlPage::body(root);
+    const PageBody body = HtmlPage::body(root, embeddedImage, options.title);
     return fmt::format(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="{}"><title>{}</title>
 <style>{}{}</style></head>

@@ -40,7 +40,9 @@ public:
     static std::string render(const Node& root, const Options& options);
 
     // Image files are embedded, or loaded from where `imageURL` says.
-    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage);
+    // The page's one level-one heading, unseen, names it for assistive technology.
+    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage,
+                         std::string_view heading = "Tidewell");
     // The same for every tree and either appearance.
     static std::string_view styleSheet();
     // Run once a body is in place; the same for every body.

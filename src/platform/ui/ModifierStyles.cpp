@@ -81,16 +81,6 @@ void enter(HtmlElement& element, const Transition& transition, const Node& node)
     element.attribute("data-exit", exit);
 }
 
-// What assistive technology reads after the label: the value, then the hint.
-void describe(HtmlElement& element, const Node& node) {
-    if (element.hasAttribute("aria-description")) return;
-    std::string description;
-    if (const auto* value = node.modifier<AccessibilityValue>()) description = value->text;
-    if (const auto* hint = node.modifier<AccessibilityHint>())
-        description += (description.empty() ? "" : ". ") + hint->text;
-    element.attribute("aria-description", description);
-}
-
 }  // namespace
 
 HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion, const Expansion& outside) {
@@ -202,23 +192,6 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
     if (std::holds_alternative<FixedSize>(modifier)) applyLayoutModifier(modifier, expansion);
     if (const auto* help = std::get_if<Help>(&modifier)) element.attribute("title", help->text);
     if (const auto* identifier = std::get_if<Identifier>(&modifier)) element.attribute("id", identifier->value);
-    if (const auto* label = std::get_if<AccessibilityLabel>(&modifier)) element.attribute("aria-label", label->text);
-    if (std::holds_alternative<AccessibilityValue>(modifier) || std::holds_alternative<AccessibilityHint>(modifier))
-        describe(element, node);
-    if (const auto* hidden = std::get_if<AccessibilityHidden>(&modifier); hidden && hidden->hidden)
-        element.attribute("aria-hidden", "true");
-    if (const auto* accessibility = std::get_if<AccessibilityElement>(&modifier);
-        accessibility && !element.hasAttribute("role"))
-        // An image's children are not read: it keeps its own label and hides theirs.
-        element.attribute("role", accessibility->children == AccessibilityChildBehavior::ignore ? "img" : "group");
-    if (const auto* traits = std::get_if<AccessibilityTraits>(&modifier)) {
-        for (const auto trait : traits->traits) {
-            if (trait == AccessibilityTrait::isSelected)
-                element.attribute(node.is<kind::Button>() ? "aria-pressed" : "aria-selected", "true");
-            if (trait == AccessibilityTrait::isHeader) element.attribute("role", "heading");
-            if (trait == AccessibilityTrait::isButton && !node.is<kind::Button>()) element.attribute("role", "button");
-        }
-    }
     if (const auto* shortcut = std::get_if<KeyboardShortcut>(&modifier))
         element.attribute("aria-keyshortcuts", shortcut->ariaKeys());
     if (const auto* selection = std::get_if<TextSelection>(&modifier))

@@ -5,6 +5,7 @@ namespace tidewell::platform::ui {
 std::string_view pageStyleSheet() {
     return R"(*{box-sizing:border-box;margin:0}
 body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
+.tw-unseen{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
 .tw-window{min-height:100vh;display:flex;align-items:flex-start;justify-content:flex-start}
 .tw-root{display:flex;flex-direction:column;align-items:flex-start}
 .tw-w{display:flex;flex-direction:column;align-items:center;justify-content:center;min-width:0;position:relative}

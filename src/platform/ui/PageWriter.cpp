@@ -26,10 +26,17 @@ std::string_view genericFamily(FontDesign design) {
 }  // namespace
 
 std::string PageWriter::view(const Node& node, ParentAxis parent) {
+    const bool tabBar = isTabBar(node);
+    tabLists_ += tabBar;
     HtmlElement element = content(node);
+    tabLists_ -= tabBar;
+    // A control's own element says what it is, not the frames around it; a toggle's is its switch.
+    const bool ownElement = carriesOwnAccessibility(node);
+    if (ownElement && !node.is<kind::Toggle>()) accessibility(element, node);
     Expansion expansion = contentExpansion(node);
     for (std::size_t index = 0; index < node.modifiers.size(); ++index)
         element = apply(index, std::move(element), node, expansion);
+    if (!ownElement) accessibility(element, node);
     element.style += placementStyle(node, parent, expansion);
     element.attribute("data-path", node.path);
     if (!node.repeatsFrom || node.environment.reduceMotion) return element.html();

@@ -166,6 +166,9 @@ View View::accessibilityLabel(std::string text) const {
 View View::accessibilityValue(std::string text) const {
     return modified(AccessibilityValue{std::move(text)});
 }
+View View::accessibilityProgress(double percent, std::string text) const {
+    return modified(AccessibilityValue{std::move(text), percent});
+}
 View View::accessibilityHint(std::string text) const {
     return modified(AccessibilityHint{std::move(text)});
 }

@@ -105,6 +105,8 @@ private:
     };
 
     void invalidate();
+    // Closes the sheet or answers the alert on top, as Escape does.
+    bool dismiss(const Node& root, const Node& presented);
     void render();
     void runHooks(RenderHooks hooks);
     void startTask(const std::string& identity, const Task& task);
