@@ -1,7 +1,7 @@
-#include "app/AppDelegate.h"
+#include "app/shell/AppDelegate.h"
 
 #include "app/MenuBarTesting.h"
-#include "blocking/MacAppBlockingSelectionFile.h"
+#include "blocking/apps/MacAppBlockingSelectionFile.h"
 #include "platform/appkit/MainActorSteps.h"
 
 #include <gtest/gtest.h>
