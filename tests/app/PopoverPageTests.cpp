@@ -6,6 +6,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MenuBarWindow.h"
 #include "app/shell/ServedMenuBarWindow.h"
+#include "app/support/PageQueries.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -14,6 +15,7 @@
 #include "platform/appkit/SingleInstance.h"
 #include "platform/async/SystemClock.h"
 #include "platform/foundation/RuntimeFolder.h"
+#include "support/browser/AccessibilityAudit.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -40,6 +43,7 @@ namespace {
 
 namespace asio = boost::asio;
 using testing::BrowserTab;
+using testing::expectAccessibleLightAndDark;
 using testing::HeadlessChromium;
 
 std::string pageShows(std::string_view text) {
@@ -49,23 +53,30 @@ std::string pageShows(std::string_view text) {
 // once the page shows it: an earlier input's answer may still be on its way.
 asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
     co_await tab.waitUntilSettled();
+    // The button found is kept in a variable of the page: a render may rewrite its attributes meanwhile.
     co_await tab.waitFor(
-        "(() => { document.querySelector('[data-test-target]')?.removeAttribute('data-test-target'); "
-        "const wanted = " +
-        nlohmann::json(text).dump() +
-        "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "
-        "b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === wanted); if (!button) "
-        "return false; "
-        "button.setAttribute('data-test-target', ''); return true; })()");
+        "(() => { const wanted = " + nlohmann::json(text).dump() +
+        "; window.testTarget = [...document.querySelectorAll('button')].find(b => b.innerText.trim() "
+        "=== wanted || b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === "
+        "wanted); return window.testTarget !== undefined; })()");
     // A pointer reaches only what is on top at the button's centre.
-    const auto covering = co_await tab.evaluate(
-        "(() => { const button = document.querySelector('[data-test-target]'); button.scrollIntoView({block: "
-        "'center'}); const box = button.getBoundingClientRect(); const top = document.elementFromPoint(box.left + "
-        "box.width / 2, box.top + box.height / 2); return button.contains(top) ? '' : (top ? "
-        "top.outerHTML.slice(0, 300) : 'nothing'); })()");
-    if (!covering.get<std::string>().empty())
-        throw std::runtime_error("button " + std::string(text) + " is covered by " + covering.get<std::string>());
-    co_await tab.click("[data-test-target]");
+    const auto point = co_await tab.evaluate(
+        "(() => { const button = window.testTarget; button.scrollIntoView({block: 'center'}); const box = "
+        "button.getBoundingClientRect(); const x = box.left + box.width / 2, y = box.top + box.height / 2; const top "
+        "= document.elementFromPoint(x, y); return {x, y, covering: button.contains(top) ? '' : (top ? "
+        "top.outerHTML.slice(0, 300) : 'nothing')}; })()");
+    if (!point.at("covering").get<std::string>().empty())
+        throw std::runtime_error("button " + std::string(text) + " is covered by " +
+                                 point.at("covering").get<std::string>());
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        nlohmann::json event = nlohmann::json::object();
+        event["type"] = type;
+        event["x"] = point.at("x");
+        event["y"] = point.at("y");
+        event["button"] = "left";
+        event["clickCount"] = 1;
+        co_await tab.call("Input.dispatchMouseEvent", std::move(event));
+    }
 }
 
 // Types as a fast typist does: one key every 5 ms, without waiting for the page to answer.
@@ -130,15 +141,19 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
                          "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"))
                         .get<bool>());
 
+        co_await expectAccessibleLightAndDark(tab, "signed out");
+
         co_await clickButton(tab, "Sign in");
         co_await tab.waitFor(pageShows("Signing in"));
         EXPECT_EQ(opened, std::vector<std::string>{"https://tidewell.app/desktop-auth"});
+        co_await expectAccessibleLightAndDark(tab, "sign-in pending");
 
         signIn();
         co_await tab.waitFor(pageShows("Preparing your setup"));
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         co_await tab.waitFor(pageShows("Deep Work apps") + " && " + pageShows("No app distractions selected."));
+        co_await expectAccessibleLightAndDark(tab, "tabs");
         co_await clickButton(tab, "Close Tidewell");
         co_await platform::untilTrue([&] { return closes == 1; });
         EXPECT_EQ(quits, 0);
@@ -264,6 +279,7 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
 
         co_await clickButton(tab, "Start focus");
         co_await tab.waitFor(pageShows("Focus running") + " && " + pageShows("Stop focusing"));
+        co_await testing::expectAccessible(tab, "focus running");
         // The strip counts down on the app's own refresh, a second at a time.
         co_await tab.waitFor("/^\\d+:\\d\\d$/.test(document.getElementById('tw-status-item').innerText.trim())");
         const std::string first =
@@ -354,6 +370,7 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
         co_await clickButton(tab, "Routines");
         co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Evening Reading"));
         co_await tab.waitFor(isMarked("Workday Routine"));
+        co_await expectAccessibleLightAndDark(tab, "routines");
         EXPECT_FALSE((co_await tab.evaluate(isMarked("Evening Reading"))).get<bool>());
 
         BrowserTab routines = co_await browser->open(server->pageURL("routines"));
@@ -473,13 +490,26 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
 
 TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
     serveWorkdayRoutineEditor();
+    // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
+    const std::array<std::pair<double, double>, 3> headerPoints{{{0.5, 0.85}, {0.15, 0.8}, {0.85, 0.8}}};
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("editor"));
         co_await tab.waitFor(pageShows("Custom sites") + " && " + pageShows("Workday Routine"));
+        co_await expectAccessibleLightAndDark(tab, "routine editor");
 
         co_await clickButton(tab, "Select apps");
         co_await tab.waitFor(pageShows("Workday Routine apps") + " && " +
                              pageShows("Choose apps Workday Routine blocks locally on this Mac."));
+        co_await expectAccessibleLightAndDark(tab, "app selection");
+        // Nothing of the screen's tinted band lies over its header's buttons.
+        co_await tab.evaluate("scrollTo(0, 0)");
+        co_await tab.waitUntilSettled();
+        for (const auto& [x, y] : headerPoints) {
+            const auto covered =
+                co_await tab.evaluate("(" + testing::coveredAt("button", x, y) +
+                                      ").filter(text => ['Back', 'Done'].some(t => text.startsWith(t))).join('; ')");
+            EXPECT_EQ(covered.get<std::string>(), "") << x << ", " << y;
+        }
         co_await clickButton(tab, "Back");
         co_await tab.waitFor(pageShows("Custom sites") + " && !" + pageShows("Workday Routine apps"));
         co_await clickButton(tab, "Cancel");

@@ -3,6 +3,7 @@
 #include "app/shell/LocalDevelopmentEnvironment.h"
 
 #include "app/support/ServedMenuBarFixture.h"
+#include "support/browser/AccessibilityAudit.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -135,6 +136,7 @@ TEST_F(SettingsTabPageTest, SigningOutWhileNothingBlocksReturnsToSignInAndEmptie
         BrowserTab tab = co_await openSettings();
         co_await tab.waitFor(shows("ada@example.com") + " && " + buttonNamed("Sign out") + ".disabled === false && " +
                              helpOf("Sign out") + " === 'Sign out'");
+        co_await testing::expectAccessibleLightAndDark(tab, "settings tab");
         co_await clickButton(tab, "Sign out");
         co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
     }());

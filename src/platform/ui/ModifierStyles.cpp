@@ -124,9 +124,12 @@ HtmlElement PageWriter::layer(const Layer& layer, const Node* drawn, HtmlElement
 }
 
 void PageWriter::present(const Node& presented, bool isSheet) {
-    presented_ += isSheet ? R"(<div class="tw-modal"><div class="tw-sheet" role="dialog" aria-modal="true">)" +
-                                view(presented, ParentAxis::column) + "</div></div>"
-                          : R"(<div class="tw-modal">)" + view(presented, ParentAxis::column) + "</div>";
+    // A sheet is named by its first heading.
+    presented_ += isSheet
+                      ? R"(<div class="tw-modal"><div class="tw-sheet" role="dialog" aria-modal="true" aria-label=")" +
+                            escapeHtml(headingText(presented)) + R"(">)" + view(presented, ParentAxis::column) +
+                            "</div></div>"
+                      : R"(<div class="tw-modal">)" + view(presented, ParentAxis::column) + "</div>";
 }
 
 HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion) {

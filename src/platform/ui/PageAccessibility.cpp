@@ -22,13 +22,19 @@ std::string wholeNumber(double value) {
 
 }  // namespace
 
+std::string PageWriter::headingText(const Node& node) {
+    const Node* heading = node.find([](const Node& candidate) {
+        return candidate.is<kind::Text>() && hasTrait(candidate, AccessibilityTrait::isHeader);
+    });
+    return heading ? heading->as<kind::Text>()->text : std::string();
+}
+
 bool PageWriter::isTabBar(const Node& node) {
     return hasTrait(node, AccessibilityTrait::isTabBar);
 }
 
 bool PageWriter::carriesOwnAccessibility(const Node& node) {
-    return node.is<kind::Button>() || node.is<kind::TextField>() || node.is<kind::Picker>() ||
-           node.is<kind::Toggle>();
+    return node.is<kind::Button>() || node.is<kind::TextField>() || node.is<kind::Picker>() || node.is<kind::Toggle>();
 }
 
 void PageWriter::accessibility(HtmlElement& element, const Node& node) const {

@@ -62,6 +62,7 @@ private:
     // states, from its accessibility modifiers.
     void accessibility(HtmlElement& element, const Node& node) const;
     static bool isTabBar(const Node& node);
+    static std::string headingText(const Node& node);
     // Whether the node's own element, rather than its outermost one, is what a person acts on.
     static bool carriesOwnAccessibility(const Node& node);
 

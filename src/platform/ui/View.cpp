@@ -164,7 +164,7 @@ View View::accessibilityLabel(std::string text) const {
     return modified(AccessibilityLabel{std::move(text)});
 }
 View View::accessibilityValue(std::string text) const {
-    return modified(AccessibilityValue{std::move(text)});
+    return modified(AccessibilityValue{std::move(text), std::nullopt});
 }
 View View::accessibilityProgress(double percent, std::string text) const {
     return modified(AccessibilityValue{std::move(text), percent});

@@ -272,14 +272,14 @@ bool ViewHost::dismiss(const Node& root, const Node& presented) {
     if (const auto* alert = presented.as<kind::Alert>()) {
         if (!alert->escapeButton) return false;
         std::size_t index = 0;
-        const Node* button = presented.find([&](const Node& node) {
-            return node.is<kind::Button>() && index++ == *alert->escapeButton;
-        });
+        const Node* button = presented.find(
+            [&](const Node& node) { return node.is<kind::Button>() && index++ == *alert->escapeButton; });
         return button && press(*button);
     }
     const Node* owner = root.find([&](const Node& node) {
         return std::ranges::any_of(node.attachments, [&](const Attachment& attachment) {
-            return attachment.node.get() == &presented && std::holds_alternative<Sheet>(node.modifiers[attachment.modifier]);
+            return attachment.node.get() == &presented &&
+                   std::holds_alternative<Sheet>(node.modifiers[attachment.modifier]);
         });
     });
     if (!owner) return false;

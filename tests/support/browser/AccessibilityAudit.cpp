@@ -53,9 +53,8 @@ const std::string audit = R"js((async () => {
 asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab) {
     co_await tab.waitUntilSettled();
     if (!(co_await tab.evaluate("typeof axe === 'object'")).get<bool>()) co_await tab.evaluate(axeSource() + ";0");
-    const json lines =
-        co_await tab.evaluate("(() => { const tokenContrasts = " + json(std::string(tokenContrasts)).dump() +
-                              "; return " + audit + "; })()");
+    const json lines = co_await tab.evaluate(
+        "(() => { const tokenContrasts = " + json(std::string(tokenContrasts)).dump() + "; return " + audit + "; })()");
     co_return lines.get<std::vector<std::string>>();
 }
 
@@ -63,14 +62,23 @@ asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen)
     for (const auto& line : co_await accessibilityViolations(tab)) ADD_FAILURE() << screen << ": " << line;
 }
 
+namespace {
+
+asio::awaitable<void> appear(BrowserTab& tab, bool dark) {
+    co_await tab.preferDark(dark);
+    co_await tab.waitFor(std::string("document.documentElement.dataset.appearance === '") + (dark ? "dark" : "light") +
+                         "'");
+    co_await tab.waitUntilSettled();
+}
+
+}  // namespace
+
 asio::awaitable<void> expectAccessibleLightAndDark(BrowserTab& tab, std::string_view screen) {
     for (const bool dark : {false, true}) {
-        co_await tab.preferDark(dark);
-        co_await tab.waitFor(std::string("document.documentElement.dataset.appearance === '") +
-                             (dark ? "dark" : "light") + "'");
+        co_await appear(tab, dark);
         co_await expectAccessible(tab, std::string(screen) + (dark ? " (dark)" : " (light)"));
     }
-    co_await tab.preferDark(false);
+    co_await appear(tab, false);
 }
 
 }  // namespace tidewell::testing
