@@ -62,45 +62,41 @@ std::expected<PageMessage, std::string> decodeKey(const json& object) {
 
 using DecodedInteraction = std::expected<ui::Interaction, std::string>;
 
-// Reads an action that carries no value.
-template <class Kind>
-struct Bare {
-    static DecodedInteraction read(const json* value) {
-        if (value) return wrong("a value this action does not take");
-        return Kind{};
-    }
-};
-
 // The page's names for each interaction, and how the value it carries is
 // read. Declared only, so a new interaction does not compile until the page
 // has a name for it.
 template <class Kind>
 struct PageAction;
 
-template <>
-struct PageAction<ui::interaction::Press> : Bare<ui::interaction::Press> {
-    static constexpr std::array<std::string_view, 1> names{"press"};
+// An action's name as a template argument.
+template <std::size_t Size>
+struct ActionName {
+    constexpr ActionName(const char (&name)[Size]) { std::copy_n(name, Size, text); }
+    char text[Size];
 };
-template <>
-struct PageAction<ui::interaction::PressDown> : Bare<ui::interaction::PressDown> {
-    static constexpr std::array<std::string_view, 1> names{"pressDown"};
+
+// An action that carries no value, under its one name.
+template <class Kind, ActionName name>
+struct Bare {
+    static constexpr std::array<std::string_view, 1> names{std::string_view(name.text)};
+    static DecodedInteraction read(const json* value) {
+        if (value) return wrong("a value this action does not take");
+        return Kind{};
+    }
 };
+
 template <>
-struct PageAction<ui::interaction::Release> : Bare<ui::interaction::Release> {
-    static constexpr std::array<std::string_view, 1> names{"release"};
-};
+struct PageAction<ui::interaction::Press> : Bare<ui::interaction::Press, "press"> {};
 template <>
-struct PageAction<ui::interaction::Submit> : Bare<ui::interaction::Submit> {
-    static constexpr std::array<std::string_view, 1> names{"submit"};
-};
+struct PageAction<ui::interaction::PressDown> : Bare<ui::interaction::PressDown, "pressDown"> {};
 template <>
-struct PageAction<ui::interaction::Increment> : Bare<ui::interaction::Increment> {
-    static constexpr std::array<std::string_view, 1> names{"increment"};
-};
+struct PageAction<ui::interaction::Release> : Bare<ui::interaction::Release, "release"> {};
 template <>
-struct PageAction<ui::interaction::Decrement> : Bare<ui::interaction::Decrement> {
-    static constexpr std::array<std::string_view, 1> names{"decrement"};
-};
+struct PageAction<ui::interaction::Submit> : Bare<ui::interaction::Submit, "submit"> {};
+template <>
+struct PageAction<ui::interaction::Increment> : Bare<ui::interaction::Increment, "increment"> {};
+template <>
+struct PageAction<ui::interaction::Decrement> : Bare<ui::interaction::Decrement, "decrement"> {};
 // Toggles and disclosures carry the value to set, so a repeated click cannot
 // flip them out of step with the page.
 template <>
