@@ -67,8 +67,8 @@ void NavigationToBlockedPage(benchmark::State& state) {
                     });
                     latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
                     co_await tab.waitFor("location.pathname === '/blocked-page'");
-                    const auto firstByte = co_await tab.evaluate(
-                        "performance.getEntriesByType('navigation')[0].responseStart");
+                    const auto firstByte =
+                        co_await tab.evaluate("performance.getEntriesByType('navigation')[0].responseStart");
                     browserLatencies.push_back(firstByte.get<double>() * 1000);
                     co_await tab.navigate(neutralPage);
                 }
