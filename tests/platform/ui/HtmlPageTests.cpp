@@ -58,7 +58,9 @@ TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibil
         VStack({Button("Save", [] {}).identifier("save").accessibilityLabel("Save routine"),
                 Button("Quit", [] {}).disabled(true).help("Quit is unavailable").keyboardShortcut({"q", true}),
                 Toggle(Text("Enabled"), Binding<bool>::constant(true)),
-                Text("Selected").accessibilityAddTraits({AccessibilityTrait::isSelected})});
+                HStack({Button("Focus", [] {}).accessibilityAddTraits({AccessibilityTrait::isSelected}),
+                        Button("Routines", [] {})})
+                    .accessibilityAddTraits({AccessibilityTrait::isTabBar})});
     const auto host = ViewHost::create(root, mainActor, clock);
     const Node& tree = host->tree();
     const std::string html = HtmlPage::render(tree, {});
@@ -73,7 +75,10 @@ TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibil
     EXPECT_NE(html.find(R"(aria-keyshortcuts="Control+q")"), std::string::npos);
     EXPECT_NE(html.find(R"(role="switch")"), std::string::npos);
     EXPECT_NE(html.find(R"(checked="checked")"), std::string::npos);
-    EXPECT_NE(html.find(R"(aria-selected="true")"), std::string::npos);
+    // A tab bar's buttons are tabs, and say which one is chosen.
+    EXPECT_NE(html.find(R"(role="tablist")"), std::string::npos);
+    EXPECT_NE(html.find(R"(role="tab" aria-selected="true")"), std::string::npos);
+    EXPECT_NE(html.find(R"(role="tab" aria-selected="false")"), std::string::npos);
 }
 
 TEST_F(HtmlPageTest, ResolvesDynamicColoursForTheAppearanceThePageIsRenderedIn) {
