@@ -3,8 +3,8 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
-#include "support/browser/HeadlessChromium.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "app/shell/SystemAppComponents.h"
 
 #include "app/support/ServedMenuBarFixture.h"
-#include "support/browser/AccessibilityAudit.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "support/browser/AccessibilityAudit.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
