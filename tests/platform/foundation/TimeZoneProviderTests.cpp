@@ -37,7 +37,8 @@ TEST(TimeZoneProvider, KnowsTheZonesOfTheSystemDatabaseOnly) {
         EXPECT_EQ(zone->name(), known);
     }
     for (const char* unknown :
-         {"", "Mars/Olympus_Mons", "europe/paris", "Europe/Paris ", "../../etc/passwd", "zone.tab", "America"}) {
+         {"", "Mars/Olympus_Mons", "europe/paris", "Europe/Paris ", "../../etc/passwd", "zone.tab", "America",
+          "/usr/share/zoneinfo/Europe/Paris", "Europe/../Europe/Paris", "Europe/./Paris", "Europe//Paris"}) {
         EXPECT_EQ(TimeZoneProvider::zone(unknown), nullptr) << unknown;
     }
 }
@@ -50,11 +51,11 @@ TEST_F(MachineTimeZone, TzNamesTheMachineZoneWhenItIsKnown) {
 }
 
 TEST_F(MachineTimeZone, UnknownOrMissingTzFallsBackToLocaltime) {
-    const date::time_zone* localtime = date::current_zone();
+    const std::string localtime = date::current_zone()->name();
     setenv("TZ", "Nowhere/Special", 1);
-    EXPECT_EQ(TimeZoneProvider::current(), localtime);
+    EXPECT_EQ(TimeZoneProvider::current()->name(), localtime);
     unsetenv("TZ");
-    EXPECT_EQ(TimeZoneProvider::current(), localtime);
+    EXPECT_EQ(TimeZoneProvider::current()->name(), localtime);
 }
 
 TEST_F(MachineTimeZone, AnOverrideWinsWhileItLives) {
