@@ -123,20 +123,26 @@ void MenuBarController::observeStores() {
     cancellables_.push_back(
         stores_.blockingDataStore->snapshot.publisher().sink([this, refreshLater](const auto& value) {
             blockedDomainsCache_.reset();
+            lastEnforcementInputs_.reset();
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
-    cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(refreshLater));
+    cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(
+        [this, refreshLater](const auto& value) {
+            lastEnforcementInputs_.reset();
+            refreshLater(value);
+        }));
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
         later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
     }));
 }
 
 void MenuBarController::startTimer() {
-    timer_ = platform::RepeatingTimer::start<MenuBarController>(
-        clock_, refreshInterval, shared_from_this(), [](MenuBarController& self) {
-            self.later([](MenuBarController& controller) { controller.refresh(controller.now()); });
-        });
+    // On the clock's whole seconds, and run at once rather than in a task of
+    // its own: a page's timeline that ticks at the same second then renders
+    // after this refresh, so the strip and the dial show the same second.
+    timer_ = platform::RepeatingTimer::startAligned<MenuBarController>(
+        clock_, refreshInterval, shared_from_this(), [](MenuBarController& self) { self.refresh(self.now()); });
 }
 
 void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
@@ -152,6 +158,7 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     stores_.routineBreakStore->endBreak();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
+    lastEnforcementInputs_.reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
     appBlockingEnforcementStore_->setState(AppBlockingEnforcementState::empty());
@@ -172,8 +179,42 @@ void MenuBarController::refresh(platform::Instant now) {
     }
 
     const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
-    const auto blocklistIds = activeBlocklistIds(enforcedSession, snapshot, now, pausedRoutineIds);
-    if (!blockedDomainsCache_) blockedDomainsCache_.emplace(snapshot);
+    if (!blockedDomainsCache_) {
+        blockedDomainsCache_.emplace(snapshot);
+        routineBoundaryMinutes_ = routineBoundaryMinutes(snapshot);
+    }
+    EnforcementInputs inputs{
+        .sessionBlocklistIds = enforcedSession && isFocusSessionBlocking(*enforcedSession, now)
+                                   ? enforcedSession->blocklistIds
+                                   : std::vector<std::string>{},
+        .pausedRoutineIds = pausedRoutineIds,
+        .routineSpan = routineSpan(now, snapshot, routineBoundaryMinutes_),
+    };
+    // Enforcement follows from these, the snapshot and the selections alone:
+    // while none of them changed, the last run's enforcement still holds.
+    if (inputs != lastEnforcementInputs_) {
+        lastEnforcementInputs_ = std::move(inputs);
+        enforce(enforcedSession, now);
+    }
+
+    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(), selectedAppCount_);
+
+    // Drawn for the whole second, as the page's timelines are, so everything in one frame shows the same time.
+    const MenuBarTimerDisplay display =
+        MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), std::chrono::floor<std::chrono::seconds>(now));
+    if (display == lastDisplay_) return;
+    lastDisplay_ = display;
+    std::visit(platform::Overloaded{
+                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
+                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
+               },
+               display.display);
+}
+
+void MenuBarController::enforce(const std::optional<FocusSession>& enforcedSession, platform::Instant now) {
+    const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
+    const auto blocklistIds =
+        activeBlocklistIds(enforcedSession, snapshot, now, lastEnforcementInputs_->pausedRoutineIds);
     stores_.blockingEnforcementStore->setState(
         WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
@@ -182,18 +223,7 @@ void MenuBarController::refresh(platform::Instant now) {
     appBlockingEnforcementStore_->setState(AppBlockingEnforcementState{
         blocklistIds, uniqueBlockedApps(blockedAppsForBlocklistIds(blocklistIds, selections))});
     appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
-
-    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(),
-                          selectedAppCount(selections));
-
-    const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), now);
-    if (display == lastDisplay_) return;
-    lastDisplay_ = display;
-    std::visit(platform::Overloaded{
-                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
-                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
-               },
-               display.display);
+    selectedAppCount_ = selectedAppCount(selections);
 }
 
 void MenuBarController::showIdleStatusItem() {

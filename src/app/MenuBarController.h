@@ -10,6 +10,7 @@
 #include "app/PopoverContentInputs.h"
 #include "app/StatusItem.h"
 #include "app/TidewellCommandCenter.h"
+#include "blocking/ActiveBlockingPolicy.h"
 #include "blocking/AppBlockingControlling.h"
 #include "blocking/AppBlockingCoordinator.h"
 #include "blocking/BlockedDomainsCache.h"
@@ -35,9 +36,11 @@
 #include "platform/reactive/Cancellable.h"
 #include "routines/WebsiteBlockingStore.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,8 @@ private:
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
     void later(std::function<void(MenuBarController&)> action);
     BreakTakeoverController::SkipBreak skipBreakAction() const;
+    // Works out and applies what the session, the routines, the break and the selections block now.
+    void enforce(const std::optional<FocusSession>& enforcedSession, platform::Instant now);
     void showIdleStatusItem();
     void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
@@ -158,6 +163,20 @@ private:
     std::optional<MenuBarTimerDisplay> lastDisplay_;
     // Over the routine store's current snapshot; dropped whenever the snapshot changes.
     std::optional<BlockedDomainsCache> blockedDomainsCache_;
+    std::vector<std::int64_t> routineBoundaryMinutes_;
+
+    // What changes enforcement apart from the snapshot and the selections,
+    // whose changes drop the last inputs.
+    struct EnforcementInputs {
+        // Those of the session while it blocks.
+        std::vector<std::string> sessionBlocklistIds;
+        std::set<std::string> pausedRoutineIds;
+        std::optional<RoutineSpan> routineSpan;
+
+        bool operator==(const EnforcementInputs&) const = default;
+    };
+    std::optional<EnforcementInputs> lastEnforcementInputs_;
+    std::int64_t selectedAppCount_ = 0;
 };
 
 }  // namespace tidewell::app

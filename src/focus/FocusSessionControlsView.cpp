@@ -108,7 +108,10 @@ class Controls {
 public:
     Controls(const FocusSessionControlsView& view, BuildContext& context)
         : view_(view),
-          timelineStart_(*context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"}, context.now())),
+          // Ticks on whole seconds, as the menu-bar strip is drawn, so both show the same time.
+          timelineStart_(
+              *context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"},
+                             platform::Clock::TimePoint(std::chrono::floor<std::chrono::seconds>(context.now())))),
           selectedTimerMode_(context.state(StateKey<TimerMode>{"selectedTimerMode"}, TimerMode::countdown)),
           countUpMinutes_(context.state(StateKey<double>{"countUpMinutes"}, 25.0)),
           countDownMinutes_(context.state(StateKey<double>{"countDownMinutes"}, 25.0)),

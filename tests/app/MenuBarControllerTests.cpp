@@ -1,8 +1,12 @@
 #include "app/AppDelegate.h"
 
 #include "app/MenuBarTesting.h"
+#include "app/MenuBarWindow.h"
 #include "blocking/MacAppBlockingSelectionFile.h"
+#include "focus/support/FocusTab.h"
 #include "platform/appkit/MainActorSteps.h"
+#include "platform/foundation/TimeZoneProvider.h"
+#include "platform/ui/ViewHost.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +336,76 @@ TEST_F(MenuBarControllerTest, BrowsersAndApplicationsHearOnlyOfChangedLists) {
               (std::vector<std::string>{"news.example", "video.example"}));
     EXPECT_EQ(components.appController->applied.back(),
               (std::vector<std::string>{"org.example.Chat", "org.example.Game"}));
+}
+
+TEST_F(MenuBarControllerTest, SteadyTicksLeaveEnforcementAloneAndItsStoresSilent) {
+    launchSignedIn(session(FocusSessionState::focus, 0s, 1500s));
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}, WebsiteBlocklist{.id = "always"}},
+                    {permanentRoutine("r", "always")});
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "always"));
+    mainActor.runUntilIdle();
+    int notices = 0;
+    const auto websites =
+        controller().stores().blockingEnforcementStore->objectWillChange().sink([&](const auto&) { ++notices; });
+    const auto apps =
+        controller().appBlockingEnforcementStore()->objectWillChange().sink([&](const auto&) { ++notices; });
+    const auto websiteCalls = components.websiteController->applied.size();
+    const auto appCalls = components.appController->applied.size();
+
+    advance(30s);
+
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
+    EXPECT_EQ(components.appController->applied.size(), appCalls);
+    EXPECT_EQ(shown().title->text, "24:30");
+    EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(),
+              std::vector<std::string>{"news.example"});
+    EXPECT_EQ(controller().appBlockingEnforcementStore()->state().activeBlocklistIds,
+              (std::vector<std::string>{"deep", "always"}));
+}
+
+TEST_F(MenuBarControllerTest, EnforcementChangesWhenTheClockCrossesABoundaryOfASessionOrARoutine) {
+    const platform::TimeZoneProvider::CurrentOverride utc(*platform::TimeZoneProvider::zone("Etc/UTC"));
+    // Monday 09:00 UTC: a session blocking "deep" ends at 09:05:00.5; a routine
+    // blocks "later" from 09:10 to 09:20 every day, another "monday" all Monday.
+    launchSignedIn(session(FocusSessionState::focus, 0s, 300s + 500ms));
+    ScheduledWebsiteBlockingSession window = permanentRoutine("window", "later");
+    window.isPermanent = false;
+    window.startTimeHour = 9;
+    window.startTimeMinute = 10;
+    window.endTimeHour = 9;
+    window.endTimeMinute = 20;
+    ScheduledWebsiteBlockingSession mondays = permanentRoutine("mondays", "monday");
+    mondays.repeatOn = {WebsiteBlockingWeekday::monday};
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}},
+                     WebsiteBlocklist{.id = "later", .urls = {"video.example"}},
+                     WebsiteBlocklist{.id = "monday", .urls = {"mail.example"}}},
+                    {window, mondays});
+
+    const struct {
+        platform::Clock::Duration now;
+        std::vector<std::string> blocked;
+    } steps[] = {
+        {300s, {"mail.example", "news.example"}},
+        {301s, {"mail.example"}},
+        {599s, {"mail.example"}},
+        {600s, {"mail.example", "video.example"}},
+        {1199s, {"mail.example", "video.example"}},
+        {1200s, {"mail.example"}},
+        // The clock set back into the window.
+        {900s, {"mail.example", "video.example"}},
+        {15h - 1s, {"mail.example"}},
+        // Tuesday.
+        {15h, {}},
+        {15h + 610s, {"video.example"}},
+    };
+    for (const auto& [offset, blocked] : steps) {
+        clock.setNow(startOfTest + offset);
+        controller().refresh(at(offset));
+        EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(), blocked)
+            << std::chrono::duration_cast<std::chrono::seconds>(offset).count() << " s";
+        EXPECT_EQ(components.websiteController->applied.back(), blocked);
+    }
 }
 
 TEST_F(MenuBarControllerTest, TheCommandCenterLearnsTheFactsOnEveryRefresh) {
@@ -753,6 +827,99 @@ TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {
     const char* bare[] = {"tidewell"};
     EXPECT_EQ(secondStartMessage(3, withURL), "tidewell://auth/callback?token=x");
     EXPECT_EQ(secondStartMessage(1, bare), "show");
+}
+
+// The machine's timers, which fire a little after they fall due, as a loaded
+// machine's do.
+class LateClock final : public platform::Clock {
+public:
+    LateClock(platform::ManualClock& clock, Duration lateness) : clock_(clock), lateness_(lateness) {}
+
+    TimePoint now() const override { return clock_.now(); }
+    platform::Cancellable schedule(Duration delay, std::function<void()> action) override {
+        return clock_.schedule(delay + lateness_, std::move(action));
+    }
+
+private:
+    platform::ManualClock& clock_;
+    Duration lateness_;
+};
+
+// The application on timers that fire 20 ms late, signed in with a countdown
+// that ends `end` after the start.
+class LateTimerTest : public ::testing::Test {
+protected:
+    void launchCountingDown(platform::Clock::Duration end) {
+        testing::launchSignedIn(components, delegate, mainActor);
+        components.focusClient->sessionQueries.back()->deliver(
+            testing::countdownSession(FocusSessionState::focus, end));
+        mainActor.runUntilIdle();
+    }
+    void advance(platform::Clock::Duration duration) {
+        manual.advance(duration);
+        mainActor.runUntilIdle();
+    }
+
+    platform::MainActor mainActor;
+    platform::ManualClock manual{startOfTest};
+    LateClock clock{manual, 20ms};
+    testing::InMemoryAppComponents components{mainActor, clock};
+    TidewellCommandCenter commandCenter;
+    AppDelegate delegate{components, commandCenter, mainActor, clock};
+};
+
+TEST_F(LateTimerTest, TicksLandOnWholeSecondsWithoutDriftAndTheTimerSkipsNoSecond) {
+    launchCountingDown(1500s);
+    std::vector<platform::Clock::TimePoint> refreshes;
+    const auto counted = commandCenter.isSignedIn.publisher().sink([&](bool) { refreshes.push_back(manual.now()); });
+    refreshes.clear();
+
+    advance(500ms);
+    constexpr int ticks = 900;
+    for (int second = 1; second <= ticks; ++second) {
+        advance(1s);
+        ASSERT_EQ(components.statusItem->appearance.title->text, MenuBarTimerDisplay::format(1500 - second))
+            << "after " << second << " s";
+    }
+
+    // One refresh a second, each as soon as its late timer fired.
+    ASSERT_EQ(refreshes.size(), static_cast<std::size_t>(ticks));
+    for (int second = 1; second <= ticks; ++second)
+        EXPECT_EQ(refreshes[second - 1], startOfTest + std::chrono::seconds(second) + 20ms) << second;
+}
+
+TEST_F(LateTimerTest, EveryFrameShowsTheSameSecondInTheStripAndTheDial) {
+    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    components.shownStatusItem = window;
+    components.shownPopover = window;
+    components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
+        return testing::FocusTab{AuthToken{validToken()}, inputs.stores.focusSessionStore, nullptr, mainActor, clock};
+    };
+    // The period ends 10 ms past a whole second, inside the timers' lateness.
+    launchCountingDown(1500s + 10ms);
+    // The page opens at some moment within a second.
+    advance(300ms);
+    const auto host = platform::ui::ViewHost::create(window->rootView(), mainActor, clock);
+    std::vector<std::string> frames;
+    host->didRender = [&] {
+        const platform::ui::Node& tree = host->tree();
+        const platform::ui::Node* strip = tree.findIdentifier("tw-status-item");
+        ASSERT_NE(strip, nullptr);
+        const std::string stripTime = strip->find<platform::ui::kind::Text>()->accessibilityLabel();
+        const platform::ui::Node* panel = tree.findIdentifier("tw-popover");
+        ASSERT_NE(panel, nullptr);
+        const platform::ui::Node* dial = panel->find([&](const platform::ui::Node& node) {
+            return node.is<platform::ui::kind::Text>() && node.accessibilityLabel() == stripTime;
+        });
+        frames.push_back(stripTime + (dial ? "" : " (the dial differs)"));
+    };
+    host->tree();
+
+    for (int second = 1; second <= 120; ++second) advance(1s);
+
+    ASSERT_GE(frames.size(), 120u);
+    for (const std::string& frame : frames) EXPECT_FALSE(frame.ends_with("(the dial differs)")) << frame;
+    EXPECT_EQ(frames.back(), "23:00");
 }
 
 }  // namespace

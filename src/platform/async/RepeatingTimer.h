@@ -8,7 +8,8 @@
 namespace tidewell::platform {
 
 // Calls `onTimeout` with its owner every `interval`, the first time one interval
-// after it starts. It holds the owner weakly: once the owner is gone the timer
+// after it starts; `startAligned` instead ticks on the clock's whole multiples
+// of `interval`, so late ticks neither drift nor skip one. It holds the owner weakly: once the owner is gone the timer
 // stops for good, so an owner that keeps its timer forms no cycle. Destroying
 // the timer stops it, also from inside its own callback.
 class RepeatingTimer final {
@@ -17,13 +18,16 @@ public:
     static std::unique_ptr<RepeatingTimer> start(Clock& clock, Clock::Duration interval,
                                                  const std::shared_ptr<Owner>& owner,
                                                  std::function<void(Owner&)> onTimeout) {
-        return std::unique_ptr<RepeatingTimer>(new RepeatingTimer(
-            clock, interval, [weakOwner = std::weak_ptr<Owner>(owner), onTimeout = std::move(onTimeout)] {
-                const auto strongOwner = weakOwner.lock();
-                if (!strongOwner) return false;
-                onTimeout(*strongOwner);
-                return true;
-            }));
+        return std::unique_ptr<RepeatingTimer>(
+            new RepeatingTimer(clock, interval, false, weakly(owner, std::move(onTimeout))));
+    }
+
+    template <class Owner>
+    static std::unique_ptr<RepeatingTimer> startAligned(Clock& clock, Clock::Duration interval,
+                                                        const std::shared_ptr<Owner>& owner,
+                                                        std::function<void(Owner&)> onTimeout) {
+        return std::unique_ptr<RepeatingTimer>(
+            new RepeatingTimer(clock, interval, true, weakly(owner, std::move(onTimeout))));
     }
 
     RepeatingTimer(const RepeatingTimer&) = delete;
@@ -37,7 +41,17 @@ private:
     struct State;
 
     // `tick` answers whether the timer keeps running.
-    RepeatingTimer(Clock& clock, Clock::Duration interval, std::function<bool()> tick);
+    RepeatingTimer(Clock& clock, Clock::Duration interval, bool aligned, std::function<bool()> tick);
+
+    template <class Owner>
+    static std::function<bool()> weakly(const std::shared_ptr<Owner>& owner, std::function<void(Owner&)> onTimeout) {
+        return [weakOwner = std::weak_ptr<Owner>(owner), onTimeout = std::move(onTimeout)] {
+            const auto strongOwner = weakOwner.lock();
+            if (!strongOwner) return false;
+            onTimeout(*strongOwner);
+            return true;
+        };
+    }
 
     static void scheduleNext(const std::shared_ptr<State>& state);
 
