@@ -1,12 +1,15 @@
 // What start-up pays for time zones: the machine's zone and the account's,
 // each run in a fresh process, since both are loaded once and then kept.
 // The whole database, as reading it to find them did, is measured beside
-// them, and an empty child is the floor of every run.
+// them, and an empty child is the floor of every run. Times are the child's
+// processor time.
 #include "platform/foundation/TimeZoneProvider.h"
 
 #include <benchmark/benchmark.h>
 #include <date/tz.h>
 
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,34 +18,41 @@
 namespace tidewell::platform {
 namespace {
 
-// Runs `load` in a child of its own and waits for it.
+double seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// Runs `load` in a child of its own and counts the processor time the child
+// used, which a busy machine does not inflate as it does the wall clock.
 void inFreshProcess(benchmark::State& state, const std::function<bool()>& load) {
     for (auto _ : state) {
         const pid_t child = fork();
         if (child == 0) _exit(load() ? 0 : 1);
         int status = 0;
-        waitpid(child, &status, 0);
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("no zone was loaded");
+        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
     }
 }
 
 void emptyChild(benchmark::State& state) {
     inFreshProcess(state, [] { return true; });
 }
-BENCHMARK(emptyChild)->Unit(benchmark::kMillisecond);
+BENCHMARK(emptyChild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void wholeDatabase(benchmark::State& state) {
     inFreshProcess(state,
                    [] { return date::current_zone() != nullptr && date::locate_zone("Europe/Berlin") != nullptr; });
 }
-BENCHMARK(wholeDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(wholeDatabase)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void machineAndAccountZones(benchmark::State& state) {
     inFreshProcess(state, [] {
         return TimeZoneProvider::current() != nullptr && TimeZoneProvider::zone("Europe/Berlin") != nullptr;
     });
 }
-BENCHMARK(machineAndAccountZones)->Unit(benchmark::kMillisecond);
+BENCHMARK(machineAndAccountZones)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidewell::platform
