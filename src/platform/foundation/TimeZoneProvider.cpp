@@ -92,6 +92,13 @@ std::unique_ptr<date::time_zone> read(std::string_view identifier) {
     if (!isZoneName(identifier)) {
         return nullptr;
     }
+    // The zone library asserts rather than throws on a file that is no zone
+    // file (zone.tab, a folder): only a file that starts as one reaches it.
+    char magic[4] = {};
+    std::ifstream("/usr/share/zoneinfo/" + std::string(identifier), std::ios::binary).read(magic, sizeof magic);
+    if (std::string_view(magic, sizeof magic) != "TZif") {
+        return nullptr;
+    }
     try {
         auto zone = std::make_unique<date::time_zone>(std::string(identifier), date::detail::undocumented{});
         // The zone's file is read on first use; one that cannot be read, or is no zone file, is no zone.
