@@ -397,7 +397,7 @@ TEST_F(MenuBarControllerTest, EnforcementChangesWhenTheClockCrossesABoundaryOfAS
         {15h - 1s, {"mail.example"}},
         // Tuesday.
         {15h, {}},
-        {15h + 610s, {"video.example"}},
+        {24h + 600s, {"video.example"}},
     };
     for (const auto& [offset, blocked] : steps) {
         clock.setNow(startOfTest + offset);
