@@ -1,9 +1,13 @@
-// Tidewell's end in the browser. It answers the app's two requests, relayed
-// by our native messaging host: the active tab of the last focused window,
-// and setting that tab's URL. It sends a URL only when asked, and nothing else.
+// Tidewell's end in the browser. It answers the app's requests, relayed by our
+// native messaging host: the active tab of the last focused window, setting
+// that tab's URL, and the blocked domains, whose navigations it sends to the
+// app's blocked page before any request is made. It sends a URL only when
+// asked, and nothing else.
 
 const hostName = "com.tidewellworks.browser_bridge";
 const reconnectDelayMs = 5000;
+// Above every redirect's priority, which grows with its domain's length.
+const blockedPagePriority = 1000;
 
 function connect() {
   const port = chrome.runtime.connectNative(hostName);
@@ -28,6 +32,8 @@ async function answer(message) {
         return await activeTab(id);
       case "setTabURL":
         return await setTabURL(message);
+      case "blockNavigations":
+        return await blockNavigations(message);
       default:
         return { type: "failure", id, message: "Unknown request." };
     }
@@ -51,6 +57,70 @@ async function setTabURL({ id, tabId, expectedUrl, url }) {
   const tab = await chrome.tabs.get(tabId).catch(() => null);
   if (tab && tab.url === expectedUrl) await chrome.tabs.update(tabId, { url });
   return { type: "tabURLSet", id };
+}
+
+// Replaces every rule at once, so that a domain no longer blocked is reachable
+// the moment the answer goes back.
+async function blockNavigations({ id, blockedPage, redirects }) {
+  if (!Array.isArray(redirects) || (redirects.length > 0 && !isWebAddress(blockedPage))) {
+    return { type: "failure", id, message: "Malformed request." };
+  }
+  const rules = redirects.length > 0 ? navigationRules(blockedPage, redirects) : [];
+  const current = await chrome.declarativeNetRequest.getSessionRules();
+  await chrome.declarativeNetRequest.updateSessionRules({
+    removeRuleIds: current.map((rule) => rule.id),
+    addRules: rules,
+  });
+  return { type: "navigationsBlocked", id };
+}
+
+// One rule per domain, covering its subdomains; where a domain and its
+// subdomain are both blocked, the longer one names the blocked page's domain.
+// A domain the browser would refuse is left to the app's poll.
+function navigationRules(blockedPage, redirects) {
+  const limit = chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000;
+  const rules = [
+    {
+      id: 1,
+      priority: blockedPagePriority,
+      action: { type: "allow" },
+      condition: { regexFilter: blockedPagePattern(blockedPage), resourceTypes: ["main_frame"] },
+    },
+  ];
+  for (const { domain, url } of redirects) {
+    if (rules.length >= limit) break;
+    const host = requestDomain(domain);
+    if (!host || !isWebAddress(url)) continue;
+    rules.push({
+      id: rules.length + 1,
+      priority: 1 + domain.length,
+      action: { type: "redirect", redirect: { url } },
+      condition: { requestDomains: [host], resourceTypes: ["main_frame"] },
+    });
+  }
+  return rules;
+}
+
+// The blocked page at any scheme and port, with or without "www.", whatever
+// its query: the app's own test for a tab already on it.
+function blockedPagePattern(blockedPage) {
+  const page = new URL(blockedPage);
+  const host = page.hostname.replace(/^www\./, "");
+  return `^[a-z][a-z0-9+.-]*://(www\\.)?${escapeRegex(host)}(:[0-9]+)?${escapeRegex(page.pathname)}([?#]|$)`;
+}
+
+function escapeRegex(text) {
+  return text.replace(/[\\^$.*+?()[\]{}|]/g, "\\$&");
+}
+
+// The domain as the browser writes hosts (lower case, punycode), or nothing.
+function requestDomain(domain) {
+  if (typeof domain !== "string" || domain === "" || /[\s/?#@:]/.test(domain)) return null;
+  try {
+    return new URL(`http://${domain}/`).hostname || null;
+  } catch {
+    return null;
+  }
 }
 
 function isWebAddress(text) {

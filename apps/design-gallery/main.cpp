@@ -9,6 +9,7 @@
 #include "account/Configuration.h"
 #include "design/ErrorDetailsView.h"
 #include "design/TidewellActionRow.h"
+#include "design/TidewellAlertStyle.h"
 #include "design/TidewellCardHeader.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellEmptyState.h"
@@ -36,8 +37,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/Picker.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Stepper.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
 
@@ -452,6 +456,28 @@ View focusControls(const FocusSamples& samples) {
     return FlowStack(std::move(cards), 24);
 }
 
+// The form controls in the design's type, colours and focus ring, enabled and disabled.
+View controls() {
+    const auto row = [](bool enabled) {
+        return HStack({TextField("example.com", Binding<std::string>::constant(enabled ? "" : "news.example"))
+                           .modifier(tidewellText(TidewellTextStyle::caption))
+                           .padding(10)
+                           .background(RoundedRectangle(8).fill(tidewellBackground()))
+                           .overlay(RoundedRectangle(8).stroke(tidewellBorder(), {1}))
+                           .frame(Frame::fixed(180, std::nullopt)),
+                       Picker("Work starts", Binding<int>::constant(9), {{8, "8:00"}, {9, "9:00"}, {10, "10:00"}}),
+                       Toggle(Text("Remember"), Binding<bool>::constant(enabled)).toggleStyle(ToggleStyle::checkbox),
+                       Stepper(Text("4 days"), Binding<int>::constant(4), 1, 7),
+                       Toggle(Text("Open Tidewell at login"), Binding<bool>::constant(enabled))},
+                      VerticalAlignment::center, 20)
+            .modifier(tidewellText(TidewellTextStyle::body))
+            .foregroundColor(tidewellForeground())
+            .tint(tidewellPrimary())
+            .disabled(!enabled);
+    };
+    return VStack({row(true), row(false)}, HorizontalAlignment::leading, 16);
+}
+
 View deepWorkSheet() {
     return View(DeepWorkInfoSheet{})
         .clipShape(RoundedRectangle(12))
@@ -473,26 +499,28 @@ struct Gallery {
         std::vector<View> styles;
         for (const auto style : allTidewellTextStyles) styles.push_back(textStyleRow(style));
 
-        return VStack({Text("Tidewell design system")
-                           .modifier(tidewellText(TidewellTextStyle::appTitle))
-                           .foregroundColor(tidewellForeground()),
-                       section("Colour roles", VStack({LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 150}},
-                                                                 std::move(swatches), HorizontalAlignment::leading, 14),
-                                                       warningTextSwatch()},
-                                                      HorizontalAlignment::leading, 16)),
-                       section("Routine card themes", LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 300}},
-                                                                std::move(cards), HorizontalAlignment::leading, 12)),
-                       section("Text styles", VStack(std::move(styles), HorizontalAlignment::leading, 14)),
-                       section("Buttons", buttonGrid()), section("Cards and headers", cardsAndHeaders()),
-                       section("Status", statuses()), section("Tab bar and grid", tabBarAndGrid()),
-                       section("Loading", loading()), section("Timer dial", timerDials()),
-                       section("Break takeover", breakTakeover(mainActor, openedAt)),
-                       section("Error details", errorDetails(*focus)), section("Focus controls", focusControls(*focus)),
-                       section("Deep Work sheet", deepWorkSheet())},
-                      HorizontalAlignment::leading, 32)
+        return VStack(
+                   {Text("Tidewell design system")
+                        .modifier(tidewellText(TidewellTextStyle::appTitle))
+                        .foregroundColor(tidewellForeground()),
+                    section("Colour roles", VStack({LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 150}},
+                                                              std::move(swatches), HorizontalAlignment::leading, 14),
+                                                    warningTextSwatch()},
+                                                   HorizontalAlignment::leading, 16)),
+                    section("Routine card themes", LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 300}},
+                                                             std::move(cards), HorizontalAlignment::leading, 12)),
+                    section("Text styles", VStack(std::move(styles), HorizontalAlignment::leading, 14)),
+                    section("Buttons", buttonGrid()), section("Controls", controls()),
+                    section("Cards and headers", cardsAndHeaders()), section("Status", statuses()),
+                    section("Tab bar and grid", tabBarAndGrid()), section("Loading", loading()),
+                    section("Timer dial", timerDials()), section("Break takeover", breakTakeover(mainActor, openedAt)),
+                    section("Error details", errorDetails(*focus)), section("Focus controls", focusControls(*focus)),
+                    section("Deep Work sheet", deepWorkSheet())},
+                   HorizontalAlignment::leading, 32)
             .padding(32)
             .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
-            .background(tidewellBackground());
+            .background(tidewellBackground())
+            .alertStyle(tidewellAlertStyle());
     }
 };
 

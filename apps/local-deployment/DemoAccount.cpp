@@ -143,6 +143,14 @@ void startPeriod(nlohmann::json& session, const char* state, double now, std::op
     }
 }
 
+// What a focus session blocks when it is made, as the backend chooses: the
+// account's first blocklist, if it has any yet.
+nlohmann::json focusSessionBlocklistIds(const nlohmann::json& account) {
+    nlohmann::json blocklistIds = nlohmann::json::array();
+    if (!account["blocklists"].empty()) blocklistIds.push_back(account["blocklists"][0]["_id"]);
+    return blocklistIds;
+}
+
 std::string newIdentifier(nlohmann::json& account, std::string_view prefix) {
     const auto number = account["nextIdentifier"].get<std::int64_t>();
     account["nextIdentifier"] = number + 1;
@@ -156,13 +164,11 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              // One session per account: creating again keeps the one there is.
              if (!account["focusSession"].is_null()) return {};
-             nlohmann::json blocklistIds = nlohmann::json::array();
-             if (!account["blocklists"].empty()) blocklistIds.push_back(account["blocklists"][0]["_id"]);
              account["focusSession"] = {{"_id", newIdentifier(account, "focus_session_")},
                                         {"session_state", "idle"},
                                         {"timer_mode", "countdown"},
                                         {"blockingEnabled", true},
-                                        {"blocklistIds", std::move(blocklistIds)}};
+                                        {"blocklistIds", focusSessionBlocklistIds(account)}};
              return {};
          }},
         {"focus_sessions:updateFocusSessionTimerMode",
@@ -371,6 +377,7 @@ std::unique_ptr<DemoAccount> DemoAccount::open(std::filesystem::path dataFile, c
 std::unique_ptr<DemoAccount> DemoAccount::startNew(const platform::Clock& clock, platform::Logger logger) {
     std::unique_ptr<DemoAccount> demo(new DemoAccount({}, clock, std::move(logger)));
     demo->mayWrite_ = false;
+    demo->idPrefix_ = "new_user_";
     demo->records_->account = newAccountSeed();
     return demo;
 }
@@ -398,8 +405,13 @@ std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(st
 
 std::vector<std::string> DemoAccount::completeWebOnboarding() {
     nlohmann::json changed = records_->account;
-    if (changed["blocklists"].empty()) changed["blocklists"] = onboardedBlocklists();
-    if (changed["scheduledSessions"].empty()) changed["scheduledSessions"] = onboardedRoutines();
+    if (changed["blocklists"].empty()) changed["blocklists"] = onboardedBlocklists(idPrefix_);
+    if (changed["scheduledSessions"].empty()) changed["scheduledSessions"] = onboardedRoutines(idPrefix_);
+    // A session made before setup blocks nothing; setup gives it the blocklist
+    // it would have been made with.
+    nlohmann::json& session = changed["focusSession"];
+    if (!session.is_null() && session["blocklistIds"].empty())
+        session["blocklistIds"] = focusSessionBlocklistIds(changed);
     changed["userSettings"]["accountSetupStatus"] = "complete";
     changed["userSettings"]["hasCompletedOnboarding"] = true;
     return replaceRecords(std::move(changed));

@@ -61,6 +61,8 @@ private:
     platform::Logger logger_;
     std::unique_ptr<Records> records_;
     bool mayWrite_ = true;
+    // Begins the identifiers of the records setup gives the account.
+    std::string idPrefix_;
 };
 
 }  // namespace tidewell::localdeployment

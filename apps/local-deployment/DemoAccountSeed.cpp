@@ -1,5 +1,7 @@
 #include "DemoAccountSeed.h"
 
+#include <string>
+
 namespace tidewell::localdeployment {
 
 namespace {
@@ -10,7 +12,7 @@ nlohmann::json filter(const char* id, const char* name, const char* category, nl
     return {{"_id", id}, {"name", name}, {"category", category}, {"urls", std::move(urls)}};
 }
 
-nlohmann::json blocklist(const char* id, const char* name, nlohmann::json urls, nlohmann::json selectedFilters) {
+nlohmann::json blocklist(std::string id, const char* name, nlohmann::json urls, nlohmann::json selectedFilters) {
     return {{"_id", id}, {"name", name}, {"urls", std::move(urls)}, {"selectedFilters", std::move(selectedFilters)}};
 }
 
@@ -21,7 +23,7 @@ struct RoutineTimes {
     int endMinute;
 };
 
-nlohmann::json routine(const char* id, const char* name, const char* type, bool activated, bool isPermanent,
+nlohmann::json routine(std::string id, const char* name, const char* type, bool activated, bool isPermanent,
                        RoutineTimes times, nlohmann::json repeatOn, nlohmann::json blocklistIds) {
     return {{"_id", id},
             {"name", name},
@@ -47,32 +49,36 @@ nlohmann::json filters() {
 
 }  // namespace
 
-nlohmann::json onboardedBlocklists() {
-    return {blocklist("blocklist_distractions", "Distractions", {"9gag.com"}, {"filter_social", "filter_news"}),
-            blocklist("blocklist_deep_work", "Deep work", {"youtube.com", "reddit.com", "mail.google.com"},
-                      {"filter_video"}),
-            blocklist("blocklist_evening", "Evening", nlohmann::json::array(), {"filter_shopping", "filter_social"})};
+nlohmann::json onboardedBlocklists(std::string_view idPrefix) {
+    const std::string prefix(idPrefix);
+    return {
+        blocklist(prefix + "blocklist_distractions", "Distractions", {"9gag.com"}, {"filter_social", "filter_news"}),
+        blocklist(prefix + "blocklist_deep_work", "Deep work", {"youtube.com", "reddit.com", "mail.google.com"},
+                  {"filter_video"}),
+        blocklist(prefix + "blocklist_evening", "Evening", nlohmann::json::array(),
+                  {"filter_shopping", "filter_social"})};
 }
 
-nlohmann::json onboardedRoutines() {
+nlohmann::json onboardedRoutines(std::string_view idPrefix) {
+    const std::string prefix(idPrefix);
     const nlohmann::json workdays = {"monday", "tuesday", "wednesday", "thursday", "friday"};
     const nlohmann::json everyDay = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
-    return {routine("routine_morning_focus", "Morning focus", "morning_focus", true, false, {9, 0, 12, 0}, workdays,
-                    {"blocklist_deep_work", "blocklist_distractions"}),
-            routine("routine_afternoon_focus", "Afternoon focus", "afternoon_focus", true, false, {14, 0, 17, 30},
-                    workdays, {"blocklist_distractions"}),
-            routine("routine_wind_down", "Wind down", "wind_down", false, false, {21, 30, 23, 0}, everyDay,
-                    {"blocklist_evening"}),
-            routine("routine_always_on", "Always on", "permanent_routine", false, true, {0, 0, 0, 0}, everyDay,
-                    {"blocklist_distractions"})};
+    return {routine(prefix + "routine_morning_focus", "Morning focus", "morning_focus", true, false, {9, 0, 12, 0},
+                    workdays, {prefix + "blocklist_deep_work", prefix + "blocklist_distractions"}),
+            routine(prefix + "routine_afternoon_focus", "Afternoon focus", "afternoon_focus", true, false,
+                    {14, 0, 17, 30}, workdays, {prefix + "blocklist_distractions"}),
+            routine(prefix + "routine_wind_down", "Wind down", "wind_down", false, false, {21, 30, 23, 0}, everyDay,
+                    {prefix + "blocklist_evening"}),
+            routine(prefix + "routine_always_on", "Always on", "permanent_routine", false, true, {0, 0, 0, 0}, everyDay,
+                    {prefix + "blocklist_distractions"})};
 }
 
 nlohmann::json demoAccountSeed() {
     return {
         {"focusSession", nullptr},
         {"filters", filters()},
-        {"blocklists", onboardedBlocklists()},
-        {"scheduledSessions", onboardedRoutines()},
+        {"blocklists", onboardedBlocklists("")},
+        {"scheduledSessions", onboardedRoutines("")},
         {"userSettings",
          {{"timezone", demoTimeZone}, {"accountSetupStatus", "complete"}, {"hasCompletedOnboarding", true}}},
         {"focusStats",

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 namespace tidewell::localdeployment {
 
 // A new demo account's records: catalogue filters, blocklists of real news and
@@ -14,8 +16,10 @@ nlohmann::json demoAccountSeed();
 nlohmann::json newAccountSeed();
 
 // What finishing the onboarding on the website gives a new account: the
-// demo account's blocklists and routines.
-nlohmann::json onboardedBlocklists();
-nlohmann::json onboardedRoutines();
+// demo account's blocklists and routines, their identifiers after
+// `idPrefix`, so that no two users share one (the app keeps its application
+// choices by blocklist identifier).
+nlohmann::json onboardedBlocklists(std::string_view idPrefix);
+nlohmann::json onboardedRoutines(std::string_view idPrefix);
 
 }  // namespace tidewell::localdeployment

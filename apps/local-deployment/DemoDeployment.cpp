@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace tidewell::localdeployment {
 
 namespace {
@@ -18,13 +20,17 @@ std::map<std::string, nlohmann::json> valuesOf(const DemoAccount& account, const
 }  // namespace
 
 std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccount> account,
-                                                      std::unique_ptr<DemoAccount> newUserAccount, std::uint16_t port) {
+                                                      std::unique_ptr<DemoAccount> newUserAccount,
+                                                      std::shared_ptr<const DemoTokenMinter> minter,
+                                                      const platform::Clock& clock, std::uint16_t port) {
     std::unique_ptr<DemoDeployment> demo(new DemoDeployment(std::move(account), std::move(newUserAccount)));
     test::FakeDeployment::Backend backend;
     // Users are told apart by whose records they read, so that a change reaches everyone who reads them.
-    backend.user_of_token = [](const std::string& token) {
-        const bool isNewUser = DemoTokenMinter::subjectOf(token) == newDemoUser.subject;
-        return std::string(isNewUser ? newDemoUser.subject : setUpDemoUser.subject);
+    backend.user_of_token = [minter = std::move(minter), &clock](const std::string& token) {
+        const auto subject = minter->verifiedSubject(token, clock.now());
+        const bool isDemoUser =
+            subject && std::ranges::any_of(demoUsers, [&](const DemoUser& user) { return user.subject == *subject; });
+        return isDemoUser ? *subject : std::string();
     };
     backend.user_query_value = [demo = demo.get()](const std::string& user, const std::string& query) {
         return demo->accountOf(user).queryValue(query).value_or(nlohmann::json());
@@ -41,6 +47,7 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     demo->server_ = test::FakeDeployment::start(test::FakeDeployment::Transport::Plain,
                                                 test::TestCertificateAuthority::loopback_names, port);
     demo->server_->serve(std::move(backend));
+    demo->server_->admit_only_local_clients();
     demo->server_->keep_no_records();
     demo->server_->send_heartbeats();
     return demo;

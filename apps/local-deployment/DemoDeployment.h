@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DemoAccount.h"
+#include "DemoToken.h"
+#include "platform/async/Clock.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,11 +22,16 @@ namespace tidewell::localdeployment {
 class DemoDeployment final {
 public:
     // Listens on 127.0.0.1:`port` (0 picks a free one). `account` is the set
-    // up demo user's, `newUserAccount` the new demo user's; a connection
-    // without a token, or with another user's, reads `account`. Throws when
-    // the port cannot be had.
+    // up demo user's, `newUserAccount` the new demo user's. A connection reads
+    // and changes the records of the user its token names, once `minter` has
+    // verified the token at `clock`'s time; until then it reads nothing and
+    // its mutations wait, and after a refused token they fail. Only the app's
+    // own client may connect: an upgrade from a browser page (any Origin) or
+    // to another host name is refused. Throws when the port cannot be had.
     static std::unique_ptr<DemoDeployment> start(std::unique_ptr<DemoAccount> account,
-                                                 std::unique_ptr<DemoAccount> newUserAccount, std::uint16_t port);
+                                                 std::unique_ptr<DemoAccount> newUserAccount,
+                                                 std::shared_ptr<const DemoTokenMinter> minter,
+                                                 const platform::Clock& clock, std::uint16_t port);
     ~DemoDeployment();
     DemoDeployment(const DemoDeployment&) = delete;
     DemoDeployment& operator=(const DemoDeployment&) = delete;

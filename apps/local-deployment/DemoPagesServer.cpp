@@ -1,16 +1,18 @@
 #include "DemoPagesServer.h"
 
 #include "DemoToken.h"
+#include "platform/async/ConnectionBudget.h"
+#include "platform/async/UseTuple.h"
 #include "platform/foundation/URL.h"
+#include "platform/logging/RefusalLog.h"
 #include "platform/ui/HtmlElement.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
 namespace tidewell::localdeployment {
@@ -20,19 +22,26 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 struct DemoPagesServer::State {
-    State(asio::io_context& io, std::string issuer, const platform::Clock& clockUsed, platform::Logger loggerUsed,
-          CompleteOnboarding complete)
+    State(asio::io_context& io, std::shared_ptr<const DemoTokenMinter> minterUsed, const platform::Clock& clockUsed,
+          platform::Logger loggerUsed, CompleteOnboarding complete, Limits limitsUsed)
         : acceptor(io),
-          minter(std::move(issuer)),
+          minter(std::move(minterUsed)),
           clock(clockUsed),
           logger(std::move(loggerUsed)),
-          completeOnboarding(std::move(complete)) {}
+          completeOnboarding(std::move(complete)),
+          limits(limitsUsed),
+          budget({.unproven = limitsUsed.maximumConnections, .proven = 0}),
+          refusals(logger) {}
 
     tcp::acceptor acceptor;
-    DemoTokenMinter minter;
+    std::shared_ptr<const DemoTokenMinter> minter;
     const platform::Clock& clock;
     platform::Logger logger;
     CompleteOnboarding completeOnboarding;
+    Limits limits;
+    // No page here asks who the visitor is, so every connection waits in the one line.
+    platform::ConnectionBudget budget;
+    platform::RefusalLog refusals;
 };
 
 namespace {
@@ -60,7 +69,8 @@ std::optional<std::string> queryItem(std::string_view target, std::string_view n
 }
 
 // The browser remembers whom it signed in as, the way the website's session
-// does; the name is no secret, the token never goes into it.
+// does. The name is no secret, but it is signed, so that no other local
+// program can claim to be someone; the token never goes into it.
 constexpr std::string_view userCookie = "tidewell_demo_user";
 
 const DemoUser* demoUserNamed(std::string_view subject) {
@@ -85,7 +95,7 @@ std::string userChoicePage() {
 }
 
 std::string signInPage(const DemoPagesServer::State& state, const DemoUser& user) {
-    const std::string token = state.minter.mint(state.clock.now(), user);
+    const std::string token = state.minter->mint(state.clock.now(), user);
     const std::string callback =
         platform::URL::fromString("tidewell://auth/callback")->replacingQueryItems({{"token", token}}).absoluteString();
     const std::string link = platform::ui::escapeHtml(callback);
@@ -107,6 +117,12 @@ std::optional<std::string> cookieValue(std::string_view header, std::string_view
         header.remove_prefix(end + 1);
     }
     return std::nullopt;
+}
+
+const DemoUser* signedInUser(const DemoPagesServer::State& state, const Request& request) {
+    const auto cookie = cookieValue(request[http::field::cookie], userCookie);
+    const auto subject = cookie ? state.minter->verifiedCookie(*cookie) : std::nullopt;
+    return subject ? demoUserNamed(*subject) : nullptr;
 }
 
 std::string onboardingPage(const DemoUser* user) {
@@ -156,13 +172,17 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
 
     const std::string_view target = request.target();
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
-    if (!isOwnHost(state, request[http::field::host])) {
+    if (request.count(http::field::host) > 1) {
+        // Which of two counts is up to the reader; refuse rather than guess.
+        response.result(http::status::bad_request);
+        response.body() = page("Bad request", "", "<h1>A request names one host</h1>");
+        response.keep_alive(false);
+    } else if (!isOwnHost(state, request[http::field::host])) {
         // A site rebound to loopback could otherwise read a minted token.
         response.result(http::status::misdirected_request);
         response.body() = page("Wrong address", "", "<h1>This server answers only to its own address</h1>");
     } else if (path == "/onboarding" && request.method() == http::verb::post) {
-        const DemoUser* user =
-            demoUserNamed(cookieValue(request[http::field::cookie], userCookie).value_or(std::string()));
+        const DemoUser* user = signedInUser(state, request);
         if (!isOwnOrigin(state, request[http::field::origin])) {
             response.result(http::status::forbidden);
             response.body() = page("Not allowed", "", "<h1>Only this site's own form finishes the setup</h1>");
@@ -188,12 +208,12 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
             response.body() = page("No such user", "", "<h1>This demo has no such user</h1>");
         } else {
             response.body() = signInPage(state, *user);
-            response.set(http::field::set_cookie,
-                         std::string(userCookie) + "=" + std::string(user->subject) + "; Path=/; SameSite=Strict");
+            response.set(http::field::set_cookie, std::string(userCookie) + "=" +
+                                                      state.minter->signCookie(user->subject) +
+                                                      "; Path=/; HttpOnly; SameSite=Strict");
         }
     } else if (path == "/onboarding") {
-        response.body() = onboardingPage(
-            demoUserNamed(cookieValue(request[http::field::cookie], userCookie).value_or(std::string())));
+        response.body() = onboardingPage(signedInUser(state, request));
     } else if (path == "/blocked-page") {
         response.body() = blockedPage(target);
     } else {
@@ -206,28 +226,39 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
 }
 
 asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> state, tcp::socket socket) {
+    boost::beast::tcp_stream stream(std::move(socket));
+    const auto place = state->budget.admit([&stream] {
+        boost::system::error_code ignored;
+        stream.socket().close(ignored);
+    });
     boost::beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(requestBodyLimit);
-        auto [readError, readBytes] =
-            co_await http::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-        if (readError) break;
+        stream.expires_after(state->limits.requestDeadline);
+        auto [readError, readBytes] = co_await http::async_read(stream, buffer, parser, platform::useTuple);
+        if (readError) {
+            if (readError != http::error::end_of_stream && readError != asio::error::operation_aborted &&
+                readError != boost::beast::error::timeout)
+                state->refusals.refused("a malformed request for the demo pages");
+            break;
+        }
         Response response = respond(*state, parser.get());
-        auto [writeError, writtenBytes] =
-            co_await http::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
+        // A client that does not read its answer holds the connection no longer than one that does not ask.
+        stream.expires_after(state->limits.requestDeadline);
+        auto [writeError, writtenBytes] = co_await http::async_write(stream, response, platform::useTuple);
         if (writeError || !response.keep_alive()) break;
     }
     boost::system::error_code ignored;
-    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
 asio::awaitable<void> acceptConnections(std::shared_ptr<DemoPagesServer::State> state) {
     for (;;) {
-        auto [error, socket] = co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+        auto [error, socket] = co_await state->acceptor.async_accept(platform::useTuple);
         if (error == asio::error::operation_aborted) co_return;
         if (error) {
-            state->logger.error("The demo pages could not accept a connection: {}", platform::Public{error.message()});
+            state->refusals.refused("a connection to the demo pages: " + error.message());
             continue;
         }
         asio::co_spawn(state->acceptor.get_executor(), serveConnection(state, std::move(socket)), asio::detached);
@@ -236,11 +267,12 @@ asio::awaitable<void> acceptConnections(std::shared_ptr<DemoPagesServer::State> 
 
 }  // namespace
 
-std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, std::uint16_t port, std::string issuer,
+std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, std::uint16_t port,
+                                                        std::shared_ptr<const DemoTokenMinter> minter,
                                                         const platform::Clock& clock, platform::Logger logger,
-                                                        CompleteOnboarding completeOnboarding) {
+                                                        CompleteOnboarding completeOnboarding, Limits limits) {
     auto state =
-        std::make_shared<State>(io, std::move(issuer), clock, std::move(logger), std::move(completeOnboarding));
+        std::make_shared<State>(io, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), limits);
     const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     state->acceptor.open(endpoint.protocol());
     state->acceptor.set_option(tcp::acceptor::reuse_address(true));

@@ -3,6 +3,8 @@
 #include "platform/async/Clock.h"
 #include "platform/logging/Logger.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +17,8 @@ class io_context;
 
 namespace tidewell::localdeployment {
 
+class DemoTokenMinter;
+
 // The web pages the app opens, served over HTTP on loopback: the sign-in page
 // "/desktop-auth", where the newcomer picks a demo user and is sent on to the
 // app's callback with a token minted for that user; the onboarding page
@@ -25,11 +29,27 @@ public:
     // Runs when a user (by subject) finishes the onboarding.
     using CompleteOnboarding = std::function<void(std::string_view subject)>;
 
-    // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`.
-    // Throws when the port cannot be had.
-    static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port, std::string issuer,
+    // Anyone on the machine can reach the port: a connection that has not
+    // sent a whole request within `requestDeadline` is closed, and of more
+    // than `maximumConnections` the oldest makes room for the newest.
+    struct Limits {
+        std::size_t maximumConnections = 32;
+        std::chrono::milliseconds requestDeadline = std::chrono::seconds(5);
+    };
+
+    // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`;
+    // sign-in tokens and cookies are signed by `minter`. Throws when the port
+    // cannot be had.
+    static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
+                                                  std::shared_ptr<const DemoTokenMinter> minter,
                                                   const platform::Clock& clock, platform::Logger logger,
-                                                  CompleteOnboarding completeOnboarding);
+                                                  CompleteOnboarding completeOnboarding, Limits limits);
+    static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
+                                                  std::shared_ptr<const DemoTokenMinter> minter,
+                                                  const platform::Clock& clock, platform::Logger logger,
+                                                  CompleteOnboarding completeOnboarding) {
+        return start(io, port, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), Limits{});
+    }
     // Stops listening; requests under way end with their connections.
     ~DemoPagesServer();
     DemoPagesServer(const DemoPagesServer&) = delete;

@@ -3,6 +3,7 @@
 #include "platform/async/Random.h"
 #include "platform/foundation/Base64.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
@@ -39,10 +40,40 @@ std::int64_t epochSeconds(std::chrono::system_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
 }
 
+// Each use of the key signs under its own label, so a cookie's signature never passes for a token's.
+constexpr std::string_view tokenPurpose = "token";
+constexpr std::string_view cookiePurpose = "cookie";
+
+std::optional<std::string> fromBase64url(std::string_view text) {
+    std::string standard(text);
+    for (char& c : standard) {
+        if (c == '-') c = '+';
+        if (c == '_') c = '/';
+    }
+    while (standard.size() % 4 != 0) standard.push_back('=');
+    const auto bytes = platform::decodeBase64(standard);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+nlohmann::json jsonOfPart(std::string_view part) {
+    const auto bytes = fromBase64url(part);
+    if (!bytes) return nlohmann::json();
+    return nlohmann::json::parse(*bytes, nullptr, false);
+}
+
+bool sameText(std::string_view left, std::string_view right) {
+    return left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
+}
+
 }  // namespace
 
 DemoTokenMinter::DemoTokenMinter(std::string issuer) : issuer_(std::move(issuer)), signingKey_(32, '\0') {
     platform::fillRandomBytes(std::as_writable_bytes(std::span(signingKey_)));
+}
+
+std::string DemoTokenMinter::signature(std::string_view purpose, std::string_view message) const {
+    return base64url(hmacSha256(signingKey_, std::string(purpose) + ":" + std::string(message)));
 }
 
 std::string DemoTokenMinter::mint(std::chrono::system_clock::time_point now, const DemoUser& user) const {
@@ -51,24 +82,40 @@ std::string DemoTokenMinter::mint(std::chrono::system_clock::time_point now, con
                                     {"iat", epochSeconds(now)}, {"exp", epochSeconds(now + lifetime)},
                                     {"name", user.name},        {"email", user.email}};
     const std::string signedPart = base64url(header.dump()) + "." + base64url(payload.dump());
-    return signedPart + "." + base64url(hmacSha256(signingKey_, signedPart));
+    return signedPart + "." + signature(tokenPurpose, signedPart);
 }
 
-std::optional<std::string> DemoTokenMinter::subjectOf(std::string_view token) {
+std::optional<std::string> DemoTokenMinter::verifiedSubject(std::string_view token,
+                                                            std::chrono::system_clock::time_point now) const {
     const auto first = token.find('.');
-    const auto second = token.find('.', first == std::string_view::npos ? first : first + 1);
-    if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
-    std::string payload(token.substr(first + 1, second - first - 1));
-    for (char& c : payload) {
-        if (c == '-') c = '+';
-        if (c == '_') c = '/';
-    }
-    while (payload.size() % 4 != 0) payload.push_back('=');
-    const auto bytes = platform::decodeBase64(payload);
-    if (!bytes) return std::nullopt;
-    const auto claims = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string()) return std::nullopt;
-    return claims["sub"].get<std::string>();
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = token.find('.', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const std::string_view signedPart = token.substr(0, second);
+    if (!sameText(token.substr(second + 1), signature(tokenPurpose, signedPart))) return std::nullopt;
+    // Signed by us, so only "HS256" can stand here; checked all the same, as a verifier must.
+    const nlohmann::json header = jsonOfPart(token.substr(0, first));
+    if (!header.is_object() || header.value("alg", "") != "HS256") return std::nullopt;
+    const nlohmann::json claims = jsonOfPart(token.substr(first + 1, second - first - 1));
+    if (!claims.is_object() || claims.value("iss", "") != issuer_) return std::nullopt;
+    const auto expiry = claims.find("exp");
+    if (expiry == claims.end() || !expiry->is_number_integer() || expiry->get<std::int64_t>() <= epochSeconds(now))
+        return std::nullopt;
+    const auto subject = claims.find("sub");
+    if (subject == claims.end() || !subject->is_string()) return std::nullopt;
+    return subject->get<std::string>();
+}
+
+std::string DemoTokenMinter::signCookie(std::string_view value) const {
+    return std::string(value) + "." + signature(cookiePurpose, value);
+}
+
+std::optional<std::string> DemoTokenMinter::verifiedCookie(std::string_view signedValue) const {
+    const auto dot = signedValue.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view value = signedValue.substr(0, dot);
+    if (!sameText(signedValue.substr(dot + 1), signature(cookiePurpose, value))) return std::nullopt;
+    return std::string(value);
 }
 
 }  // namespace tidewell::localdeployment

@@ -20,8 +20,8 @@ inline constexpr DemoUser newDemoUser{"new-user", "New User", "new@tidewell.inva
 inline constexpr DemoUser demoUsers[] = {setUpDemoUser, newDemoUser};
 
 // Sign-in tokens for the demo, in JSON Web Token form (HS256 with a key made
-// for this run). The app reads only the payload; the signature is there so
-// that the token has the shape a real identity provider's has.
+// for this run), and the run's signed cookies. The deployment believes only
+// what this run's key signed: anyone on the machine can reach its ports.
 class DemoTokenMinter final {
 public:
     static constexpr std::chrono::hours lifetime{8};
@@ -30,11 +30,18 @@ public:
 
     std::string mint(std::chrono::system_clock::time_point now, const DemoUser& user = setUpDemoUser) const;
 
-    // The "sub" claim of a token in this form, unchecked: the demo trusts
-    // whoever holds a token.
-    static std::optional<std::string> subjectOf(std::string_view token);
+    // The "sub" claim of a token signed with this run's key, for this
+    // issuer, not expired at `now`; nothing for any other token.
+    std::optional<std::string> verifiedSubject(std::string_view token, std::chrono::system_clock::time_point now) const;
+
+    // `value` with this run's signature, for a cookie, and the value back
+    // from such a text; nothing when the signature is not this run's.
+    std::string signCookie(std::string_view value) const;
+    std::optional<std::string> verifiedCookie(std::string_view signedValue) const;
 
 private:
+    std::string signature(std::string_view purpose, std::string_view message) const;
+
     std::string issuer_;
     std::string signingKey_;
 };

@@ -4,6 +4,7 @@
 #include "DemoAccount.h"
 #include "DemoDeployment.h"
 #include "DemoPagesServer.h"
+#include "DemoToken.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
 #include "platform/foundation/URL.h"
@@ -78,11 +79,13 @@ int main(int argc, char** argv) {
         platform::SystemClock clock(mainActor);
         platform::Logger logger(std::string(platform::tidewellLogSubsystem), "LocalDeployment");
 
+        // One key for this run signs the tokens and cookies that both servers believe.
+        const auto minter = std::make_shared<const localdeployment::DemoTokenMinter>(options->issuer);
         auto deployment = localdeployment::DemoDeployment::start(
             localdeployment::DemoAccount::open(options->dataFile, clock, logger),
-            localdeployment::DemoAccount::startNew(clock, logger), options->syncPort);
+            localdeployment::DemoAccount::startNew(clock, logger), minter, clock, options->syncPort);
         auto pages = localdeployment::DemoPagesServer::start(
-            mainActor.context(), options->pagesPort, options->issuer, clock, logger,
+            mainActor.context(), options->pagesPort, minter, clock, logger,
             [&deployment](std::string_view subject) { deployment->completeWebOnboarding(subject); });
 
         boost::asio::signal_set stopSignals(mainActor.context(), SIGINT, SIGTERM);

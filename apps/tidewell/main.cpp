@@ -71,10 +71,16 @@ int run(int argc, char** argv) {
     const platform::SystemProcessEnvironment environment;
     if (argc == 2 && argv[1] == registerURLHandlerOption) return registerURLHandler(environment);
     const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "Application");
-    const auto runtimeFolder = platform::ensureRuntimeFolder(platform::StandardDirectories(environment));
+    const platform::StandardDirectories directories(environment);
+    const auto runtimeFolder = platform::ensureRuntimeFolder(directories);
     if (!runtimeFolder) {
         std::fprintf(stderr, "Tidewell needs its runtime folder: %s\n", runtimeFolder.error().description.c_str());
         return 1;
+    }
+    if (!directories.runtime()) {
+        std::fprintf(stderr,
+                     "Warning: XDG_RUNTIME_DIR is not set to an absolute path; Tidewell keeps its sockets in %s\n",
+                     runtimeFolder->c_str());
     }
 
     platform::MainActor mainActor;
@@ -131,8 +137,10 @@ int run(int argc, char** argv) {
     quitOnSignals(signals, application);
 
     delegate.applicationDidFinishLaunching(environment);
-    // Started by the user: the page opens, its panel closed. A URL it was started with is the sign-in callback.
-    window.openPage();
+    // Started by the user: the popover opens as a click on the status item opens it, and the page with it;
+    // without an item to click, the page still opens. A URL it was started with is the sign-in callback.
+    components.menuBarWindow()->pressStatusItem();
+    if (!components.menuBarWindow()->isShown()) window.openPage();
     if (argc > 1) delegate.receiveFromSecondStart(message);
     mainActor.run();
     return 0;

@@ -45,7 +45,8 @@ void BM_BrowserRedirectPoll(benchmark::State& state) {
     tidewell::platform::ManualClock clock{tidewell::platform::Clock::TimePoint{}};
     tidewell::platform::MainActor mainActor;
     const auto controller = tidewell::BrowserRedirectBlockingController::create(
-        std::move(tabs), URL::fromString("https://tidewell.example/blocked-page").value(),
+        tidewell::BrowserTabSources::fixed(std::move(tabs)),
+        URL::fromString("https://tidewell.example/blocked-page").value(),
         tidewell::platform::Logger{"com.tidewellworks.macos", "BrowserRedirectBlocking",
                                    std::make_shared<tidewell::platform::MemoryLogSink>()},
         500ms, true, 10s, clock, mainActor);

@@ -1,5 +1,6 @@
-// The app selection screen over about a thousand installed applications, a
-// few hundred of them chosen: a whole render, and one keystroke in the search
+// The app selection screen over a thousand installed applications (and four
+// and sixteen times as many), three in ten of them chosen, once the scan has
+// delivered the last of them: a whole render, and one keystroke in the search
 // field with the render it causes.
 #include "onboarding/AppBlockingAppSelectionScreen.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
@@ -22,12 +23,14 @@ namespace {
 using namespace tidewell;
 namespace ui = platform::ui;
 
-constexpr int installedCount = 1000;
-constexpr int selectedCount = 300;
+constexpr int installedPerScale = 1000;
+constexpr int selectedPerScale = 300;
 
 class ScreenFixture final {
 public:
-    ScreenFixture() {
+    explicit ScreenFixture(int scale) {
+        const int installedCount = installedPerScale * scale;
+        const int selectedCount = selectedPerScale * scale;
         std::string pattern = (std::filesystem::temp_directory_path() / "tidewell-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         folder_ = pattern;
@@ -58,7 +61,16 @@ public:
                                      mainActor_, clock_);
         host_->tree();
         auto& context = mainActor_.context();
-        while (host_->tree().findText("Loading apps")) {
+        // Rows show as the scan delivers them; the screen is whole once the last one has come.
+        const auto rowsShown = [&] {
+            return host_->tree()
+                .findAll([](const ui::Node& node) {
+                    const auto* text = node.as<ui::kind::Text>();
+                    return text && node.accessibilityLabel().starts_with("Application ");
+                })
+                .size();
+        };
+        while (rowsShown() < static_cast<std::size_t>(installedCount)) {
             context.restart();
             const auto busy = boost::asio::make_work_guard(context);
             context.run_one_for(std::chrono::seconds(30));
@@ -89,13 +101,13 @@ private:
 };
 
 void RenderWholeList(benchmark::State& state) {
-    ScreenFixture screen;
+    ScreenFixture screen(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(screen.search(""));
 }
-BENCHMARK(RenderWholeList)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderWholeList)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 void SearchKeystroke(benchmark::State& state) {
-    ScreenFixture screen;
+    ScreenFixture screen(static_cast<int>(state.range(0)));
     screen.search("Applicatio");
     bool longer = false;
     for (auto _ : state) {
@@ -103,6 +115,6 @@ void SearchKeystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.search(longer ? "Application" : "Applicatio"));
     }
 }
-BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchKeystroke)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 }  // namespace

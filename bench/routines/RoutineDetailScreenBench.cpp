@@ -1,5 +1,5 @@
 // The routine editor on a large account: hundreds of catalogue filters and
-// thousands of sites. Its first render, and a render after the routine store
+// thousands of sites, and four and sixteen times as many. Its first render, and a render after the routine store
 // publishes a new snapshot.
 #include "CapturingObserver.h"
 #include "blocking/MacAppBlockingSelectionStore.h"
@@ -18,14 +18,14 @@
 namespace tidewell {
 namespace {
 
-constexpr int filterCount = 400;
-constexpr int sitesPerFilter = 10;     // 4,000 catalogue sites
-constexpr int customSiteCount = 2000;  // in the routine's blocklist
+constexpr int filtersPerScale = 400;
+constexpr int sitesPerFilter = 10;         // 4,000 catalogue sites
+constexpr int customSitesPerScale = 2000;  // in the routine's blocklist
 constexpr int embeddedFilterCount = 100;
 
 namespace ui = platform::ui;
 
-std::vector<WebsiteFilter> catalogue(const std::string& nameSuffix) {
+std::vector<WebsiteFilter> catalogue(int filterCount, const std::string& nameSuffix) {
     static const char* const categories[] = {"group", "common", "other"};
     std::vector<WebsiteFilter> filters;
     for (int index = 0; index < filterCount; ++index) {
@@ -39,10 +39,11 @@ std::vector<WebsiteFilter> catalogue(const std::string& nameSuffix) {
     return filters;
 }
 
-WebsiteBlocklist largeBlocklist() {
+WebsiteBlocklist largeBlocklist(int scale) {
     WebsiteBlocklist blocklist{.id = "blocklist", .name = "Work"};
-    for (int site = 0; site < customSiteCount; ++site) blocklist.urls.push_back("site" + std::to_string(site) + ".com");
-    std::vector<WebsiteFilter> filters = catalogue("");
+    for (int site = 0; site < customSitesPerScale * scale; ++site)
+        blocklist.urls.push_back("site" + std::to_string(site) + ".com");
+    std::vector<WebsiteFilter> filters = catalogue(filtersPerScale * scale, "");
     blocklist.filters.assign(filters.begin(), filters.begin() + embeddedFilterCount);
     for (int index = 0; index < embeddedFilterCount; index += 2) blocklist.selectedFilters.push_back(filters[index].id);
     return blocklist;
@@ -61,11 +62,11 @@ ScheduledWebsiteBlockingSession routine(const WebsiteBlocklist& blocklist) {
 
 class LargeAccount {
 public:
-    LargeAccount() {
+    explicit LargeAccount(int scale) {
         store->start(AuthToken("token"), true);
-        const WebsiteBlocklist blocklist = largeBlocklist();
+        const WebsiteBlocklist blocklist = largeBlocklist(scale);
         observer->blocklists(std::vector{blocklist});
-        observer->filters(catalogue(""));
+        observer->filters(catalogue(filtersPerScale * scale, ""));
         observer->routines(std::vector{routine(blocklist)});
         observer->settings(WebsiteBlockingUserSettings{.timezone = "UTC", .accountSetupStatus = "complete"});
         mainActor.runUntilIdle();
@@ -95,23 +96,30 @@ public:
         platform::Logger("bench", "MacAppBlocking", std::make_shared<platform::MemoryLogSink>()));
 };
 
+void countSizes(benchmark::State& state, int scale) {
+    state.counters["filters"] = filtersPerScale * scale;
+    state.counters["sites"] = (customSitesPerScale + filtersPerScale * sitesPerFilter) * scale;
+}
+
 void editorFirstRender(benchmark::State& state) {
-    LargeAccount account;
+    const int scale = static_cast<int>(state.range(0));
+    LargeAccount account(scale);
     for (auto _ : state) {
         const auto host = account.showEditor();
         benchmark::DoNotOptimize(&host->tree());
     }
-    state.counters["filters"] = filterCount;
-    state.counters["sites"] = customSiteCount + filterCount * sitesPerFilter;
+    countSizes(state, scale);
 }
-BENCHMARK(editorFirstRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorFirstRender)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 void editorRenderAfterSnapshotChange(benchmark::State& state) {
-    LargeAccount account;
+    const int scale = static_cast<int>(state.range(0));
+    LargeAccount account(scale);
     const auto host = account.showEditor();
     host->tree();
     // The catalogue renamed back and forth, so every delivery changes what the editor lists.
-    const std::vector<WebsiteFilter> renamed[] = {catalogue(" (renamed)"), catalogue("")};
+    const std::vector<WebsiteFilter> renamed[] = {catalogue(filtersPerScale * scale, " (renamed)"),
+                                                  catalogue(filtersPerScale * scale, "")};
     std::size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,10 +129,9 @@ void editorRenderAfterSnapshotChange(benchmark::State& state) {
         account.mainActor.runUntilIdle();
         benchmark::DoNotOptimize(&host->tree());
     }
-    state.counters["filters"] = filterCount;
-    state.counters["sites"] = customSiteCount + filterCount * sitesPerFilter;
+    countSizes(state, scale);
 }
-BENCHMARK(editorRenderAfterSnapshotChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorRenderAfterSnapshotChange)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidewell

@@ -4,18 +4,25 @@
 // cost.
 #include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
+#include "platform/async/SharedExecutor.h"
+#include "platform/async/Uuid.h"
 #include "support/Inbox.h"
 #include "support/LatencyPercentiles.h"
 #include "support/ProcessStatus.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ConvexClient.h"
 #include "sync/client/client/convex_client_builder.h"
+#include "sync/protocol/ClientMessage.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/url/parse.hpp>
 
 #include <chrono>
 #include <sstream>
@@ -27,6 +34,7 @@
 namespace tidewell::sync {
 namespace {
 
+namespace beast = boost::beast;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
@@ -57,14 +65,19 @@ std::uint32_t added_query(test::FakeDeployment& deployment) {
     }
 }
 
-// Processor time the whole process has used so far.
-double process_cpu_seconds() {
+struct ProcessUsage {
+    double cpu_seconds;
+    // A thread that blocks gives up its processor: each of these ended a wake-up.
+    long voluntary_switches;
+};
+
+ProcessUsage process_usage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& time) {
         return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
     };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw};
 }
 
 // How long the clients are left idle while their processor time is measured.
@@ -90,6 +103,8 @@ const std::vector<std::string>& idle_deployment_urls() {
             for (std::size_t index = 0; index < idle_deployment_count; ++index) {
                 deployments.push_back(test::FakeDeployment::start());
                 deployments.back()->serve({.query_values = {{"bench:get", blocklist(0)}}, .function_result = nullptr});
+                // As a deployment does: a server silent for 30 seconds is taken for gone.
+                deployments.back()->send_heartbeats();
                 text += deployments.back()->url() + '\n';
             }
             (void)!write(url_pipe[1], text.data(), text.size());
@@ -116,7 +131,8 @@ const std::vector<std::string>& idle_deployment_urls() {
 
 // Resident memory and threads added by `state.range(0)` clients, each with one
 // live query that has delivered its first record; the process's threads then;
-// and the processor time the idle clients use over a minute.
+// and the processor time and the wake-ups of the idle clients over a minute,
+// with the server's heartbeat every 15 seconds.
 void IdleClients(benchmark::State& state) {
     static std::size_t next_unused = 0;
     const auto& urls = idle_deployment_urls();
@@ -145,38 +161,117 @@ void IdleClients(benchmark::State& state) {
         state.counters["resident_bytes"] = testing::processResidentBytes() - bytes_before;
         state.counters["threads"] = testing::processThreadCount() - threads_before;
         state.counters["process_threads"] = testing::processThreadCount();
-        const double cpu_before = process_cpu_seconds();
+        const auto before = process_usage();
         std::this_thread::sleep_for(idle_window);
-        state.counters["idle_cpu_ms_per_minute"] =
-            (process_cpu_seconds() - cpu_before) * 1000.0 * 60.0 / static_cast<double>(idle_window.count());
+        const auto after = process_usage();
+        const auto seconds = static_cast<double>(idle_window.count());
+        state.counters["idle_cpu_ms_per_minute"] = (after.cpu_seconds - before.cpu_seconds) * 1000.0 * 60.0 / seconds;
+        // The sleeping benchmark thread's own wake-up is left out.
+        state.counters["idle_wakeups_per_second"] =
+            static_cast<double>(after.voluntary_switches - before.voluntary_switches - 1) / seconds;
     }
 }
 BENCHMARK(IdleClients)->Arg(1)->Arg(7)->Iterations(1);
 
-// A mutation's round trip at the core: the call, the server's response and
-// the transition that releases the result.
-void MutationRoundTrip(benchmark::State& state) {
-    platform::Runtime runtime;
+// The floor for a mutation: the same frames over a bare WebSocket on this
+// thread, each mutation sent and its response and transition read back.
+class BareWebSocket {
+public:
+    explicit BareWebSocket(const std::string& url) : stream_(context_) {
+        const auto parsed = boost::urls::parse_uri(url).value();
+        boost::asio::ip::tcp::resolver resolver(context_);
+        beast::get_lowest_layer(stream_).connect(
+            resolver.resolve(std::string(parsed.host()), std::string(parsed.port())));
+        beast::get_lowest_layer(stream_).socket().set_option(boost::asio::ip::tcp::no_delay(true));
+        stream_.handshake(std::string(parsed.encoded_host_and_port()), std::string(parsed.encoded_path()));
+        stream_.text(true);
+        write(ClientMessage{ClientMessage::Connect{.session_id = SessionId{platform::Uuid::random()},
+                                                   .connection_count = 0,
+                                                   .last_close_reason = "InitialConnect",
+                                                   .max_observed_timestamp = std::nullopt,
+                                                   .client_ts = 0}});
+    }
+
+    void mutate(RequestId request_id) {
+        write(ClientMessage{ClientMessage::Mutation{.request_id = request_id,
+                                                    .udf_path = UdfPath::from_str("bench:touch").value(),
+                                                    .args = SerializedArgs("[{}]"),
+                                                    .component_path = std::nullopt}});
+        while (read_type() != "Transition") {}
+    }
+
+private:
+    void write(const ClientMessage& message) { stream_.write(boost::asio::buffer(message.to_json()->dump())); }
+
+    std::string read_type() {
+        buffer_.clear();
+        stream_.read(buffer_);
+        return json::parse(beast::buffers_to_string(buffer_.data())).at("type").get<std::string>();
+    }
+
+    boost::asio::io_context context_;
+    beast::websocket::stream<beast::tcp_stream> stream_;
+    beast::flat_buffer buffer_;
+};
+
+constexpr int mutation_count = 2000;
+
+std::unique_ptr<test::FakeDeployment> serving_deployment() {
     auto deployment = test::FakeDeployment::start();
-    ConvexClientBuilder builder(deployment->url());
-    auto client = test::run_on(runtime.executor(), std::move(builder).build()).value();
-    std::vector<double> microseconds;
+    deployment->serve({.query_values = {}, .function_result = nullptr});
+    deployment->keep_no_records();
+    return deployment;
+}
+
+// A mutation's round trip with the server answering on its own thread: the
+// call, the server's response and the transition that releases the result,
+// beside the bare WebSocket's floor against the same server.
+template <typename Call>
+void report_against_floor(benchmark::State& state, test::FakeDeployment& deployment, Call call) {
+    BareWebSocket bare(deployment.sync_url());
+    std::vector<double> floor;
+    std::vector<double> client;
     for (auto _ : state) {
-        microseconds.clear();
-        for (int call = 0; call < 1000; ++call) {
-            const auto sent = Clock::now();
-            auto result =
-                boost::asio::co_spawn(runtime.executor(), client.mutation("bench:touch", {}), boost::asio::use_future);
-            const json mutation = deployment->next_message_of_type("Mutation");
-            const auto response_ts = deployment->respond_to_mutation(mutation.at("requestId"), nullptr);
-            deployment->push_transition({}, response_ts);
-            if (!result.get()) state.SkipWithError("the mutation failed");
-            microseconds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+        for (int index = 0; index < mutation_count; ++index) {
+            auto sent = Clock::now();
+            bare.mutate(static_cast<RequestId>(index));
+            floor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            sent = Clock::now();
+            if (!call()) state.SkipWithError("the mutation failed");
+            client.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
         }
     }
-    bench::reportLatencyPercentiles(state, std::move(microseconds));
+    bench::reportLatencyPercentiles(state, floor, "floor_");
+    bench::reportLatencyPercentiles(state, client);
+    state.counters["p50_over_floor"] = state.counters["p50_us"] / state.counters["floor_p50_us"];
 }
-BENCHMARK(MutationRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void MutationRoundTripAtTheCore(benchmark::State& state) {
+    platform::Runtime runtime;
+    auto deployment = serving_deployment();
+    ConvexClientBuilder builder(deployment->url());
+    auto client = test::run_on(runtime.executor(), std::move(builder).build()).value();
+    report_against_floor(state, *deployment, [&] {
+        return boost::asio::co_spawn(runtime.executor(), client.mutation("bench:touch", {}), boost::asio::use_future)
+            .get()
+            .has_value();
+    });
+}
+BENCHMARK(MutationRoundTripAtTheCore)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same through the app's client, with each call and its result on the
+// shared pool.
+void MutationRoundTripThroughTheApp(benchmark::State& state) {
+    auto deployment = serving_deployment();
+    auto client = std::make_shared<ConvexClient>(deployment->url());
+    report_against_floor(state, *deployment, [&] {
+        auto done =
+            boost::asio::co_spawn(platform::sharedExecutor(), client->mutation("bench:touch"), boost::asio::use_future);
+        done.get();
+        return true;
+    });
+}
+BENCHMARK(MutationRoundTripThroughTheApp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void TransitionToDecodedRecord(benchmark::State& state) {
     auto deployment = test::FakeDeployment::start();

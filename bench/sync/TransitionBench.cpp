@@ -58,10 +58,11 @@ void ParseTransitionAsOrderedJson(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * transition().size()));
 }
 
-// What the sync client does with each frame: parse, then convert.
+// What the sync client does with each frame: its reader, with the nesting
+// limit, then the conversion.
 void ParseAndConvertTransition(benchmark::State& state) {
     for (auto _ : state) {
-        auto message = ServerMessage::try_from(Json::parse(transition()));
+        auto message = ServerMessage::try_from(tidewell::sync::parse_json_text(transition()).value());
         if (!message) std::abort();
         benchmark::DoNotOptimize(message);
     }

@@ -61,9 +61,10 @@ void ParseJsonText(benchmark::State& state) {
     set_throughput(state, text);
 }
 
+// The client's path for a result: its reader, with the nesting limit, then the conversion.
 void ParseAndDecodeValue(benchmark::State& state) {
     const std::string& text = value_text();
-    for (auto _ : state) benchmark::DoNotOptimize(Value::from_json(Json::parse(text)));
+    for (auto _ : state) benchmark::DoNotOptimize(Value::from_json(tidewell::sync::parse_json_text(text).value()));
     set_throughput(state, text);
 }
 
@@ -75,7 +76,7 @@ void DumpJsonText(benchmark::State& state) {
 
 void EncodeValueToText(benchmark::State& state) {
     const Value value = Value::from_json(Json::parse(value_text())).value();
-    for (auto _ : state) benchmark::DoNotOptimize(value.to_json().dump());
+    for (auto _ : state) benchmark::DoNotOptimize(value.to_text());
     set_throughput(state, value_text());
 }
 

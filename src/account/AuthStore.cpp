@@ -100,6 +100,9 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     const auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
     if (const auto message = rejection(*token, now, expectedIssuerURL_)) return fail(*message);
+    if (const AuthToken* current = this->token();
+        current && current->userInfo.subject != token->userInfo.subject && refuseAccountSwitch && refuseAccountSwitch())
+        return fail(accountSwitchRefusedMessage);
     if (const auto saved = tokenStore_->save(token->rawValue); !saved) {
         logger_.error("Could not save the sign-in token: keychain status {}", platform::Public{saved.error().status});
         state_ = State::error(std::string{saveFailedMessage});

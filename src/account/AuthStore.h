@@ -58,6 +58,8 @@ public:
     static constexpr std::string_view otherEnvironmentMessage =
         "The sign-in token came from another Tidewell environment. Please sign in again.";
     static constexpr std::string_view saveFailedMessage = "Tidewell could not save the sign-in token.";
+    static constexpr std::string_view accountSwitchRefusedMessage =
+        "Another account cannot sign in while Tidewell is blocking.";
     static constexpr std::string_view signOutFailedMessage =
         "Tidewell could not sign out because the keychain kept the sign-in token. Please try again.";
 
@@ -94,8 +96,14 @@ public:
     void signIn();
 
     // Accepts the token of a callback URL, also without a pending sign-in. A
-    // bad callback never ends a signed-in session.
+    // bad callback never ends a signed-in session, nor does one for another
+    // subject that `refuseAccountSwitch` refuses.
     void handleCallbackURL(const platform::URL& url, platform::Instant now);
+
+    // Asked when a callback would replace the signed-in subject with another;
+    // true when it refused (and told the user why). A renewed token of the same
+    // subject is never asked about.
+    std::function<bool()> refuseAccountSwitch;
 
     // Forgets the stored token. When the keychain keeps it, the state becomes
     // an error instead, since the next launch would sign the user in again.

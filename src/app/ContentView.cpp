@@ -10,6 +10,7 @@
 #include "app/TidewellComponentBoardView.h"
 #include "app/UpdateRequiredScreen.h"
 #include "blocking/MacRoutine.h"
+#include "design/TidewellAlertStyle.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFocusLoadingCard.h"
 #include "design/TidewellLoadingOverlay.h"
@@ -271,6 +272,7 @@ View ContentView::body(BuildContext& context) const {
     return VStack({PopoverGate(*this, state, scenePhase).popoverContent()}, HorizontalAlignment::center, 0)
         .frame(Frame::fixed(size.width, size.height))
         .background(View(tidewellBackground()).ignoresSafeArea())
+        .alertStyle(tidewellAlertStyle())
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("width {}", size.width))
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("height {}", size.height))
         .sheet(PopoverGate::flag(state, &PopoverState::isComponentBoardPresented),
@@ -321,7 +323,8 @@ bool ContentView::isBlockingActive() const {
 
 PopoverSize ContentView::popoverSize(const PopoverState& state, platform::Instant now) const {
     if (*inputs.stores.releasePolicyStore->updateState == MacUpdateState::required) return {540, 440};
-    if (!inputs.stores.authStore->token()) return {540, 340};
+    // Tall enough for the whole sign-in card, which a 340-point popover cuts.
+    if (!inputs.stores.authStore->token()) return {540, 380};
     if (isSetupFlowVisible(state) || state.detailScreen) return {560, 780};
     switch (state.selectedTab) {
         case PopoverTab::focus:

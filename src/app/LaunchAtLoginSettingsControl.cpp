@@ -28,7 +28,10 @@ View LaunchAtLoginSettingsControl::body() const {
     return VStack(
         {
             HStack({
-                Toggle(Text("Open Tidewell at login"), toggled).disabled(!state.acceptsChanges()),
+                // The design's switch: its type and its primary colour, not the platform's blue.
+                Toggle(Text("Open Tidewell at login").modifier(tidewellText(TidewellTextStyle::body)), toggled)
+                    .tint(tidewellPrimary())
+                    .disabled(!state.acceptsChanges()),
                 state.is<LaunchAtLoginState::Updating>() ? ProgressView().scaleEffect(0.5) : View{},
             }),
             caption("Starts Tidewell automatically after you sign in to this Mac.", tidewellMutedForeground()),

@@ -19,6 +19,15 @@ std::optional<FocusSession> loadedSession(const FocusSessionStore& store) {
     return std::nullopt;
 }
 
+bool hasLoaded(const FocusSessionStore& store) {
+    return std::holds_alternative<FocusSessionStore::State::Loaded>(store.state->state);
+}
+
+// Every query has answered once since the last start: the setup state is known only from the settings.
+bool hasLoaded(const WebsiteBlockingStore& store) {
+    return *store.hasLoadedBlocklists && *store.accountSetupState != MacAccountSetupState::loading;
+}
+
 std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
     return std::accumulate(
         selections.begin(), selections.end(), std::int64_t{0},
@@ -38,6 +47,7 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
         BreakTakeoverController::create(mainActor, clock, std::move(screens), controller->skipBreakAction());
     controller->configurePopover(makeContent);
     controller->wireCommandCenter();
+    controller->refuseAccountSwitchWhileBlocking();
     controller->observeStores();
     controller->registerHotKey();
     controller->startTimer();
@@ -60,7 +70,8 @@ MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellComm
       hotKeyCenter_(std::move(parts.hotKeyCenter)),
       commandCenter_(commandCenter),
       mainActor_(mainActor),
-      clock_(clock) {
+      clock_(clock),
+      enforcementSnapshotFile_(std::move(parts.enforcementSnapshotFile)) {
     if (parts.registerFonts) parts.registerFonts();
 }
 
@@ -110,6 +121,24 @@ void MenuBarController::wireCommandCenter() {
     commandCenter_.quitHandler = weakly(&MenuBarController::quitIfAllowed);
 }
 
+void MenuBarController::refuseAccountSwitchWhileBlocking() {
+    // Another account's sign-in would end blocking as surely as signing out,
+    // which is refused while anything blocks.
+    stores_.authStore->refuseAccountSwitch = [weakSelf = weak_from_this()] {
+        const auto self = weakSelf.lock();
+        if (!self || !self->quitState().isBlocking()) return false;
+        if (self->alertPresenter_)
+            self->alertPresenter_->present(platform::Alert{
+                .style = platform::Alert::Style::informational,
+                .messageText = "Tidewell is protecting an active boundary",
+                .informativeText = "Signing in to another account is unavailable until the active focus session, "
+                                   "routine, or routine break ends.",
+                .buttonTitles = {"OK"},
+            });
+        return true;
+    };
+}
+
 void MenuBarController::later(std::function<void(MenuBarController&)> action) {
     mainActor_.post([weakSelf = weak_from_this(), action = std::move(action)] {
         if (const auto self = weakSelf.lock()) action(*self);
@@ -123,18 +152,50 @@ void MenuBarController::observeStores() {
     cancellables_.push_back(
         stores_.blockingDataStore->snapshot.publisher().sink([this, refreshLater](const auto& value) {
             blockedDomainsCache_.reset();
-            lastEnforcementInputs_.reset();
+            lastEnforcementTriggers_.reset();
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
     cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(
         [this, refreshLater](const auto& value) {
-            lastEnforcementInputs_.reset();
+            lastEnforcementTriggers_.reset();
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
         later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
     }));
+    if (!enforcementSnapshotFile_) return;
+    const auto keepLater = [this](const auto&) {
+        later([](MenuBarController& self) { self.keepEnforcementSnapshot(); });
+    };
+    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(keepLater));
+    cancellables_.push_back(stores_.blockingDataStore->snapshot.publisher().sink(keepLater));
+}
+
+MenuBarController::EnforcementInputs MenuBarController::enforcementInputs() const {
+    const auto& focusSessionStore = *stores_.focusSessionStore;
+    const auto& routineStore = *stores_.blockingDataStore;
+    const EnforcementSnapshot* kept =
+        enforcementSnapshotFile_ && enforcementSnapshotFile_->kept() ? &*enforcementSnapshotFile_->kept() : nullptr;
+    const AuthToken* token = stores_.authStore->token();
+    if (!token || (kept && kept->subject != token->userInfo.subject)) kept = nullptr;
+    return EnforcementInputs{
+        .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
+        .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,
+    };
+}
+
+void MenuBarController::keepEnforcementSnapshot() {
+    const AuthToken* token = stores_.authStore->token();
+    if (!token || !hasLoaded(*stores_.focusSessionStore) || !hasLoaded(*stores_.blockingDataStore)) return;
+    const bool changed = enforcementSnapshotFile_->keep(EnforcementSnapshot{
+        .subject = token->userInfo.subject,
+        .focusSession = loadedSession(*stores_.focusSessionStore),
+        .routines = *stores_.blockingDataStore->snapshot,
+    });
+    // The cache may still read the kept routines, which have just changed in place.
+    if (changed && blockedDomainsCacheRoutines_ == &enforcementSnapshotFile_->kept()->routines)
+        blockedDomainsCache_.reset();
 }
 
 void MenuBarController::startTimer() {
@@ -156,9 +217,10 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     }
     breakTakeoverController_->dismiss();
     stores_.routineBreakStore->endBreak();
+    if (enforcementSnapshotFile_) enforcementSnapshotFile_->forget();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
-    lastEnforcementInputs_.reset();
+    lastEnforcementTriggers_.reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
     appBlockingEnforcementStore_->setState(AppBlockingEnforcementState::empty());
@@ -166,7 +228,8 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
 }
 
 void MenuBarController::refresh(platform::Instant now) {
-    const std::optional<FocusSession> enforcedSession = loadedSession(*stores_.focusSessionStore);
+    const EnforcementInputs inputs = enforcementInputs();
+    const std::optional<FocusSession>& enforcedSession = inputs.session;
     auto& routineBreakStore = *stores_.routineBreakStore;
     routineBreakStore.reconcile(enforcedSession, now);
     const auto pausedRoutineIds = routineBreakStore.pausedScheduledSessionIds(now);
@@ -178,23 +241,25 @@ void MenuBarController::refresh(platform::Instant now) {
             breakTakeoverController_->dismiss();
     }
 
-    const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
-    if (!blockedDomainsCache_) {
+    const WebsiteBlockingSnapshot& snapshot = inputs.routines;
+    if (!blockedDomainsCache_ || blockedDomainsCacheRoutines_ != &snapshot) {
         blockedDomainsCache_.emplace(snapshot);
+        blockedDomainsCacheRoutines_ = &snapshot;
         routineBoundaryMinutes_ = routineBoundaryMinutes(snapshot);
+        lastEnforcementTriggers_.reset();
     }
-    EnforcementInputs inputs{
+    EnforcementTriggers triggers{
         .sessionBlocklistIds = enforcedSession && isFocusSessionBlocking(*enforcedSession, now)
                                    ? enforcedSession->blocklistIds
                                    : std::vector<std::string>{},
         .pausedRoutineIds = pausedRoutineIds,
         .routineSpan = routineSpan(now, snapshot, routineBoundaryMinutes_),
     };
-    // Enforcement follows from these, the snapshot and the selections alone:
+    // Enforcement follows from these, the routines and the selections alone:
     // while none of them changed, the last run's enforcement still holds.
-    if (inputs != lastEnforcementInputs_) {
-        lastEnforcementInputs_ = std::move(inputs);
-        enforce(enforcedSession, now);
+    if (triggers != lastEnforcementTriggers_) {
+        lastEnforcementTriggers_ = std::move(triggers);
+        enforce(enforcedSession, snapshot, now);
     }
 
     commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(), selectedAppCount_);
@@ -211,10 +276,10 @@ void MenuBarController::refresh(platform::Instant now) {
                display.display);
 }
 
-void MenuBarController::enforce(const std::optional<FocusSession>& enforcedSession, platform::Instant now) {
-    const WebsiteBlockingSnapshot& snapshot = *stores_.blockingDataStore->snapshot;
+void MenuBarController::enforce(const std::optional<FocusSession>& enforcedSession,
+                                const WebsiteBlockingSnapshot& snapshot, platform::Instant now) {
     const auto blocklistIds =
-        activeBlocklistIds(enforcedSession, snapshot, now, lastEnforcementInputs_->pausedRoutineIds);
+        activeBlocklistIds(enforcedSession, snapshot, now, lastEnforcementTriggers_->pausedRoutineIds);
     stores_.blockingEnforcementStore->setState(
         WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
@@ -301,17 +366,28 @@ void MenuBarController::clearLocalAppBlockingData() {
 }
 
 void MenuBarController::previewBreakTakeover() {
-    using namespace std::chrono_literals;
     const platform::Instant start = now();
-    breakTakeoverController_->isPreviewing = true;
-    breakTakeoverController_->present(FocusSession{
+    const FocusSession preview{
         .id = "break-takeover-preview",
         .state = FocusSessionState::breakSession,
         .periodStartTime = start,
-        .periodEndTime = start + 10s,
+        .periodEndTime = start + previewBreakLength,
         .blockingEnabled = std::nullopt,
         .timerMode = std::nullopt,
         .blocklistIds = {},
+    };
+    breakTakeoverController_->isPreviewing = true;
+    breakTakeoverController_->present(preview);
+    // Refreshes leave a preview alone, so its end has to be kept here; a
+    // newer preview replaces this one's end with its own.
+    previewEnd_ = clock_.schedule(previewBreakLength, [weakSelf = weak_from_this(), preview] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        auto& takeover = *self->breakTakeoverController_;
+        if (!takeover.isPreviewing || takeover.presentedSession() != preview) return;
+        takeover.dismiss();
+        // A real break running meanwhile takes the screens back at once.
+        self->refresh(self->now());
     });
 }
 

@@ -4,6 +4,7 @@
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
 #include "app/AppStores.h"
+#include "app/EnforcementSnapshotFile.h"
 #include "app/GlobalHotKeyController.h"
 #include "app/LaunchAtLoginController.h"
 #include "app/Popover.h"
@@ -55,6 +56,7 @@ namespace tidewell::app {
 class MenuBarController final : public std::enable_shared_from_this<MenuBarController> {
 public:
     static constexpr auto refreshInterval = std::chrono::seconds(1);
+    static constexpr auto previewBreakLength = std::chrono::seconds(10);
 
     // What the platform gives the controller to build its own parts from.
     struct Parts {
@@ -75,6 +77,8 @@ public:
         std::function<void()> reportIssue;
         // Where the advance-timer shortcut is registered; none leaves the app without it.
         std::shared_ptr<platform::HotKeyCenter> hotKeyCenter;
+        // What enforcement falls back on until the live queries deliver; none keeps nothing.
+        std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile;
     };
 
     // Builds the parts and runs the set-up: the popover, the command center,
@@ -126,16 +130,27 @@ private:
 
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
+    void refuseAccountSwitchWhileBlocking();
     void observeStores();
     void registerHotKey();
     void startTimer();
+    // What enforcement reads: the live session and routines once they have
+    // loaded; until then, while the same subject is signed in, the kept ones.
+    struct EnforcementInputs {
+        std::optional<FocusSession> session;
+        const WebsiteBlockingSnapshot& routines;
+    };
+    EnforcementInputs enforcementInputs() const;
+    // Keeps the live session and routines once both have loaded.
+    void keepEnforcementSnapshot();
     // Runs `action` on the controller, unless it is gone by then.
     std::function<void()> weakly(void (MenuBarController::*action)());
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
     void later(std::function<void(MenuBarController&)> action);
     BreakTakeoverController::SkipBreak skipBreakAction() const;
     // Works out and applies what the session, the routines, the break and the selections block now.
-    void enforce(const std::optional<FocusSession>& enforcedSession, platform::Instant now);
+    void enforce(const std::optional<FocusSession>& enforcedSession, const WebsiteBlockingSnapshot& snapshot,
+                 platform::Instant now);
     void showIdleStatusItem();
     void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
@@ -161,21 +176,25 @@ private:
     std::vector<platform::Cancellable> cancellables_;
     std::unique_ptr<platform::RepeatingTimer> timer_;
     std::optional<MenuBarTimerDisplay> lastDisplay_;
-    // Over the routine store's current snapshot; dropped whenever the snapshot changes.
+    // Ends the takeover preview that shows, if it still does then.
+    platform::Cancellable previewEnd_;
+    std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile_;
+    // Over the routines enforcement reads; dropped whenever they change.
     std::optional<BlockedDomainsCache> blockedDomainsCache_;
+    const WebsiteBlockingSnapshot* blockedDomainsCacheRoutines_ = nullptr;
     std::vector<std::int64_t> routineBoundaryMinutes_;
 
-    // What changes enforcement apart from the snapshot and the selections,
-    // whose changes drop the last inputs.
-    struct EnforcementInputs {
+    // What changes enforcement apart from the routines and the selections,
+    // whose changes drop the last triggers.
+    struct EnforcementTriggers {
         // Those of the session while it blocks.
         std::vector<std::string> sessionBlocklistIds;
         std::set<std::string> pausedRoutineIds;
         std::optional<RoutineSpan> routineSpan;
 
-        bool operator==(const EnforcementInputs&) const = default;
+        bool operator==(const EnforcementTriggers&) const = default;
     };
-    std::optional<EnforcementInputs> lastEnforcementInputs_;
+    std::optional<EnforcementTriggers> lastEnforcementTriggers_;
     std::int64_t selectedAppCount_ = 0;
 };
 

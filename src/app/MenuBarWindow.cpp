@@ -3,6 +3,7 @@
 #include "platform/appkit/ApplicationNotices.h"
 
 #include "app/TidewellCommands.h"
+#include "design/TidewellAlertStyle.h"
 #include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"
 #include "platform/appkit/ApplicationNotices.h"
@@ -62,25 +63,14 @@ View statusButtonLabel(const StatusItemAppearance& appearance) {
     return View{};
 }
 
-View alertCard(const platform::Alert& alert, const std::function<void()>& dismiss) {
-    std::vector<View> buttons{Spacer()};
+// An application alert looks like every alert the popover presents.
+View alertCard(const platform::Alert& alert, const std::function<void()>& dismiss,
+               const EnvironmentValues& environment) {
+    AlertStyleConfiguration configuration{alert.messageText, alert.informativeText, {}};
     for (const std::string& title : alert.buttonTitles)
-        buttons.push_back(Button(title, dismiss).modifier(tidewellPrimaryButton()));
-    return VStack(
-               {
-                   Text(alert.messageText).modifier(tidewellText(TidewellTextStyle::cardTitle)),
-                   Text(alert.informativeText)
-                       .modifier(tidewellText(TidewellTextStyle::body))
-                       .foregroundColor(tidewellMutedForeground()),
-                   HStack(std::move(buttons), VerticalAlignment::center, 8),
-               },
-               HorizontalAlignment::leading, 10)
-        .padding(16)
-        .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))
-        .background(tidewellCardColor())
-        .clipShape(RoundedRectangle(12))
-        .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}))
-        .shadow(Color::black().opacity(0.25), 16, 0, 6)
+        configuration.buttons.push_back(AlertButton{.title = title, .action = dismiss});
+    return tidewellAlertStyle()
+        ->makeBody(configuration, environment)
         .accessibilityElement(AccessibilityChildBehavior::contain)
         .identifier("tw-alert");
 }
@@ -151,12 +141,14 @@ struct MenuBarPage {
                       .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
                 : View{};
 
-        const View alert = *window->alert ? alertCard(**window->alert, withWindow(&MenuBarWindow::dismissAlert))
-                                                .frame(Frame::fixed(popoverWidth - 2 * margin, std::nullopt))
-                                                .offset(2 * margin, stripHeight + 3 * margin)
-                                          : View{};
+        const View alert =
+            *window->alert ? alertCard(**window->alert, withWindow(&MenuBarWindow::dismissAlert), context.environment())
+                                 .frame(Frame::fixed(popoverWidth - 2 * margin, std::nullopt))
+                                 .offset(2 * margin, stripHeight + 3 * margin)
+                           : View{};
 
-        return ZStack({backdrop, strip, menu.offset(8, stripHeight), panel.offset(margin, stripHeight + margin), alert},
+        // The menu opens over the popover, as a menu does over any window.
+        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight), alert},
                       Alignment::topLeading())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)
@@ -228,11 +220,13 @@ std::string MenuBarWindow::documentTitle() const {
     return fmt::format("{} · {}", shown.title->text, shown.toolTip);
 }
 
+std::string MenuBarWindow::applicationIcon() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none" stroke="#3b5bdb" stroke-width="3"/></svg>)";
+}
+
 std::string MenuBarWindow::documentIcon() const {
     const StatusItemAppearance& shown = *appearance;
-    if (!shown.title)
-        return svgDataURL(
-            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none" stroke="#3b5bdb" stroke-width="3"/></svg>)");
+    if (!shown.title) return svgDataURL(applicationIcon());
     const bool green = shown.title->color == StatusItemTitleColor::systemGreen;
     return svgDataURL(fmt::format(
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="{}"/></svg>)",

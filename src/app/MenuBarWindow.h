@@ -61,6 +61,8 @@ public:
     // A click outside the panel and menu, or Escape.
     void dismissAll();
 
+    // The icon while no period runs, as SVG: also the pages' icon before they say their own.
+    static std::string applicationIcon();
     // The tab's title, and its icon as a data URL.
     std::string documentTitle() const;
     std::string documentIcon() const;

@@ -10,9 +10,12 @@
 #include "platform/reactive/Cancellable.h"
 #include "platform/ui/ViewHost.h"
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace tidewell::app {
@@ -33,14 +36,27 @@ public:
     ServedMenuBarWindow& operator=(const ServedMenuBarWindow&) = delete;
     ~ServedMenuBarWindow();
 
-    // Sends the browser to the page; answers whether the browser could be asked.
+    // How long a page asked for may take to connect before a later start's
+    // "show" asks the browser again.
+    static constexpr std::chrono::seconds pageArrivalPatience{10};
+
+    // Sends the browser to the page; answers whether the browser could be
+    // asked. While a page asked for has yet to connect, it is not asked again:
+    // a burst of later starts opens one page, not one each.
     bool openPage();
 
     platform::PageServer& server() { return *server_; }
     const std::shared_ptr<platform::ui::ViewHost>& host() const { return host_; }
 
 private:
+    struct PendingPage {
+        std::size_t pagesOpenedBefore = 0;
+        platform::Clock::TimePoint givenUpAt;
+    };
+
     std::shared_ptr<MenuBarWindow> window_;
+    platform::Clock& clock_;
+    std::optional<PendingPage> pendingPage_;
     std::filesystem::path runtimeFolder_;
     std::function<bool(const platform::URL&)> openURL_;
     platform::Logger logger_;

@@ -3,6 +3,7 @@
 #include "app/DebugPanel.h"
 #include "app/LaunchAtLoginSettingsControl.h"
 #include "app/LeadingFullWidth.h"
+#include "app/TidewellCommandCenter.h"
 #include "app/UpdateStatusView.h"
 #include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
@@ -19,8 +20,6 @@ using namespace platform::ui;
 namespace {
 
 constexpr std::string_view signOutUnavailable = "Sign out is unavailable while Tidewell is blocking.";
-constexpr std::string_view quitUnavailable =
-    "Quit is unavailable while Tidewell is blocking or managing a routine break.";
 
 }  // namespace
 
@@ -139,10 +138,15 @@ View SettingsTab::sessionCard() const {
                              })
                           .keyboardShortcut(KeyboardShortcut{.key = "q", .command = true})
                           .disabled(isBlocking)
-                          .help(isBlocking ? std::string(quitUnavailable) : "Quit Tidewell");
+                          .help(isBlocking ? std::string(TidewellCommandCenter::quitUnavailable) : "Quit Tidewell");
+    View buttons =
+        leadingFullWidth(HStack({signOut, quit}, VerticalAlignment::center, 8)).modifier(tidewellSecondaryButton());
+    if (!isBlocking) return settingsSection("Session", std::move(buttons));
+    // A greyed-out control says why where the pointer need not find its help tag.
     return settingsSection(
-        "Session",
-        leadingFullWidth(HStack({signOut, quit}, VerticalAlignment::center, 8)).modifier(tidewellSecondaryButton()));
+        "Session", VStack({std::move(buttons), tidewellStyledText(std::string(TidewellCommandCenter::quitUnavailable),
+                                                                  TidewellTextStyle::meta, tidewellMutedForeground())},
+                          HorizontalAlignment::leading, 8));
 }
 
 View SettingsTab::debugCard() const {

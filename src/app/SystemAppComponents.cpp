@@ -11,7 +11,6 @@
 #include "app/UserDefaultsLaunchAtLoginPreferences.h"
 #include "blocking/BrowserRedirectBlockingController.h"
 #include "blocking/MacRunningAppBlockingController.h"
-#include "blocking/NativeMessagingBrowserTabController.h"
 #include "blocking/ProcessTableRunningAppBlockingWorkspace.h"
 #include "design/TidewellFonts.h"
 #include "platform/appkit/HeadlessScreenSet.h"
@@ -129,11 +128,11 @@ std::shared_ptr<MacAppBlockingSelectionStore> SystemAppComponents::makeAppBlocki
 }
 
 std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBlockingController() {
-    std::vector<std::shared_ptr<BrowserTabControlling>> browsers;
+    std::shared_ptr<BrowserTabSources> browsers = BrowserTabSources::fixed({});
     auto bridge = BrowserBridgeServer::listen(mainActor_, runtimeFolder_, logger("BrowserRedirectBlocking"));
     if (bridge) {
         browserBridge_ = std::move(*bridge);
-        browsers = NativeMessagingBrowserTabController::forSupportedBrowsers(*browserBridge_);
+        browsers = browserBridge_;
     } else {
         logger("BrowserRedirectBlocking")
             .error("Blocked sites cannot be enforced in browsers: {}", platform::Public{bridge.error()});
@@ -167,6 +166,10 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
                                                logger("Workspace"));
             },
         .hotKeyCenter = std::make_shared<platform::UnavailableHotKeyCenter>(),
+        .enforcementSnapshotFile = std::make_shared<EnforcementSnapshotFile>(
+            EnforcementSnapshotFile::defaultFileURL(directories_)
+                .value_or(std::filesystem::temp_directory_path() / "Tidewell" / "EnforcementSnapshot.json"),
+            clock_.now(), logger("EnforcementSnapshot")),
     };
 }
 

@@ -64,7 +64,7 @@ private:
     std::shared_ptr<DesktopPanelStatusItem> statusItem_;
     platform::Application application_;
     // Lives as long as the tab controllers that read from it.
-    std::unique_ptr<BrowserBridgeServer> browserBridge_;
+    std::shared_ptr<BrowserBridgeServer> browserBridge_;
 };
 
 // The web service's blocked page: "/blocked-page" on the sign-in page's host.

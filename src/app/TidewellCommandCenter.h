@@ -43,6 +43,9 @@ public:
     bool canAdvanceTimer() const { return *isSignedIn; }
     bool canClearLocalAppBlockingData() const { return *selectedAppCount >= 1 && !*isBlockingActive; }
     bool canQuit() const { return !*isBlockingActive; }
+    // Why a quit control is disabled, in its help tag and beside it.
+    static constexpr std::string_view quitUnavailable =
+        "Quit is unavailable while Tidewell is blocking or managing a routine break.";
 };
 
 }  // namespace tidewell::app

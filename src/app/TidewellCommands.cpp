@@ -4,6 +4,7 @@
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
 
 namespace tidewell::app {
 
@@ -12,6 +13,21 @@ using namespace platform::ui;
 View menuEntry(std::string title, std::function<void()> action) {
     return Button(std::move(title), std::move(action)).buttonStyle(plainButtonStyle()).padding({4, 12, 4, 12});
 }
+
+namespace {
+
+// Disabled while blocking, with the reason under it and in its help tag.
+View quitEntry(const std::shared_ptr<TidewellCommandCenter>& center) {
+    const View entry = menuEntry("Quit Tidewell", [center] { center->quit(); });
+    if (center->canQuit()) return entry;
+    const std::string reason(TidewellCommandCenter::quitUnavailable);
+    return VStack({entry.disabled(true).help(reason),
+                   Text(reason).font(Font::system(11)).foregroundColor(Color::secondary()).padding({0, 12, 4, 12})},
+                  HorizontalAlignment::leading, 0)
+        .frame(Frame::fixed(260, std::nullopt, Alignment::leading()));
+}
+
+}  // namespace
 
 View TidewellCommands::body(BuildContext& context) const {
     observeObject(context, "commandCenter", commandCenter);
@@ -26,7 +42,7 @@ View TidewellCommands::body(BuildContext& context) const {
             menuEntry("Check for Updates", [center] { center->checkForUpdates(); }),
             menuEntry("Report Issue", [center] { center->reportIssue(); }),
             Divider(),
-            menuEntry("Quit Tidewell", [center] { center->quit(); }).disabled(!center->canQuit()),
+            quitEntry(center),
         },
         HorizontalAlignment::leading, 2);
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/LaunchAtLoginSettingsControl.h"
+#include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -20,14 +21,6 @@ namespace {
 
 constexpr double formWidth = 440;
 constexpr double scenePadding = 20;
-
-// The platform's colour for a destructive button's title, a shade lighter in the dark.
-const Color& systemRed() {
-    static const Color color = Color::dynamic("systemRedColor", [](ColorScheme scheme) {
-        return scheme == ColorScheme::dark ? Rgba{1, 0.271, 0.227} : Rgba{1, 0.231, 0.188};
-    });
-    return color;
-}
 
 View formCaption(std::string text) {
     return Text(std::move(text)).font(Font::system(TextStyle::caption)).foregroundColor(Color::secondary());
@@ -82,7 +75,7 @@ View TidewellSettingsView::body(BuildContext& context) const {
         {
             labeledRow("Selected Apps", Text(std::to_string(*center->selectedAppCount)).monospacedDigit()),
             leadingButton("Clear Local App Blocking Data", [center] { center->clearLocalAppBlockingData(); })
-                .foregroundColor(systemRed())
+                .modifier(tidewellDestructiveButton())
                 .disabled(!center->canClearLocalAppBlockingData()),
             formCaption(blocking
                             ? "Local app blocking data can be cleared after the active block ends."
@@ -95,7 +88,10 @@ View TidewellSettingsView::body(BuildContext& context) const {
     if (blocking) supportRows.push_back(formCaption("Quit is unavailable while Tidewell is actively blocking."));
     const View support = Section("Support", std::move(supportRows));
 
+    // The design's buttons and accent, as in the popover, rather than the platform's bezels.
     return Form({general, focus, updates, localAppBlocking, support})
+        .modifier(tidewellSecondaryButton())
+        .tint(tidewellPrimary())
         .frame(Frame::fixed(formWidth, std::nullopt))
         .padding(scenePadding)
         .onAppear([launchAtLogin] { launchAtLogin->refresh(); })

@@ -34,6 +34,12 @@ void BrowserBridgeConnection::setTabURL(const BrowserBridgeTab& shown, std::stri
     send_(BrowserBridgeSetTabURL{id, shown.tabId, shown.url, std::move(url)});
 }
 
+void BrowserBridgeConnection::blockNavigations(BrowserBridgeBlockNavigations request) {
+    request.id = nextId_++;
+    pendingBlock_ = request.id;
+    send_(request);
+}
+
 void BrowserBridgeConnection::askForActiveTab() {
     if (readScheduled_ || pendingRead_) return;
     readScheduled_ = true;
@@ -57,9 +63,16 @@ bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
                               return true;
                           },
                           [this](const BrowserBridgeTabURLSet& answer) { return pendingSets_.erase(answer.id) == 1; },
+                          [this](const BrowserBridgeNavigationsBlocked& answer) {
+                              if (answer.id >= nextId_) return false;
+                              if (answer.id == pendingBlock_) pendingBlock_.reset();
+                              return true;
+                          },
                           [this](const BrowserBridgeFailure& failure) {
                               if (failure.id == pendingRead_) {
                                   pendingRead_.reset();
+                              } else if (failure.id == pendingBlock_) {
+                                  pendingBlock_.reset();
                               } else if (pendingSets_.erase(failure.id) == 0) {
                                   return false;
                               }

@@ -14,8 +14,8 @@
 
 namespace tidewell {
 
-// One connected native messaging host, that is one running browser, as the app
-// sees it. The extension answers asynchronously while the redirect controller
+// One connected native messaging host, that is one running profile of a
+// browser, as the app sees it. The extension answers asynchronously while the redirect controller
 // reads synchronously, so reads are pipelined with its poll: a take gives the
 // latest answer in and asks again once the current turn of the main actor is
 // over, after any set the caller sends in reaction. An answer may thus be a
@@ -39,6 +39,15 @@ public:
     std::expected<std::optional<BrowserBridgeTab>, BrowserAutomationError> takeActiveTab();
     // Sends `shown` to `url` if it still shows what it showed.
     void setTabURL(const BrowserBridgeTab& shown, std::string url);
+    // Replaces the redirects the extension makes before a request.
+    void blockNavigations(BrowserBridgeBlockNavigations request);
+    // Whether the extension has answered the latest redirects: they are in
+    // force, or the next take reports why not.
+    bool hasAnsweredLatestRedirects() const { return !pendingBlock_; }
+
+    // False once the host has gone: the browser (or this profile of it) stopped.
+    bool isConnected() const { return connected_; }
+    void disconnected() { connected_ = false; }
 
     // False for a message that answers nothing this connection asked.
     bool receive(const BrowserBridgeMessage& answer);
@@ -61,6 +70,9 @@ private:
     // Empty when no window is open.
     std::optional<BrowserBridgeTab> latestAnswer_;
     std::set<std::uint64_t> pendingSets_;
+    // Only the latest redirects count; an answer to an earlier list is stale.
+    std::optional<std::uint64_t> pendingBlock_;
+    bool connected_ = true;
     std::optional<BrowserAutomationError> failure_;
 };
 

@@ -38,6 +38,17 @@ std::string text(const json& object, const char* key) {
     return value.get<std::string>();
 }
 
+std::vector<BrowserBridgeNavigationRedirect> redirects(const json& object) {
+    const auto& list = field(object, "redirects");
+    if (!list.is_array()) throw Malformed{"\"redirects\" is not a list"};
+    std::vector<BrowserBridgeNavigationRedirect> result;
+    for (const auto& redirect : list) {
+        if (!redirect.is_object()) throw Malformed{"a redirect is not an object"};
+        result.push_back({text(redirect, "domain"), text(redirect, "url")});
+    }
+    return result;
+}
+
 BrowserBridgeMessage decodeObject(const json& object) {
     const auto type = text(object, "type");
     if (type == "hello") return BrowserBridgeHello{text(object, "browser")};
@@ -46,12 +57,16 @@ BrowserBridgeMessage decodeObject(const json& object) {
         return BrowserBridgeSetTabURL{requestId(object), tabId(object), text(object, "expectedUrl"),
                                       text(object, "url")};
     }
+    if (type == "blockNavigations") {
+        return BrowserBridgeBlockNavigations{requestId(object), text(object, "blockedPage"), redirects(object)};
+    }
     if (type == "activeTab") {
         BrowserBridgeActiveTab answer{requestId(object), std::nullopt};
         if (object.contains("tabId")) answer.tab = BrowserBridgeTab{tabId(object), text(object, "url")};
         return answer;
     }
     if (type == "tabURLSet") return BrowserBridgeTabURLSet{requestId(object)};
+    if (type == "navigationsBlocked") return BrowserBridgeNavigationsBlocked{requestId(object)};
     if (type == "failure") return BrowserBridgeFailure{requestId(object), text(object, "message")};
     throw Malformed{fmt::format("unknown type \"{}\"", type)};
 }
@@ -85,6 +100,15 @@ std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
                                        {"expectedUrl", request.expectedURL},
                                        {"url", request.url}};
                        },
+                       [](const BrowserBridgeBlockNavigations& request) {
+                           auto redirects = json::array();
+                           for (const auto& redirect : request.redirects)
+                               redirects.push_back({{"domain", redirect.domain}, {"url", redirect.url}});
+                           return json{{"type", "blockNavigations"},
+                                       {"id", request.id},
+                                       {"blockedPage", request.blockedPage},
+                                       {"redirects", std::move(redirects)}};
+                       },
                        [](const BrowserBridgeActiveTab& answer) {
                            json reply{{"type", "activeTab"}, {"id", answer.id}};
                            if (answer.tab) {
@@ -95,6 +119,9 @@ std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
                        },
                        [](const BrowserBridgeTabURLSet& answer) {
                            return json{{"type", "tabURLSet"}, {"id", answer.id}};
+                       },
+                       [](const BrowserBridgeNavigationsBlocked& answer) {
+                           return json{{"type", "navigationsBlocked"}, {"id", answer.id}};
                        },
                        [](const BrowserBridgeFailure& failure) {
                            return json{{"type", "failure"}, {"id", failure.id}, {"message", failure.message}};
@@ -107,16 +134,14 @@ std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
 
 std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMessageReader::Item& frame,
                                                                  std::string_view sender,
-                                                                 const platform::Logger& logger) {
+                                                                 platform::RefusalLog& refusals) {
     if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&frame)) {
-        logger.error("Refused a message of {} bytes from {}", platform::Public{oversize->length},
-                     platform::Public{sender});
+        refusals.refused(fmt::format("a message of {} bytes from {}", oversize->length, sender));
         return std::nullopt;
     }
     auto message = decodeBrowserBridgeMessage(std::get<std::string>(frame));
     if (!message) {
-        logger.error("Refused a malformed message from {}: {}", platform::Public{sender},
-                     platform::Private{message.error()});
+        refusals.refused(fmt::format("a malformed message from {}", sender));
         return std::nullopt;
     }
     return std::move(*message);
@@ -124,12 +149,14 @@ std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMes
 
 bool isBrowserBridgeRequest(const BrowserBridgeMessage& message) {
     return std::holds_alternative<BrowserBridgeGetActiveTab>(message) ||
-           std::holds_alternative<BrowserBridgeSetTabURL>(message);
+           std::holds_alternative<BrowserBridgeSetTabURL>(message) ||
+           std::holds_alternative<BrowserBridgeBlockNavigations>(message);
 }
 
 bool isBrowserBridgeAnswer(const BrowserBridgeMessage& message) {
     return std::holds_alternative<BrowserBridgeActiveTab>(message) ||
            std::holds_alternative<BrowserBridgeTabURLSet>(message) ||
+           std::holds_alternative<BrowserBridgeNavigationsBlocked>(message) ||
            std::holds_alternative<BrowserBridgeFailure>(message);
 }
 

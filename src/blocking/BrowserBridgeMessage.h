@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocking/NativeMessageFrame.h"
-#include "platform/logging/Logger.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <cstdint>
 #include <expected>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tidewell {
 
@@ -38,6 +39,22 @@ struct BrowserBridgeSetTabURL {
     bool operator==(const BrowserBridgeSetTabURL&) const = default;
 };
 
+// Where the extension sends a navigation to `domain` or any of its subdomains.
+struct BrowserBridgeNavigationRedirect {
+    std::string domain;
+    std::string url;
+    bool operator==(const BrowserBridgeNavigationRedirect&) const = default;
+};
+
+// Replaces every redirect the extension makes before a request with these;
+// none when nothing is blocked. `blockedPage` is never redirected.
+struct BrowserBridgeBlockNavigations {
+    std::uint64_t id = 0;
+    std::string blockedPage;
+    std::vector<BrowserBridgeNavigationRedirect> redirects;
+    bool operator==(const BrowserBridgeBlockNavigations&) const = default;
+};
+
 // The browser's tab, as the extension reports it.
 struct BrowserBridgeTab {
     std::int64_t tabId = 0;
@@ -58,6 +75,12 @@ struct BrowserBridgeTabURLSet {
     bool operator==(const BrowserBridgeTabURLSet&) const = default;
 };
 
+// The answer to `BrowserBridgeBlockNavigations`, once its redirects are in force.
+struct BrowserBridgeNavigationsBlocked {
+    std::uint64_t id = 0;
+    bool operator==(const BrowserBridgeNavigationsBlocked&) const = default;
+};
+
 // The extension could not carry out request `id`.
 struct BrowserBridgeFailure {
     std::uint64_t id = 0;
@@ -65,8 +88,9 @@ struct BrowserBridgeFailure {
     bool operator==(const BrowserBridgeFailure&) const = default;
 };
 
-using BrowserBridgeMessage = std::variant<BrowserBridgeHello, BrowserBridgeGetActiveTab, BrowserBridgeSetTabURL,
-                                          BrowserBridgeActiveTab, BrowserBridgeTabURLSet, BrowserBridgeFailure>;
+using BrowserBridgeMessage =
+    std::variant<BrowserBridgeHello, BrowserBridgeGetActiveTab, BrowserBridgeSetTabURL, BrowserBridgeBlockNavigations,
+                 BrowserBridgeActiveTab, BrowserBridgeTabURLSet, BrowserBridgeNavigationsBlocked, BrowserBridgeFailure>;
 
 // Reads one message; the error says what is wrong with the text. Keys that a
 // message does not have are ignored.
@@ -74,10 +98,10 @@ std::expected<BrowserBridgeMessage, std::string> decodeBrowserBridgeMessage(std:
 std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message);
 
 // The message a frame from `sender` holds; an oversize or malformed one is
-// refused with a log entry.
+// refused, and counted in `refusals`.
 std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMessageReader::Item& frame,
                                                                  std::string_view sender,
-                                                                 const platform::Logger& logger);
+                                                                 platform::RefusalLog& refusals);
 
 // The app's requests, which only the app may send.
 bool isBrowserBridgeRequest(const BrowserBridgeMessage& message);

@@ -2,14 +2,18 @@
 
 #include "blocking/NativeMessageFrame.h"
 #include "blocking/NativeMessagingBrowser.h"
+#include "blocking/NativeMessagingBrowserTabController.h"
+#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/Overloaded.h"
 #include "platform/foundation/UnixSocketPeer.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -24,24 +28,35 @@ namespace asio = boost::asio;
 using Socket = asio::local::stream_protocol::socket;
 using platform::useTuple;
 
+// Chromium's least guaranteed number of session rules, less the blocked page's.
+constexpr std::size_t maximumRedirects = 4999;
+// More than the keys and quoting of one redirect or of the message take.
+constexpr std::size_t messageOverhead = 64;
+
 struct Peer {
-    explicit Peer(Socket connected) : socket(std::move(connected)) {}
+    explicit Peer(Socket connected) : socket(std::move(connected)), helloDeadline(socket.get_executor()) {}
 
     Socket socket;
+    std::unique_ptr<platform::ConnectionBudget::Place> place;
+    asio::steady_timer helloDeadline;
     NativeMessageReader reader;
     std::deque<std::string> outbox;
     bool writing = false;
     // Set once the host has named its browser.
     std::shared_ptr<BrowserBridgeConnection> connection;
+    std::shared_ptr<NativeMessagingBrowserTabController> tab;
 };
 
 }  // namespace
 
 struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
-    State(platform::MainActor& actor, platform::Logger log)
+    State(platform::MainActor& actor, platform::Logger log, Limits serverLimits)
         : mainActor(actor),
           logger(std::move(log)),
-          acceptor(actor.context()) {}
+          limits(serverLimits),
+          acceptor(actor.context()),
+          budget({.unproven = serverLimits.maximumWaitingHosts, .proven = serverLimits.maximumHosts}),
+          refusals(logger) {}
 
     asio::awaitable<void> acceptHosts();
     asio::awaitable<void> serve(std::shared_ptr<Peer> peer);
@@ -54,15 +69,22 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
 
     platform::MainActor& mainActor;
     const platform::Logger logger;
+    const Limits limits;
     asio::local::stream_protocol::acceptor acceptor;
+    platform::ConnectionBudget budget;
+    platform::RefusalLog refusals;
     std::vector<std::shared_ptr<Peer>> peers;
+    // What every host is handed; nothing blocked until told otherwise, which
+    // also lifts redirects left by a run that ended without lifting them.
+    BrowserBridgeBlockNavigations blockedNavigations;
     std::size_t messagesSent = 0;
     std::size_t answersReceived = 0;
 };
 
 std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeServer::listen(
-    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger) {
-    auto state = std::make_shared<State>(mainActor, std::move(logger));
+    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
+    Limits limits) {
+    auto state = std::make_shared<State>(mainActor, std::move(logger), limits);
     const auto path = runtimeFolder / socketName;
     // A socket left by an earlier run would refuse the bind. The folder is ours
     // alone; keeping a second running instance away is the single-instance
@@ -81,15 +103,47 @@ std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeSe
 BrowserBridgeServer::~BrowserBridgeServer() {
     boost::system::error_code ignored;
     state_->acceptor.close(ignored);
-    for (const auto& peer : state_->peers) peer->socket.close(ignored);
+    for (const auto& peer : state_->peers) {
+        peer->socket.close(ignored);
+        if (peer->connection) peer->connection->disconnected();
+    }
     state_->peers.clear();
 }
 
-std::shared_ptr<BrowserBridgeConnection> BrowserBridgeServer::connection(std::string_view browser) const {
-    for (auto peer = state_->peers.rbegin(); peer != state_->peers.rend(); ++peer) {
-        if ((*peer)->connection && (*peer)->connection->browser() == browser) return (*peer)->connection;
+std::vector<std::shared_ptr<BrowserTabControlling>> BrowserBridgeServer::tabs() const {
+    std::vector<std::shared_ptr<BrowserTabControlling>> tabs;
+    for (const auto& browser : nativeMessagingBrowsers) {
+        for (const auto& peer : state_->peers) {
+            if (peer->connection && peer->connection->browser() == browser.key) tabs.push_back(peer->tab);
+        }
     }
-    return nullptr;
+    return tabs;
+}
+
+void BrowserBridgeServer::blockNavigations(const platform::URL& blockedPageURL,
+                                           const std::vector<BlockedNavigation>& navigations) {
+    auto& request = state_->blockedNavigations;
+    request.blockedPage = blockedPageURL.absoluteString();
+    request.redirects.clear();
+    // The list must fit in one native message and in the extension's session
+    // rules (one of which keeps the blocked page itself reachable); domains
+    // past that are still caught by the poll.
+    std::size_t size = request.blockedPage.size() + messageOverhead;
+    for (const auto& navigation : navigations) {
+        auto url = navigation.redirectURL.absoluteString();
+        size += navigation.domain.size() + url.size() + messageOverhead;
+        if (request.redirects.size() == maximumRedirects || size > maximumNativeMessageSize) break;
+        request.redirects.push_back({navigation.domain, std::move(url)});
+    }
+    for (const auto& connection : connections()) connection->blockNavigations(request);
+}
+
+std::vector<std::shared_ptr<BrowserBridgeConnection>> BrowserBridgeServer::connections() const {
+    std::vector<std::shared_ptr<BrowserBridgeConnection>> connections;
+    for (const auto& peer : state_->peers) {
+        if (peer->connection) connections.push_back(peer->connection);
+    }
+    return connections;
 }
 
 std::size_t BrowserBridgeServer::messagesSent() const {
@@ -106,14 +160,25 @@ asio::awaitable<void> BrowserBridgeServer::State::acceptHosts() {
         auto [error, socket] = co_await acceptor.async_accept(useTuple);
         if (error == asio::error::operation_aborted) co_return;
         if (error) {
-            logger.error("Accepting a browser host failed: {}", platform::Public{error.message()});
+            refusals.refused("a browser host: " + error.message());
             continue;
         }
         if (!platform::isSameUserPeer(socket.native_handle())) {
-            logger.error("Refused a connection to the browser bridge from another user");
+            refusals.refused("a connection to the browser bridge from another user");
             continue;
         }
         auto peer = std::make_shared<Peer>(std::move(socket));
+        peer->place = budget.admit([weakPeer = std::weak_ptr<Peer>(peer)] {
+            boost::system::error_code ignored;
+            if (const auto waiting = weakPeer.lock()) waiting->socket.close(ignored);
+        });
+        peer->helloDeadline.expires_after(limits.helloDeadline);
+        peer->helloDeadline.async_wait(
+            [weakPeer = std::weak_ptr<Peer>(peer)](const boost::system::error_code& aborted) {
+                boost::system::error_code ignored;
+                const auto waiting = weakPeer.lock();
+                if (!aborted && waiting && !waiting->connection) waiting->socket.close(ignored);
+            });
         peers.push_back(peer);
         asio::co_spawn(mainActor.context(), serve(std::move(peer)), asio::detached);
     }
@@ -135,15 +200,17 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
     if (std::erase(peers, peer) == 0) co_return;  // the server closed it
     boost::system::error_code ignored;
     peer->socket.close(ignored);
-    if (peer->connection) logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
+    if (!peer->connection) co_return;
+    peer->connection->disconnected();
+    logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
 }
 
 bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
-    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), logger);
+    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), refusals);
     if (!message) return true;
     if (!peer->connection) return handleFirst(peer, *message);
     if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
-        logger.error("Refused an unexpected message from {}", platform::Public{peerName(*peer)});
+        refusals.refused("an unexpected message from " + peerName(*peer));
         return true;
     }
     ++answersReceived;
@@ -153,9 +220,14 @@ bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const
 bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {
     const auto* hello = std::get_if<BrowserBridgeHello>(&message);
     if (!hello || !NativeMessagingBrowser::forKey(hello->browser)) {
-        logger.error("Refused a browser host that did not name a supported browser");
+        refusals.refused("a browser host that did not name a supported browser");
         return false;
     }
+    if (!budget.prove(*peer->place)) {
+        refusals.refused("a browser host: too many are connected");
+        return false;
+    }
+    peer->helloDeadline.cancel();
     peer->connection = BrowserBridgeConnection::create(
         hello->browser,
         [weakState = weak_from_this(), weakPeer = std::weak_ptr<Peer>(peer)](const BrowserBridgeMessage& request) {
@@ -164,6 +236,8 @@ bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, 
             if (state && host) state->send(host, request);
         },
         mainActor);
+    peer->tab = std::make_shared<NativeMessagingBrowserTabController>(peer->connection);
+    peer->connection->blockNavigations(blockedNavigations);
     logger.info("The {} host connected", platform::Public{hello->browser});
     return true;
 }

@@ -17,7 +17,7 @@ std::string_view trimmingDots(std::string_view text) {
 }  // namespace
 
 std::shared_ptr<BrowserRedirectBlockingController> BrowserRedirectBlockingController::create(
-    std::vector<std::shared_ptr<BrowserTabControlling>> browsers, platform::URL blockedPageURL, platform::Logger logger,
+    std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
     platform::Clock::Duration pollingInterval, bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
     platform::Clock& clock, platform::MainActor& mainActor) {
     return std::shared_ptr<BrowserRedirectBlockingController>(new BrowserRedirectBlockingController(
@@ -26,7 +26,7 @@ std::shared_ptr<BrowserRedirectBlockingController> BrowserRedirectBlockingContro
 }
 
 BrowserRedirectBlockingController::BrowserRedirectBlockingController(
-    std::vector<std::shared_ptr<BrowserTabControlling>> browsers, platform::URL blockedPageURL, platform::Logger logger,
+    std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
     platform::Clock::Duration pollingInterval, bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
     platform::Clock& clock, platform::MainActor& mainActor)
     : browsers_(std::move(browsers)),
@@ -43,6 +43,7 @@ void BrowserRedirectBlockingController::apply(const std::vector<std::string>& bl
     for (const auto& entry : blockedDomains) {
         if (auto domain = normalizedBlockedDomain(entry)) blockedDomains_.insert(std::move(*domain));
     }
+    if (previousDomains != blockedDomains_) blockNavigations();
     restoreUnblockedTabs(previousDomains);
     if (blockedDomains_.empty()) {
         timer_.reset();
@@ -97,9 +98,15 @@ platform::URL BrowserRedirectBlockingController::redirectURL(const std::string& 
     return blockedPageURL_.replacingQueryItems({{"type", "focus"}, {"domain", domain}});
 }
 
+void BrowserRedirectBlockingController::blockNavigations() {
+    std::vector<BlockedNavigation> navigations;
+    for (const auto& domain : blockedDomains_) navigations.push_back({domain, redirectURL(domain)});
+    browsers_->blockNavigations(blockedPageURL_, navigations);
+}
+
 void BrowserRedirectBlockingController::restoreUnblockedTabs(const DomainSet& previousDomains) {
     if (previousDomains == blockedDomains_) return;
-    for (const auto& browser : browsers_) {
+    for (const auto& browser : browsers_->tabs()) {
         const auto address = browser->currentTabURL();
         if (!address) {
             logAutomationError(address.error());
@@ -135,7 +142,7 @@ void BrowserRedirectBlockingController::startTimerIfNeeded() {
 
 void BrowserRedirectBlockingController::checkBrowsers() {
     if (blockedDomains_.empty()) return;
-    for (const auto& browser : browsers_) redirectIfBlocked(*browser);
+    for (const auto& browser : browsers_->tabs()) redirectIfBlocked(*browser);
 }
 
 void BrowserRedirectBlockingController::redirectIfBlocked(BrowserTabControlling& browser) {

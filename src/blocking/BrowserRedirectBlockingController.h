@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/BrowserTabControlling.h"
+#include "blocking/BrowserTabSources.h"
 #include "blocking/WebsiteBlockingControlling.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
@@ -17,11 +17,13 @@
 
 namespace tidewell {
 
-// Enforces the blocked domains in the browsers: while any domain is blocked it
-// looks at each browser's front tab every polling interval and sends a tab on a
-// blocked site to the blocked page; when the blocked set changes it sends a tab
-// left on the blocked page for a domain no longer blocked back to that domain.
-// Lives on the main actor.
+// Enforces the blocked domains in the browsers: whenever the blocked set
+// changes it hands the browsers that can turn navigations away the blocked
+// domains, so that a blocked site is never requested; while any domain is
+// blocked it looks at each source's front tab every polling interval and sends
+// a tab on a blocked site (one opened before blocking started) to the blocked
+// page; when the blocked set changes it sends a tab left on the blocked page
+// for a domain no longer blocked back to that domain. Lives on the main actor.
 class BrowserRedirectBlockingController final : public WebsiteBlockingControlling,
                                                 public std::enable_shared_from_this<BrowserRedirectBlockingController> {
 public:
@@ -29,8 +31,8 @@ public:
 
     // `startsTimer` false leaves polling to nobody: each apply checks once.
     static std::shared_ptr<BrowserRedirectBlockingController> create(
-        std::vector<std::shared_ptr<BrowserTabControlling>> browsers, platform::URL blockedPageURL,
-        platform::Logger logger, platform::Clock::Duration pollingInterval, bool startsTimer,
+        std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
+        platform::Clock::Duration pollingInterval, bool startsTimer,
         platform::Clock::Duration automationErrorLogInterval, platform::Clock& clock, platform::MainActor& mainActor);
 
     void apply(const std::vector<std::string>& blockedDomains) override;
@@ -44,14 +46,14 @@ public:
     bool isPolling() const { return timer_ != nullptr; }
 
 private:
-    BrowserRedirectBlockingController(std::vector<std::shared_ptr<BrowserTabControlling>> browsers,
-                                      platform::URL blockedPageURL, platform::Logger logger,
-                                      platform::Clock::Duration pollingInterval, bool startsTimer,
-                                      platform::Clock::Duration automationErrorLogInterval, platform::Clock& clock,
-                                      platform::MainActor& mainActor);
+    BrowserRedirectBlockingController(std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL,
+                                      platform::Logger logger, platform::Clock::Duration pollingInterval,
+                                      bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
+                                      platform::Clock& clock, platform::MainActor& mainActor);
 
     bool isBlockedPage(const platform::URL& url) const;
     platform::URL redirectURL(const std::string& domain) const;
+    void blockNavigations();
     void restoreUnblockedTabs(const DomainSet& previousDomains);
     // The blocked-page domain a tab should go back to, if any.
     std::optional<platform::URL> releasedAddress(const platform::URL& address, const DomainSet& previousDomains) const;
@@ -61,7 +63,7 @@ private:
     void setTab(BrowserTabControlling& browser, const platform::URL& url);
     void logAutomationError(const BrowserAutomationError& error);
 
-    const std::vector<std::shared_ptr<BrowserTabControlling>> browsers_;
+    const std::shared_ptr<BrowserTabSources> browsers_;
     const platform::URL blockedPageURL_;
     const platform::Logger logger_;
     const platform::Clock::Duration pollingInterval_;

@@ -50,4 +50,16 @@ FocusSession FocusSession::fromJsonObject(platform::JsonObjectDecoder& object) {
     };
 }
 
+nlohmann::json FocusSession::toJson() const {
+    const auto epochMilliseconds = [](platform::Instant instant) {
+        return instant.time_since_epoch().count() * 1000.0;
+    };
+    nlohmann::json object{{"_id", id}, {"session_state", rawValue(state)}, {"blocklistIds", blocklistIds}};
+    if (periodStartTime) object["period_start_time_epoch"] = epochMilliseconds(*periodStartTime);
+    if (periodEndTime) object["period_end_time_epoch"] = epochMilliseconds(*periodEndTime);
+    if (blockingEnabled) object["blockingEnabled"] = *blockingEnabled;
+    if (timerMode) object["timer_mode"] = rawValue(*timerMode);
+    return object;
+}
+
 }  // namespace tidewell

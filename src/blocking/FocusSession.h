@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -41,6 +43,8 @@ struct FocusSession {
     std::vector<std::string> blocklistIds{};
 
     static FocusSession fromJsonObject(platform::JsonObjectDecoder& object);
+    // The backend's form, which `fromJsonObject` reads back.
+    nlohmann::json toJson() const;
 
     bool operator==(const FocusSession&) const = default;
 };

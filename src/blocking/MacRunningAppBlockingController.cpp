@@ -16,6 +16,7 @@ void MacRunningAppBlockingController::apply(const std::vector<MacBlockedApp>& bl
     blockedBundleIdentifiers_.clear();
     for (const auto& app : blockedApps) blockedBundleIdentifiers_.insert(app.bundleIdentifier);
     if (blockedBundleIdentifiers_.empty()) {
+        loggedHideFailures_.clear();
         stopObservingActivations();
         return;
     }
@@ -41,7 +42,8 @@ void MacRunningAppBlockingController::enforce() {
         const auto bundleIdentifier = application->bundleIdentifier();
         if (!bundleIdentifier || !blockedBundleIdentifiers_.contains(*bundleIdentifier)) continue;
         if (application->isTerminated() || application->hide()) continue;
-        logger_.error("Hide failed for a blocked app; attempting termination");
+        if (loggedHideFailures_.insert(*bundleIdentifier).second)
+            logger_.error("Hide failed for a blocked app; attempting termination");
         application->terminate();
     }
 }

@@ -37,6 +37,9 @@ private:
     const std::shared_ptr<RunningAppBlockingWorkspace> workspace_;
     const platform::Logger logger_;
     std::set<std::string, std::less<>> blockedBundleIdentifiers_;
+    // An application that ignores termination would otherwise be logged on
+    // every pass; forgotten when blocking ends.
+    std::set<std::string, std::less<>> loggedHideFailures_;
     std::optional<platform::WorkspaceObserverToken> activationObserver_;
 };
 

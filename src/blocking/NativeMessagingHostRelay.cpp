@@ -47,7 +47,8 @@ NativeMessagingHostRelay::NativeMessagingHostRelay(std::string browser, int exte
       extensionOutput_(extensionOutput),
       connectToApp_(std::move(connectToApp)),
       reconnectInterval_(reconnectInterval),
-      logger_(std::move(logger)) {}
+      logger_(std::move(logger)),
+      refusals_(logger_) {}
 
 NativeMessagingHostRelay::~NativeMessagingHostRelay() {
     disconnectFromApp();
@@ -106,7 +107,7 @@ bool NativeMessagingHostRelay::relay(int input, NativeMessageReader& reader, std
     if (bytes.empty()) return false;
     reader.append(bytes);
     while (const auto frame = reader.next()) {
-        const auto message = receivedBrowserBridgeMessage(*frame, source, logger_);
+        const auto message = receivedBrowserBridgeMessage(*frame, source, refusals_);
         if (!message) continue;
         if (!accepted(*message)) {
             logger_.error("Refused an unexpected message from {}", platform::Public{source});

@@ -2,7 +2,7 @@
 
 #include "blocking/BrowserBridgeMessage.h"
 #include "blocking/NativeMessageFrame.h"
-#include "platform/logging/Logger.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <chrono>
 #include <functional>
@@ -49,6 +49,7 @@ private:
     const ConnectToApp connectToApp_;
     const std::chrono::milliseconds reconnectInterval_;
     const platform::Logger logger_;
+    platform::RefusalLog refusals_;
     int app_ = -1;
     std::optional<std::chrono::steady_clock::time_point> lastAttempt_;
     NativeMessageReader fromExtension_;

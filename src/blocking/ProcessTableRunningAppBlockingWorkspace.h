@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocking/DesktopEntryProcessMatcher.h"
 #include "blocking/RunningAppBlockingWorkspace.h"
 #include "platform/appkit/ProcessTable.h"
 #include "platform/async/Clock.h"
@@ -11,20 +12,19 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tidewell {
 
 // The running-application blocker's view of a Linux session. The running
 // applications are this user's processes, each taken as the desktop entry it
-// was started from: the one its systemd scope names, else the one whose
-// program it runs. Desktops send no activation notice that every session
-// shares, so while an observer is registered the workspace looks again at each
-// refresh tick instead. Another program cannot be hidden here, so `hide`
-// fails and the blocker falls back to termination: SIGTERM to the
+// was started from (see `DesktopEntryProcessMatcher`); a process is matched
+// once, and again only when it changes or an application folder does. Desktops send no activation notice that every
+// session shares, so while an observer is registered the workspace looks again at each refresh tick instead. Another
+// program cannot be hidden here, so `hide` fails and the blocker falls back to termination: SIGTERM to the
 // application's own processes. Never a process of another user, never this
 // process, never a protected desktop component (only blockable entries are
 // ever matched). Lives on the main actor.
@@ -43,16 +43,11 @@ public:
     platform::WorkspaceObserverToken addActivationObserver(std::function<void()> action) override;
     void removeActivationObserver(platform::WorkspaceObserverToken token) override;
 
-    // The desktop id that a control group's systemd unit names
-    // ("app[-<launcher>]-<id>[-<random>].scope" or "app[-<launcher>]-<id>[@<random>].service",
-    // with "-" in the id escaped as "\x2d"), if it is one of `knownIds`.
-    static std::optional<std::string> desktopIdOfControlGroup(std::string_view controlGroup,
-                                                              const std::set<std::string, std::less<>>& knownIds);
-
 private:
-    struct InstalledApps {
-        std::set<std::string, std::less<>> ids;
-        std::map<std::filesystem::path, std::string> idByProgram;
+    struct Match {
+        std::shared_ptr<const platform::RunningProcess> process;
+        std::optional<std::string> desktopId;
+        std::uint64_t scan = 0;
     };
 
     ProcessTableRunningAppBlockingWorkspace(std::shared_ptr<platform::ProcessTable> processTable,
@@ -60,10 +55,9 @@ private:
                                             std::string executableSearchPath,
                                             std::optional<std::string> ownBundleIdentifier, platform::Clock& clock);
 
-    // Read again only when an application folder has changed.
-    const InstalledApps& installedApps();
-    std::optional<std::filesystem::path> programPath(std::string_view command) const;
-    std::optional<std::string> desktopId(const platform::RunningProcess& process, const InstalledApps& apps) const;
+    // Read again only when an application folder has changed; then every
+    // process is matched again.
+    const DesktopEntryProcessMatcher& matcher();
 
     const std::shared_ptr<platform::ProcessTable> processTable_;
     const std::vector<std::filesystem::path> applicationFolders_;
@@ -71,7 +65,9 @@ private:
     const std::optional<std::string> ownBundleIdentifier_;
     platform::Clock& clock_;
     std::optional<std::vector<std::filesystem::file_time_type>> scannedVersions_;
-    InstalledApps installedApps_;
+    DesktopEntryProcessMatcher matcher_;
+    std::unordered_map<pid_t, Match> matches_;
+    std::uint64_t scan_ = 0;
     std::map<platform::WorkspaceObserverToken, std::unique_ptr<platform::RepeatingTimer>> observers_;
     platform::WorkspaceObserverToken nextToken_ = 1;
 };

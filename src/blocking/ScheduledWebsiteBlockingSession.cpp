@@ -49,6 +49,26 @@ ScheduledWebsiteBlockingSession ScheduledWebsiteBlockingSession::fromJsonObject(
     };
 }
 
+nlohmann::json ScheduledWebsiteBlockingSession::toJson() const {
+    nlohmann::json days = nlohmann::json::array();
+    for (const WebsiteBlockingWeekday day : repeatOn) days.push_back(rawValue(day));
+    nlohmann::json blocklistObjects = nlohmann::json::array();
+    for (const WebsiteBlocklist& blocklist : blocklists) blocklistObjects.push_back(blocklist.toJson());
+    nlohmann::json object{{"_id", id},
+                          {"name", name},
+                          {"startTimeHour", startTimeHour},
+                          {"startTimeMinute", startTimeMinute},
+                          {"endTimeHour", endTimeHour},
+                          {"endTimeMinute", endTimeMinute},
+                          {"repeatOn", std::move(days)},
+                          {"blocklistIds", blocklistIds},
+                          {"blocklists", std::move(blocklistObjects)}};
+    if (type) object["type"] = rawValue(*type);
+    if (activated) object["activated"] = *activated;
+    if (isPermanent) object["isPermanent"] = *isPermanent;
+    return object;
+}
+
 std::optional<std::int64_t> minuteOfDay(std::int64_t hour, std::int64_t minute) {
     std::int64_t hourMinutes = 0;
     std::int64_t total = 0;

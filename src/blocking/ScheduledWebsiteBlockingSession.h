@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,8 @@ struct ScheduledWebsiteBlockingSession {
     std::vector<WebsiteBlocklist> blocklists{};
 
     static ScheduledWebsiteBlockingSession fromJsonObject(platform::JsonObjectDecoder& object);
+    // The backend's form, which `fromJsonObject` reads back.
+    nlohmann::json toJson() const;
 
     bool operator==(const ScheduledWebsiteBlockingSession&) const = default;
 };

@@ -17,6 +17,15 @@ WebsiteBlocklist WebsiteBlocklist::fromJsonObject(platform::JsonObjectDecoder& o
     };
 }
 
+nlohmann::json WebsiteBlocklist::toJson() const {
+    nlohmann::json object{{"_id", id}, {"urls", urls}, {"selectedFilters", selectedFilters}};
+    if (name) object["name"] = *name;
+    nlohmann::json filterObjects = nlohmann::json::array();
+    for (const WebsiteFilter& filter : filters) filterObjects.push_back(filter.toJson());
+    object["filters"] = std::move(filterObjects);
+    return object;
+}
+
 std::size_t selectedFilterCount(const std::vector<WebsiteBlocklist>& blocklists) {
     std::set<std::string_view> filterIds;
     for (const WebsiteBlocklist& blocklist : blocklists) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@ struct WebsiteBlocklist {
     std::vector<WebsiteFilter> filters{};
 
     static WebsiteBlocklist fromJsonObject(platform::JsonObjectDecoder& object);
+    // The backend's form, which `fromJsonObject` reads back.
+    nlohmann::json toJson() const;
 
     bool operator==(const WebsiteBlocklist&) const = default;
 };

@@ -13,4 +13,10 @@ WebsiteFilter WebsiteFilter::fromJsonObject(platform::JsonObjectDecoder& object)
     };
 }
 
+nlohmann::json WebsiteFilter::toJson() const {
+    nlohmann::json object{{"_id", id}, {"name", name}, {"urls", urls}};
+    if (category) object["category"] = *category;
+    return object;
+}
+
 }  // namespace tidewell

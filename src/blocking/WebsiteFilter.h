@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct WebsiteFilter {
     std::optional<std::string> category{};
 
     static WebsiteFilter fromJsonObject(platform::JsonObjectDecoder& object);
+    // The backend's form, which `fromJsonObject` reads back.
+    nlohmann::json toJson() const;
 
     bool operator==(const WebsiteFilter&) const = default;
 };

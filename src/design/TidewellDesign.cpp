@@ -52,6 +52,18 @@ public:
     }
 };
 
+// The primary look in the destructive colour, for the one choice that cannot be taken back.
+class TidewellDestructiveButtonStyle final : public ButtonStyle {
+public:
+    View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
+        const bool isEnabled = environment.isEnabled;
+        return tidewellButtonBody(configuration.label, isEnabled ? Color::white() : tidewellMutedForeground(),
+                                  isEnabled ? tidewellDestructive() : tidewellMuted())
+            .contentShape(RoundedRectangle(6))
+            .opacity(configuration.isPressed && isEnabled ? 0.82 : 1.0);
+    }
+};
+
 struct TidewellPrimaryButtonModifier {
     View operator()(View content) const {
         static const auto style = std::make_shared<const TidewellPrimaryButtonStyle>();
@@ -92,6 +104,12 @@ ViewModifier tidewellPrimaryButton() {
 }
 ViewModifier tidewellSecondaryButton() {
     return TidewellSecondaryButtonModifier{};
+}
+ViewModifier tidewellDestructiveButton() {
+    return [](View content) {
+        static const auto style = std::make_shared<const TidewellDestructiveButtonStyle>();
+        return content.buttonStyle(style);
+    };
 }
 ViewModifier tidewellIconButton(Color foreground) {
     return TidewellIconButtonModifier{std::move(foreground)};

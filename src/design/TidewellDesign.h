@@ -22,6 +22,8 @@ platform::ui::View tidewellStyledText(std::string text, TidewellTextStyle style,
 platform::ui::ViewModifier tidewellPrimaryButton();
 // The outlined secondary look for every button inside.
 platform::ui::ViewModifier tidewellSecondaryButton();
+// The filled look in the destructive colour for every button inside.
+platform::ui::ViewModifier tidewellDestructiveButton();
 // A plain 32-point circular button whose whole disc takes clicks.
 platform::ui::ViewModifier tidewellIconButton(platform::ui::Color foreground);
 

@@ -47,6 +47,8 @@ View TidewellFeedbackView::body() const {
         .padding(EdgeInsets::vertical(12))
         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(420))
         .background(Material::regular)
+        // A page blurs nothing behind a view under a shadow: the card's colour keeps what lies behind from showing.
+        .background(tidewellCardColor())
         .clipShape(RoundedRectangle(12))
         .overlay(RoundedRectangle(12).stroke(color.opacity(0.18), {1}))
         .shadow(tidewellForeground().opacity(0.12), 18, 0, 10);

@@ -60,8 +60,12 @@ std::string_view MacAccountOnboardingFlow::primaryButtonTitle() const {
     return step == lastStep() ? "Create routines" : "Continue";
 }
 
-std::optional<std::string> MacAccountOnboardingFlow::bannerMessage(const std::optional<std::string>& setupError) const {
-    return validationMessage ? validationMessage : setupError;
+std::optional<std::string> MacAccountOnboardingFlow::bannerMessage(const std::optional<std::string>& setupError,
+                                                                   std::size_t selectedAppCount) const {
+    // A message the person has since put right (by choosing an app, say) no longer stands.
+    if (validationMessage && validationMessage == tidewell::validationMessage(*this, selectedAppCount))
+        return validationMessage;
+    return setupError;
 }
 
 MacAccountOnboardingFlow::Continuation MacAccountOnboardingFlow::continueOnboarding(std::size_t selectedAppCount,

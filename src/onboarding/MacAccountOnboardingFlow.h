@@ -35,8 +35,10 @@ struct MacAccountOnboardingFlow {
     std::string_view stepTitle() const;
     std::string_view stepSubtitle() const;
     std::string_view primaryButtonTitle() const;
-    // The validation message when present, else the host's error.
-    std::optional<std::string> bannerMessage(const std::optional<std::string>& setupError) const;
+    // The validation message while its check still fails with the apps
+    // selected now, else the host's error.
+    std::optional<std::string> bannerMessage(const std::optional<std::string>& setupError,
+                                             std::size_t selectedAppCount) const;
 
     // Checks the step; moves on, or says how the flow ends.
     Continuation continueOnboarding(std::size_t selectedAppCount, bool isPreviewMode);

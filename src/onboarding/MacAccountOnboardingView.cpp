@@ -121,8 +121,10 @@ struct StepViews {
                                                                           changed.siteInput = std::move(text);
                                                                       });
                                                                   }))
-                        // The rounded-border field look.
-                        .padding(EdgeInsets{4, 6, 4, 6})
+                        // The rounded-border field look, in the design's type.
+                        .modifier(tidewellText(TidewellTextStyle::caption))
+                        .foregroundColor(tidewellForeground())
+                        .padding(EdgeInsets{8, 10, 8, 10})
                         .background(RoundedRectangle(6).fill(tidewellBackground()))
                         .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1})),
                     Button("Add", [flowState] { update(flowState, [](auto& changed) { changed.addSite(); }); })
@@ -170,7 +172,9 @@ struct StepViews {
             leadingColumn({tidewellStyledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()),
                            HStack({Picker("Hour", draftField(flow, hour), pickerOptions(hours())),
                                    Picker("Minute", draftField(flow, minute), pickerOptions({0, 15, 30, 45}))},
-                                  VerticalAlignment::center, 4)},
+                                  VerticalAlignment::center, 4)
+                               .modifier(tidewellText(TidewellTextStyle::caption))
+                               .foregroundColor(tidewellForeground())},
                           4));
     }
 
@@ -290,7 +294,7 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
     const StepViews steps{*this, flow, selectedAppCount, numbers};
 
     std::vector<View> parts;
-    if (const auto message = flow->bannerMessage(setupError)) {
+    if (const auto message = flow->bannerMessage(setupError, selectedAppCount)) {
         parts.push_back(banner(*message, [flow, onDismiss = onDismissSetupError] {
             update(flow, [](auto& changed) { changed.validationMessage.reset(); });
             onDismiss();
@@ -329,7 +333,9 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
     parts.push_back(
         HStack(std::move(footer), VerticalAlignment::center, 8).padding(16).background(tidewellCardColor()));
 
+    // Switches, checkboxes and focus rings in the design's accent.
     return VStack(std::move(parts), HorizontalAlignment::leading, 0)
+        .tint(tidewellPrimary())
         .background(tidewellBackground())
         .modifier(tidewellLoadingOverlay(flow->isCompleting, "Creating your routines", "Setting up your plan."));
 }

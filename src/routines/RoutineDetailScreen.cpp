@@ -393,7 +393,9 @@ View RoutineEditor::filtersCard(const EditorState& state) const {
                             filterGroup(state, "Categories", state.categoriesExpanded, groups.categories),
                             filterGroup(state, "Common websites", state.commonExpanded, groups.common)};
     if (!groups.other.empty()) items.push_back(filterGroup(state, "Other", state.otherExpanded, groups.other));
-    return TidewellCard{VStack(std::move(items), HorizontalAlignment::leading, 14)};
+    // As wide as the other cards, whose rows fill their width, while its groups are closed.
+    return TidewellCard{VStack(std::move(items), HorizontalAlignment::leading, 14)
+                            .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))};
 }
 
 View RoutineEditor::filterGroup(const EditorState& state, std::string label, const State<bool>& expanded,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -647,6 +648,137 @@ TEST_F(QuitGuardTest, EveryQuitRoadIsRefusedWithTheAlertWhileAnythingBlocksAndCh
     EXPECT_EQ(BlockingTerminationGuard::blockedQuitAlert().messageText, "Tidewell is protecting an active boundary");
 }
 
+TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedButARenewedTokenIsTaken) {
+    const auto openLink = [this](const std::string& token) {
+        delegate.receiveFromSecondStart("tidewell://auth/callback?token=" + token);
+        mainActor.runUntilIdle();
+    };
+    const auto mentions = [this](std::string_view text) {
+        return std::ranges::any_of(components.logSink->messages(),
+                                   [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const std::string someoneElse = validToken("someone-else");
+    const std::string renewed = testing::jwt(
+        fmt::format(R"({{"sub":"demo","exp":{}}})",
+                    std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch()).count() + 7200));
+    launchWithFacts();
+    for (const Fact fact : {Fact::site, Fact::application, Fact::routineBreak}) {
+        make(fact);
+        const auto before = enforced();
+        const auto alerts = components.recordedAlerts->presented.size();
+        openLink(someoneElse);
+        EXPECT_EQ(components.auth->token()->rawValue, validToken());
+        EXPECT_EQ(enforced(), before);
+        ASSERT_EQ(components.recordedAlerts->presented.size(), alerts + 1);
+        EXPECT_EQ(components.recordedAlerts->presented.back().informativeText,
+                  "Signing in to another account is unavailable until the active focus session, routine, or "
+                  "routine break ends.");
+        reset();
+    }
+    EXPECT_TRUE(mentions("Sign-in callback refused: Another account cannot sign in while Tidewell is blocking."));
+    EXPECT_FALSE(mentions(someoneElse));
+
+    make(Fact::site);
+    const auto alerts = components.recordedAlerts->presented.size();
+    openLink(renewed);
+    EXPECT_EQ(components.auth->token()->rawValue, renewed);
+    EXPECT_TRUE(controller().quitState().isBlocking());
+
+    reset();
+    openLink(someoneElse);
+    EXPECT_EQ(components.auth->token()->rawValue, someoneElse) << "with nothing blocked any account may sign in";
+    EXPECT_EQ(components.recordedAlerts->presented.size(), alerts);
+}
+
+// A later start of the application over the same keychain and data folder,
+// whose deployment never answers.
+struct LaterRun {
+    LaterRun(platform::MainActor& mainActor, platform::ManualClock& clock,
+             const testing::InMemoryAppComponents& earlier)
+        : components(mainActor, clock),
+          delegate(components, commandCenter, mainActor, clock) {
+        components.keychain = earlier.keychain;
+        components.dataFolder = earlier.dataFolder;
+        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+    }
+    // What the application and browser controllers were last told to block.
+    std::vector<std::string> blockedApps() const { return lastOf(components.appController->applied); }
+    std::vector<std::string> blockedSites() const { return lastOf(components.websiteController->applied); }
+    static std::vector<std::string> lastOf(const std::vector<std::vector<std::string>>& applied) {
+        return applied.empty() ? std::vector<std::string>{} : applied.back();
+    }
+    bool refusesQuit() { return delegate.applicationShouldTerminate() == platform::TerminateReply::terminateCancel; }
+
+    testing::InMemoryAppComponents components;
+    TidewellCommandCenter commandCenter;
+    AppDelegate delegate;
+};
+
+TEST_F(QuitGuardTest, ARestartWithoutTheDeploymentEnforcesTheLastLoadedSessionUntilItEnds) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep", "apps"}));
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    ASSERT_TRUE(std::filesystem::exists(keptFile));
+    EXPECT_EQ(std::filesystem::status(keptFile).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(readText(keptFile).find(validToken()), std::string::npos);
+    EXPECT_EQ(readText(keptFile).find("eyJ"), std::string::npos) << "no token in any form";
+
+    advance(60s);
+    LaterRun restarted(mainActor, clock, components);
+    // Checked before the main actor runs anything: start-up's own refresh enforces.
+    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"});
+    EXPECT_EQ(restarted.blockedSites(), std::vector<std::string>{"news.example"});
+    EXPECT_TRUE(restarted.refusesQuit());
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(restarted.refusesQuit());
+    // Only enforcement reads the kept copy.
+    const auto& stores = restarted.delegate.menuBarController()->stores();
+    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Loading>(stores.focusSessionStore->state->state));
+    EXPECT_EQ(*stores.blockingDataStore->snapshot, WebsiteBlockingSnapshot::empty());
+    EXPECT_TRUE(restarted.components.statusItem->appearance.image.has_value());
+
+    advance(1440s);
+    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{});
+    EXPECT_FALSE(restarted.refusesQuit()) << "the kept session has ended";
+}
+
+TEST_F(QuitGuardTest, AKeptSnapshotServesOnlyItsOwnSignedInSubjectAndSigningOutRemovesIt) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"apps"}));
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    ASSERT_TRUE(std::filesystem::exists(keptFile));
+
+    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken("someone-else")));
+    {
+        LaterRun anotherAccount(mainActor, clock, components);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(anotherAccount.blockedApps(), std::vector<std::string>{});
+        EXPECT_FALSE(anotherAccount.refusesQuit());
+    }
+
+    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
+    {
+        LaterRun signedOut(mainActor, clock, components);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(signedOut.blockedApps(), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(keptFile)) << "a signed-out start forgets it";
+    }
+}
+
+TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {
+    storeToken(validToken());
+    std::filesystem::create_directories(components.dataFolder);
+    std::ofstream(components.dataFolder / "EnforcementSnapshot.json") << R"({"blocklists": "not a list"})";
+    launch();
+    EXPECT_FALSE(controller().quitState().isBlocking());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(components.dataFolder))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names.front().starts_with("EnforcementSnapshot.unreadable-")) << names.front();
+}
+
 TEST_F(QuitGuardTest, WithNothingBlockedEveryQuitRoadTerminatesWithoutAnAlert) {
     const std::pair<const char*, std::function<void()>> roads[] = {
         {"the quit command", [this] { commandCenter.quit(); }},
@@ -780,6 +912,32 @@ TEST_F(QuitGuardTest, APreviewShowsATenSecondBreakThatRefreshesLeaveAloneAndSkip
     EXPECT_FALSE(takeover.presentedSession());
     EXPECT_FALSE(takeover.isPreviewing);
     EXPECT_EQ(components.focusClient->calls.size(), calls);
+}
+
+TEST_F(QuitGuardTest, APreviewEndsByItselfAfterItsTenSecondsAndARunningBreakTakesTheScreensBack) {
+    launchWithFacts();
+    auto& takeover = *controller().breakTakeoverController();
+    popoverInputs->requestBreakTakeoverPreview();
+    advance(4s);
+    // A second preview restarts the ten seconds.
+    popoverInputs->requestBreakTakeoverPreview();
+    advance(9s);
+    ASSERT_TRUE(takeover.isPreviewing);
+    ASSERT_TRUE(takeover.presentedSession());
+    EXPECT_EQ(takeover.presentedSession()->id, "break-takeover-preview");
+
+    advance(1s);
+    EXPECT_FALSE(takeover.isPreviewing);
+    EXPECT_FALSE(takeover.presentedSession());
+
+    // Under a preview the account's break starts; when the preview ends, the break shows at once.
+    const FocusSession realBreak = session(FocusSessionState::breakSession, 14s, 314s);
+    popoverInputs->requestBreakTakeoverPreview();
+    deliverSession(realBreak);
+    EXPECT_EQ(takeover.presentedSession()->id, "break-takeover-preview");
+    clock.advance(10s);
+    EXPECT_FALSE(takeover.isPreviewing);
+    EXPECT_EQ(takeover.presentedSession(), realBreak);
 }
 
 TEST_F(QuitGuardTest, AdvancingNeedsATokenAndRunsInATaskOfItsOwn) {

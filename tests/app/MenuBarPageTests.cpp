@@ -1,9 +1,17 @@
+#include "app/TidewellCommandCenter.h"
 #include "app/support/ServedMenuBarFixture.h"
+#include "design/TidewellAlertStyle.h"
+#include "platform/ui/BuildContext.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/State.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <utility>
 
 namespace tidewell::app {
 namespace {
@@ -91,7 +99,9 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
 
         deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(isDisabled("Quit Tidewell", true) + " && " + isDisabled("Show Tidewell", false) + " && " +
-                             isDisabled("Report Issue", false));
+                             isDisabled("Report Issue", false) +
+                             " && document.getElementById('tw-menu').innerText.includes(" +
+                             js(TidewellCommandCenter::quitUnavailable) + ")");
 
         components.auth->signOut();
         co_await tab.waitFor(isDisabled("Advance Focus Timer", true) + " && " + isDisabled("Quit Tidewell", false));
@@ -136,6 +146,16 @@ TEST_F(MenuBarPageTest, ShowingThePopoverWithNoPageOpenOpensThePageThroughItsBoo
     EXPECT_TRUE(window->isShown());
 }
 
+// Every later start of the program says "show"; a burst of them must not open a tab each.
+TEST_F(MenuBarPageTest, ShowsWhileAPageIsOnItsWayOpenOnlyThatPage) {
+    for (int start = 0; start < 20; ++start) delegate.receiveFromSecondStart("show");
+    EXPECT_EQ(opened.size(), 1u);
+
+    clock.advance(ServedMenuBarWindow::pageArrivalPatience);
+    delegate.receiveFromSecondStart("show");
+    EXPECT_EQ(opened.size(), 2u) << "a page that never came is asked for again";
+}
+
 TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
     const std::string page = served.server().pageURL(ServedMenuBarWindow::pageName);
     const std::string origin = fmt::format("http://127.0.0.1:{}", served.server().port());
@@ -156,6 +176,81 @@ TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
         EXPECT_EQ(socketOpened, false);
     }());
     EXPECT_EQ(served.server().connectionCount(ServedMenuBarWindow::pageName), 0u);
+}
+
+// Whether what a pointer reaches at the fraction (x, y) of each element the
+// selector names is that element: for each, "" or what covers it.
+std::string coveredAt(std::string_view selector, double x, double y) {
+    return fmt::format(
+        "[...document.querySelectorAll({})].map((element) => {{ const box = element.getBoundingClientRect(); "
+        "const top = document.elementFromPoint(box.left + box.width * {}, box.top + box.height * {}); "
+        "return element.contains(top) ? '' : element.innerText + ' under ' + (top?.outerHTML.slice(0, 120) ?? "
+        "'nothing'); }})",
+        nlohmann::json(selector).dump(), x, y);
+}
+
+// A popover that asks before it stops, as the focus controls do.
+struct AskingContent {
+    platform::ui::View body(platform::ui::BuildContext& context) const {
+        using namespace platform::ui;
+        const platform::ui::State<bool> asking = context.state(StateKey<bool>{"asking"}, false);
+        return VStack({Button("Stop focusing", [asking] { asking.set(true); }), Spacer()})
+            .frame(Frame::fixed(560, 420))
+            .alert("Are you sure?", asking.binding(),
+                   {{"Keep focusing", AlertButton::Role::cancel}, {"Stop focusing", AlertButton::Role::destructive}},
+                   "Your progress will reset.")
+            .alertStyle(tidewellAlertStyle());
+    }
+};
+
+class MenuBarLayersPageTest : public testing::ServedMenuBarFixture {
+protected:
+    MenuBarLayersPageTest() {
+        components.makePopoverContent = [](const PopoverContentInputs&) { return platform::ui::View(AskingContent{}); };
+        launchSignedIn();
+    }
+};
+
+TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt) {
+    // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
+    const std::array<std::pair<double, double>, 3> points{{{0.5, 0.5}, {0.1, 0.25}, {0.9, 0.75}}};
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+        co_await tab.click("#tw-status-item");
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor(isShown("tw-menu", true) + " && " + isShown("tw-popover", true));
+        co_await tab.waitUntilSettled();
+        for (const auto& [x, y] : points)
+            EXPECT_EQ((co_await tab.evaluate(coveredAt("#tw-menu button", x, y) + ".join('')")).get<std::string>(), "")
+                << x << ", " << y;
+
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor(isShown("tw-menu", false));
+        co_await tab.click("#tw-popover button");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') !== null");
+        co_await tab.waitUntilSettled();
+        // The alert, its buttons and the dimming behind it lie within the popover, as a sheet over it would.
+        const nlohmann::json outside = co_await tab.evaluate(
+            "(() => { const panel = document.getElementById('tw-popover').getBoundingClientRect(); "
+            "return ['.tw-modal', '[role=alertdialog]', '[role=alertdialog] button'].flatMap(s => "
+            "[...document.querySelectorAll(s)]).filter(e => { const box = e.getBoundingClientRect(); "
+            "return box.left < panel.left - 0.5 || box.top < panel.top - 0.5 || box.right > panel.right + 0.5 || "
+            "box.bottom > panel.bottom + 0.5; }).map(e => e.outerHTML.slice(0, 80)); })()");
+        EXPECT_EQ(outside, nlohmann::json::array());
+        EXPECT_EQ(
+            (co_await tab.evaluate(coveredAt("[role=alertdialog] button", 0.5, 0.5) + ".join('')")).get<std::string>(),
+            "");
+        // The destructive choice is red, the other is not.
+        const nlohmann::json reds = co_await tab.evaluate(
+            "[...document.querySelectorAll('[role=alertdialog] button')].map(b => { const [r, g, bl] = "
+            "[...b.querySelectorAll('*')].map(e => getComputedStyle(e).backgroundColor).find(c => c !== "
+            "'rgba(0, 0, 0, 0)')?.match(/\\d+/g).map(Number) ?? [0, 0, 0]; return r > 150 && g < 110 && bl < 110; })");
+        EXPECT_EQ(reds, nlohmann::json::array({false, true}));
+
+        co_await tab.click("[role=alertdialog] button");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null");
+    }());
 }
 
 // The popover root frames itself to its own size, which the panel keeps.

@@ -148,8 +148,8 @@ public:
     }
     std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() override {
         asked.push_back("selections");
-        selections = std::make_shared<MacAppBlockingSelectionStore>(
-            folder / "Tidewell" / "MacAppBlockingSelections.json", clock_.now(), logger());
+        selections = std::make_shared<MacAppBlockingSelectionStore>(dataFolder / "MacAppBlockingSelections.json",
+                                                                    clock_.now(), logger());
         return selections;
     }
     app::MenuBarController::Parts makeMenuBarParts() override {
@@ -167,6 +167,8 @@ public:
             .terminateApplication = [this] { application.terminate(); },
             .reportIssue = [this] { ++issueReports; },
             .hotKeyCenter = hotKeys,
+            .enforcementSnapshotFile = std::make_shared<app::EnforcementSnapshotFile>(
+                dataFolder / "EnforcementSnapshot.json", clock_.now(), logger()),
         };
     }
 
@@ -210,6 +212,8 @@ public:
     std::shared_ptr<FocusSessionStore> focus;
     std::shared_ptr<MacAppBlockingSelectionStore> selections;
     TemporaryFolder folder;
+    // Where the application keeps its files; a later run may be pointed at an earlier one's.
+    std::filesystem::path dataFolder = folder / "Tidewell";
 };
 
 // A countdown from `startOfTest` to `ends` later, blocking the blocklist "deep".

@@ -17,8 +17,17 @@
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +68,24 @@ asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
     co_await tab.click("[data-test-target]");
 }
 
+// Types as a fast typist does: one key every 5 ms, without waiting for the page to answer.
+asio::awaitable<void> typeFast(BrowserTab& tab, std::string_view keys) {
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (const char key : keys) {
+        nlohmann::json event = nlohmann::json::object();
+        event["type"] = "keyDown";
+        event["key"] = std::string(1, key);
+        event["text"] = std::string(1, key);
+        event["windowsVirtualKeyCode"] = key == '.' ? 190 : static_cast<int>(std::toupper(key));
+        co_await tab.call("Input.dispatchKeyEvent", event);
+        event["type"] = "keyUp";
+        event.erase("text");
+        co_await tab.call("Input.dispatchKeyEvent", event);
+        pause.expires_after(std::chrono::milliseconds(5));
+        co_await pause.async_wait(asio::use_awaitable);
+    }
+}
+
 // The popover served on loopback and used in headless Chromium.
 class PopoverPageTest : public testing::PopoverFixture {
 protected:
@@ -81,6 +108,11 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        // The whole card shows: nothing to scroll to.
+        co_await tab.waitUntilSettled();
+        EXPECT_TRUE((co_await tab.evaluate(
+                         "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"))
+                        .get<bool>());
 
         co_await clickButton(tab, "Sign in");
         co_await tab.waitFor(pageShows("Signing in"));
@@ -165,9 +197,11 @@ protected:
     platform::SystemClock clock{mainActor};
     testing::TemporaryFolder folder;
     platform::Logger logger{"tests", "main road", std::make_shared<platform::MemoryLogSink>()};
+    std::shared_ptr<const localdeployment::DemoTokenMinter> minter =
+        std::make_shared<localdeployment::DemoTokenMinter>("https://demo.tidewell.invalid");
     std::unique_ptr<localdeployment::DemoDeployment> deployment = localdeployment::DemoDeployment::start(
         localdeployment::DemoAccount::open(folder / "account.json", clock, logger),
-        localdeployment::DemoAccount::startNew(clock, logger), 0);
+        localdeployment::DemoAccount::startNew(clock, logger), minter, clock, 0);
     platform::InMemoryProcessEnvironment environment;
     platform::InMemoryProcessEnvironment runtimeEnvironment;
     platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
@@ -192,7 +226,7 @@ protected:
 TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSession) {
     delegate.applicationDidFinishLaunching(environment);
     const std::string callback = "tidewell://auth/callback?token=";
-    const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid").mint(clock.now());
+    const std::string token = minter->mint(clock.now());
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
@@ -221,6 +255,54 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         co_await tab.waitFor("(t => /^\\d+:\\d\\d$/.test(t) && t !== " + nlohmann::json(first).dump() +
                              ")(document.getElementById('tw-status-item').innerText.trim())");
         EXPECT_TRUE(window->isShown());
+    }());
+}
+
+TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocusStarts) {
+    // One installed application to choose.
+    environment.set("XDG_DATA_HOME", (folder / "home").string());
+    environment.set("XDG_DATA_DIRS", (folder / "share").string());
+    std::filesystem::create_directories(folder / "share" / "applications");
+    std::ofstream(folder / "share" / "applications" / "steam.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Steam\nExec=steam\n";
+    components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
+    delegate.applicationDidFinishLaunching(environment);
+    const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid")
+                                  .mint(clock.now(), localdeployment::newDemoUser);
+    delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(pageShows("Finish setup on the web"));
+        // The account's focus session is made before its setup, as it is for every newcomer.
+        co_await platform::untilTrue([&] { return components.focus->session().has_value(); });
+        deployment->completeWebOnboarding(localdeployment::newDemoUser.subject);
+
+        co_await tab.waitFor(pageShows("Choose apps for this Mac"));
+        co_await clickButton(tab, "Select apps");
+        co_await tab.waitFor(pageShows("Steam"));
+        co_await clickButton(tab, "Add Steam");
+        co_await tab.waitFor("document.querySelector('[title=\"Remove Steam\"]') !== null");
+        co_await clickButton(tab, "Done");
+        co_await clickButton(tab, "Set up this Mac");
+        co_await tab.waitFor(pageShows("You're all ready to go."));
+        co_await clickButton(tab, "Go to Focus");
+        co_await clickButton(tab, "Start focus");
+        co_await tab.waitFor(pageShows("Focus running"));
+
+        co_await platform::untilTrue([&] {
+            const auto& applied = components.appController->applied;
+            return !applied.empty() && applied.back() == std::vector<std::string>{"steam"};
+        });
+        EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateCancel);
+        // Whatever the time of day (the account's routines block the app in office hours too), the
+        // focus session itself blocks it.
+        const auto session = components.focus->session();
+        EXPECT_TRUE(session && !session->blocklistIds.empty());
+        const auto active = delegate.menuBarController()->appBlockingEnforcementStore()->state().activeBlocklistIds;
+        for (const auto& id : session.value_or(FocusSession{}).blocklistIds)
+            EXPECT_NE(std::ranges::find(active, id), active.end()) << id;
     }());
 }
 
@@ -338,6 +420,47 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
 
         co_await clickButton(tab, "Cancel");
         co_await tab.waitFor(pageShows("Deep Work apps") + " && !" + pageShows("Deep Work Settings"));
+    }());
+}
+
+// The page owns the field's text while it is focused: a render of an older
+// edit never replaces newer typing, and Enter, the add button and the program's
+// clearing of the field each act on the text the person sees.
+TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
+    signIn();
+    const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
+    auto workdayRoutine = routineOver("workday");
+    workdayRoutine.blocklists = {workday};
+    loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
+    const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
+    host = platform::ui::ViewHost::create(
+        contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
+    server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    const std::string field = "input[placeholder='example.com']";
+    const std::string sites =
+        "[...document.querySelectorAll('[title^=\"Remove \"]')].map(e => e.title.slice(7)).join(' ')";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("editor"));
+        co_await tab.waitFor(pageShows("Custom sites"));
+        co_await tab.evaluate("document.querySelector(\"" + field + "\").focus()");
+
+        // Each entry right after the Enter of the one before, while the program is still answering it.
+        co_await typeFast(tab, "alpha.org");
+        co_await tab.press("Enter");
+        co_await typeFast(tab, "bravo.org");
+        co_await tab.press("Enter");
+        co_await typeFast(tab, "echo.org");
+        co_await tab.press("Enter");
+        co_await typeFast(tab, "foxtrot.org");
+        co_await tab.press("Enter");
+        // Text selected and typed over, then added with the button.
+        co_await typeFast(tab, "wrong");
+        co_await tab.press("a", true);
+        co_await typeFast(tab, "golf.org");
+        co_await tab.click("[title='Add site']");
+        co_await tab.waitFor(sites + " === 'news.example alpha.org bravo.org echo.org foxtrot.org golf.org'");
+        co_await tab.waitFor("document.querySelector(\"" + field + "\").value === ''");
+        EXPECT_FALSE((co_await tab.evaluate(pageShows("Not updated"))).get<bool>());
     }());
 }
 

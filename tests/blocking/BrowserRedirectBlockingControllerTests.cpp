@@ -67,13 +67,30 @@ TEST(BrowserRedirectDomainTest, HostsMatchTheirMostSpecificBlockedDomain) {
     }
 }
 
+// Scripted browsers, and every list of blocked navigations they are handed.
+class RecordingTabSources final : public BrowserTabSources {
+public:
+    explicit RecordingTabSources(std::vector<std::shared_ptr<BrowserTabControlling>> tabs) : tabs_(std::move(tabs)) {}
+
+    std::vector<std::shared_ptr<BrowserTabControlling>> tabs() const override { return tabs_; }
+    void blockNavigations(const platform::URL&, const std::vector<BlockedNavigation>& navigations) override {
+        handed.push_back(navigations);
+    }
+
+    std::vector<std::vector<BlockedNavigation>> handed;
+
+private:
+    std::vector<std::shared_ptr<BrowserTabControlling>> tabs_;
+};
+
 class BrowserRedirectBlockingControllerTest : public ::testing::Test {
 protected:
     std::shared_ptr<Controller> makeController(std::string_view blockedPage) {
         std::vector<std::shared_ptr<BrowserTabControlling>> tabs;
         for (const auto& target : BrowserAutomationTarget::supportedBrowsers())
             tabs.push_back(std::make_shared<AppleScriptBrowserTabController>(target, workspace, browsers));
-        return Controller::create(std::move(tabs), platform::URL::fromString(blockedPage).value(),
+        sources = std::make_shared<RecordingTabSources>(std::move(tabs));
+        return Controller::create(sources, platform::URL::fromString(blockedPage).value(),
                                   platform::Logger{"com.tidewellworks.macos", "BrowserRedirectBlocking", logs}, 500ms,
                                   true, 10s, clock, mainActor);
     }
@@ -105,6 +122,7 @@ protected:
     std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
     std::shared_ptr<platform::InMemoryWorkspace> workspace = std::make_shared<platform::InMemoryWorkspace>();
     std::shared_ptr<testing::InMemoryBrowsers> browsers = std::make_shared<testing::InMemoryBrowsers>(workspace);
+    std::shared_ptr<RecordingTabSources> sources;
     std::shared_ptr<Controller> controller = makeController("https://tidewell.example/blocked-page");
 };
 
@@ -134,6 +152,21 @@ TEST_F(BrowserRedirectBlockingControllerTest, TabOnTheBlockedPageIsLeftAloneEven
                                  "read com.google.Chrome",
                                  "set com.google.Chrome " + blockedPageFor("tidewell.example"),
                              }));
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, HandsTheBrowsersTheBlockedDomainsWhenTheSetChanges) {
+    const auto navigation = [](const std::string& domain) {
+        return BlockedNavigation{domain, platform::URL::fromString(blockedPageFor(domain)).value()};
+    };
+    controller->apply({" News.Example.com", "example.com", "www.example.com", "  "});
+    controller->apply({"example.com", "news.example.com"});
+    controller->apply({});
+    controller->apply({});
+
+    EXPECT_EQ(sources->handed, (std::vector<std::vector<BlockedNavigation>>{
+                                   {navigation("example.com"), navigation("news.example.com")},
+                                   {},
+                               }));
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, PollsEveryHalfSecondWithoutRestartingTheTimer) {

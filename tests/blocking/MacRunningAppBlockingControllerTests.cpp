@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tidewell {
 namespace {
 
@@ -55,6 +57,34 @@ TEST_F(MacRunningAppBlockingControllerTest, ApplicationThatCannotBeHiddenIsLogge
                                                 "Hide failed for a blocked app; attempting termination"}}));
     EXPECT_EQ(quitting->hideRequests, 0);
     EXPECT_EQ(quitting->terminateRequests, 0);
+}
+
+TEST_F(MacRunningAppBlockingControllerTest, AnApplicationThatKeepsRunningIsLoggedOncePerBlockingPeriod) {
+    const auto stubborn = workspace->launch("com.example.stubborn");
+    stubborn->hideSucceeds = false;
+    const auto other = workspace->launch("com.example.other");
+    other->hideSucceeds = false;
+    const auto failuresLogged = [&] { return logs->entries().size(); };
+    // Both ignore the request to end, and are asked again on every pass.
+    const auto passAgain = [&](const std::function<void()>& pass) {
+        stubborn->terminated = false;
+        other->terminated = false;
+        pass();
+    };
+
+    controller->apply({blockedApp("com.example.stubborn")});
+    passAgain([&] { activateAnyApplication(); });
+    passAgain([&] { activateAnyApplication(); });
+    EXPECT_EQ(stubborn->terminateRequests, 3);
+    EXPECT_EQ(failuresLogged(), 1u);
+
+    passAgain([&] { controller->apply({blockedApp("com.example.stubborn"), blockedApp("com.example.other")}); });
+    passAgain([&] { activateAnyApplication(); });
+    EXPECT_EQ(failuresLogged(), 2u) << "another application is logged once too";
+
+    controller->apply({});
+    passAgain([&] { controller->apply({blockedApp("com.example.stubborn")}); });
+    EXPECT_EQ(failuresLogged(), 3u) << "a new blocking period logs it again";
 }
 
 TEST_F(MacRunningAppBlockingControllerTest, AnyActivationWhileBlockingHidesBlockedApplicationsAgain) {

@@ -13,7 +13,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace tidewell {
 namespace {
@@ -22,13 +27,7 @@ using ::testing::Contains;
 using testing::FakeBrowserHost;
 using ::testing::HasSubstr;
 using testing::runUntil;
-
-const BrowserAutomationTarget& target(std::string_view displayName) {
-    for (const auto& target : BrowserAutomationTarget::supportedBrowsers()) {
-        if (target.displayName == displayName) return target;
-    }
-    throw std::invalid_argument("no such browser");
-}
+using namespace std::chrono_literals;
 
 template <class Message>
 Message decoded(const std::optional<std::string>& text) {
@@ -40,17 +39,20 @@ class NativeMessagingBrowserTabControllerTest : public ::testing::Test {
 protected:
     std::filesystem::path socketPath() const { return folder.path() / BrowserBridgeServer::socketName; }
 
-    // A host for `browser` that the server has accepted.
+    // A host for `browser` that the server has accepted, past the blocked
+    // navigations every host is handed first.
     std::unique_ptr<FakeBrowserHost> connectHost(std::string browser) {
+        const auto connected = server->connections().size();
         auto host = std::make_unique<FakeBrowserHost>(socketPath());
         host->send(encodeBrowserBridgeMessage(BrowserBridgeHello{browser}));
-        EXPECT_TRUE(runUntil(mainActor, [&] { return server->connection(browser) != nullptr; }));
+        EXPECT_TRUE(runUntil(mainActor, [&] { return server->connections().size() > connected; }));
+        handed = decoded<BrowserBridgeBlockNavigations>(host->receive(mainActor));
         return host;
     }
 
     // The tab the controller reads once the host has answered its request with `tab`.
     std::expected<std::optional<platform::URL>, BrowserAutomationError> readAnsweredWith(
-        NativeMessagingBrowserTabController& controller, FakeBrowserHost& host, std::optional<BrowserBridgeTab> tab) {
+        BrowserTabControlling& controller, FakeBrowserHost& host, std::optional<BrowserBridgeTab> tab) {
         EXPECT_EQ(controller.currentTabURL(), std::nullopt);
         const auto request = decoded<BrowserBridgeGetActiveTab>(host.receive(mainActor));
         const auto answered = server->answersReceived();
@@ -59,65 +61,139 @@ protected:
         return controller.currentTabURL();
     }
 
+    std::shared_ptr<BrowserTabControlling> onlyTab() const {
+        const auto tabs = server->tabs();
+        EXPECT_EQ(tabs.size(), 1u);
+        return tabs.at(0);
+    }
+
     testing::TemporaryFolder folder;
     platform::MainActor mainActor;
     std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
     std::unique_ptr<BrowserBridgeServer> server =
         BrowserBridgeServer::listen(mainActor, folder.path(), platform::Logger("test", "BrowserBridge", logs)).value();
+    // What the last connected host was handed on connecting.
+    BrowserBridgeBlockNavigations handed;
 };
 
 TEST_F(NativeMessagingBrowserTabControllerTest, BrowserRunsWhileItsHostIsConnected) {
-    NativeMessagingBrowserTabController chromium(target("Chromium"), *server);
-    NativeMessagingBrowserTabController safari(target("Safari"), *server);
-    EXPECT_EQ(chromium.currentTabURL(), std::nullopt);
-    EXPECT_EQ(chromium.setCurrentTabURL(*platform::URL::fromString("https://example.com/")),
-              (std::expected<void, BrowserAutomationError>{}));
-    EXPECT_EQ(server->messagesSent(), 0u);
-
+    EXPECT_TRUE(server->tabs().empty());
     auto host = connectHost("chromium");
+    const auto chromium = onlyTab();
     const BrowserBridgeTab shown{7, "https://blocked.example/page"};
-    EXPECT_EQ(readAnsweredWith(chromium, *host, shown).value(), platform::URL::fromString(shown.url));
-    // Browsers without a Linux build are never running.
-    EXPECT_EQ(safari.currentTabURL(), std::nullopt);
+    EXPECT_EQ(readAnsweredWith(*chromium, *host, shown).value(), platform::URL::fromString(shown.url));
 
-    ASSERT_TRUE(chromium.setCurrentTabURL(*platform::URL::fromString("https://tidewell.example/blocked-page")));
+    ASSERT_TRUE(chromium->setCurrentTabURL(*platform::URL::fromString("https://tidewell.example/blocked-page")));
     // The read that the last take asked for goes out after the set.
     EXPECT_EQ(decoded<BrowserBridgeSetTabURL>(host->receive(mainActor)),
-              (BrowserBridgeSetTabURL{2, 7, shown.url, "https://tidewell.example/blocked-page"}));
-    EXPECT_EQ(decoded<BrowserBridgeGetActiveTab>(host->receive(mainActor)).id, 3u);
+              (BrowserBridgeSetTabURL{3, 7, shown.url, "https://tidewell.example/blocked-page"}));
+    EXPECT_EQ(decoded<BrowserBridgeGetActiveTab>(host->receive(mainActor)).id, 4u);
 
     host->disconnect();
-    EXPECT_TRUE(runUntil(mainActor, [&] { return server->connection("chromium") == nullptr; }));
-    EXPECT_EQ(chromium.currentTabURL(), std::nullopt);
-}
-
-TEST_F(NativeMessagingBrowserTabControllerTest, WindowlessBrowserGivesNoTabAndSetsNothing) {
-    NativeMessagingBrowserTabController chrome(target("Google Chrome"), *server);
-    auto host = connectHost("chrome");
-    EXPECT_EQ(readAnsweredWith(chrome, *host, std::nullopt), std::nullopt);
-    mainActor.runUntilIdle();
+    EXPECT_TRUE(runUntil(mainActor, [&] { return server->tabs().empty(); }));
+    EXPECT_EQ(chromium->currentTabURL(), std::nullopt);
     const auto sent = server->messagesSent();
-    ASSERT_TRUE(chrome.setCurrentTabURL(*platform::URL::fromString("https://example.com/")));
+    ASSERT_TRUE(chromium->setCurrentTabURL(*platform::URL::fromString("https://example.com/")));
     mainActor.runUntilIdle();
     EXPECT_EQ(server->messagesSent(), sent);
 }
 
-TEST_F(NativeMessagingBrowserTabControllerTest, ExtensionFailuresAndSilenceAreReportedOnce) {
-    NativeMessagingBrowserTabController brave(target("Brave"), *server);
-    auto host = connectHost("brave");
+TEST_F(NativeMessagingBrowserTabControllerTest, WindowlessBrowserGivesNoTabAndSetsNothing) {
+    auto host = connectHost("chrome");
+    const auto chrome = onlyTab();
+    EXPECT_EQ(readAnsweredWith(*chrome, *host, std::nullopt), std::nullopt);
+    mainActor.runUntilIdle();
+    const auto sent = server->messagesSent();
+    ASSERT_TRUE(chrome->setCurrentTabURL(*platform::URL::fromString("https://example.com/")));
+    mainActor.runUntilIdle();
+    EXPECT_EQ(server->messagesSent(), sent);
+}
 
-    EXPECT_EQ(brave.currentTabURL(), std::nullopt);
+TEST_F(NativeMessagingBrowserTabControllerTest, EveryConnectedProfileIsATabSourceOfItsOwn) {
+    auto firstChromium = connectHost("chromium");
+    auto chrome = connectHost("chrome");
+    auto secondChromium = connectHost("chromium");
+    // By browser in the supported order, then in the order the profiles connected.
+    auto tabs = server->tabs();
+    ASSERT_EQ(tabs.size(), 3u);
+    EXPECT_EQ(readAnsweredWith(*tabs[0], *chrome, BrowserBridgeTab{1, "https://chrome.example/"}).value(),
+              platform::URL::fromString("https://chrome.example/"));
+    EXPECT_EQ(readAnsweredWith(*tabs[1], *firstChromium, BrowserBridgeTab{1, "https://first.example/"}).value(),
+              platform::URL::fromString("https://first.example/"));
+    EXPECT_EQ(readAnsweredWith(*tabs[2], *secondChromium, BrowserBridgeTab{1, "https://second.example/"}).value(),
+              platform::URL::fromString("https://second.example/"));
+
+    // A profile that closes is dropped; the others stay.
+    firstChromium->disconnect();
+    EXPECT_TRUE(runUntil(mainActor, [&] { return server->tabs().size() == 2; }));
+    EXPECT_EQ(server->tabs(), (std::vector{tabs[0], tabs[2]}));
+    EXPECT_EQ(tabs[1]->currentTabURL(), std::nullopt);
+}
+
+TEST_F(NativeMessagingBrowserTabControllerTest, EveryHostIsHandedTheBlockedNavigationsInForce) {
+    auto early = connectHost("brave");
+    // Nothing blocked yet: an empty list lifts what a run that ended early left.
+    EXPECT_TRUE(handed.redirects.empty());
+    const auto blockedPage = platform::URL::fromString("https://tidewell.example/blocked-page").value();
+    const std::vector<BlockedNavigation> navigations{
+        {"a.example", platform::URL::fromString("https://tidewell.example/blocked-page?domain=a.example").value()}};
+    server->blockNavigations(blockedPage, navigations);
+    const auto sentEarly = decoded<BrowserBridgeBlockNavigations>(early->receive(mainActor));
+    const BrowserBridgeBlockNavigations expected{
+        0,
+        "https://tidewell.example/blocked-page",
+        {{"a.example", "https://tidewell.example/blocked-page?domain=a.example"}}};
+    EXPECT_EQ(sentEarly, (BrowserBridgeBlockNavigations{sentEarly.id, expected.blockedPage, expected.redirects}));
+
+    auto late = connectHost("brave");
+    EXPECT_EQ(handed, (BrowserBridgeBlockNavigations{handed.id, expected.blockedPage, expected.redirects}));
+
+    // Only the answer to the latest list counts as in force.
+    const auto connection = server->connections().front();
+    EXPECT_FALSE(connection->hasAnsweredLatestRedirects());
+    early->send(encodeBrowserBridgeMessage(BrowserBridgeNavigationsBlocked{sentEarly.id - 1}));
+    early->send(encodeBrowserBridgeMessage(BrowserBridgeNavigationsBlocked{sentEarly.id}));
+    ASSERT_TRUE(runUntil(mainActor, [&] { return server->answersReceived() == 2; }));
+    EXPECT_TRUE(connection->hasAnsweredLatestRedirects());
+}
+
+TEST_F(NativeMessagingBrowserTabControllerTest, BlockedNavigationsFitOneNativeMessage) {
+    auto host = connectHost("chromium");
+    std::vector<BlockedNavigation> navigations;
+    for (int index = 0; index < 20'000; ++index) {
+        const auto domain = fmt::format("site{}.a-rather-long-domain-name-for-a-blocklist.example", index);
+        navigations.push_back(
+            {domain,
+             platform::URL::fromString("https://tidewell.example/blocked-page?type=focus&domain=" + domain).value()});
+    }
+    server->blockNavigations(platform::URL::fromString("https://tidewell.example/blocked-page").value(), navigations);
+    const auto text = host->receive(mainActor);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), maximumNativeMessageSize);
+    const auto sent = decoded<BrowserBridgeBlockNavigations>(text);
+    // The first domains, as many as fit; the poll still catches the rest.
+    ASSERT_GT(sent.redirects.size(), 1000u);
+    EXPECT_LT(sent.redirects.size(), 5000u);
+    EXPECT_EQ(sent.redirects.back().domain, navigations[sent.redirects.size() - 1].domain);
+}
+
+TEST_F(NativeMessagingBrowserTabControllerTest, ExtensionFailuresAndSilenceAreReportedOnce) {
+    auto host = connectHost("brave");
+    const auto brave = onlyTab();
+
+    EXPECT_EQ(brave->currentTabURL(), std::nullopt);
     const auto request = decoded<BrowserBridgeGetActiveTab>(host->receive(mainActor));
     host->send(encodeBrowserBridgeMessage(BrowserBridgeFailure{request.id, "No tab with id: 7."}));
     ASSERT_TRUE(runUntil(mainActor, [&] { return server->answersReceived() == 1; }));
-    EXPECT_EQ(brave.currentTabURL(), (std::unexpected(BrowserAutomationError::browserExtension("No tab with id: 7."))));
+    EXPECT_EQ(brave->currentTabURL(),
+              (std::unexpected(BrowserAutomationError::browserExtension("No tab with id: 7."))));
 
     // The read asked for with that take is never answered.
     for (int take = 1; take < BrowserBridgeConnection::unansweredTakeLimit; ++take) {
         mainActor.runUntilIdle();
-        EXPECT_EQ(brave.currentTabURL(), std::nullopt);
+        EXPECT_EQ(brave->currentTabURL(), std::nullopt);
     }
-    EXPECT_EQ(brave.currentTabURL(),
+    EXPECT_EQ(brave->currentTabURL(),
               (std::unexpected(BrowserAutomationError::browserExtension("The browser extension did not answer."))));
 }
 
@@ -133,7 +209,30 @@ TEST_F(NativeMessagingBrowserTabControllerTest, RefusesHostsThatBreakTheProtocol
     EXPECT_THAT(logs->messages(), Contains("Refused a browser host that did not name a supported browser"));
     EXPECT_THAT(logs->messages(), Contains("Refused an unexpected message from the vivaldi host"));
     EXPECT_THAT(logs->messages(), Contains(HasSubstr("Refused a malformed message from the vivaldi host")));
-    EXPECT_NE(server->connection("vivaldi"), nullptr);
+    EXPECT_EQ(server->tabs().size(), 1u);
+}
+
+// Any process of the user can connect and say nothing, or send frames as fast as it can.
+TEST_F(NativeMessagingBrowserTabControllerTest, SilentHostsAndFloodsOfEmptyFramesStayBounded) {
+    server.reset();
+    server = BrowserBridgeServer::listen(mainActor, folder.path(), platform::Logger("test", "BrowserBridge", logs),
+                                         {.maximumHosts = 16, .maximumWaitingHosts = 4, .helloDeadline = 50ms})
+                 .value();
+    std::vector<std::unique_ptr<FakeBrowserHost>> silent;
+    for (int host = 0; host < 20; ++host) silent.push_back(std::make_unique<FakeBrowserHost>(socketPath()));
+    // The oldest make room for newer ones, and the rest are let go at the deadline.
+    for (auto& host : silent) EXPECT_EQ(host->receive(mainActor), std::nullopt);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto host = connectHost("vivaldi");
+    host->sendBytes(std::string(4 * 20'000, '\0'));  // 20,000 empty frames
+    host->send(encodeBrowserBridgeMessage(BrowserBridgeActiveTab{42, std::nullopt}));
+    ASSERT_TRUE(runUntil(mainActor, [&] {
+        return std::ranges::count(logs->messages(), "Refused an unexpected message from the vivaldi host") == 1;
+    }));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LE(logs->messages().size(), 3 + static_cast<std::size_t>(seconds.count())) << "one line a second at most";
+    EXPECT_EQ(server->tabs().size(), 1u) << "the flooding host stays connected";
 }
 
 TEST_F(NativeMessagingBrowserTabControllerTest, RefusesAProcessOfAnotherUser) {
@@ -165,7 +264,7 @@ TEST_F(NativeMessagingBrowserTabControllerTest, RefusesAProcessOfAnotherUser) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     mainActor.runUntilIdle();
-    EXPECT_EQ(server->connection("chromium"), nullptr);
+    EXPECT_TRUE(server->tabs().empty());
     EXPECT_THAT(logs->messages(), Contains("Refused a connection to the browser bridge from another user"));
 }
 

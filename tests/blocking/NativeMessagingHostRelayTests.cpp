@@ -179,7 +179,7 @@ TEST(NativeMessagingHostRelayTest, RelaysOnlyTheAppsRequestsToTheExtension) {
     EXPECT_TRUE(toExtension.empty());
     EXPECT_THAT(harness.logs->messages(), ElementsAreArray({"Refused a message of 1048577 bytes from Tidewell",
                                                             "Refused an unexpected message from Tidewell",
-                                                            "Refused a malformed message from Tidewell: <private>"}));
+                                                            "Refused a malformed message from Tidewell"}));
 }
 
 }  // namespace

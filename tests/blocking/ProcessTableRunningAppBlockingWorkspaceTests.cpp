@@ -135,13 +135,13 @@ TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEve
     writeEntry("org.gnome.Shell", shell.string());
     const std::string scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
     const auto table = std::make_shared<platform::InMemoryProcessTable>(user, self);
-    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope"});
-    table->start({11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope"});
-    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope"});
-    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope"});
-    table->start({21, 0, 1, game, "/system.slice/game.service"});
-    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope"});
-    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope"});
+    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt});
+    table->start({11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt});
+    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
+    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope", {}, std::nullopt});
+    table->start({21, 0, 1, game, "/system.slice/game.service", {}, std::nullopt});
+    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope", {}, std::nullopt});
+    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt});
     const auto workspace = makeWorkspace(table);
     const auto controller =
         MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
@@ -151,28 +151,6 @@ TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEve
 
     EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}, {11, 1}, {12, 1}}));
     EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Game"));
-}
-
-TEST(ProcessTableWorkspaceScopeTest, SystemdScopeNamesTheDesktopEntry) {
-    const std::set<std::string, std::less<>> known{"org.example.Game", "google-chrome", "firefox"};
-    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
-        {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Game-4242.scope",
-         "org.example.Game"},
-        {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Game-4242.scope", "org.example.Game"},
-        {"/app.slice/app-flatpak-org.example.Game-1234.scope", "org.example.Game"},
-        {"/app.slice/app-gnome-google\\x2dchrome-77.scope", "google-chrome"},
-        {"/app.slice/app-gnome-firefox@0f3a.service", "firefox"},
-        {"/app.slice/app-firefox.service", "firefox"},
-        {"/app.slice/app-gnome-org.unknown.App-1.scope", std::nullopt},
-        {"/user.slice/user-1000.slice/session-2.scope", std::nullopt},
-        {"/app.slice/app-gnome-org.example.Game-4242.slice", std::nullopt},
-        {"", std::nullopt},
-        {"/", std::nullopt},
-    };
-    for (const auto& [controlGroup, expected] : cases) {
-        EXPECT_EQ(ProcessTableRunningAppBlockingWorkspace::desktopIdOfControlGroup(controlGroup, known), expected)
-            << controlGroup;
-    }
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ void fuzzOneInput(std::string_view input) {
     platform::MainActor mainActor;
     const auto tab = std::make_shared<FrontTab>();
     tab->address = URL::fromString(lines.front());
-    const auto controller = Controller::create({tab}, blockedPage, quietLogger(), std::chrono::milliseconds(500), true,
-                                               std::chrono::seconds(10), clock, mainActor);
+    const auto controller =
+        Controller::create(BrowserTabSources::fixed({tab}), blockedPage, quietLogger(), std::chrono::milliseconds(500),
+                           true, std::chrono::seconds(10), clock, mainActor);
     const auto before = tab->address;
     controller->apply(entries);
     require(controller->isPolling() == !domains.empty(), "the controller polls exactly while a domain is blocked");

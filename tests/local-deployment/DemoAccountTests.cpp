@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -295,6 +296,36 @@ TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
     ASSERT_FALSE(routines.empty());
     EXPECT_FALSE(routines[0].blocklists.empty());
     EXPECT_THAT(account->completeWebOnboarding(), IsEmpty());
+}
+
+TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAfterIt) {
+    const auto blocklistsNow = [this] {
+        return read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+    };
+    const auto routinesNow = [this] {
+        return read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+    };
+    account = open();
+    std::set<std::string> setUpIds;
+    for (const auto& blocklist : blocklistsNow()) setUpIds.insert(blocklist.id);
+    for (const auto& routine : routinesNow()) setUpIds.insert(routine.id);
+
+    account = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
+    createSession();
+    EXPECT_THAT(session().blocklistIds, IsEmpty());
+    EXPECT_THAT(account->completeWebOnboarding(),
+                UnorderedElementsAre(focusSessionQuery, blocklistsQuery, routinesQuery, settingsQuery));
+
+    const auto blocklists = blocklistsNow();
+    ASSERT_FALSE(blocklists.empty());
+    EXPECT_THAT(session().blocklistIds, ElementsAre(blocklists.front().id));
+    // The app keeps application choices by blocklist, on a machine both users may share.
+    for (const auto& blocklist : blocklists) EXPECT_FALSE(setUpIds.contains(blocklist.id)) << blocklist.id;
+    for (const auto& routine : routinesNow()) {
+        EXPECT_FALSE(setUpIds.contains(routine.id)) << routine.id;
+        for (const auto& id : routine.blocklistIds)
+            EXPECT_TRUE(std::ranges::any_of(blocklists, [&](const auto& each) { return each.id == id; })) << id;
+    }
 }
 
 struct RefusalCase {

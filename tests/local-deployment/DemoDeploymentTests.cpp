@@ -1,17 +1,103 @@
 #include "DemoDeployment.h"
+#include "DemoPagesServer.h"
 #include "DemoToken.h"
 #include "account/support/FacadeFixture.h"
+#include "platform/foundation/Base64.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "support/Inbox.h"
 #include "support/TemporaryFolder.h"
+#include "support/browser/HeadlessChromium.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
 namespace tidewell::localdeployment {
 namespace {
 
+using nlohmann::json;
 using ::testing::HasSubstr;
+namespace websocket = boost::beast::websocket;
+
+// The sync protocol spoken by hand over a WebSocket, to send what the app's own
+// client never would.
+class RawSyncConnection {
+public:
+    // Throws when the deployment refuses the upgrade.
+    RawSyncConnection(std::uint16_t port, const std::map<std::string, std::string>& headers = {}) : socket_(io_) {
+        socket_.next_layer().connect({boost::asio::ip::address_v4::loopback(), port});
+        socket_.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
+            for (const auto& [name, value] : headers) request.set(name, value);
+        }));
+        socket_.handshake(headers.contains("Host") ? headers.at("Host") : "127.0.0.1:" + std::to_string(port),
+                          "/api/sync");
+    }
+
+    void send(const json& message) { socket_.write(boost::asio::buffer(message.dump())); }
+
+    // Messages until one of `type`, which is the last.
+    std::vector<json> readUntil(const std::string& type) {
+        std::vector<json> messages;
+        do {
+            boost::beast::flat_buffer buffer;
+            socket_.read(buffer);
+            messages.push_back(json::parse(boost::beast::buffers_to_string(buffer.data())));
+        } while (messages.back().value("type", "") != type);
+        return messages;
+    }
+
+private:
+    boost::asio::io_context io_;
+    websocket::stream<boost::asio::ip::tcp::socket> socket_;
+};
+
+json watchFocusSession() {
+    return {{"type", "ModifyQuerySet"},
+            {"baseVersion", 0},
+            {"newVersion", 1},
+            {"modifications",
+             {{{"type", "Add"},
+               {"queryId", 0},
+               {"udfPath", "focus_sessions:getFocusSession"},
+               {"args", {json::object()}}}}}};
+}
+
+json createFocusSession() {
+    return {{"type", "Mutation"},
+            {"requestId", 0},
+            {"udfPath", "focus_sessions:createFocusSession"},
+            {"args", {json::object()}}};
+}
+
+json signIn(const std::string& token) {
+    return {{"type", "Authenticate"}, {"baseVersion", 0}, {"tokenType", "User"}, {"value", token}};
+}
+
+bool readsRecords(const std::vector<json>& messages) {
+    return std::ranges::any_of(messages, [](const json& message) {
+        return message.value("type", "") == "Transition" && !message["modifications"].empty();
+    });
+}
+
+std::string base64url(std::string_view text) {
+    std::string encoded =
+        platform::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    while (encoded.ends_with('=')) encoded.pop_back();
+    for (char& c : encoded) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return encoded;
+}
 
 // The app's own sync client and backend facade against the demo account served
 // on loopback.
@@ -21,7 +107,7 @@ protected:
         FacadeFixture::SetUp();
         const platform::Logger logger("test", "DemoAccount", log);
         demo = DemoDeployment::start(DemoAccount::open(folder / "demo-account.json", clock, logger),
-                                     DemoAccount::startNew(clock, logger), 0);
+                                     DemoAccount::startNew(clock, logger), minter, clock, 0);
     }
 
     void TearDown() override {
@@ -42,7 +128,7 @@ protected:
         });
     }
 
-    void observeFocusSession(tidewell::testing::Inbox<std::string>& events) { observeFocusSession(events, token); }
+    void observeFocusSession(tidewell::testing::Inbox<std::string>& events) { observeFocusSession(events, setUpUser); }
 
     // Its results arrive in `events` as "set up", "needs setup" or "failure".
     void observeSetup(tidewell::testing::Inbox<std::string>& events, const AuthToken& as) {
@@ -65,7 +151,14 @@ protected:
         return event;
     }
 
-    const AuthToken newUser{DemoTokenMinter("https://demo.tidewell.test").mint(clock.now(), newDemoUser)};
+    std::shared_ptr<const DemoTokenMinter> minter = std::make_shared<DemoTokenMinter>("https://demo.tidewell.test");
+    const AuthToken setUpUser{minter->mint(clock.now())};
+    const AuthToken newUser{minter->mint(clock.now(), newDemoUser)};
+
+    std::uint16_t syncPort() const {
+        const std::string url = demo->url();
+        return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    }
     tidewell::testing::TemporaryFolder folder;
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     std::unique_ptr<DemoDeployment> demo;
@@ -79,7 +172,7 @@ TEST_F(DemoDeploymentTest, ACreatedSessionReachesEveryConnectionHoldingTheQuery)
     EXPECT_EQ(first.take(), "none");
     EXPECT_EQ(second.take(), "none");
 
-    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(token); }), "ok");
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
 
     EXPECT_EQ(nextDifferentFrom(first, "none"), "focus_session_1 idle");
     EXPECT_EQ(nextDifferentFrom(second, "none"), "focus_session_1 idle");
@@ -91,17 +184,17 @@ TEST_F(DemoDeploymentTest, ARefusedMutationReachesTheCallerAndChangesNothing) {
     EXPECT_EQ(events.take(), "none");
 
     const std::string outcome =
-        outcomeOf([&] { return facade(demo->url()).startBreakSession(token, "focus_session_9", 5); });
+        outcomeOf([&] { return facade(demo->url()).startBreakSession(setUpUser, "focus_session_9", 5); });
 
     EXPECT_THAT(outcome, HasSubstr("No focus session has the identifier \"focus_session_9\"."));
-    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(token); }), "ok");
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
     EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
 }
 
 TEST_F(DemoDeploymentTest, EachDemoUserReadsAndChangesOnlyTheirOwnAccount) {
     tidewell::testing::Inbox<std::string> setUp;
     tidewell::testing::Inbox<std::string> newcomer;
-    observeSetup(setUp, token);
+    observeSetup(setUp, setUpUser);
     observeSetup(newcomer, newUser);
     EXPECT_EQ(setUp.take(), "set up");
     EXPECT_EQ(newcomer.take(), "needs setup");
@@ -113,9 +206,98 @@ TEST_F(DemoDeploymentTest, EachDemoUserReadsAndChangesOnlyTheirOwnAccount) {
     tidewell::testing::Inbox<std::string> newcomersSession;
     tidewell::testing::Inbox<std::string> setUpSession;
     observeFocusSession(newcomersSession, newUser);
-    observeFocusSession(setUpSession, token);
+    observeFocusSession(setUpSession, setUpUser);
     EXPECT_EQ(newcomersSession.take(), "focus_session_1 idle");
     EXPECT_EQ(setUpSession.take(), "none");
+}
+
+TEST_F(DemoDeploymentTest, AMutationBeforeTheSignInWaitsForItAndRunsAsTheSignedInUser) {
+    RawSyncConnection connection(syncPort());
+    connection.send(watchFocusSession());
+    connection.send(createFocusSession());
+    EXPECT_FALSE(readsRecords(connection.readUntil("Transition"))) << "nobody is signed in yet";
+
+    connection.send(signIn(newUser.rawValue));
+    const auto answered = connection.readUntil("MutationResponse");
+    EXPECT_TRUE(readsRecords(answered));
+    EXPECT_EQ(answered.back()["success"], true);
+
+    tidewell::testing::Inbox<std::string> newcomers;
+    tidewell::testing::Inbox<std::string> setUp;
+    observeFocusSession(newcomers, newUser);
+    observeFocusSession(setUp, setUpUser);
+    EXPECT_EQ(newcomers.take(), "focus_session_1 idle");
+    EXPECT_EQ(setUp.take(), "none");
+}
+
+TEST_F(DemoDeploymentTest, TokensNotSignedByThisRunReadNothingAndChangeNothing) {
+    const std::string claims = base64url(R"({"iss":"https://demo.tidewell.test","sub":"demo-user","exp":4102444800})");
+    const std::map<std::string, std::string> tokens{
+        {"garbage", "header.payload.signature"},
+        {"unsigned", base64url(R"({"alg":"none","typ":"JWT"})") + "." + claims + "."},
+        {"forged", DemoTokenMinter("https://demo.tidewell.test").mint(clock.now())},
+        {"expired", minter->mint(clock.now() - DemoTokenMinter::lifetime - std::chrono::minutes(1))},
+        {"another user's signature",
+         [&] {
+             const std::string other = minter->mint(clock.now(), newDemoUser);
+             const std::string mine = setUpUser.rawValue;
+             return mine.substr(0, mine.rfind('.')) + other.substr(other.rfind('.'));
+         }()},
+    };
+    for (const auto& [kind, token] : tokens) {
+        RawSyncConnection connection(syncPort());
+        connection.send(watchFocusSession());
+        connection.send(createFocusSession());
+        connection.send(signIn(token));
+        const auto answered = connection.readUntil("MutationResponse");
+        EXPECT_FALSE(readsRecords(answered)) << kind;
+        EXPECT_TRUE(std::ranges::any_of(answered, [](const json& m) { return m["type"] == "AuthError"; })) << kind;
+        EXPECT_EQ(answered.back()["success"], false) << kind;
+    }
+
+    tidewell::testing::Inbox<std::string> events;
+    observeFocusSession(events);
+    EXPECT_EQ(events.take(), "none");
+}
+
+TEST_F(DemoDeploymentTest, RefusesUpgradesFromBrowserPagesAndToOtherHostNames) {
+    const std::uint16_t port = syncPort();
+    const std::map<std::string, std::map<std::string, std::string>> refused{
+        {"an origin", {{"Origin", "http://127.0.0.1:1"}}},
+        {"a null origin", {{"Origin", "null"}}},
+        {"a rebound host", {{"Host", "rebound.example:" + std::to_string(port)}}},
+        {"localhost", {{"Host", "localhost:" + std::to_string(port)}}},
+    };
+    for (const auto& [what, headers] : refused)
+        EXPECT_THROW(RawSyncConnection(port, headers), boost::system::system_error) << what;
+    EXPECT_NO_THROW(RawSyncConnection{port});
+}
+
+// A page of any site, even one on loopback, runs in the user's browser with the
+// user's reach to every local port.
+TEST_F(DemoDeploymentTest, APageServedFromAnotherLoopbackPortCannotOpenTheSyncSocket) {
+    if (!tidewell::testing::HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+    boost::asio::io_context io;
+    const auto pages = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
+                                              [](std::string_view) {});
+    tidewell::testing::HeadlessChromium browser(io);
+    const std::string syncSocket = "ws" + demo->url().substr(4) + "/api/sync";
+    json opened;
+    boost::asio::co_spawn(
+        io,
+        [&]() -> boost::asio::awaitable<void> {
+            tidewell::testing::BrowserTab tab = co_await browser.open(pages->url() + "/blocked-page");
+            opened = co_await tab.evaluate("new Promise(resolve => { const socket = new WebSocket(" +
+                                           json(syncSocket).dump() +
+                                           "); socket.onopen = () => resolve(true); socket.onerror = () => "
+                                           "resolve(false); })");
+            io.stop();
+        },
+        [](std::exception_ptr failure) {
+            if (failure) std::rethrow_exception(failure);
+        });
+    io.run();
+    EXPECT_EQ(opened, false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "DemoDay.h"
 #include "DemoPagesServer.h"
+#include "DemoToken.h"
 #include "account/AuthCallbackParser.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
@@ -9,6 +10,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -36,7 +39,7 @@ constexpr auto issuer = "https://demo-issuer.tidewell.test";
 class DemoPagesServerTest : public ::testing::Test {
 protected:
     DemoPagesServerTest() {
-        server = DemoPagesServer::start(io, 0, issuer, clock, platform::Logger("test", "DemoPages", log),
+        server = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
                                         [this](std::string_view subject) { completed.emplace_back(subject); });
         thread = std::thread([this] { io.run(); });
     }
@@ -66,6 +69,7 @@ protected:
     }
 
     platform::ManualClock clock{demoDayStart};
+    std::shared_ptr<const DemoTokenMinter> minter = std::make_shared<DemoTokenMinter>(issuer);
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     boost::asio::io_context io;
     std::unique_ptr<DemoPagesServer> server;
@@ -173,11 +177,59 @@ TEST_F(DemoPagesServerTest, TheSignInPageOffersEachDemoUserAndSignsInTheOneChose
     const auto token = AuthCallbackParser::parse(*platform::URL::fromString(callbackLink(signedIn.body())));
     ASSERT_TRUE(token.has_value());
     EXPECT_EQ(token->userInfo.subject, "new-user");
-    EXPECT_THAT(signedIn[http::field::set_cookie], HasSubstr("tidewell_demo_user=new-user"));
+    EXPECT_THAT(signedIn[http::field::set_cookie], HasSubstr("tidewell_demo_user=new-user."));
+    EXPECT_THAT(signedIn[http::field::set_cookie], HasSubstr("; HttpOnly; SameSite=Strict"));
 
     const auto unknown = request(http::verb::get, "/desktop-auth?user=someone");
     EXPECT_EQ(unknown.result(), http::status::not_found);
     EXPECT_THAT(unknown.body(), Not(HasSubstr("tidewell://")));
+}
+
+// Writes `sent` and reads until the server closes the connection.
+std::string exchange(std::uint16_t port, const std::string& sent) {
+    boost::asio::io_context clientIo;
+    boost::asio::ip::tcp::socket socket(clientIo);
+    socket.connect({boost::asio::ip::address_v4::loopback(), port});
+    boost::asio::write(socket, boost::asio::buffer(sent));
+    std::string received;
+    boost::system::error_code error;
+    boost::asio::read(socket, boost::asio::dynamic_buffer(received), error);
+    return received;
+}
+
+TEST_F(DemoPagesServerTest, ARequestNamingTwoHostsIsRefused) {
+    const std::string response =
+        exchange(server->port(), "GET /desktop-auth?user=demo-user HTTP/1.1\r\nHost: " + ownHost() +
+                                     "\r\nHost: rebound.example\r\n\r\n");
+    EXPECT_TRUE(response.starts_with("HTTP/1.1 400 Bad Request")) << response;
+    EXPECT_THAT(response, Not(HasSubstr("tidewell://")));
+}
+
+// Anyone on the machine can reach the port.
+TEST_F(DemoPagesServerTest, SilentSlowAndSurplusConnectionsAreClosed) {
+    const auto hurried = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
+                                                [](std::string_view) {}, {.requestDeadline = 50ms});
+    EXPECT_EQ(exchange(hurried->port(), ""), "");
+    EXPECT_EQ(exchange(hurried->port(), "GET /desktop-auth HTTP/1.1\r\nHo"), "");
+
+    const auto crowded = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
+                                                [](std::string_view) {}, {.maximumConnections = 4});
+    boost::asio::io_context clientIo;
+    std::vector<boost::asio::ip::tcp::socket> held;
+    for (int connection = 0; connection < 6; ++connection) {
+        held.emplace_back(clientIo).connect({boost::asio::ip::address_v4::loopback(), crowded->port()});
+    }
+    // The two oldest made room for the newest.
+    for (int oldest = 0; oldest < 2; ++oldest) {
+        char byte = 0;
+        boost::system::error_code error;
+        held[oldest].read_some(boost::asio::buffer(&byte, 1), error);
+        EXPECT_EQ(error, boost::asio::error::eof) << oldest;
+    }
+    const std::string answered =
+        exchange(crowded->port(), "GET /blocked-page HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(crowded->port()) +
+                                      "\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(answered.starts_with("HTTP/1.1 200 OK")) << answered;
 }
 
 struct OnboardingPostCase {
@@ -189,19 +241,29 @@ struct OnboardingPostCase {
 
 TEST_F(DemoPagesServerTest, OnlyTheSiteOwnFormFinishesTheSignedInUsersSetup) {
     const std::string origin = "http://" + ownHost();
+    const std::string signedIn = "tidewell_demo_user=" + minter->signCookie("new-user");
+    const std::string otherRun = "tidewell_demo_user=" + DemoTokenMinter(issuer).signCookie("new-user");
     const OnboardingPostCase cases[] = {
         {"own form",
-         {{http::field::origin, origin}, {http::field::cookie, "a=b; tidewell_demo_user=new-user"}},
+         {{http::field::origin, origin}, {http::field::cookie, "a=b; " + signedIn}},
          http::status::ok,
          {"new-user"}},
         {"another site",
-         {{http::field::origin, "http://evil.example"}, {http::field::cookie, "tidewell_demo_user=new-user"}},
+         {{http::field::origin, "http://evil.example"}, {http::field::cookie, signedIn}},
          http::status::forbidden,
          {}},
-        {"no origin", {{http::field::cookie, "tidewell_demo_user=new-user"}}, http::status::forbidden, {}},
+        {"no origin", {{http::field::cookie, signedIn}}, http::status::forbidden, {}},
         {"nobody signed in", {{http::field::origin, origin}}, http::status::forbidden, {}},
+        {"an unsigned name",
+         {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=new-user"}},
+         http::status::forbidden,
+         {}},
+        {"another run's signature",
+         {{http::field::origin, origin}, {http::field::cookie, otherRun}},
+         http::status::forbidden,
+         {}},
         {"unknown user",
-         {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=x"}},
+         {{http::field::origin, origin}, {http::field::cookie, "tidewell_demo_user=" + minter->signCookie("x")}},
          http::status::forbidden,
          {}},
     };
@@ -211,8 +273,7 @@ TEST_F(DemoPagesServerTest, OnlyTheSiteOwnFormFinishesTheSignedInUsersSetup) {
         EXPECT_EQ(response.result(), testCase.status) << testCase.description;
         EXPECT_EQ(completed, testCase.completed) << testCase.description;
     }
-    const auto page =
-        request(http::verb::get, "/onboarding", std::nullopt, {{http::field::cookie, "tidewell_demo_user=new-user"}});
+    const auto page = request(http::verb::get, "/onboarding", std::nullopt, {{http::field::cookie, signedIn}});
     EXPECT_THAT(page.body(), HasSubstr("Welcome, New User"));
     EXPECT_THAT(page.body(), HasSubstr("<form method=\"post\" action=\"/onboarding\">"));
 }

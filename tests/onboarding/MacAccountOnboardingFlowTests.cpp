@@ -141,12 +141,18 @@ TEST(MacAccountOnboardingFlowTest, SitesAreTrimmedAndExactRepeatsIgnored) {
     EXPECT_EQ(normalizedSiteURLs({" b ", "a", "", "b", "  "}), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(MacAccountOnboardingFlowTest, TheBannerPrefersTheValidationMessageOverTheSetupError) {
+TEST(MacAccountOnboardingFlowTest, TheBannerPrefersAStandingValidationMessageOverTheSetupError) {
     MacAccountOnboardingFlow flow;
-    EXPECT_EQ(flow.bannerMessage(std::nullopt), std::nullopt);
-    EXPECT_EQ(flow.bannerMessage("Host error"), "Host error");
-    flow.validationMessage = "Step error";
-    EXPECT_EQ(flow.bannerMessage("Host error"), "Step error");
+    EXPECT_EQ(flow.bannerMessage(std::nullopt, 0), std::nullopt);
+    EXPECT_EQ(flow.bannerMessage("Host error", 0), "Host error");
+    flow.step = 1;
+    EXPECT_EQ(flow.continueOnboarding(0, false), MacAccountOnboardingFlow::Continuation::stayed);
+    const std::string noApp = "Choose at least one app for this Mac to continue.";
+    EXPECT_EQ(flow.bannerMessage("Host error", 0), noApp);
+    // An app chosen afterwards puts the step right: its message goes, and comes back with the app removed.
+    EXPECT_EQ(flow.bannerMessage(std::nullopt, 1), std::nullopt);
+    EXPECT_EQ(flow.bannerMessage("Host error", 1), "Host error");
+    EXPECT_EQ(flow.bannerMessage(std::nullopt, 0), noApp);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "deployment/FakeDeployment.h"
+#include "platform/async/ConnectionBudget.h"
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +50,13 @@ public:
         virtual void record_handshake(FakeDeployment::Handshake handshake) = 0;
         virtual const std::map<std::string, std::string>& handshake_headers() const = 0;
         virtual void set_current(std::shared_ptr<DeploymentSession> session) = 0;
+        // A place for a new connection (none when connections are not
+        // limited); `evict` drops it should a newer one need the place.
+        virtual std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) = 0;
+        virtual std::optional<std::chrono::milliseconds> handshake_deadline() const = 0;
+        // The status to refuse the handshake with, if it is to be.
+        virtual std::optional<unsigned> screen(const FakeDeployment::Handshake& handshake,
+                                               platform::ConnectionBudget::Place* place) = 0;
         virtual void count_open_connection(const DeploymentSession& session, int change) = 0;
         virtual void on_client_message(const DeploymentSession& session, const std::string& text) = 0;
     };

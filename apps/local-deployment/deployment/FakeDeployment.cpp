@@ -2,6 +2,7 @@
 
 #include "deployment/DeploymentSession.h"
 #include "deployment/TestCertificateAuthority.h"
+#include "platform/async/ConnectionBudget.h"
 #include "sync/protocol/CounterText.h"
 
 #include <boost/asio/io_context.hpp>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace tidewell::test {
 
@@ -40,8 +42,12 @@ struct Connection {
     std::uint32_t asked_query_set = 0;
     std::uint32_t asked_identity = 0;
     // Whose records it reads, when the backend keeps users apart; until it
-    // authenticates, those of the user that no token names.
+    // authenticates, those of the user that no token names. A connection
+    // whose user is "" reads nothing, and its mutations wait for a sign-in
+    // until a token has been refused.
     std::optional<std::string> user;
+    std::vector<json> waiting_mutations;
+    bool token_refused = false;
     // Function path, as a test writes it, by query identifier.
     std::map<std::uint32_t, std::string> queries;
 };
@@ -132,7 +138,7 @@ public:
     void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make,
                          const std::optional<std::string>& user = std::nullopt) {
         for (auto& [session, connection] : connections_) {
-            if (user && user_of(*connection) != *user) continue;
+            if (!reads_records(*connection) || (user && user_of(*connection) != *user)) continue;
             std::vector<json> modifications;
             for (const auto& [query_id, path] : connection->queries) {
                 if (path == udf_path) modifications.push_back(make(query_id));
@@ -167,6 +173,10 @@ public:
     const std::string& user_of(Connection& connection) const {
         if (!connection.user) connection.user = backend_ && backend_->user_of_token ? backend_->user_of_token("") : "";
         return *connection.user;
+    }
+
+    bool reads_records(Connection& connection) const {
+        return !backend_ || !backend_->user_of_token || !user_of(connection).empty();
     }
 
     json query_value(Connection& connection, const std::string& udf_path) const {
@@ -225,6 +235,29 @@ public:
     void on_client_message(const DeploymentSession& session, const std::string& text) override;
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
+    std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) override {
+        return budget_ ? budget_->admit(std::move(evict)) : nullptr;
+    }
+    std::optional<std::chrono::milliseconds> handshake_deadline() const override {
+        if (!local_clients_) return std::nullopt;
+        return local_clients_->handshake_deadline;
+    }
+    std::optional<unsigned> screen(const Handshake& handshake, platform::ConnectionBudget::Place* place) override {
+        if (!local_clients_) return std::nullopt;
+        // The app's client sends no Origin; a browser page always does. A
+        // rebinding site's page names its own host.
+        const auto host = handshake.headers.find("host");
+        if (handshake.headers.contains("origin") || host == handshake.headers.end() ||
+            host->second != "127.0.0.1:" + std::to_string(port_))
+            return 403;
+        if (place && !budget_->prove(*place)) return 503;
+        return std::nullopt;
+    }
+    void admit_only_local_clients(LocalClientLimits limits) {
+        local_clients_ = limits;
+        budget_.emplace(platform::ConnectionBudget::Limits{.unproven = limits.maximum_handshaking,
+                                                           .proven = limits.maximum_connections});
+    }
     void set_current(std::shared_ptr<DeploymentSession> session) override {
         current_ = std::make_shared<Connection>();
         current_->session = std::move(session);
@@ -245,11 +278,14 @@ private:
     }
 
     void accept_next();
+    void apply_mutation(Connection& connection, const json& message);
 
     Transport transport_;
     std::string authority_pem_;
     std::uint16_t port_ = 0;
     std::optional<Refusal> refusal_;
+    std::optional<LocalClientLimits> local_clients_;
+    std::optional<platform::ConnectionBudget> budget_;
     std::map<std::string, std::string> handshake_headers_;
     std::optional<Backend> backend_;
     // One server clock for every connection, as a deployment has.
@@ -313,49 +349,77 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
             }
             const std::string path = without_module_extension(change.at("udfPath"));
             connection.queries[query_id] = path;
-            if (backend_) modifications.push_back(query_updated(query_id, query_value(connection, path)));
+            if (backend_ && reads_records(connection))
+                modifications.push_back(query_updated(query_id, query_value(connection, path)));
         }
         if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Authenticate") {
-        connection.asked_identity = message.at("baseVersion").get<std::uint32_t>() + 1;
+        const auto base_version = message.at("baseVersion").get<std::uint32_t>();
         std::vector<json> modifications;
         if (backend_ && backend_->user_of_token) {
             // Another user's queries read other records.
             const bool has_token = message.value("tokenType", "") == "User" && message.contains("value");
             connection.user = backend_->user_of_token(has_token ? message.at("value").get<std::string>() : "");
-            for (const auto& [query_id, path] : connection.queries) {
-                modifications.push_back(query_updated(query_id, query_value(connection, path)));
+            if (has_token && connection.user->empty()) {
+                connection.token_refused = true;
+                connection.session->enqueue(DeploymentSession::Text{json{
+                    {"type", "AuthError"},
+                    {"error", "The token is not valid"},
+                    {"baseVersion", base_version},
+                    {"authUpdateAttempted", true}}.dump()});
+                for (const json& waiting : std::exchange(connection.waiting_mutations, {}))
+                    apply_mutation(connection, waiting);
+                return;
+            }
+            if (reads_records(connection)) {
+                for (const auto& [query_id, path] : connection.queries) {
+                    modifications.push_back(query_updated(query_id, query_value(connection, path)));
+                }
             }
         }
+        connection.asked_identity = base_version + 1;
         if (backend_) push_transition(connection, std::move(modifications));
+        if (reads_records(connection)) {
+            for (const json& waiting : std::exchange(connection.waiting_mutations, {}))
+                apply_mutation(connection, waiting);
+        }
     } else if (type == "Mutation" && backend_ && backend_->apply_mutation) {
-        const auto request_id = message.at("requestId").get<std::uint32_t>();
-        // The wire form carries the one argument object in an array.
-        const json& args = message.at("args");
-        auto applied = backend_->apply_mutation(user_of(connection), without_module_extension(message.at("udfPath")),
-                                                args.is_array() && args.size() == 1 ? args[0] : args);
-        if (!applied) {
-            connection.session->enqueue(DeploymentSession::Text{json{
-                {"type", "MutationResponse"},
-                {"requestId", request_id},
-                {"success", false},
-                {"result", applied.error()},
-                {"logLines", json::array()}}.dump()});
+        if (!reads_records(connection) && !connection.token_refused) {
+            connection.waiting_mutations.push_back(std::move(message));
             return;
         }
-        respond(connection, request_id, std::move(applied->result), true);
-        if (backend_->user_query_value) {
-            push_user_values(user_of(connection), applied->changed_values);
-        } else {
-            for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
-        }
-        push_transition(connection);
+        apply_mutation(connection, message);
     } else if ((type == "Mutation" || type == "Action") && backend_) {
         const auto& path = message.at("udfPath").get_ref<const std::string&>();
         json result = backend_->function_result ? backend_->function_result(path, message.at("args")) : json();
         respond(connection, message.at("requestId").get<std::uint32_t>(), std::move(result), type == "Mutation");
         if (type == "Mutation") push_transition(connection);
     }
+}
+
+void FakeDeployment::Server::apply_mutation(Connection& connection, const json& message) {
+    const auto request_id = message.at("requestId").get<std::uint32_t>();
+    const auto refuse = [&](const std::string& error) {
+        connection.session->enqueue(DeploymentSession::Text{json{
+            {"type", "MutationResponse"},
+            {"requestId", request_id},
+            {"success", false},
+            {"result", error},
+            {"logLines", json::array()}}.dump()});
+    };
+    if (!reads_records(connection)) return refuse("Not signed in");
+    // The wire form carries the one argument object in an array.
+    const json& args = message.at("args");
+    auto applied = backend_->apply_mutation(user_of(connection), without_module_extension(message.at("udfPath")),
+                                            args.is_array() && args.size() == 1 ? args[0] : args);
+    if (!applied) return refuse(applied.error());
+    respond(connection, request_id, std::move(applied->result), true);
+    if (backend_->user_query_value) {
+        push_user_values(user_of(connection), applied->changed_values);
+    } else {
+        for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
+    }
+    push_transition(connection);
 }
 
 FakeDeployment::FakeDeployment(std::unique_ptr<Server> server) : server_(std::move(server)) {}
@@ -472,6 +536,10 @@ std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json
 
 void FakeDeployment::set_query_value(const std::string& udf_path, json value) {
     server_->on_server([&] { server_->set_query_value(udf_path, std::move(value)); });
+}
+
+void FakeDeployment::admit_only_local_clients(LocalClientLimits limits) {
+    server_->on_server([&] { server_->admit_only_local_clients(limits); });
 }
 
 void FakeDeployment::send_heartbeats(std::chrono::milliseconds interval) {

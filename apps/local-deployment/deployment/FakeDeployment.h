@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -48,10 +49,12 @@ public:
             apply_mutation{};
 
         // A backend that keeps each user's records apart names the user of
-        // the token a connection authenticates with ("" for none, which also
-        // names the user of a connection not yet authenticated); the
-        // connection then reads `user_query_value` as that user, and a
-        // mutation's changes reach only that user's connections.
+        // the token a connection authenticates with ("" for none or for a
+        // token it refuses); the connection then reads `user_query_value` as
+        // that user, and a mutation's changes reach only that user's
+        // connections. A connection without a user reads nothing: its queries
+        // get no value and its mutations wait until it signs in; a refused
+        // token is answered with an AuthError, and mutations then fail.
         std::function<std::string(const std::string& token)> user_of_token{};
         std::function<nlohmann::json(const std::string& user, const std::string& udf_path)> user_query_value{};
     };
@@ -105,6 +108,18 @@ public:
     void drop_connection();
     // Answers the next `count` handshakes with this status and body.
     void refuse_handshakes(unsigned status, std::string body, unsigned count = 1);
+    // What a local deployment lets in, since anyone on the machine can reach
+    // its port.
+    struct LocalClientLimits {
+        // Connections yet to finish their handshake; the oldest makes room.
+        std::size_t maximum_handshaking = 8;
+        std::size_t maximum_connections = 64;
+        std::chrono::milliseconds handshake_deadline = std::chrono::seconds(5);
+    };
+    // From now on refuses an upgrade that carries an Origin (a browser page's)
+    // or names another host than 127.0.0.1:<port>, and keeps to `limits`.
+    void admit_only_local_clients(LocalClientLimits limits);
+    void admit_only_local_clients() { admit_only_local_clients(LocalClientLimits{}); }
     // Extra headers of every accepted handshake's response.
     void set_handshake_headers(std::map<std::string, std::string> headers);
     // Answers every query-set change, authentication, mutation and action as

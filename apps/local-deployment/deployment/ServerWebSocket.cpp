@@ -84,6 +84,16 @@ void ServerWebSocket<Transport>::drop() {
     beast::get_lowest_layer(stream_).close();
 }
 
+template <typename Transport>
+void ServerWebSocket<Transport>::expire_after(std::chrono::milliseconds deadline) {
+    beast::get_lowest_layer(stream_).expires_after(deadline);
+}
+
+template <typename Transport>
+void ServerWebSocket<Transport>::expire_never() {
+    beast::get_lowest_layer(stream_).expires_never();
+}
+
 template class ServerWebSocket<PlainTransport>;
 template class ServerWebSocket<TlsTransport>;
 

@@ -13,6 +13,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,9 @@ public:
     boost::asio::awaitable<Error> close(const boost::beast::websocket::close_reason& reason);
     // Closes the socket without a closing handshake.
     void drop();
+    // Drops the connection should the operations until `expire_never` take longer.
+    void expire_after(std::chrono::milliseconds deadline);
+    void expire_never();
 
 private:
     boost::beast::websocket::stream<Transport> stream_;

@@ -41,17 +41,27 @@ public:
 
     asio::awaitable<void> run() {
         auto self = this->shared_from_this();
+        const auto place = host_.admit([weak = this->weak_from_this()] {
+            if (const auto session = weak.lock()) session->socket_.drop();
+        });
+        if (const auto deadline = host_.handshake_deadline()) socket_.expire_after(*deadline);
         if (co_await socket_.handshake_tls()) co_return;  // a client that refused our certificate
         beast::flat_buffer buffer;
         typename ServerWebSocket<Transport>::Request request;
         if (co_await socket_.read_request(buffer, request)) co_return;
+        socket_.expire_never();
         FakeDeployment::Handshake handshake{std::string(request.target()), {}};
         for (const auto& field : request) {
             std::string name(field.name_string());
             std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
             handshake.headers[name] = std::string(field.value());
         }
-        if (auto refusal = host_.take_refusal()) {
+        // Which of two Host headers counts is up to the reader: two name no host.
+        if (request.count(http::field::host) > 1) handshake.headers.erase("host");
+        auto refusal = host_.take_refusal();
+        if (const auto status = refusal ? std::nullopt : host_.screen(handshake, place.get()))
+            refusal = std::pair<unsigned, std::string>{*status, "Refused"};
+        if (refusal) {
             host_.record_handshake(std::move(handshake));
             typename ServerWebSocket<Transport>::Response response{static_cast<http::status>(refusal->first),
                                                                    request.version()};

@@ -5,7 +5,7 @@
 namespace tidewell::platform {
 
 bool InMemoryProcessTable::isRunning(const RunningProcess& process) const {
-    return std::ranges::find(processes_, process) != processes_.end();
+    return std::ranges::any_of(processes_, [&](const auto& running) { return *running == process; });
 }
 
 bool InMemoryProcessTable::terminate(const RunningProcess& process) {

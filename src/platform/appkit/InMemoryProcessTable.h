@@ -12,9 +12,9 @@ class InMemoryProcessTable final : public ProcessTable {
 public:
     InMemoryProcessTable(uid_t user, pid_t self) : user_(user), self_(self) {}
 
-    void start(RunningProcess process) { processes_.push_back(std::move(process)); }
+    void start(RunningProcess process) { processes_.push_back(std::make_shared<RunningProcess>(std::move(process))); }
 
-    std::vector<RunningProcess> processes() const override { return processes_; }
+    std::vector<std::shared_ptr<const RunningProcess>> processes() override { return processes_; }
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 
@@ -27,7 +27,7 @@ public:
 private:
     const uid_t user_;
     const pid_t self_;
-    std::vector<RunningProcess> processes_;
+    std::vector<std::shared_ptr<const RunningProcess>> processes_;
 };
 
 }  // namespace tidewell::platform

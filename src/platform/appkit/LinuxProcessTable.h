@@ -2,23 +2,57 @@
 
 #include "platform/appkit/ProcessTable.h"
 
+#include <dirent.h>
+
 #include <optional>
+#include <unordered_map>
 
 namespace tidewell::platform {
 
-// The process table of /proc.
+// The process table of /proc (or of a tree laid out like it). A process is
+// read when it first appears and once more at the next call, since a launcher
+// moves a process into its scope and a wrapper script execs its program just
+// after it starts; from then on only the listing of /proc is read. A process
+// is known by its id and its entry in that listing: a later process given the
+// same id gets a new entry, so it is read afresh.
 class LinuxProcessTable final : public ProcessTable {
 public:
-    std::vector<RunningProcess> processes() const override;
+    explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc");
+    ~LinuxProcessTable() override;
+    LinuxProcessTable(const LinuxProcessTable&) = delete;
+    LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
+
+    std::vector<std::shared_ptr<const RunningProcess>> processes() override;
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 
-    uid_t currentUser() const override;
-    pid_t currentProcess() const override;
+    uid_t currentUser() const override { return user_; }
+    pid_t currentProcess() const override { return self_; }
 
 private:
+    struct Known {
+        ino_t entry = 0;
+        std::uint64_t scan = 0;
+        bool settled = false;
+        std::shared_ptr<const RunningProcess> process;
+    };
+    struct Owner {
+        uid_t user = 0;
+        std::uint64_t startTime = 0;
+    };
+
     // Nothing when the process has gone or cannot be read.
-    static std::optional<RunningProcess> read(pid_t pid);
+    std::optional<RunningProcess> read(pid_t pid) const;
+    std::optional<Owner> owner(pid_t pid) const;
+    std::optional<std::string> readFile(pid_t pid, const char* name) const;
+
+    const std::filesystem::path procFolder_;
+    const uid_t user_;
+    const pid_t self_;
+    int folder_ = -1;
+    DIR* listing_ = nullptr;
+    std::unordered_map<pid_t, Known> known_;
+    std::uint64_t scan_ = 0;
 };
 
 }  // namespace tidewell::platform

@@ -106,6 +106,11 @@ std::expected<PageMessage, std::string> decodeInteraction(const json& object) {
             if (value != object.end()) return wrong("a value this action does not take");
             break;
     }
+    if (const auto edit = object.find("edit"); edit != object.end()) {
+        const bool typed = interaction.action == PageAction::type || interaction.action == PageAction::submit;
+        if (!typed || !edit->is_number_unsigned()) return wrong("an edit number where none belongs");
+        interaction.edit = edit->get<std::uint64_t>();
+    }
     return interaction;
 }
 
@@ -123,11 +128,30 @@ std::expected<PageMessage, std::string> decodePageMessage(std::string_view messa
     return wrong("an unknown message type");
 }
 
-std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head) {
-    json message{{"type", "body"}, {"version", version}, {"html", html}, {"dark", dark}};
+namespace {
+
+std::string encodeShown(json message, std::uint64_t version, bool dark, const PageHead& head, std::uint64_t edit) {
+    message["type"] = "body";
+    message["version"] = version;
+    message["dark"] = dark;
+    if (edit != 0) message["edit"] = edit;
     if (!head.title.empty()) message["title"] = head.title;
     if (!head.icon.empty()) message["icon"] = head.icon;
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head,
+                           std::uint64_t edit) {
+    return encodeShown(json{{"html", html}}, version, dark, head, edit);
+}
+
+std::string encodePageSubtrees(std::uint64_t version, const std::vector<PageSubtree>& subtrees, bool dark,
+                               const PageHead& head, std::uint64_t edit) {
+    json changed = json::array();
+    for (const auto& subtree : subtrees) changed.push_back(json{{"path", subtree.path}, {"html", subtree.html}});
+    return encodeShown(json{{"subtrees", std::move(changed)}}, version, dark, head, edit);
 }
 
 std::string encodePageClipboard(std::string_view text) {

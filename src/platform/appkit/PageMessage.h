@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tidewell::platform {
 
@@ -25,12 +26,15 @@ enum class PageAction { press, pressDown, release, toggle, expand, type, submit,
 
 // An interaction with one interactive node, named by its stable id, as the
 // page showed it at `version`. Toggles and disclosures carry the value to set,
-// so a repeated click cannot flip them out of step with the page.
+// so a repeated click cannot flip them out of step with the page. Typing and
+// submitting carry the page's number for the edit, which the program hands
+// back so the page knows which of its edits a body already reflects.
 struct PageInteraction {
     std::string node;
     std::uint64_t version = 0;
     PageAction action = PageAction::press;
     std::variant<std::monostate, bool, std::string, int> value;
+    std::uint64_t edit = 0;
 
     bool operator==(const PageInteraction&) const = default;
 };
@@ -50,8 +54,24 @@ struct PageHead {
     bool operator==(const PageHead&) const = default;
 };
 
-// What the program tells a page: the body to show, rendered at `version`.
-std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head = {});
+// What the program tells a page: the body to show, rendered at `version`,
+// after every edit up to `edit` the page sent.
+std::string encodePageBody(std::uint64_t version, std::string_view html, bool dark, const PageHead& head = {},
+                           std::uint64_t edit = 0);
+
+// One element of a page body to put in place of the element with the same
+// path; an empty path stands for the whole body.
+struct PageSubtree {
+    std::string path;
+    std::string html;
+
+    bool operator==(const PageSubtree&) const = default;
+};
+
+// What the program tells a page: the render `version` is what the page shows
+// with these subtrees put in place, after every edit up to `edit` the page sent.
+std::string encodePageSubtrees(std::uint64_t version, const std::vector<PageSubtree>& subtrees, bool dark,
+                               const PageHead& head = {}, std::uint64_t edit = 0);
 // What the program tells a page: put this text on the browser's clipboard.
 std::string encodePageClipboard(std::string_view text);
 

@@ -13,7 +13,15 @@ constexpr std::string_view bodySync = R"js(
   let socket = null;
   let version = 0;
   let reconnectDelay = 250;
-  let submittedField = null;
+  // The page owns a text field's text while it has focus. Every edit carries a
+  // rising number and a body says up to which one the program had taken when
+  // it rendered: a render that has not seen a field's latest edit never
+  // replaces its text, and a focused field takes the program's text only as
+  // the answer to its submit. Numbers start at the clock, so they keep rising
+  // across reloads and across pages of the same window.
+  let lastEdit = Date.now() * 1000;
+  let takenEdit = 0;
+  const fields = new WeakMap();
 
   const send = (message) => {
     if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
@@ -25,9 +33,10 @@ constexpr std::string_view bodySync = R"js(
       dark: darkQuery.matches,
       reduceMotion: motionQuery.matches,
     });
-  const interact = (node, action, value) => {
+  const interact = (node, action, value, edit) => {
     const message = {type: 'interaction', node, version, action};
     if (value !== undefined) message.value = value;
+    if (edit !== undefined) message.edit = edit;
     send(message);
   };
 
@@ -41,18 +50,64 @@ constexpr std::string_view bodySync = R"js(
       if (current.getAttribute(name) !== value) current.setAttribute(name, value);
   };
 
-  // Attributes set what a control starts with; what it shows is its properties.
-  const syncProperties = (current, next) => {
-    if (isTextField(current)) {
-      const value = next.getAttribute('value') ?? '';
-      // A focused field keeps what the person is typing, unless the program
-      // changes it after a submit (clearing it, say).
-      const keepsTyping = current === document.activeElement && submittedField !== current;
-      if (!keepsTyping && current.value !== value) {
-        current.value = value;
-        if (submittedField === current) submittedField = null;
+  const fieldState = (field) => {
+    if (!fields.has(field)) fields.set(field, {edit: 0, submitted: 0, held: []});
+    return fields.get(field);
+  };
+  const sendEdit = (field, action) => {
+    const state = fieldState(field);
+    state.edit = ++lastEdit;
+    interact(field.dataset.node, action, action === 'type' ? field.value : undefined, state.edit);
+    return state.edit;
+  };
+  const submit = (field) => {
+    fieldState(field).submitted = sendEdit(field, 'submit');
+  };
+
+  // Keys typed while a submit is unanswered, played into the text the program answered with.
+  const replayHeld = (field) => {
+    const state = fieldState(field);
+    let typed = false;
+    while (state.held.length > 0 && !state.submitted) {
+      const key = state.held.shift();
+      if (key === 'Enter') {
+        if (typed) sendEdit(field, 'type');
+        typed = false;
+        submit(field);
+        continue;
       }
-    } else if (current instanceof HTMLInputElement) {
+      if (key === 'SelectAll') {
+        field.select();
+        continue;
+      }
+      let start = field.selectionStart;
+      if (key === 'Backspace' && start === field.selectionEnd) start = Math.max(0, start - 1);
+      field.setRangeText(key === 'Backspace' ? '' : key, start, field.selectionEnd, 'end');
+      typed = true;
+    }
+    if (typed) sendEdit(field, 'type');
+  };
+
+  const reconcileFields = () => {
+    for (const field of document.querySelectorAll('input[type="text"][data-node]')) {
+      const state = fields.get(field);
+      if (state && state.edit > takenEdit) continue;
+      const answersSubmit = state !== undefined && state.submitted > 0;
+      if (state && field === document.activeElement && !answersSubmit) continue;
+      const rendered = field.getAttribute('value') ?? '';
+      if (field.value !== rendered) field.value = rendered;
+      if (answersSubmit) {
+        state.submitted = 0;
+        replayHeld(field);
+      }
+    }
+  };
+
+  // Attributes set what a control starts with; what it shows is its properties.
+  // A text field's text is settled once the whole body is in place.
+  const syncProperties = (current, next) => {
+    if (isTextField(current)) return;
+    if (current instanceof HTMLInputElement) {
       current.checked = next.hasAttribute('checked');
     } else if (current instanceof HTMLSelectElement) {
       const selected = Array.from(current.options).findIndex((option) => option.hasAttribute('selected'));
@@ -122,6 +177,34 @@ constexpr std::string_view bodySync = R"js(
     }
   };
 
+  // An alert or sheet presented in the popover covers the popover, as it would
+  // a native one, not the whole page; a page without a popover is its window.
+  const placeModals = () => {
+    const panel = document.getElementById('tw-popover');
+    if (panel !== watchedPanel) {
+      if (watchedPanel) panelWatch.unobserve(watchedPanel);
+      if (panel) panelWatch.observe(panel);
+      watchedPanel = panel;
+    }
+    const box = panel?.getBoundingClientRect();
+    for (const modal of document.querySelectorAll('.tw-modal')) {
+      const inPanel = box !== undefined && box.height > 0;
+      modal.classList.toggle('tw-in-panel', inPanel);
+      if (!inPanel) {
+        modal.removeAttribute('style');
+        continue;
+      }
+      Object.assign(modal.style, {
+        left: `${box.left + scrollX}px`,
+        top: `${box.top + scrollY}px`,
+        width: `${box.width}px`,
+        height: `${box.height}px`,
+      });
+    }
+  };
+  const panelWatch = new ResizeObserver(placeModals);
+  let watchedPanel = null;
+
   const showIcon = (address) => {
     let icon = document.querySelector('link[rel="icon"]');
     if (!icon) {
@@ -132,14 +215,35 @@ constexpr std::string_view bodySync = R"js(
     if (icon.getAttribute('href') !== address) icon.setAttribute('href', address);
   };
 
-  const show = (message) => {
+  const parsed = (html) => {
     const template = document.createElement('template');
-    template.innerHTML = message.html;
-    morphChildren(document.body, template.content);
+    template.innerHTML = html;
+    return template.content;
+  };
+
+  // Puts each changed subtree in place of the element with its path; answers
+  // whether every one had its place.
+  const patch = (subtrees) =>
+    subtrees.every(({path, html}) => {
+      const current = document.querySelector(`[data-path="${CSS.escape(path)}"]`);
+      const next = parsed(html).firstElementChild;
+      if (!current || !next) return false;
+      if (current.nodeName === next.nodeName) morph(current, next);
+      else current.replaceWith(next);
+      return true;
+    });
+
+  const show = (message) => {
+    if (!message.subtrees) morphChildren(document.body, parsed(message.html));
+    // A page out of step with the program connects again, which sends the whole body.
+    else if (!patch(message.subtrees)) return socket?.close();
     document.documentElement.style.colorScheme = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);
     version = message.version;
+    if (message.edit !== undefined) takenEdit = message.edit;
+    reconcileFields();
+    placeModals();
     if (message.title !== undefined && document.title !== message.title) document.title = message.title;
     if (message.icon !== undefined) showIcon(message.icon);
     fitBody();
@@ -209,17 +313,30 @@ constexpr std::string_view bodySync = R"js(
   });
 
   document.addEventListener('input', (event) => {
-    if (!isTextField(event.target) || !event.target.dataset.node) return;
-    if (submittedField === event.target) submittedField = null;
-    interact(event.target.dataset.node, 'type', event.target.value);
+    const field = event.target;
+    if (!isTextField(field) || !field.dataset.node) return;
+    // Text put in while a submit is unanswered goes with the held keys' replay.
+    if (!fieldState(field).submitted) sendEdit(field, 'type');
   });
 
   document.addEventListener('keydown', (event) => {
     const target = event.target;
-    if (isTextField(target) && target.dataset.node && event.key === 'Enter') {
-      submittedField = target;
-      interact(target.dataset.node, 'submit');
-      return;
+    if (isTextField(target) && target.dataset.node) {
+      const command = event.ctrlKey || event.metaKey;
+      const printable = event.key.length === 1 && !command && !event.altKey;
+      const selectsAll = command && event.key.toLowerCase() === 'a';
+      const held = printable || selectsAll || event.key === 'Enter' || event.key === 'Backspace';
+      // Until the program answers a submit (clearing the field, say), what the
+      // field holds is unknown: the keys wait, as they would behind a native field's action.
+      if (fieldState(target).submitted && held && !event.isComposing) {
+        event.preventDefault();
+        fieldState(target).held.push(selectsAll ? 'SelectAll' : event.key);
+        return;
+      }
+      if (event.key === 'Enter') {
+        submit(target);
+        return;
+      }
     }
     if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
     const typing = isTextField(target) || target instanceof HTMLSelectElement;

@@ -1,10 +1,13 @@
 #include "platform/appkit/PageServer.h"
 
+#include "platform/appkit/PageBodyTree.h"
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
+#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/OwnedFile.h"
+#include "platform/logging/RefusalLog.h"
 #include "platform/ui/HtmlPage.h"
 
 #include <fmt/format.h>
@@ -73,19 +76,36 @@ std::string messagePage(std::string_view title, std::string_view text) {
 
 class PageConnection;
 
+// A body as sent to a window's pages, its elements found once for all of them.
+struct SentBody {
+    std::uint64_t version = 0;
+    bool dark = false;
+    PageHead head;
+    std::uint64_t edit = 0;
+    PageBodyTree tree;
+
+    // A new version alone is no news: the pages would show the same.
+    bool looksLike(const PageBody& body) const {
+        return tree.html() == body.html && dark == body.dark && head == body.head && edit == body.edit;
+    }
+};
+
 class PageServer::State final : public std::enable_shared_from_this<PageServer::State> {
 public:
     struct Window {
         std::shared_ptr<ServedWindow> window;
         std::set<PageConnection*> pages;
-        std::optional<PageBody> lastSent;  // what the pages show; its version does not count
+        std::shared_ptr<const SentBody> lastSent;
+        std::size_t opened = 0;
     };
 
     State(MainActor& actor, Logger serverLogger, Limits serverLimits)
         : mainActor(actor),
           logger(std::move(serverLogger)),
           limits(serverLimits),
-          acceptor(actor.context()) {}
+          acceptor(actor.context()),
+          budget({.unproven = serverLimits.maximumUnprovenConnections, .proven = serverLimits.maximumConnections}),
+          refusals(logger) {}
 
     void listen() {
         const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
@@ -108,15 +128,19 @@ public:
     Response respond(const Request& request);
     Response refusal(http::status status, std::string_view title, std::string_view text) const;
     std::optional<std::string> refuseUpgrade(const Request& request, std::string& windowName) const;
+    bool showsSecret(const Request& request) const { return afterSecret(request.target()).has_value(); }
 
     MainActor& mainActor;
     Logger logger;
     Limits limits;
     PageSecret secret = PageSecret::generate();
     tcp::acceptor acceptor;
+    ConnectionBudget budget;
+    RefusalLog refusals;
     std::uint16_t port = 0;
     std::string host;
     std::string origin;
+    std::string icon;
     std::map<std::string, Window, std::less<>> windows;
     std::set<std::shared_ptr<PageConnection>> connections;
     // The page whose message is being handled, while it is.
@@ -141,17 +165,21 @@ class PageConnection final : public std::enable_shared_from_this<PageConnection>
 public:
     PageConnection(std::shared_ptr<PageServer::State> server, tcp::socket socket)
         : server_(std::move(server)),
-          http_(std::move(socket)) {}
+          http_(std::move(socket)),
+          place_(server_->budget.admit([this] { close(); })) {}
 
     static asio::awaitable<void> run(std::shared_ptr<PageConnection> self) {
         co_await self->serveRequests();
         self->server_->connections.erase(self);
     }
 
-    // Sends the latest body; one still waiting to be written is replaced, as only the latest matters.
-    void send(std::string message) {
-        pending_ = std::move(message);
-        startWriting();
+    // Brings the page to `body`: a new page gets it whole, one that has a body
+    // (or will once its earlier writes are done) only the subtrees that
+    // changed. One still waiting to be written is replaced, as only the latest matters.
+    void show(std::shared_ptr<const SentBody> body) {
+        pending_ = changeTo(*body);
+        pendingBody_ = pending_ ? std::move(body) : nullptr;
+        if (pending_) startWriting();
     }
 
     // Sends a message that must arrive however many bodies follow it.
@@ -177,22 +205,37 @@ private:
             http::request_parser<http::empty_body> parser;
             parser.header_limit(maximumHeaderSize);
             parser.body_limit(0);
-            http_.expires_after(requestTimeout);
+            http_.expires_after(proven_ ? std::chrono::duration_cast<std::chrono::milliseconds>(requestTimeout)
+                                        : server_->limits.firstRequestDeadline);
             const auto [readError, read] = co_await http::async_read(http_, buffer, parser, useTuple);
             if (readError) {
                 if (readError != http::error::end_of_stream && readError != asio::error::operation_aborted &&
                     readError != beast::error::timeout)
-                    server_->logger.info("Refused a malformed page request: {}", Public{readError.message()});
+                    server_->refusals.refused("a malformed page request");
                 co_return;
             }
             const Request& request = parser.get();
+            // Which of two Host headers counts is up to the reader; refuse rather than guess.
+            if (request.count(http::field::host) > 1) {
+                server_->refusals.refused("a page request with two Host headers");
+                co_await writeRefusal(http::status::bad_request, "Bad request", "Tidewell could not read it.");
+                co_return;
+            }
+            if (!proven_ && server_->showsSecret(request)) {
+                proven_ = server_->budget.prove(*place_);
+                if (!proven_) {
+                    server_->refusals.refused("a page connection: too many are open");
+                    co_await writeRefusal(http::status::service_unavailable, "Too many connections",
+                                          "Tidewell has too many pages open. Close one and try again.");
+                    co_return;
+                }
+            }
             if (websocket::is_upgrade(request)) {
                 std::string windowName;
                 if (const auto refusal = server_->refuseUpgrade(request, windowName)) {
-                    server_->logger.error("Refused a page connection: {}", Public{*refusal});
-                    Response response = server_->refusal(http::status::forbidden, "Refused",
-                                                         "This connection was refused. Open Tidewell again.");
-                    co_await http::async_write(http_, response, useTuple);
+                    server_->refusals.refused("a page connection: " + *refusal);
+                    co_await writeRefusal(http::status::forbidden, "Refused",
+                                          "This connection was refused. Open Tidewell again.");
                     co_return;
                 }
                 co_await servePage(std::move(windowName), request, std::move(buffer));
@@ -238,6 +281,17 @@ private:
         server_->pageClosed(windowName, *this);
     }
 
+    std::optional<std::string> changeTo(const SentBody& body) const {
+        if (!shown_) return encodePageBody(body.version, body.tree.html(), body.dark, body.head, body.edit);
+        const std::vector<PageSubtree> changes = body.tree.changesFrom(shown_->tree);
+        // A page that has not heard its latest edit was taken still needs to, even with nothing else new.
+        if (changes.empty() && body.dark == shown_->dark && body.head == shown_->head && body.edit == shown_->edit)
+            return std::nullopt;
+        if (changes.size() == 1 && changes.front().path.empty())
+            return encodePageBody(body.version, body.tree.html(), body.dark, body.head, body.edit);
+        return encodePageSubtrees(body.version, changes, body.dark, body.head, body.edit);
+    }
+
     void startWriting() {
         if (writing_ || !socket_) return;
         writing_ = true;
@@ -252,6 +306,7 @@ private:
         } else if (pending_) {
             message = std::move(pending_);
             pending_.reset();
+            shown_ = std::move(pendingBody_);
         }
         return message;
     }
@@ -268,10 +323,21 @@ private:
         self->writing_ = false;
     }
 
+    asio::awaitable<void> writeRefusal(http::status status, std::string_view title, std::string_view text) {
+        Response response = server_->refusal(status, title, text);
+        response.keep_alive(false);
+        co_await http::async_write(http_, response, useTuple);
+    }
+
     std::shared_ptr<PageServer::State> server_;
     beast::tcp_stream http_;
+    std::unique_ptr<ConnectionBudget::Place> place_;
+    bool proven_ = false;
     std::optional<websocket::stream<beast::tcp_stream>> socket_;
     std::optional<std::string> pending_;
+    std::shared_ptr<const SentBody> pendingBody_;
+    // What the page shows once the messages handed to the socket have arrived.
+    std::shared_ptr<const SentBody> shown_;
     std::deque<std::string> queued_;
     bool writing_ = false;
 };
@@ -282,10 +348,6 @@ asio::awaitable<void> PageServer::State::accept(std::shared_ptr<State> self) {
         if (error) {
             if (error == asio::error::operation_aborted || self->stopped) co_return;
             self->logger.error("The page server could not accept a connection: {}", Public{error.message()});
-            continue;
-        }
-        if (self->connections.size() >= self->limits.maximumConnections) {
-            self->logger.error("Refused a page connection: too many are open");
             continue;
         }
         auto connection = std::make_shared<PageConnection>(self, std::move(socket));
@@ -305,26 +367,32 @@ void PageServer::State::stop() {
     for (const auto& file : bootstrapFiles) std::filesystem::remove(file, ignored);
 }
 
+namespace {
+
+std::shared_ptr<const SentBody> sent(PageBody body) {
+    return std::make_shared<const SentBody>(
+        SentBody{body.version, body.dark, std::move(body.head), body.edit, PageBodyTree(std::move(body.html))});
+}
+
+}  // namespace
+
 void PageServer::State::windowChanged(const std::string& name) {
     const auto found = windows.find(name);
     if (found == windows.end() || found->second.pages.empty()) return;
     Window& window = found->second;
     PageBody body = window.window->body();
-    // A new version alone is no news: the pages would show the same.
-    if (window.lastSent && window.lastSent->html == body.html && window.lastSent->dark == body.dark &&
-        window.lastSent->head == body.head)
-        return;
-    const std::string message = encodePageBody(body.version, body.html, body.dark, body.head);
-    window.lastSent = std::move(body);
-    for (PageConnection* page : window.pages) page->send(message);
+    if (window.lastSent && window.lastSent->looksLike(body)) return;
+    window.lastSent = sent(std::move(body));
+    for (PageConnection* page : window.pages) page->show(window.lastSent);
 }
 
 void PageServer::State::pageOpened(const std::string& name, PageConnection& page) {
     Window& window = windows.at(name);
     window.pages.insert(&page);
+    ++window.opened;
     PageBody body = window.window->body();
-    page.send(encodePageBody(body.version, body.html, body.dark, body.head));
-    window.lastSent = std::move(body);
+    if (!window.lastSent || !window.lastSent->looksLike(body)) window.lastSent = sent(std::move(body));
+    page.show(window.lastSent);
 }
 
 void PageServer::State::pageClosed(const std::string& name, PageConnection& page) {
@@ -455,11 +523,13 @@ Response PageServer::State::respond(const Request& request) {
     }
     std::string_view target = request.target();
     target = target.substr(0, target.find('?'));
-    // Browsers ask for this on their own; it says nothing about a stale page.
-    if (target == "/favicon.ico") return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
+    // Browsers ask for this on their own, without the secret; it shows nothing private.
+    if (target == "/favicon.ico")
+        return icon.empty() ? refusal(http::status::not_found, "Not found", "Tidewell has no such page.")
+                            : page(http::status::ok, "image/svg+xml", icon, true);
     const auto path = afterSecret(target);
     if (!path) {
-        logger.info("Refused a page request with a wrong or missing secret");
+        refusals.refused("a page request with a wrong or missing secret");
         return refusal(http::status::forbidden, "This Tidewell page has expired",
                        "Open Tidewell again to get a new window.");
     }
@@ -487,7 +557,11 @@ void PageServer::serve(std::string name, std::shared_ptr<ServedWindow> window) {
     window->onChange = [weakState = std::weak_ptr(state_), name] {
         if (const auto state = weakState.lock(); state && !state->stopped) state->windowChanged(name);
     };
-    state_->windows[name] = State::Window{std::move(window), {}, {}};
+    state_->windows[name] = State::Window{std::move(window), {}, {}, 0};
+}
+
+void PageServer::setIcon(std::string svg) {
+    state_->icon = std::move(svg);
 }
 
 std::uint16_t PageServer::port() const {
@@ -515,6 +589,11 @@ std::expected<std::filesystem::path, StorageError> PageServer::writeBootstrapFil
 
 bool PageServer::copyToClipboardOfActingPage(std::string_view text) {
     return state_->copyToClipboardOfActingPage(text);
+}
+
+std::size_t PageServer::pagesOpened(std::string_view name) const {
+    const auto found = state_->windows.find(name);
+    return found == state_->windows.end() ? 0 : found->second.opened;
 }
 
 std::size_t PageServer::connectionCount(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include "platform/foundation/StorageError.h"
 #include "platform/logging/Logger.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -30,7 +31,14 @@ class PageServer final {
 public:
     struct Limits {
         std::size_t maximumMessageSize = 64 * 1024;
+        // Connections that have shown the secret.
         std::size_t maximumConnections = 32;
+        // Connections yet to show it: the oldest makes room for a newcomer,
+        // so idle ones cannot take the places of the pages.
+        std::size_t maximumUnprovenConnections = 8;
+        // For a connection's first complete request, and every request of one
+        // that has not shown the secret.
+        std::chrono::milliseconds firstRequestDeadline = std::chrono::seconds(5);
     };
 
     // Listens on a free port of 127.0.0.1; throws when no port can be had.
@@ -46,6 +54,9 @@ public:
 
     // Serves `window` at "<name>/"; a name is lowercase letters and dashes.
     void serve(std::string name, std::shared_ptr<ServedWindow> window);
+
+    // The SVG answered at /favicon.ico, which a browser asks for before any page says its icon.
+    void setIcon(std::string svg);
 
     std::uint16_t port() const;
     // The page's address, secret included: hand it to a browser only through
@@ -64,6 +75,8 @@ public:
 
     // Pages connected to the window now.
     std::size_t connectionCount(std::string_view name) const;
+    // Pages that have connected to the window since the server started.
+    std::size_t pagesOpened(std::string_view name) const;
 
     class State;
 

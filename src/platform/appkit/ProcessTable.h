@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,10 @@ struct RunningProcess {
     std::filesystem::path executable;
     // Its control group's path ("/user.slice/.../app-gnome-firefox-1234.scope").
     std::string controlGroup;
+    // Its command line; empty when it cannot be read.
+    std::vector<std::string> arguments;
+    // The application id of the Flatpak sandbox it runs in.
+    std::optional<std::string> flatpakApplication;
 
     bool operator==(const RunningProcess&) const = default;
 };
@@ -29,7 +35,9 @@ class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
 
-    virtual std::vector<RunningProcess> processes() const = 0;
+    // The processes running now. A process that has not changed since the
+    // previous call is the very object that call returned.
+    virtual std::vector<std::shared_ptr<const RunningProcess>> processes() = 0;
     // Whether the very process (not a later one with its id) still runs.
     virtual bool isRunning(const RunningProcess& process) const = 0;
     // Asks the process to terminate (SIGTERM), only while it is the same

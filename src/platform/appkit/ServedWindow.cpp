@@ -51,7 +51,8 @@ ui::Interaction interactionFor(const PageInteraction& interaction) {
 ServedWindow::ServedWindow(std::shared_ptr<ui::ViewHost> host, std::string title, Logger logger)
     : host_(std::move(host)),
       title_(std::move(title)),
-      logger_(std::move(logger)) {
+      logger_(std::move(logger)),
+      refusals_(logger_) {
     host_->didRender = [this] {
         if (onChange) onChange();
     };
@@ -64,7 +65,7 @@ ServedWindow::~ServedWindow() {
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
     return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree).html,
-                    tree.environment.colorScheme == ui::ColorScheme::dark, head_};
+                    tree.environment.colorScheme == ui::ColorScheme::dark, head_, edit_};
 }
 
 void ServedWindow::setHead(PageHead head) {
@@ -99,20 +100,28 @@ bool ServedWindow::perform(const PageInteraction& interaction) {
     host_->tree();
     // No page can have seen a render that has not happened.
     if (interaction.version > host_->renderVersion()) {
-        logger_.error("Refused an interaction from a render the page cannot have seen");
+        refusals_.refused("an interaction from a render the page cannot have seen");
         return false;
     }
-    switch (host_->perform(interaction.node, interaction.version, interactionFor(interaction))) {
+    const ui::InteractionOutcome outcome =
+        host_->perform(interaction.node, interaction.version, interactionFor(interaction));
+    // Taken or refused, the next body answers this edit, rendered after it:
+    // from then on the page may show what the program holds.
+    if (interaction.edit > edit_) {
+        edit_ = interaction.edit;
+        if (onChange) onChange();
+    }
+    switch (outcome) {
         case ui::InteractionOutcome::performed:
             return true;
         case ui::InteractionOutcome::unknownNode:
-            logger_.error("Refused an interaction with an unknown node");
+            refusals_.refused("an interaction with an unknown node");
             break;
         case ui::InteractionOutcome::changedMeaning:
-            logger_.info("Refused an interaction with a node that changed since the page showed it");
+            refusals_.refused("an interaction with a node that changed since the page showed it");
             break;
         case ui::InteractionOutcome::refused:
-            logger_.info("A page's interaction was refused by its control");
+            refusals_.refused("an interaction its control does not take");
             break;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/PageMessage.h"
 #include "platform/logging/Logger.h"
+#include "platform/logging/RefusalLog.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,8 @@ struct PageBody {
     std::string html;
     bool dark = false;
     PageHead head;
+    // The latest edit of a text field the program has taken.
+    std::uint64_t edit = 0;
 };
 
 // A view host as a page shows it: its body as HTML, and what the page reports
@@ -55,7 +58,10 @@ private:
     std::shared_ptr<ui::ViewHost> host_;
     std::string title_;
     PageHead head_;
+    std::uint64_t edit_ = 0;
     Logger logger_;
+    // A page can send presses as fast as it likes.
+    RefusalLog refusals_;
 };
 
 // What every served page shares, loaded once and kept by the browser.

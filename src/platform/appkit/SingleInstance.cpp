@@ -1,7 +1,11 @@
 #include "platform/appkit/SingleInstance.h"
 
+#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/UnixSocketPeer.h"
+#include "platform/logging/RefusalLog.h"
+
+#include <fmt/format.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -49,7 +53,8 @@ public:
         : mainActor(actor),
           socketPath(std::move(path)),
           logger(std::move(log)),
-          acceptor(actor.context()) {}
+          acceptor(actor.context()),
+          refusals(logger) {}
 
     void listen() {
         acceptor.open();
@@ -76,9 +81,13 @@ public:
 
     static asio::awaitable<void> receive(std::shared_ptr<State> self, stream_protocol::socket socket) {
         if (!isSameUserPeer(socket.native_handle())) {
-            self->logger.error("Refused a message from a process of another user");
+            self->refusals.refused("a message from a process of another user");
             co_return;
         }
+        const auto place = self->budget.admit([&socket] {
+            boost::system::error_code ignored;
+            socket.close(ignored);
+        });
         asio::steady_timer deadline(socket.get_executor(), messageDeadline);
         deadline.async_wait([&socket](const boost::system::error_code& error) {
             if (!error) socket.close();
@@ -90,14 +99,14 @@ public:
             message.append(chunk.data(), count);
             if (error == asio::error::eof) break;
             if (error) {
-                self->logger.error("Dropped a message from another start of Tidewell: it did not arrive whole");
+                self->refusals.refused("a message from another start of Tidewell: it did not arrive whole");
                 co_return;
             }
         }
         deadline.cancel();
         if (message.size() > maximumMessageSize) {
-            self->logger.error("Refused a message from another start of Tidewell: it is longer than {} bytes",
-                               Public{maximumMessageSize});
+            self->refusals.refused(fmt::format("a message from another start of Tidewell: it is longer than {} bytes",
+                                               maximumMessageSize));
             co_return;
         }
         if (self->closed || message.empty() || !self->handler) co_return;
@@ -108,6 +117,9 @@ public:
     std::filesystem::path socketPath;
     Logger logger;
     stream_protocol::acceptor acceptor;
+    // Later starts hand their message over at once; a few at a time is plenty.
+    ConnectionBudget budget{{.unproven = maximumPendingMessages, .proven = 0}};
+    RefusalLog refusals;
     std::function<void(std::string)> handler;
     bool closed = false;
 };

@@ -20,6 +20,8 @@ namespace tidewell::platform {
 class SingleInstance final {
 public:
     static constexpr std::size_t maximumMessageSize = 4096;
+    // Messages being received at once; the oldest makes room for a newcomer.
+    static constexpr std::size_t maximumPendingMessages = 8;
 
     // Another instance took the message.
     struct Forwarded {};

@@ -6,8 +6,6 @@ namespace tidewell::platform {
 
 namespace {
 
-constexpr std::string_view mainGroup = "[Desktop Entry]";
-
 std::string_view trimmedSpaces(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -59,7 +57,7 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file
     return parse(**text);
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string_view group) {
     DesktopEntry entry;
     bool foundMainGroup = false;
     bool inMainGroup = false;
@@ -70,7 +68,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
 
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
-            inMainGroup = line == mainGroup && !foundMainGroup;
+            inMainGroup = line == group && !foundMainGroup;
             foundMainGroup = foundMainGroup || inMainGroup;
             continue;
         }
@@ -118,6 +116,44 @@ std::string desktopEntryExecArgument(std::string_view argument) {
         }
     }
     return quoted + '"';
+}
+
+std::vector<std::string> desktopEntryExecArguments(std::string_view command) {
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool inArgument = false;
+    bool quoted = false;
+    bool fieldCode = false;
+    const auto finish = [&] {
+        if (inArgument && !fieldCode) arguments.push_back(argument);
+        argument.clear();
+        inArgument = fieldCode = false;
+    };
+    for (std::size_t index = 0; index < command.size(); ++index) {
+        const char character = command[index];
+        if (!quoted && (character == ' ' || character == '\t')) {
+            finish();
+            continue;
+        }
+        inArgument = true;
+        if (character == '"') {
+            quoted = !quoted;
+        } else if (quoted && character == '\\' && index + 1 < command.size()) {
+            argument += command[++index];
+        } else if (character == '%' && index + 1 < command.size()) {
+            // "%%" is a percent sign; a field code that stands alone drops its argument.
+            if (command[++index] == '%') {
+                argument += '%';
+            } else {
+                fieldCode = !quoted && argument.empty() &&
+                            (index + 1 == command.size() || command[index + 1] == ' ' || command[index + 1] == '\t');
+            }
+        } else {
+            argument += character;
+        }
+    }
+    finish();
+    return arguments;
 }
 
 }  // namespace tidewell::platform

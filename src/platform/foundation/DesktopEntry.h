@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidewell::platform {
 
@@ -15,7 +16,9 @@ class DesktopEntry final {
 public:
     // No value when the file cannot be read or has no "[Desktop Entry]" group.
     static std::optional<DesktopEntry> read(const std::filesystem::path& file);
-    static std::optional<DesktopEntry> parse(std::string_view text);
+    // Also reads another group of a file in the same format ("[Application]"
+    // of a Flatpak sandbox's "/.flatpak-info").
+    static std::optional<DesktopEntry> parse(std::string_view text, std::string_view group = "[Desktop Entry]");
 
     std::optional<std::string> value(std::string_view key) const;
 
@@ -27,5 +30,10 @@ private:
 // it stands: quoted, with the quoting's and the file's own escapes, and "%"
 // doubled so it is never read as a field code.
 std::string desktopEntryExecArgument(std::string_view argument);
+
+// The arguments of an "Exec" value (its file escapes already resolved):
+// words split at blanks, double quotes and their escapes resolved, field codes
+// ("%f", "%U", ...) left out and "%%" read as "%".
+std::vector<std::string> desktopEntryExecArguments(std::string_view command);
 
 }  // namespace tidewell::platform

@@ -97,6 +97,12 @@ std::expected<void, StorageError> OwnedFile::write(std::string_view contents) co
     return written;
 }
 
+std::expected<void, StorageError> OwnedFile::remove() const {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
+        return std::unexpected(failure("Could not remove", path_, errno));
+    return {};
+}
+
 std::expected<std::filesystem::path, StorageError> OwnedFile::setAside(std::chrono::sys_seconds now) const {
     std::string stamp = iso8601DateText(now);
     std::erase_if(stamp, [](char character) { return character == '-' || character == ':'; });

@@ -32,6 +32,9 @@ public:
 
     std::expected<void, StorageError> write(std::string_view contents) const;
 
+    // A file that does not exist is removed already.
+    std::expected<void, StorageError> remove() const;
+
     // Renames the file beside itself with the moment in its name
     // ("Name.unreadable-20250301T093000Z.json"), so a file that cannot be read
     // is kept rather than overwritten. Returns the new path.

@@ -11,9 +11,8 @@
 namespace tidewell::platform {
 
 std::expected<std::filesystem::path, StorageError> ensureRuntimeFolder(const StandardDirectories& directories) {
-    auto base = directories.runtime();
-    if (!base) return std::unexpected(StorageError{"XDG_RUNTIME_DIR is not set to an absolute path"});
-    auto folder = *base / "tidewell";
+    const auto base = directories.runtime();
+    const auto folder = base ? *base / "tidewell" : directories.temporary() / fmt::format("tidewell-{}", ::geteuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::unexpected(
             StorageError{fmt::format("Could not create the folder {}: {}", folder.string(), std::strerror(errno))});

@@ -41,6 +41,10 @@ std::optional<std::filesystem::path> StandardDirectories::runtime() const {
     return absolutePath(environment_.value("XDG_RUNTIME_DIR"));
 }
 
+std::filesystem::path StandardDirectories::temporary() const {
+    return absolutePath(environment_.value("TMPDIR")).value_or("/tmp");
+}
+
 std::optional<std::filesystem::path> StandardDirectories::xdgFolder(const char* variable, const char* underHome) const {
     if (auto configured = absolutePath(environment_.value(variable))) return configured;
     if (auto homeFolder = home()) return *homeFolder / underHome;

@@ -25,6 +25,9 @@ public:
     // the home folder has its lifetime and access rules.
     std::optional<std::filesystem::path> runtime() const;
 
+    // Where temporary files go: $TMPDIR, else /tmp.
+    std::filesystem::path temporary() const;
+
 private:
     std::optional<std::filesystem::path> xdgFolder(const char* variable, const char* underHome) const;
     std::optional<std::filesystem::path> home() const;

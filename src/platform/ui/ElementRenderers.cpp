@@ -295,7 +295,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Stepper&) {
     element.addClass("tw-h");
     element.style = "gap:8px;align-items:center;";
     HtmlElement group;
-    group.addClass("tw-h");
+    group.addClass("tw-h tw-stepper");
     group.attribute("role", "group");
     identify(group, node);
     const std::string disabled = node.environment.isEnabled ? "" : " disabled";
@@ -309,6 +309,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Stepper&) {
 HtmlElement PageWriter::render(const Node& node, const kind::Picker& picker) {
     HtmlElement element;
     element.tag = "select";
+    element.addClass("tw-picker");
     textStyle(element, node);
     identify(element, node);
     element.attribute("aria-label", picker.label);
@@ -422,6 +423,11 @@ HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     element.addClass("tw-alert");
     element.attribute("role", "alertdialog");
     element.attribute("aria-label", alert.title);
+    if (alert.isStyled) {
+        element.addClass("tw-styled");
+        element.body = children(node, ParentAxis::column);
+        return element;
+    }
     static const Color background = Color::dynamic("alertBackground", [](ColorScheme scheme) {
         return scheme == ColorScheme::dark ? Rgba{0.2, 0.2, 0.2, 1} : Rgba{0.97, 0.97, 0.97, 1};
     });

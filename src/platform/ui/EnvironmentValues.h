@@ -11,6 +11,7 @@
 
 namespace tidewell::platform::ui {
 
+class AlertStyle;
 class ButtonStyle;
 
 enum class ScenePhase { active, inactive, background };
@@ -37,6 +38,7 @@ struct EnvironmentValues {
     bool monospacedDigit = false;
     ScenePhase scenePhase = ScenePhase::active;
     std::shared_ptr<const ButtonStyle> buttonStyle;
+    std::shared_ptr<const AlertStyle> alertStyle;
     // Closes the sheet this view is presented in; does nothing outside a sheet.
     std::function<void()> dismiss = [] {};
     // Run when the user presses Return in a text field inside.

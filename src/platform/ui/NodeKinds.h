@@ -124,9 +124,11 @@ struct DisclosureGroup {
 struct ProgressView {
     std::optional<double> fraction;  // 0...1; none for an activity indicator
 };
-// The alert's message and its buttons are its children.
+// The alert's message and its buttons are its children; with an alert style,
+// its one child is the style's body, which shows the title too.
 struct Alert {
     std::string title;
+    bool isStyled = false;
 };
 
 }  // namespace kind

@@ -1,6 +1,7 @@
 #include "platform/ui/TreeBuilder.h"
 
 #include "platform/foundation/Overloaded.h"
+#include "platform/ui/AlertStyle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
@@ -157,20 +158,26 @@ std::shared_ptr<Node> TreeBuilder::layerNode(const View& view, const Environment
 std::shared_ptr<Node> TreeBuilder::buildAlert(const Alert& alert, const EnvironmentValues& environment,
                                               std::string path) {
     auto node = std::make_shared<Node>();
-    node->content = kind::Alert{alert.title};
+    node->content = kind::Alert{alert.title, environment.alertStyle != nullptr};
     node->path = std::move(path);
     node->environment = environment;
+    AlertStyleConfiguration configuration{alert.title, alert.message, alert.buttons};
+    // Every choice closes the alert before its own action runs.
+    for (AlertButton& button : configuration.buttons)
+        button.action = [dismiss = alert.dismiss, action = std::move(button.action)] {
+            dismiss();
+            action();
+        };
+    if (environment.alertStyle) {
+        node->children.push_back(
+            build(environment.alertStyle->makeBody(configuration, environment), environment, node->path + ".body"));
+        return node;
+    }
     if (!alert.message.empty())
         node->children.push_back(build(Text(alert.message), environment, node->path + ".message"));
-    for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
-        // Every choice closes the alert before its own action runs.
-        const View button =
-            Button(alert.buttons[index].title, [dismiss = alert.dismiss, action = alert.buttons[index].action] {
-                dismiss();
-                action();
-            });
-        node->children.push_back(build(button, environment, node->path + "." + std::to_string(index)));
-    }
+    for (std::size_t index = 0; index < configuration.buttons.size(); ++index)
+        node->children.push_back(build(Button(configuration.buttons[index].title, configuration.buttons[index].action),
+                                       environment, node->path + "." + std::to_string(index)));
     return node;
 }
 

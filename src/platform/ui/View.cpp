@@ -127,6 +127,11 @@ View View::buttonStyle(std::shared_ptr<const ButtonStyle> style) const {
                        [style = std::move(style)](EnvironmentValues& values) { values.buttonStyle = style; });
 }
 
+View View::alertStyle(std::shared_ptr<const AlertStyle> style) const {
+    return environment("alertStyle",
+                       [style = std::move(style)](EnvironmentValues& values) { values.alertStyle = style; });
+}
+
 View View::toggleStyle(ToggleStyle style) const {
     return environment("toggleStyle", [style](EnvironmentValues& values) { values.toggleStyle = style; });
 }

@@ -98,6 +98,7 @@ public:
     View multilineTextAlignment(TextAlignment alignment) const;
     View disabled(bool isDisabled) const;
     View buttonStyle(std::shared_ptr<const ButtonStyle> style) const;
+    View alertStyle(std::shared_ptr<const AlertStyle> style) const;
     View toggleStyle(ToggleStyle style) const;
     View colorScheme(ColorScheme scheme) const;
     View onSubmit(std::function<void()> action) const;

@@ -19,6 +19,50 @@ std::string reader_message(const nlohmann::json::exception& error) {
     return std::string(text);
 }
 
+// Builds the tree as the library's own reader does, and stops as soon as the
+// text nests too deep, before anything deeper is read.
+class DepthLimitedReader {
+public:
+    explicit DepthLimitedReader(Json& result) : tree_(result) {}
+
+    bool too_deep() const { return too_deep_; }
+
+    bool null() { return tree_.null(); }
+    bool boolean(bool value) { return tree_.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return tree_.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return tree_.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return tree_.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return tree_.string(value); }
+    bool binary(Json::binary_t& value) { return tree_.binary(value); }
+    bool key(Json::string_t& value) { return tree_.key(value); }
+    bool start_object(std::size_t size) { return enter() && tree_.start_object(size); }
+    bool end_object() {
+        --depth_;
+        return tree_.end_object();
+    }
+    bool start_array(std::size_t size) { return enter() && tree_.start_array(size); }
+    bool end_array() {
+        --depth_;
+        return tree_.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
+        return tree_.parse_error(position, last_token, error);
+    }
+
+private:
+    bool enter() {
+        too_deep_ = ++depth_ > max_json_nesting_depth;
+        return !too_deep_;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> tree_;
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
+};
+
 }  // namespace
 
 bool nested_too_deep(const Json& value) {
@@ -47,9 +91,12 @@ ProtocolResult<std::string> to_compact_text(const Json& value) {
 }
 
 ProtocolResult<Json> parse_json_text(std::string_view text) {
-    if (platform::jsonNestingDepth(text) > max_json_nesting_depth) return nested_too_deep_error();
     try {
-        return Json::parse(text);
+        Json result;
+        DepthLimitedReader reader(result);
+        Json::sax_parse(text.begin(), text.end(), &reader);
+        if (reader.too_deep()) return nested_too_deep_error();
+        return result;
     } catch (const nlohmann::json::exception& error) {
         return protocol_error(reader_message(error));
     }

@@ -33,8 +33,8 @@ std::unexpected<ProtocolError> nested_too_deep_error();
 ProtocolResult<std::string> to_compact_text(const Json& value);
 
 // Reads exactly one JSON value; whitespace around it is allowed, anything
-// else after it is refused, and so is text nested too deep, before any of it
-// is read into a tree.
+// else after it is refused, and so is text nested too deep, as soon as the
+// reader comes to the level past the limit.
 ProtocolResult<Json> parse_json_text(std::string_view text);
 
 // The text without the JSON whitespace (space, tab, line feed, carriage

@@ -4,6 +4,7 @@
 #include "sync/protocol/CounterText.h"
 #include "sync/protocol/JsonFields.h"
 #include "sync/protocol/JsonReader.h"
+#include "sync/protocol/JsonTextWriter.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -200,6 +202,101 @@ ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
     return std::unexpected(invalid_type_error(json, "a JSON value"));
 }
 
+void write_tagged(JsonTextWriter& out, std::string_view key, const std::string& text) {
+    out.raw("{\"");
+    out.raw(key);
+    out.raw("\":\"");
+    out.raw(text);  // base64, which needs no escaping
+    out.raw("\"}");
+}
+
+// The length of the value's text, or a little more: a float may take fewer
+// characters, and a string with characters to escape more. Writing into that
+// much room spares copying the text over as it grows.
+std::size_t text_size(const Value& value) {
+    constexpr std::size_t tagged_counter_size = 27;  // {"$integer":"AAAAAAAAAAA="}
+    constexpr std::size_t longest_float = 24;        // -2.2250738585072014e-308
+    switch (value.kind()) {
+        case Value::Kind::Null:
+        case Value::Kind::Boolean:
+            return 5;
+        case Value::Kind::Int64:
+            return tagged_counter_size;
+        case Value::Kind::Float64:
+            return std::max(tagged_counter_size, longest_float);
+        case Value::Kind::String:
+            return std::get<std::string>(value.variant()).size() + 2;
+        case Value::Kind::Bytes:
+            return (std::get<Value::Bytes>(value.variant()).size() + 2) / 3 * 4 + 13;
+        case Value::Kind::Array: {
+            std::size_t size = 2;
+            for (const Value& element : std::get<Value::Array>(value.variant())) size += text_size(element) + 1;
+            return size;
+        }
+        case Value::Kind::Object: {
+            std::size_t size = 2;
+            for (const auto& [key, element] : std::get<Value::Object>(value.variant())) {
+                size += key.size() + 4 + text_size(element);
+            }
+            return size;
+        }
+    }
+    return 0;
+}
+
+// Depth is bounded by max_nesting_depth, and with it this recursion.
+ProtocolResult<void> write(JsonTextWriter& out, const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Null:
+            out.null();
+            return {};
+        case Value::Kind::Int64:
+            write_tagged(out, integer_key,
+                         u64_to_string(std::bit_cast<std::uint64_t>(std::get<std::int64_t>(value.variant()))));
+            return {};
+        case Value::Kind::Float64: {
+            const double number = std::get<double>(value.variant());
+            if (needs_float_tag(number)) {
+                write_tagged(out, float_key, u64_to_string(std::bit_cast<std::uint64_t>(number)));
+            } else {
+                out.number(number);
+            }
+            return {};
+        }
+        case Value::Kind::Boolean:
+            out.boolean(std::get<bool>(value.variant()));
+            return {};
+        case Value::Kind::String:
+            return out.string(std::get<std::string>(value.variant()));
+        case Value::Kind::Bytes:
+            write_tagged(out, bytes_key, platform::encodeBase64(std::get<Value::Bytes>(value.variant())));
+            return {};
+        case Value::Kind::Array: {
+            out.raw('[');
+            bool first = true;
+            for (const Value& element : std::get<Value::Array>(value.variant())) {
+                if (!std::exchange(first, false)) out.raw(',');
+                if (auto written = write(out, element); !written) return written;
+            }
+            out.raw(']');
+            return {};
+        }
+        case Value::Kind::Object: {
+            out.raw('{');
+            bool first = true;
+            for (const auto& [key, element] : std::get<Value::Object>(value.variant())) {
+                if (!std::exchange(first, false)) out.raw(',');
+                if (auto written = out.string(key); !written) return written;
+                out.raw(':');
+                if (auto written = write(out, element); !written) return written;
+            }
+            out.raw('}');
+            return {};
+        }
+    }
+    return {};
+}
+
 // IEEE 754 totalOrder as a signed integer: negative floats count down from -0.
 std::int64_t total_order_key(double number) {
     const auto bits = std::bit_cast<std::int64_t>(number);
@@ -269,6 +366,14 @@ Json Value::to_json() const {
             return json_object(std::get<Object>(variant_), [](const Value& value) { return value.to_json(); });
     }
     return nullptr;
+}
+
+ProtocolResult<std::string> Value::to_text() const {
+    std::string text;
+    text.reserve(text_size(*this));
+    JsonTextWriter writer(text);
+    if (auto written = write(writer, *this); !written) return std::unexpected(std::move(written.error()));
+    return text;
 }
 
 Json Value::export_json() const {

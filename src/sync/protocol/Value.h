@@ -49,6 +49,9 @@ public:
     // "$map" objects are refused.
     static ProtocolResult<Value> from_json(Json json);
     Json to_json() const;
+    // The wire form's compact text, written without a tree in between; a
+    // string that is not UTF-8 is refused.
+    ProtocolResult<std::string> to_text() const;
     // A plain form for display: integers as decimal text, non-finite floats as
     // "NaN", "Infinity", "-Infinity", bytes as base64 text.
     Json export_json() const;

@@ -36,8 +36,11 @@ FakeBrowserHost::~FakeBrowserHost() {
 }
 
 void FakeBrowserHost::send(std::string_view message) {
-    const auto frame = nativeMessageFrame(message);
-    if (::send(socket_, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
+    sendBytes(nativeMessageFrame(message));
+}
+
+void FakeBrowserHost::sendBytes(std::string_view bytes) {
+    if (::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("cannot write to the bridge socket");
     }
 }

@@ -27,6 +27,8 @@ public:
     FakeBrowserHost& operator=(const FakeBrowserHost&) = delete;
 
     void send(std::string_view message);
+    // Frames or parts of them, in one write.
+    void sendBytes(std::string_view bytes);
     // The next message the app sent, running the actor while none is in.
     std::optional<std::string> receive(platform::MainActor& mainActor);
     void disconnect();

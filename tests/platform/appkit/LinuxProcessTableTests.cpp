@@ -1,23 +1,28 @@
 #include "platform/appkit/LinuxProcessTable.h"
 
+#include "support/FakeProcFolder.h"
+#include "support/TemporaryFolder.h"
+
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 extern char** environ;
 
 namespace tidewell::platform {
 namespace {
 
-std::optional<RunningProcess> find(const LinuxProcessTable& table, pid_t pid) {
+std::optional<RunningProcess> find(LinuxProcessTable& table, pid_t pid) {
     const auto processes = table.processes();
-    const auto found = std::ranges::find(processes, pid, &RunningProcess::pid);
-    return found == processes.end() ? std::nullopt : std::optional(*found);
+    const auto found = std::ranges::find_if(processes, [pid](const auto& process) { return process->pid == pid; });
+    return found == processes.end() ? std::nullopt : std::optional(**found);
 }
 
 TEST(LinuxProcessTableTest, ListsProcessesWithTheirOwnerAndProgram) {
@@ -26,8 +31,78 @@ TEST(LinuxProcessTableTest, ListsProcessesWithTheirOwnerAndProgram) {
     ASSERT_TRUE(self);
     EXPECT_EQ(self->user, ::geteuid());
     EXPECT_EQ(self->executable, std::filesystem::read_symlink("/proc/self/exe"));
+    EXPECT_FALSE(self->arguments.empty());
+    EXPECT_EQ(self->flatpakApplication, std::nullopt);
     EXPECT_TRUE(table.isRunning(*self));
     EXPECT_FALSE(table.terminate(*self));
+}
+
+using testing::FakeProcess;
+
+std::map<pid_t, std::shared_ptr<const RunningProcess>> byId(LinuxProcessTable& table) {
+    std::map<pid_t, std::shared_ptr<const RunningProcess>> processes;
+    for (auto& process : table.processes()) processes.emplace(process->pid, std::move(process));
+    return processes;
+}
+
+TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnother) {
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    const FakeProcess wrapper{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
+    proc.add(wrapper);
+    proc.add({200, "/usr/bin/bash", {"bash"}, "/session-2.scope", "org.example.Sandboxed"});
+    LinuxProcessTable table(folder.path());
+
+    auto first = byId(table);
+    ASSERT_EQ(first.size(), 2U);
+    EXPECT_EQ(*first[100], (RunningProcess{100,
+                                           ::geteuid(),
+                                           1000,
+                                           "/usr/bin/dash",
+                                           "/session-2.scope",
+                                           {"/bin/sh", "/usr/bin/chromium"},
+                                           std::nullopt}));
+    EXPECT_EQ(first[200]->flatpakApplication, "org.example.Sandboxed");
+
+    // Right after it starts, the wrapper execs the program and moves to its scope.
+    auto program = wrapper;
+    program.executable = "/usr/lib/chromium/chromium";
+    program.arguments = {"/usr/lib/chromium/chromium"};
+    program.controlGroup = "/app.slice/app-gnome-chromium-9.scope";
+    proc.write(program);
+    auto second = byId(table);
+    EXPECT_EQ(second[100]->executable, "/usr/lib/chromium/chromium");
+    EXPECT_EQ(second[100]->controlGroup, "/app.slice/app-gnome-chromium-9.scope");
+    // Unchanged, a process is the very object the caller already has.
+    EXPECT_EQ(second[200], first[200]);
+
+    // Once settled a process is not read again, however its files change.
+    auto renamed = program;
+    renamed.arguments = {"chromium --type=renderer"};
+    proc.write(renamed);
+    EXPECT_EQ(byId(table)[100], second[100]);
+
+    // Its id given to a later process: that one is read.
+    proc.add({100, "/usr/bin/python3", {"python3"}, "/session-2.scope", std::nullopt, 5000});
+    auto reused = byId(table);
+    EXPECT_EQ(reused[100]->startTime, 5000U);
+    EXPECT_EQ(reused[100]->executable, "/usr/bin/python3");
+
+    proc.remove(200);
+    EXPECT_EQ(byId(table).count(200), 0U);
+}
+
+TEST(LinuxProcessTableTest, ASandboxRecordThatIsAPipeDoesNotStallTheScan) {
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    proc.add({100, "/usr/bin/bash", {"bash"}, "/session-2.scope"});
+    std::filesystem::create_directories(folder / "100" / "root");
+    ASSERT_EQ(::mkfifo((folder / "100" / "root" / ".flatpak-info").c_str(), 0600), 0);
+    LinuxProcessTable table(folder.path());
+
+    const auto processes = table.processes();
+    ASSERT_EQ(processes.size(), 1U);
+    EXPECT_EQ(processes.front()->flatpakApplication, std::nullopt);
 }
 
 TEST(LinuxProcessTableTest, TerminatesOnlyTheVeryProcessItListed) {

@@ -19,6 +19,10 @@ TEST(PageMessageTest, DecodesWhatThePageSends) {
          PageInteraction{"root/2", 4, PageAction::toggle, false}},
         {R"({"type":"interaction","node":"root/3","version":1,"action":"type","value":"example.com"})",
          PageInteraction{"root/3", 1, PageAction::type, std::string("example.com")}},
+        {R"({"type":"interaction","node":"root/3","version":1,"action":"type","value":"e","edit":1765766400001})",
+         PageInteraction{"root/3", 1, PageAction::type, std::string("e"), 1765766400001}},
+        {R"({"type":"interaction","node":"root/3","version":2,"action":"submit","edit":9})",
+         PageInteraction{"root/3", 2, PageAction::submit, {}, 9}},
         {R"({"type":"interaction","node":"root/4","version":1,"action":"select","value":2})",
          PageInteraction{"root/4", 1, PageAction::select, 2}},
         {R"({"type":"key","key":"Enter","ctrl":true,"shift":false,"alt":false,"meta":false})",
@@ -46,6 +50,8 @@ TEST(PageMessageTest, RefusesWhatIsMalformedOrOutOfBounds) {
         R"({"type":"interaction","node":"root/1","version":1,"action":"explode"})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"toggle"})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"press","value":true})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"press","edit":3})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"type","value":"a","edit":-3})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"select","value":-3})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"select","value":4294967296})",
         R"({"type":"interaction","node":")" + std::string(2000, 'x') + R"(","version":1,"action":"press"})",
@@ -60,6 +66,8 @@ TEST(PageMessageTest, ABodyCarriesItsVersionHtmlAndAppearance) {
     const auto body = nlohmann::json::parse(encodePageBody(7, "<main>\"5\" minutes</main>", true));
     EXPECT_EQ(body, (nlohmann::json{
                         {"type", "body"}, {"version", 7}, {"html", "<main>\"5\" minutes</main>"}, {"dark", true}}));
+    // The latest edit the body reflects, once the page has sent any.
+    EXPECT_EQ(nlohmann::json::parse(encodePageBody(8, "<main></main>", false, {}, 12)).at("edit"), 12);
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
         {"a climb out of the assets", path().substr(0, 66) + "assets/../popover/", address(), "", "GET",
          "HTTP/1.1 404 Not Found", ""},
         {"an unknown window", path().substr(0, 66) + "settings/", address(), "", "GET", "HTTP/1.1 404 Not Found", ""},
+        {"a second host", path(), address(), "Host: tidewell.example\r\n", "GET", "HTTP/1.1 400 Bad Request", ""},
     };
     run([&]() -> asio::awaitable<void> {
         for (const auto& test : cases) {
@@ -134,9 +135,44 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
     for (const auto& message : log->messages()) EXPECT_EQ(message.find(secret()), std::string::npos) << message;
 }
 
-TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsNotLoggedAsAWrongSecret) {
+TEST_F(PageServerTest, AConnectionWithoutAWholeRequestInTimeIsClosed) {
+    const auto hurried = PageServer::start(mainActor, logger(), {.firstRequestDeadline = 50ms});
+    run([&]() -> asio::awaitable<void> {
+        for (const std::string sent : {"", "GET / HTTP/1.1\r\nHost: 127"}) {
+            tcp::socket socket(mainActor.context());
+            co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), hurried->port()}, asio::use_awaitable);
+            co_await asio::async_write(socket, asio::buffer(sent), asio::use_awaitable);
+            std::string response;
+            const auto [error, read] = co_await asio::async_read(socket, asio::dynamic_buffer(response), useTuple);
+            EXPECT_EQ(error, asio::error::eof) << sent;
+            EXPECT_EQ(response, "") << sent;
+        }
+    }());
+}
+
+// Anyone on the machine can send them; the log takes a line a second at most.
+TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
+    const auto started = std::chrono::steady_clock::now();
+    run([&]() -> asio::awaitable<void> {
+        for (int request = 0; request < 200; ++request) {
+            co_await (request % 2 == 0 ? fetch("NOT HTTP\r\n\r\n") : get("/wrong/popover/", address()));
+        }
+    }());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    // Two kinds of refusal, each at most once a second.
+    EXPECT_LE(log->messages().size(), 2 * (1 + static_cast<std::size_t>(seconds.count())));
+    EXPECT_GE(log->messages().size(), 1u);
+}
+
+TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsAnsweredWithTheIconAndNotLoggedAsAWrongSecret) {
+    const std::string icon = R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
     run([&]() -> asio::awaitable<void> {
         EXPECT_EQ(statusLine(co_await get("/favicon.ico", address())), "HTTP/1.1 404 Not Found");
+        server->setIcon(icon);
+        const std::string answer = co_await get("/favicon.ico", address());
+        EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+        EXPECT_NE(answer.find("Content-Type: image/svg+xml"), std::string::npos);
+        EXPECT_TRUE(answer.ends_with(icon));
         EXPECT_EQ(statusLine(co_await get("/favicon.png", address())), "HTTP/1.1 403 Forbidden");
     }());
     EXPECT_EQ(
@@ -207,7 +243,7 @@ TEST_F(PageServerTest, MalformedMessagesAndUnknownNodesAreRefusedAndTheConnectio
         const std::string pressCancel = press(cancel, version);
         co_await page->async_write(asio::buffer(pressCancel), asio::use_awaitable);
         const auto next = co_await nextMessage(*page);
-        EXPECT_NE(next["html"].get<std::string>().find("Cancels: 1"), std::string::npos);
+        EXPECT_NE(next["subtrees"].dump().find("Cancels: 1"), std::string::npos);
         EXPECT_EQ(session->cancels, 1);
     }());
     const auto messages = log->messages();
@@ -234,7 +270,7 @@ TEST_F(PageServerTest, AnOversizeMessageClosesThatPageOnly) {
 
         session->minutes = 40;
         const auto update = co_await nextMessage(*other);
-        EXPECT_NE(update["html"].get<std::string>().find("40 minutes"), std::string::npos);
+        EXPECT_NE(update["subtrees"].dump().find("40 minutes"), std::string::npos);
     }());
     EXPECT_TRUE(std::ranges::any_of(
         log->messages(), [](const std::string& message) { return message.find("oversize") != std::string::npos; }));
@@ -242,14 +278,21 @@ TEST_F(PageServerTest, AnOversizeMessageClosesThatPageOnly) {
 
 TEST_F(PageServerTest, NothingIsSentWhileNoPageIsConnectedAndUnchangedBodiesAreNotResent) {
     run([&]() -> asio::awaitable<void> {
-        session->minutes = 30;
+        session->minutes = 28;
         const auto page = co_await connectPage();
-        EXPECT_NE((co_await nextMessage(*page))["html"].get<std::string>().find("30 minutes"), std::string::npos);
+        EXPECT_NE((co_await nextMessage(*page))["html"].get<std::string>().find("28 minutes"), std::string::npos);
         // A render that shows the same sends nothing; the next message is the next change.
-        session->minutes = 30;
+        session->minutes = 28;
         co_await asio::post(mainActor.context(), asio::use_awaitable);
-        session->minutes = 31;
-        EXPECT_NE((co_await nextMessage(*page))["html"].get<std::string>().find("31 minutes"), std::string::npos);
+        session->minutes = 29;
+        // Only the text that changed goes, in place of the element with its node's path.
+        const auto change = co_await nextMessage(*page);
+        EXPECT_FALSE(change.contains("html"));
+        EXPECT_EQ(change["subtrees"].size(), 1U);
+        EXPECT_EQ(change["subtrees"].at(0)["path"], host->tree().findText("29 minutes")->path);
+        const auto html = change["subtrees"].at(0)["html"].get<std::string>();
+        EXPECT_NE(html.find("29 minutes"), std::string::npos);
+        EXPECT_EQ(html.find("Cancel"), std::string::npos);
     }());
 }
 

@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 namespace tidewell::platform {
 namespace {
@@ -74,6 +78,29 @@ TEST_F(ServedPageTest, AServedViewFollowsItsStoreAndTakesClicksTypingAndShortcut
     }());
 }
 
+// Any local user can open connections to the port and say nothing.
+TEST_F(ServedPageTest, HeldConnectionsDoNotDenyThePageToTheHolderOfTheSecret) {
+    run([&]() -> asio::awaitable<void> {
+        std::vector<asio::ip::tcp::socket> held;
+        for (int connection = 0; connection < 32; ++connection) {
+            held.emplace_back(mainActor.context());
+            co_await held.back().async_connect({asio::ip::make_address("127.0.0.1"), server->port()},
+                                               asio::use_awaitable);
+        }
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await tab.waitFor(isOpen() + " && " + shows("Cancel"));
+
+        // The oldest silent ones made room for the newer: the listener's descriptors stay few.
+        const std::size_t kept = PageServer::Limits{}.maximumUnprovenConnections;
+        for (std::size_t oldest = 0; oldest < held.size() - kept; ++oldest) {
+            char byte = 0;
+            const auto [error, read] =
+                co_await held[oldest].async_read_some(asio::buffer(&byte, 1), asio::as_tuple(asio::use_awaitable));
+            EXPECT_EQ(error, asio::error::eof) << oldest;
+        }
+    }());
+}
+
 TEST_F(ServedPageTest, ASecondTabGetsTheSameStateAndBothFollowChanges) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab first = co_await browser.open(server->pageURL("popover"));
@@ -95,6 +122,20 @@ TEST_F(ServedPageTest, ASecondTabGetsTheSameStateAndBothFollowChanges) {
         co_await first.close();
         co_await untilTrue([&] { return server->connectionCount("popover") == 0; });
         EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::background);
+    }());
+}
+
+TEST_F(ServedPageTest, APageMissingAChangedElementConnectsAgainForTheWholeBody) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await tab.waitFor(shows("25 minutes"));
+        const std::string minutes = host->tree().findText("25 minutes")->path;
+        co_await tab.evaluate(fmt::format("document.querySelector('[data-path=\"{}\"]').remove()", minutes));
+
+        session->minutes = 26;
+        co_await tab.waitFor(shows("26 minutes") + " && " + isOpen());
+        co_await tab.click("button[data-node]");
+        co_await tab.waitFor(shows("Cancels: 1"));
     }());
 }
 

@@ -43,24 +43,6 @@ TEST(DesktopEntry, IsNoEntryWithoutTheMainGroupOrWhenTheFileCannotBeRead) {
     EXPECT_EQ(DesktopEntry::read(temporary / "app.desktop")->value("Name"), "App");
 }
 
-// What a launcher makes of one quoted Exec argument, after the file's escapes.
-std::string launcherArgument(const std::string& execValue) {
-    std::string argument;
-    EXPECT_TRUE(execValue.size() >= 2 && execValue.front() == '"' && execValue.back() == '"') << execValue;
-    for (std::size_t index = 1; index + 1 < execValue.size(); ++index) {
-        const char character = execValue[index];
-        if (character == '\\') {
-            argument += execValue[++index];
-        } else if (character == '%') {
-            EXPECT_EQ(execValue[++index], '%') << execValue;
-            argument += '%';
-        } else {
-            argument += character;
-        }
-    }
-    return argument;
-}
-
 TEST(DesktopEntry, ExecArgumentsReachTheLauncherExactlyAsTheyStand) {
     EXPECT_EQ(desktopEntryExecArgument("/usr/bin/tidewell"), "\"/usr/bin/tidewell\"");
     EXPECT_EQ(desktopEntryExecArgument("/a b/100%"), "\"/a b/100%%\"");
@@ -69,8 +51,22 @@ TEST(DesktopEntry, ExecArgumentsReachTheLauncherExactlyAsTheyStand) {
                                   std::string("/line\nbreak"), "/ü/日本"}) {
         const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=" + desktopEntryExecArgument(path) + "\n");
         ASSERT_TRUE(entry.has_value());
-        EXPECT_EQ(launcherArgument(entry->value("Exec").value()), path);
+        EXPECT_EQ(desktopEntryExecArguments(entry->value("Exec").value()), std::vector<std::string>{path});
     }
+}
+
+TEST(DesktopEntry, ExecCommandsSplitIntoArgumentsWithoutFieldCodes) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"/usr/bin/chromium %U", {"/usr/bin/chromium"}},
+        {"  python3   /usr/share/notes/notes.py  ", {"python3", "/usr/share/notes/notes.py"}},
+        {"/usr/bin/flatpak run --branch=stable --command=paint com.example.Paint @@u %u @@",
+         {"/usr/bin/flatpak", "run", "--branch=stable", "--command=paint", "com.example.Paint", "@@u", "@@"}},
+        {"env GAME_MODE=1 \"/opt/My Game/game\" --file=%f 100%%",
+         {"env", "GAME_MODE=1", "/opt/My Game/game", "--file=", "100%"}},
+        {"sh -c \"echo \\\"hi\\\" \\$HOME\"", {"sh", "-c", "echo \"hi\" $HOME"}},
+        {"", {}},
+    };
+    for (const auto& [command, arguments] : cases) EXPECT_EQ(desktopEntryExecArguments(command), arguments) << command;
 }
 
 }  // namespace

@@ -79,20 +79,25 @@ bool HeadlessChromium::available() {
     return ChromiumProcess::available();
 }
 
-HeadlessChromium::HeadlessChromium(asio::io_context& context)
+HeadlessChromium::HeadlessChromium(asio::io_context& context) : HeadlessChromium(context, Options{}) {}
+
+HeadlessChromium::HeadlessChromium(asio::io_context& context, Options options)
     : context_(context),
-      profile_(freshProfile()),
+      profile_(options.profile.empty() ? freshProfile() : options.profile),
+      ownsProfile_(options.profile.empty()),
       toBrowser_(context),
       fromBrowser_(context) {
     const auto commands = pipeOrThrow();
     const auto replies = pipeOrThrow();
-    ChromiumProcess::Options options;
-    options.profile = profile_;
-    options.arguments = {"--remote-debugging-pipe", "--disable-extensions", "--hide-scrollbars",
-                         "--force-device-scale-factor=1", "about:blank"};
-    options.debuggingPipe = std::pair{commands[0], replies[1]};
+    ChromiumProcess::Options process;
+    process.profile = profile_;
+    process.arguments = {"--remote-debugging-pipe", "--hide-scrollbars", "--force-device-scale-factor=1"};
+    process.arguments.insert(process.arguments.end(), options.arguments.begin(), options.arguments.end());
+    process.arguments.emplace_back("about:blank");
+    process.environment = std::move(options.environment);
+    process.debuggingPipe = std::pair{commands[0], replies[1]};
     try {
-        process_ = std::make_unique<ChromiumProcess>(options);
+        process_ = std::make_unique<ChromiumProcess>(process);
     } catch (...) {
         for (const int end : {commands[0], commands[1], replies[0], replies[1]}) close(end);
         throw;
@@ -108,7 +113,7 @@ HeadlessChromium::~HeadlessChromium() {
     toBrowser_.close(ignored);
     fromBrowser_.close(ignored);
     process_.reset();
-    std::filesystem::remove_all(profile_, ignored);
+    if (ownsProfile_) std::filesystem::remove_all(profile_, ignored);
 }
 
 asio::awaitable<json> HeadlessChromium::call(std::string method, json params, std::string sessionId) {

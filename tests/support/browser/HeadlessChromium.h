@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tidewell::testing {
 
@@ -24,10 +26,20 @@ class BrowserTab;
 // while a test waits for the browser.
 class HeadlessChromium final {
 public:
+    struct Options {
+        // A fresh one, removed at the end, when empty.
+        std::filesystem::path profile;
+        // Before the first page.
+        std::vector<std::string> arguments{"--disable-extensions"};
+        // The test's own environment when absent.
+        std::optional<std::vector<std::string>> environment;
+    };
+
     // Whether Debian's Chromium is installed.
     static bool available();
 
     explicit HeadlessChromium(boost::asio::io_context& context);
+    HeadlessChromium(boost::asio::io_context& context, Options options);
     HeadlessChromium(const HeadlessChromium&) = delete;
     HeadlessChromium& operator=(const HeadlessChromium&) = delete;
     // Ends the browser and removes its profile.
@@ -48,6 +60,7 @@ private:
 
     boost::asio::io_context& context_;
     std::filesystem::path profile_;
+    bool ownsProfile_ = false;
     std::unique_ptr<ChromiumProcess> process_;
     boost::asio::posix::stream_descriptor toBrowser_;
     boost::asio::posix::stream_descriptor fromBrowser_;

@@ -58,6 +58,7 @@ TEST(ValueJson, WritesEachKindInItsWireForm) {
     };
     for (const auto& [value, json] : cases) {
         EXPECT_EQ(value.to_json(), Json::parse(json)) << json;
+        EXPECT_EQ(value.to_text(), to_compact_text(value.to_json())) << json;
         const auto read_back = Value::from_json(value.to_json());
         ASSERT_TRUE(read_back) << json << ": " << read_back.error().message;
         EXPECT_EQ(*read_back, value) << json;  // equality compares float bits
@@ -67,6 +68,33 @@ TEST(ValueJson, WritesEachKindInItsWireForm) {
 TEST(ValueJson, WritesObjectKeysInAscendingOrder) {
     const Value value = object_of({{"b", Value()}, {"a", Value()}, {"B", Value()}});
     EXPECT_EQ(value.to_json().dump(), R"({"B":null,"a":null,"b":null})");
+}
+
+// Text is written without the library's writer, so it must agree with it byte
+// for byte: escapes, characters left as they are, and its words for bytes that
+// are not UTF-8, in strings and in keys alike.
+TEST(ValueJson, WritesStringsAsTheJsonLibraryDoes) {
+    const std::string_view strings[] = {
+        "plain",
+        "quote \" backslash \\ slash /",
+        "\b\f\n\r\t",
+        std::string_view("\x00\x01\x1f\x7f", 4),
+        "\u00e9 \u4e2d \U0001F600",
+        "\xff",
+        "a\xC3(",
+        "\xE0\x80\x80",      // overlong
+        "\xED\xA0\x80",      // a surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "ab\xE2\x82",        // cut short at the end
+    };
+    for (const auto text : strings) {
+        const std::string shown(text);
+        const auto expected = to_compact_text(Json(shown));
+        EXPECT_EQ(Value::from(shown).to_text(), expected) << shown;
+        EXPECT_EQ(object_of({{shown, Value()}}).to_text(), to_compact_text(Json{{shown, nullptr}})) << shown;
+    }
+    EXPECT_EQ(Value::from("a\xC3(").to_text().error().message, "invalid UTF-8 byte at index 2: 0x28");
+    EXPECT_EQ(Value::from("ab\xE2\x82").to_text().error().message, "incomplete UTF-8 string; last byte: 0x82");
 }
 
 TEST(ValueJson, ReadsNumbersAsFloatsAndTagsAsTheirKinds) {

@@ -141,6 +141,14 @@ BaseConvexClient::Received BaseConvexClient::apply_transition(ServerMessage::Tra
                            transition.start_version, state_version_);
         return std::unexpected("StartVersionMismatch");
     }
+    // Versions only move forward; accepting one that goes back would leave the
+    // connection to fail at the next transition instead of this one.
+    const auto& start = transition.start_version;
+    const auto& end = transition.end_version;
+    if (end.query_set < start.query_set || end.identity < start.identity || end.ts < start.ts) {
+        convex_log().error("Protocol Error end_version {} precedes start_version {}", end, start);
+        return std::unexpected("EndVersionPrecedesStartVersion");
+    }
 
     for (auto& modification : transition.modifications) {
         std::visit(

@@ -39,10 +39,6 @@ std::string with_signed_zeros(std::string_view text) {
     return kept;
 }
 
-ProtocolResult<std::string> compact_text(const Value& value) {
-    return to_compact_text(value.to_json());
-}
-
 }  // namespace
 
 Value::Object parse_json_args(const std::map<std::string, std::string>& args) {
@@ -62,13 +58,13 @@ std::expected<std::string, ClientError> handle_direct_function_result(const Func
         [](const auto& outcome) -> std::expected<std::string, ClientError> {
             using Outcome = std::decay_t<decltype(outcome)>;
             if constexpr (std::is_same_v<Outcome, Value>) {
-                auto text = compact_text(outcome);
+                auto text = outcome.to_text();
                 if (!text) return std::unexpected(ClientError::internal(text.error().message));
                 return std::move(*text);
             } else if constexpr (std::is_same_v<Outcome, ErrorMessage>) {
                 return std::unexpected(ClientError::server(outcome.message));
             } else {
-                auto data = compact_text(outcome.data);
+                auto data = outcome.data.to_text();
                 if (!data) return std::unexpected(ClientError::internal(data.error().message));
                 return std::unexpected(ClientError::convex(std::move(*data)));
             }

@@ -63,7 +63,7 @@ void deliver(const FunctionResult& result, QuerySubscriber& subscriber) {
         [&subscriber](const auto& outcome) {
             using Outcome = std::decay_t<decltype(outcome)>;
             if constexpr (std::is_same_v<Outcome, Value>) {
-                auto text = to_compact_text(outcome.to_json());
+                auto text = outcome.to_text();
                 if (text)
                     subscriber.on_update(std::move(*text));
                 else
@@ -71,7 +71,7 @@ void deliver(const FunctionResult& result, QuerySubscriber& subscriber) {
             } else if constexpr (std::is_same_v<Outcome, ErrorMessage>) {
                 subscriber.on_error(outcome.message, std::nullopt);
             } else {
-                auto data = to_compact_text(outcome.data.to_json());
+                auto data = outcome.data.to_text();
                 if (data)
                     subscriber.on_error(outcome.message, std::move(*data));
                 else

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -199,7 +200,9 @@ asio::awaitable<IncomingItem> read_frame(Socket<Stream>& socket) {
     // The buffer, not the stream, bounds a message: the stream's own limit
     // answers with a closing handshake that a flooding server never finishes,
     // and then reports the failed handshake instead.
-    beast::flat_buffer buffer(max_incoming_message_bytes);
+    // The frame is read straight into the text that is handed on.
+    std::string text;
+    auto buffer = asio::dynamic_buffer(text, max_incoming_message_bytes);
     auto [error, size] = co_await socket.stream.async_read(buffer, use_tuple);
     if (error == websocket::error::buffer_overflow) {
         co_return IncomingReadError{websocket::make_error_code(websocket::error::message_too_big).message()};
@@ -213,7 +216,7 @@ asio::awaitable<IncomingItem> read_frame(Socket<Stream>& socket) {
         co_return close;
     }
     if (error) co_return IncomingReadError{error.message()};
-    if (socket.stream.got_text()) co_return IncomingText{beast::buffers_to_string(buffer.data())};
+    if (socket.stream.got_text()) co_return IncomingText{std::move(text)};
     co_return IncomingOther{"Binary(" + std::to_string(size) + " bytes)"};
 }
 

@@ -1,7 +1,6 @@
 #include "sync/client/sync/web_socket_worker.h"
 
 #include "platform/async/Select.h"
-#include "platform/async/Ticker.h"
 #include "platform/async/Uuid.h"
 #include "sync/client/sync/backoff.h"
 #include "sync/client/sync/duration_text.h"
@@ -13,6 +12,7 @@
 #include <boost/url/url.hpp>
 #include "sync/client/convex_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -22,9 +22,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto tick_period = 5s;
 // A silence of exactly this long is still allowed; longer ends the connection.
 constexpr auto silence_limit = 30s;
+// The first instant past a limit that started at `start`.
+platform::MonotonicClock::TimePoint past_limit(platform::MonotonicClock::TimePoint start) {
+    return start + silence_limit + platform::MonotonicClock::Duration(1);
+}
 
 // The URL as reason texts and logs show it. Reasons go to the server and logs
 // to disk, so credentials written into the URL never appear in either.
@@ -42,6 +45,16 @@ struct WebSocketInternal {
     platform::MonotonicClock::TimePoint last_server_item;
 };
 
+// For waitAny: ready once `at` has come. A connection sleeps until the first
+// instant its silence, or its frame on the way, could pass the limit, rather
+// than checking on a period: an idle connection with a talking server wakes
+// only for the server.
+struct Deadline {
+    platform::MonotonicClock& clock;
+    platform::MonotonicClock::TimePoint at;
+    boost::asio::awaitable<void> waitReady() { return clock.sleepUntil(at); }
+};
+
 class WebSocketWorker final {
 public:
     WebSocketWorker(std::string ws_url, platform::ChannelSender<ProtocolEvent> protocol_events,
@@ -56,8 +69,7 @@ public:
           client_id_(std::move(client_id)),
           clock_(*environment.clock),
           random_(std::move(environment.random)),
-          tls_(tls_client_context(environment.extra_root_certificates_pem)),
-          ticker_(clock_, tick_period) {}
+          tls_(tls_client_context(environment.extra_root_certificates_pem)) {}
 
     boost::asio::awaitable<void> run() {
         std::string last_close_reason = "InitialConnect";
@@ -121,10 +133,7 @@ private:
         auto& incoming = connection.socket->incoming();
         for (;;) {
             // One source per pass, in this fixed order.
-            if (ticker_.tryTick()) {
-                if (auto failure = check_silence(connection)) co_return std::unexpected(std::move(*failure));
-                continue;
-            }
+            if (auto failure = check_silence(connection)) co_return std::unexpected(std::move(*failure));
             if (auto item = incoming.tryReceive()) {
                 if (auto failure = co_await take_item(connection, std::move(*item)))
                     co_return std::unexpected(std::move(*failure));
@@ -140,7 +149,8 @@ private:
                 continue;
             }
             // An ended stream or channel drops out of the wait by itself.
-            co_await platform::waitAny(ticker_, incoming, requests_);
+            Deadline silence{clock_, past_limit(connection.last_server_item)};
+            co_await platform::waitAny(silence, incoming, requests_);
         }
     }
 
@@ -201,8 +211,8 @@ private:
         co_return std::nullopt;
     }
 
-    // Writes one frame. Ticks and server items are served while it is on its
-    // way, so a server that stops reading still meets the silence rule; a
+    // Writes one frame. The silence rule and server items are served while it
+    // is on its way, so a server that stops reading still meets the rule; a
     // frame that is still not through after the silence limit ends the
     // connection even when the server talks on. Requests wait behind it.
     boost::asio::awaitable<std::optional<SyncError>> send_message(WebSocketInternal& connection, std::string text) {
@@ -212,13 +222,10 @@ private:
         auto outcome = connection.socket->start_write(std::move(text));
         auto& incoming = connection.socket->incoming();
         for (;;) {
-            if (ticker_.tryTick()) {
-                if (auto failure = check_silence(connection)) co_return failure;
-                if (clock_.now() - started > silence_limit) {
-                    co_return SyncError("WebsocketClosedOnSend",
-                                        "the frame was still not written after " + duration_text(silence_limit));
-                }
-                continue;
+            if (auto failure = check_silence(connection)) co_return failure;
+            if (clock_.now() - started > silence_limit) {
+                co_return SyncError("WebsocketClosedOnSend",
+                                    "the frame was still not written after " + duration_text(silence_limit));
             }
             if (auto item = incoming.tryReceive()) {
                 if (auto failure = co_await take_item(connection, std::move(*item))) co_return failure;
@@ -230,7 +237,8 @@ private:
             } else if (written.error() == platform::TryReceiveError::ended) {
                 co_return SyncError("WebsocketClosedOnSend", "the write was abandoned");
             }
-            co_await platform::waitAny(ticker_, incoming, outcome);
+            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started))};
+            co_await platform::waitAny(limit, incoming, outcome);
         }
     }
 
@@ -275,7 +283,6 @@ private:
     platform::MonotonicClock& clock_;
     std::function<std::uint32_t()> random_;
     std::shared_ptr<boost::asio::ssl::context> tls_;
-    platform::Ticker ticker_;
     Backoff backoff_{100ms, 15s};
     std::uint32_t failure_count_ = 0;  // connections that ended in an error; only grows
 };

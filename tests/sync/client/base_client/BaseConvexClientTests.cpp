@@ -136,6 +136,19 @@ TEST_F(BaseConvexClientTest, AMismatchedStartVersionChangesNothingButTheObserved
     accept(transition(version(1, 0, 10), version(1, 0, 11)));
 }
 
+TEST_F(BaseConvexClientTest, ATransitionWhoseEndPrecedesItsStartIsRefusedAtOnce) {
+    const auto list = client.subscribe(path("messages:list"), {});
+    accept(transition(version(0, 0, 0), version(2, 1, 10), {updated(0, Value::from("a"))}));
+
+    for (const auto& backwards : {version(1, 1, 20), version(2, 0, 20), version(2, 1, 9)}) {
+        EXPECT_EQ(
+            outcome(client.receive_message(transition(version(2, 1, 10), backwards, {updated(0, Value::from("b"))}))),
+            "EndVersionPrecedesStartVersion");
+    }
+    EXPECT_EQ(*client.latest_results().get(list), FunctionResult(Value::from("a")));
+    accept(transition(version(2, 1, 10), version(2, 1, 11)));
+}
+
 TEST_F(BaseConvexClientTest, ServerMessagesThatEndTheConnectionYieldTheirReason) {
     const std::vector<std::pair<ServerMessage, std::string>> cases = {
         {{ServerMessage::TransitionChunk{"{", 1, 2, "t"}}, "Unexpected TransitionChunk message received"},

@@ -155,6 +155,19 @@ TEST_F(WebSocketManagerTest, ServerMessagesKeepASlowServerConnected) {
     expect_failure_event();
 }
 
+// Silence counts from the server's last item, not from some period of the
+// client's: the connection ends at the first instant past 30 seconds of it.
+TEST_F(WebSocketManagerTest, SilenceEndsTheConnectionAsSoonAsItPassesThirtySeconds) {
+    open(deployment_->sync_url());
+    next_connect();
+    clock_.advance(22s);
+    deployment_->send(json{{"type", "Ping"}});
+    EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content));
+    clock_.advance(28s);
+    clock_.advance(2s + 1ms);
+    expect_failure_event();
+}
+
 TEST_F(WebSocketManagerTest, RefusedHandshakeCarriesTheResponseBodyWithoutTheUrlsCredentials) {
     deployment_->refuse_handshakes(401, "token expired");
     auto url = deployment_->sync_url();
@@ -257,11 +270,11 @@ ClientMessage large_mutation() {
     }};
 }
 
-// A server that stops reading while a frame is on its way: the ticks go on,
-// and the connection ends at the first tick past 30 seconds, of silence or of
+// A server that stops reading while a frame is on its way: the silence rule
+// still holds, and the connection ends past 30 seconds of silence or of
 // writing. The frame's sender, and one queued behind it, learn that nothing
 // was written; the client worker sends both again after the reconnect.
-TEST_F(WebSocketManagerTest, AServerThatStopsReadingEndsTheConnectionAtTheFirstTickPastTheLimit) {
+TEST_F(WebSocketManagerTest, AServerThatStopsReadingEndsTheConnectionPastTheLimit) {
     struct Case {
         const char* name;
         bool talks_at_30_seconds;

@@ -1,0 +1,82 @@
+// How soon a navigation to a blocked site in headless Chromium, with our
+// extension loaded and its host connected to the app's bridge, ends on the
+// blocked page: from the navigation's start until the blocked page has been
+// asked for and the navigation is done, and how many requests reached the
+// blocked site on the way (a loopback server stands in for every site and
+// counts them). Whether the tab then shows the blocked page is checked
+// outside the measured time: the browser's own script round trips are slow
+// under load and are no part of blocking.
+#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/support/ExtensionBrowserSetup.h"
+#include "platform/appkit/MainActorSteps.h"
+#include "platform/async/SystemClock.h"
+#include "platform/logging/MemoryLogSink.h"
+#include "support/LatencyPercentiles.h"
+#include "support/TemporaryFolder.h"
+#include "support/browser/HeadlessChromium.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+namespace tidewell::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int navigationCount = 50;
+
+void NavigationToBlockedPage(benchmark::State& state) {
+    std::vector<double> latencies;
+    std::size_t blockedSiteRequests = 0;
+    for (auto _ : state) {
+        try {
+            testing::TemporaryFolder folder;
+            platform::MainActor mainActor;
+            platform::SystemClock clock{mainActor};
+            const auto logs = std::make_shared<platform::MemoryLogSink>();
+            testing::ExtensionBrowserSetup setup(mainActor, folder.path(), platform::Logger("bench", "Bridge", logs));
+            testing::HeadlessChromium browser(mainActor.context(),
+                                              {.profile = folder / "profile",
+                                               .arguments = setup.chromiumArguments(folder / "profile"),
+                                               .environment = setup.chromiumEnvironment()});
+            const auto redirector = BrowserRedirectBlockingController::create(
+                setup.server, *platform::URL::fromString(testing::ExtensionBrowserSetup::blockedPage),
+                platform::Logger("bench", "BrowserRedirectBlocking", logs), 500ms, true, 10s, clock, mainActor);
+            platform::runSteps(mainActor, [&]() -> boost::asio::awaitable<void> {
+                const std::string neutralPage = "http://other.example/";
+                auto tab = co_await browser.open(neutralPage);
+                co_await platform::untilTrue([&] { return !setup.server->connections().empty(); });
+                redirector->apply({"blocked.example"});
+                co_await platform::untilTrue([&] {
+                    const auto connections = setup.server->connections();
+                    return std::ranges::all_of(connections,
+                                               [](const auto& host) { return host->hasAnsweredLatestRedirects(); });
+                });
+                const auto requestsBefore = setup.pages->requestsTo("blocked.example");
+                for (int index = 0; index < navigationCount; ++index) {
+                    const auto blockedPagesServed = setup.pages->requestsTo("tidewell.example", "/blocked-page");
+                    const auto started = Clock::now();
+                    nlohmann::json navigation{{"url", fmt::format("http://blocked.example/{}", index)}};
+                    co_await tab.call("Page.navigate", std::move(navigation));
+                    co_await platform::untilTrue([&] {
+                        return setup.pages->requestsTo("tidewell.example", "/blocked-page") > blockedPagesServed;
+                    });
+                    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+                    co_await tab.waitFor("location.pathname === '/blocked-page'");
+                    co_await tab.navigate(neutralPage);
+                }
+                blockedSiteRequests += setup.pages->requestsTo("blocked.example") - requestsBefore;
+            }());
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+        }
+    }
+    reportLatencyPercentiles(state, std::move(latencies));
+    state.counters["blocked_site_requests"] = static_cast<double>(blockedSiteRequests);
+}
+BENCHMARK(NavigationToBlockedPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tidewell::bench

@@ -1,0 +1,190 @@
+#include "blocking/DesktopEntryProcessMatcher.h"
+#include "blocking/MacInstalledAppStore.h"
+#include "platform/appkit/LinuxProcessTable.h"
+#include "support/FakeProcFolder.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace tidewell {
+namespace {
+
+using testing::FakeProcess;
+
+constexpr std::string_view appScopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+constexpr std::string_view terminal = "/user.slice/user-1000.slice/user@1000.service/app.slice/vte-spawn-7.scope";
+
+// Installed entries and the programs they run, all inside one temporary folder
+// that stands for the machine's root.
+class MachineFixture {
+public:
+    MachineFixture() {
+        std::filesystem::create_directories(root_ / "applications");
+        std::filesystem::create_directories(root_ / "bin");
+        // Debian's chromium: a shell script that execs the browser itself.
+        file("usr/bin/chromium", "#!/bin/sh\nexec " + path("usr/lib/chromium/chromium") + " \"$@\"\n");
+        file("usr/lib/chromium/chromium", "");
+        file("bin/python3", "");
+        file("bin/game", "");
+        file("share/notes/notes.py", "");
+        file("share/other/other.py", "");
+        file("share/other/other.sh", "");
+        file("share/tool/tool.pl", "");
+        file("opt/planner/planner.jar", "");
+        file("opt/other/other.jar", "");
+        entry("chromium", "Exec=" + path("usr/bin/chromium") + " %U");
+        entry("org.example.Notes", "Exec=python3 " + path("share/notes/notes.py"));
+        entry("org.example.Tool", "Exec=perl -w " + path("share/tool/tool.pl"));
+        entry("org.example.Planner", "Exec=java -jar " + path("opt/planner/planner.jar"));
+        entry("org.example.Game", "Exec=env GAME_MODE=1 game --fullscreen");
+        // A Flatpak application whose only entry has an id of its own.
+        entry("com.example.Paint.Viewer",
+              "Exec=/usr/bin/flatpak run --branch=stable --command=paint com.example.Paint @@u %u @@\n"
+              "X-Flatpak=com.example.Paint");
+        for (const auto& [snap, application] : std::vector<std::pair<std::string, std::string>>{
+                 {"chatty", "chatty"}, {"office", "writer"}, {"office", "calc"}}) {
+            entry(snap + '_' + application,
+                  std::string("Exec=env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/") + snap + '_' +
+                      application + ".desktop /snap/bin/" + (snap == application ? snap : snap + '.' + application) +
+                      " %U\nX-SnapInstanceName=" + snap);
+        }
+    }
+
+    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+
+    DesktopEntryProcessMatcher matcher() const {
+        return DesktopEntryProcessMatcher(
+            MacInstalledAppStore::discoverApps({root_ / "applications"}, std::nullopt, [] { return false; }),
+            path("bin"));
+    }
+
+private:
+    void file(const std::string& relative, const std::string& contents) {
+        std::filesystem::create_directories((root_ / relative).parent_path());
+        std::ofstream(root_ / relative) << contents;
+    }
+
+    void entry(const std::string& id, const std::string& lines) {
+        file("applications/" + id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + id + '\n' + lines + '\n');
+    }
+
+    testing::TemporaryFolder folder_;
+    std::filesystem::path root_ = folder_.path();
+};
+
+TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxesFindTheirEntry) {
+    MachineFixture machine;
+    const auto chromium = machine.path("usr/lib/chromium/chromium");
+    const auto python = machine.path("bin/python3");
+    const std::string snapUuid = "-2c4e6a7b-8f1d-4c2a-9e3b-123456789abc.scope";
+    struct Case {
+        FakeProcess process;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        // The wrapper script while it runs, under the shell its first line names.
+        {{100, "/usr/bin/dash", {"/bin/sh", machine.path("usr/bin/chromium"), "--incognito"}, std::string(terminal)},
+         "chromium"},
+        // What it execs: another program of the same name.
+        {{101, chromium, {chromium, "--incognito"}, std::string(terminal)}, "chromium"},
+        // Its helpers, which rewrite their command line.
+        {{102, chromium, {chromium + " --type=renderer --lang=en-US"}, std::string(terminal)}, "chromium"},
+        // An interpreter running the entry's script, with options before it.
+        {{110, python, {"python3", "-u", machine.path("share/notes/notes.py")}, std::string(terminal)},
+         "org.example.Notes"},
+        {{111, "/usr/bin/perl", {"/usr/bin/perl", "-w", machine.path("share/tool/tool.pl")}, std::string(terminal)},
+         "org.example.Tool"},
+        {{112,
+          "/usr/lib/jvm/java-17/bin/java",
+          {"java", "-jar", machine.path("opt/planner/planner.jar")},
+          std::string(terminal)},
+         "org.example.Planner"},
+        // The same interpreters running anything else are no application.
+        {{120, python, {"python3", machine.path("share/other/other.py")}, std::string(terminal)}, std::nullopt},
+        {{121, python, {"python3"}, std::string(terminal)}, std::nullopt},
+        {{122, python, {"python3", "-m", "http.server"}, std::string(terminal)}, std::nullopt},
+        {{123,
+          "/usr/lib/jvm/java-17/bin/java",
+          {"java", "-jar", machine.path("opt/other/other.jar")},
+          std::string(terminal)},
+         std::nullopt},
+        {{124,
+          "/usr/bin/dash",
+          {"sh", machine.path("share/other/other.sh"), machine.path("usr/bin/chromium")},
+          std::string(terminal)},
+         std::nullopt},
+        {{125, "/usr/bin/env", {"env", "GAME_MODE=1", "game"}, std::string(terminal)}, std::nullopt},
+        // The entry's program behind "env NAME=value".
+        {{130, machine.path("bin/game"), {"game", "--fullscreen"}, std::string(terminal)}, "org.example.Game"},
+        // Flatpak: by the sandbox's own record, or by the scope it was started in.
+        {{140, "/app/bin/paint", {"/app/bin/paint"}, std::string(terminal), "com.example.Paint"},
+         "com.example.Paint.Viewer"},
+        {{141,
+          "/app/libexec/paint-render",
+          {"paint-render"},
+          std::string(appScopes) + "app-flatpak-com.example.Paint-4321.scope"},
+         "com.example.Paint.Viewer"},
+        {{142, "/app/bin/paint", {"/app/bin/paint"}, std::string(terminal), "org.example.Uninstalled"}, std::nullopt},
+        // Snap: by the scope that names the snap and its application.
+        {{150,
+          "/snap/chatty/12/usr/lib/chatty/chatty-bin",
+          {"chatty-bin"},
+          std::string(appScopes) + "snap.chatty.chatty" + snapUuid},
+         "chatty_chatty"},
+        {{151,
+          "/snap/office/3/lib/soffice.bin",
+          {"soffice.bin"},
+          std::string(appScopes) + "snap.office.calc" + snapUuid},
+         "office_calc"},
+        {{152, "/snap/other/1/bin/other", {"other"}, std::string(appScopes) + "snap.other.other" + snapUuid},
+         std::nullopt},
+        // Desktop sessions' own processes.
+        {{160, "/usr/bin/bash", {"bash"}, std::string(terminal)}, std::nullopt},
+        {{161,
+          "/usr/lib/systemd/systemd",
+          {"/lib/systemd/systemd", "--user"},
+          "/user.slice/user-1000.slice/user@1000.service/init.scope"},
+         std::nullopt},
+    };
+    testing::TemporaryFolder procFolder;
+    testing::FakeProcFolder proc(procFolder.path());
+    for (const auto& testCase : cases) proc.add(testCase.process);
+
+    const auto matcher = machine.matcher();
+    platform::LinuxProcessTable table(proc.root());
+    std::map<pid_t, std::optional<std::string>> matched;
+    for (const auto& process : table.processes()) matched[process->pid] = matcher.desktopId(*process);
+
+    ASSERT_EQ(matched.size(), cases.size());
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(matched[testCase.process.pid], testCase.expected)
+            << testCase.process.pid << ' ' << testCase.process.executable;
+    }
+}
+
+TEST(DesktopEntryProcessMatcherTest, SystemdScopeNamesTheDesktopEntry) {
+    const std::set<std::string, std::less<>> known{"org.example.Game", "google-chrome", "firefox"};
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Game-4242.scope",
+         "org.example.Game"},
+        {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.example.Game-4242.scope", "org.example.Game"},
+        {"/app.slice/app-flatpak-org.example.Game-1234.scope", "org.example.Game"},
+        {"/app.slice/app-gnome-google\\x2dchrome-77.scope", "google-chrome"},
+        {"/app.slice/app-gnome-firefox@0f3a.service", "firefox"},
+        {"/app.slice/app-firefox.service", "firefox"},
+        {"/app.slice/app-gnome-org.unknown.App-1.scope", std::nullopt},
+        {"/user.slice/user-1000.slice/session-2.scope", std::nullopt},
+        {"/app.slice/app-gnome-org.example.Game-4242.slice", std::nullopt},
+        {"", std::nullopt},
+        {"/", std::nullopt},
+    };
+    for (const auto& [controlGroup, expected] : cases) {
+        EXPECT_EQ(DesktopEntryProcessMatcher::desktopIdOfControlGroup(controlGroup, known), expected) << controlGroup;
+    }
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,87 @@
+#include "platform/appkit/PageBodyTree.h"
+
+#include <gtest/gtest.h>
+
+namespace tidewell::platform {
+namespace {
+
+struct ChangeCase {
+    std::string name, before, after;
+    std::vector<PageSubtree> changes;
+};
+
+// A window around a list of two rows, each with a control and a label, with
+// void and self-closing elements between them that hold no path.
+std::string list(std::string_view listStyle, std::string_view first, std::string_view second,
+                 std::string_view extra = "") {
+    return std::string(R"(<div class="tw-window"><main><div data-path="root" style=")") + std::string(listStyle) +
+           R"("><div data-path="root.0"><input data-path="root.0.0" value="a"><svg><path d="M1 1"/></svg>)" +
+           R"(<span data-path="root.0.1">)" + std::string(first) + R"(</span></div><div data-path="root.1">)" +
+           R"(<img src="x.png"><span data-path="root.1.0">)" + std::string(second) + "</span></div>" +
+           std::string(extra) + "</div></main></div>";
+}
+
+// The list's element within a body written by `list`.
+std::string listOf(const std::string& body) {
+    const std::size_t begin = body.find(R"(<div data-path="root")");
+    return body.substr(begin, body.find("</main>") - begin);
+}
+
+TEST(PageBodyTreeTest, SendsTheOutermostElementsWhoseOwnPartChanged) {
+    const std::string base = list("gap:4px", "One", "Two");
+    const std::vector<ChangeCase> cases{
+        {"the same body", base, base, {}},
+        {"one label",
+         base,
+         list("gap:4px", "One", "Three"),
+         {{"root.1.0", R"(<span data-path="root.1.0">Three</span>)"}}},
+        {"both labels",
+         base,
+         list("gap:4px", "Uno", "Dos"),
+         {{"root.0.1", R"(<span data-path="root.0.1">Uno</span>)"},
+          {"root.1.0", R"(<span data-path="root.1.0">Dos</span>)"}}},
+        {"a row's text between its children",
+         base,
+         [&] {
+             std::string changed = base;
+             changed.replace(changed.find("<svg>"), 5, "<svg class=\"x\">");
+             return changed;
+         }(),
+         {{"root.0",
+           R"(<div data-path="root.0"><input data-path="root.0.0" value="a"><svg class="x"><path d="M1 1"/></svg><span data-path="root.0.1">One</span></div>)"}}},
+        {"the list's own style",
+         base,
+         list("gap:8px", "One", "Two"),
+         {{"root", listOf(list("gap:8px", "One", "Two"))}}},
+        {"a row added",
+         base,
+         list("gap:4px", "One", "Two", R"(<p data-path="root.2">New</p>)"),
+         {{"root", listOf(list("gap:4px", "One", "Two", R"(<p data-path="root.2">New</p>)"))}}},
+        {"the window around the tree",
+         base,
+         "<div class=\"tw-window dark\">" + base.substr(24),
+         {{"", "<div class=\"tw-window dark\">" + base.substr(24)}}},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(PageBodyTree(test.after).changesFrom(PageBodyTree(test.before)), test.changes) << test.name;
+    }
+}
+
+TEST(PageBodyTreeTest, ARepeatedPathGoesWithinItsParentAndAnEscapedPathAsThePageReadsIt) {
+    // The two looks of a repeating animation carry the same path.
+    const auto repeating = [](std::string_view look) {
+        return std::string(R"(<div data-path="r"><span data-path="r.0">)") + std::string(look) +
+               R"(</span><span data-path="r.0">)" + std::string(look) + "</span></div>";
+    };
+    EXPECT_EQ(PageBodyTree(repeating("b")).changesFrom(PageBodyTree(repeating("a"))),
+              (std::vector<PageSubtree>{{"r", repeating("b")}}));
+
+    const auto keyed = [](std::string_view text) {
+        return std::string(R"(<div data-path="r[&quot;a&amp;b&quot;]">)") + std::string(text) + "</div>";
+    };
+    EXPECT_EQ(PageBodyTree(keyed("2")).changesFrom(PageBodyTree(keyed("1"))),
+              (std::vector<PageSubtree>{{R"(r["a&b"])", keyed("2")}}));
+}
+
+}  // namespace
+}  // namespace tidewell::platform

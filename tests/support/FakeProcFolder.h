@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell::testing {
+
+// A process as a fixture /proc tree shows it.
+struct FakeProcess {
+    FakeProcess(pid_t id, std::filesystem::path program, std::vector<std::string> commandLine, std::string group,
+                std::optional<std::string> sandbox = std::nullopt, std::uint64_t started = 1000)
+        : pid(id),
+          executable(std::move(program)),
+          arguments(std::move(commandLine)),
+          controlGroup(std::move(group)),
+          flatpakApplication(std::move(sandbox)),
+          startTime(started) {}
+
+    pid_t pid;
+    std::filesystem::path executable;
+    std::vector<std::string> arguments;
+    std::string controlGroup;
+    // The application id of the Flatpak sandbox it runs in.
+    std::optional<std::string> flatpakApplication;
+    std::uint64_t startTime;
+};
+
+// Writes processes into a folder laid out like /proc: per process its "stat",
+// "cgroup", "cmdline", "exe" link and, in a sandbox, "root/.flatpak-info".
+// Every process belongs to the user running the test.
+class FakeProcFolder final {
+public:
+    explicit FakeProcFolder(std::filesystem::path root) : root_(std::move(root)) {
+        std::filesystem::create_directories(root_);
+    }
+
+    const std::filesystem::path& root() const { return root_; }
+
+    // Replaces a process of the same id, as when its id is given to a later
+    // one: the new folder is made while the old one still exists, so it is a
+    // new entry in the listing, as in /proc.
+    void add(const FakeProcess& process) {
+        const auto folder = root_ / std::to_string(process.pid);
+        const auto starting = root_ / (std::to_string(process.pid) + ".starting");
+        std::filesystem::create_directories(starting);
+        write(starting, process);
+        std::filesystem::remove_all(folder);
+        std::filesystem::rename(starting, folder);
+    }
+
+    // Rewrites a process's files in place, as after an exec or a move to
+    // another control group.
+    void write(const FakeProcess& process) { write(root_ / std::to_string(process.pid), process); }
+
+    void remove(pid_t pid) { std::filesystem::remove_all(root_ / std::to_string(pid)); }
+
+private:
+    static void write(const std::filesystem::path& folder, const FakeProcess& process) {
+        std::filesystem::remove(folder / "exe");
+        std::filesystem::create_symlink(process.executable, folder / "exe");
+        const auto name = process.executable.filename().string().substr(0, 15);
+        std::ofstream(folder / "stat") << process.pid << " (" << name << ") S 1 " << process.pid << ' ' << process.pid
+                                       << " 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime << " 0 0\n";
+        std::ofstream(folder / "cgroup") << "0::" << process.controlGroup << '\n';
+        std::ofstream cmdline(folder / "cmdline");
+        for (const auto& argument : process.arguments) cmdline << argument << '\0';
+        if (process.flatpakApplication) {
+            std::filesystem::create_directories(folder / "root");
+            std::ofstream(folder / "root" / ".flatpak-info")
+                << "[Application]\nname=" << *process.flatpakApplication << "\nruntime=runtime/org.example.Platform\n";
+        }
+    }
+
+    std::filesystem::path root_;
+};
+
+}  // namespace tidewell::testing

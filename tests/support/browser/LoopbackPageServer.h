@@ -1,0 +1,42 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewell::testing {
+
+// Serves a small page for every request on loopback and remembers each
+// request's host and target. It speaks no TLS: a TLS connection is remembered
+// by which of `tlsHosts` its greeting names in the clear, then closed, which
+// is enough to see where the browser went.
+class LoopbackPageServer final {
+public:
+    LoopbackPageServer(boost::asio::io_context& context, std::vector<std::string> tlsHosts);
+    ~LoopbackPageServer();
+    LoopbackPageServer(const LoopbackPageServer&) = delete;
+    LoopbackPageServer& operator=(const LoopbackPageServer&) = delete;
+
+    unsigned short port() const { return acceptor_.local_endpoint().port(); }
+    bool received(std::string_view host, std::string_view target) const;
+    bool receivedSecureConnection(std::string_view host) const { return received(host, "(TLS)"); }
+    // Requests for `host` whose target begins with `targetPrefix`; with no
+    // prefix, TLS connections to it count too.
+    std::size_t requestsTo(std::string_view host, std::string_view targetPrefix = "") const;
+
+private:
+    boost::asio::awaitable<void> accept();
+    boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
+
+    boost::asio::ip::tcp::acceptor acceptor_;
+    const std::vector<std::string> tlsHosts_;
+    // "<host> <target>" each.
+    std::vector<std::string> requests_;
+};
+
+}  // namespace tidewell::testing
