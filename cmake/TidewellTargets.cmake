@@ -9,9 +9,21 @@ target_compile_options(tidewell_flags INTERFACE -Wall -Wextra -Wpedantic -Wshado
                                                 # reports a real mismatch when it runs.
                                                 -Wno-mismatched-new-delete)
 
-# LLVM's linker links the large sanitized executables in a quarter of the time
-# GNU ld takes.
-add_link_options(-fuse-ld=lld)
+if(TIDEWELL_ODR_CHECK)
+  # Only link-time optimisation sees every unit's types at once, so only it can
+  # report one name defined two ways. LLVM's linker cannot load GCC's LTO
+  # plugin, and archives of LTO objects need GCC's archiver for their index.
+  # A warning, not an error: GCC 12 also reports coroutine frames (types named
+  # "...Frame") whose compiler temporaries differ from unit to unit.
+  add_compile_options(-flto=auto -Wodr)
+  add_link_options(-flto=auto -fuse-linker-plugin -fuse-ld=bfd -Wodr)
+  set(CMAKE_AR gcc-ar)
+  set(CMAKE_RANLIB gcc-ranlib)
+else()
+  # LLVM's linker links the large sanitized executables in a quarter of the time
+  # GNU ld takes.
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(TIDEWELL_SANITIZERS)
   list(JOIN TIDEWELL_SANITIZERS "," _tidewell_sanitize)
@@ -112,7 +124,9 @@ function(tidewell_test name)
   # One CTest entry per test suite: a suite runs in one process, which spares
   # starting a sanitized executable for every test case. The suites are listed
   # once the executable is built; until then CTest shows it as not built. A
-  # suite whose every case skipped shows as skipped.
+  # suite passes or fails by its exit code alone: GoogleTest prints "0 tests"
+  # passed for a suite whose cases all failed as well as for one whose cases
+  # all skipped, so reading that line would hide failures.
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   add_custom_command(TARGET ${name} POST_BUILD
                      COMMAND "${CMAKE_COMMAND}" -D "EXECUTABLE=$<TARGET_FILE:${name}>" -D "OUTPUT=${suites}"
@@ -125,7 +139,7 @@ if(EXISTS [==[${suites}]==])
   foreach(suite IN LISTS suites)
     add_test(\"\${suite}\" [==[$<TARGET_FILE:${name}>]==] \"--gtest_filter=\${suite}.*\")
     set_tests_properties(\"\${suite}\" PROPERTIES WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-                         ENVIRONMENT [==[${environment}]==] SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==])
+                         ENVIRONMENT [==[${environment}]==])
   endforeach()
 else()
   add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)

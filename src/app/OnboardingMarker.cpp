@@ -25,11 +25,11 @@ bool copyOnboardingAppSelections(std::string_view key, WebsiteBlockingStore& rou
                                  MacAppBlockingSelectionStore& selectionStore) {
     const auto targets = appSelectionTargetBlocklists(*routineStore.snapshot, focusSessionStore.session());
     if (targets.empty()) {
-        routineStore.onboardingError = std::string(missingOnboardingTargetsMessage);
+        routineStore.reportOnboardingError(missingOnboardingTargetsMessage);
         return false;
     }
     if (!selectionStore.copySelections(key, targets)) {
-        routineStore.onboardingError = std::string(onboardingSelectionsSaveFailedMessage);
+        routineStore.reportOnboardingError(onboardingSelectionsSaveFailedMessage);
         return false;
     }
     return !selectionStore.apps(key).empty();

@@ -58,7 +58,8 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
           budget({.unproven = serverLimits.maximumWaitingHosts, .proven = serverLimits.maximumHosts}),
           refusals(logger) {}
 
-    asio::awaitable<void> acceptHosts();
+    // Holds `self` from the start: the server may go before the loop first runs it.
+    asio::awaitable<void> acceptHosts(std::shared_ptr<State> self);
     asio::awaitable<void> serve(std::shared_ptr<Peer> peer);
     asio::awaitable<void> writeOutbox(std::shared_ptr<Peer> peer);
     // False when the peer is to be disconnected.
@@ -96,7 +97,7 @@ std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeSe
     if (!error) state->acceptor.bind(asio::local::stream_protocol::endpoint{path.string()}, error);
     if (!error) state->acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error) return std::unexpected(fmt::format("Could not listen at {}: {}", path.string(), error.message()));
-    asio::co_spawn(mainActor.context(), state->acceptHosts(), asio::detached);
+    asio::co_spawn(mainActor.context(), state->acceptHosts(state), asio::detached);
     return std::unique_ptr<BrowserBridgeServer>(new BrowserBridgeServer(std::move(state)));
 }
 
@@ -154,8 +155,7 @@ std::size_t BrowserBridgeServer::answersReceived() const {
     return state_->answersReceived;
 }
 
-asio::awaitable<void> BrowserBridgeServer::State::acceptHosts() {
-    const auto self = shared_from_this();
+asio::awaitable<void> BrowserBridgeServer::State::acceptHosts([[maybe_unused]] std::shared_ptr<State> self) {
     while (acceptor.is_open()) {
         auto [error, socket] = co_await acceptor.async_accept(useTuple);
         if (error == asio::error::operation_aborted) co_return;

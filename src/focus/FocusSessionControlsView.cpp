@@ -300,9 +300,8 @@ private:
     }
 
     void storeSelection() const {
-        store().timerSelection =
-            FocusSessionTimerSelection{*selectedTimerMode_, wholeMinutes(*countUpMinutes_),
-                                       wholeMinutes(*countDownMinutes_), wholeMinutes(*breakMinutes_)};
+        store().selectTimer(FocusSessionTimerSelection{*selectedTimerMode_, wholeMinutes(*countUpMinutes_),
+                                                       wholeMinutes(*countDownMinutes_), wholeMinutes(*breakMinutes_)});
     }
 
     // The store's advance with the selection just written is the controls'
@@ -324,7 +323,7 @@ private:
         controls.countUpMinutes_.set(focus);
         controls.countDownMinutes_.set(focus);
         controls.breakMinutes_.set(rest);
-        controls.store().timerSelection = FocusSessionTimerSelection{TimerMode::countdown, focus, focus, rest};
+        controls.store().selectTimer(FocusSessionTimerSelection{TimerMode::countdown, focus, focus, rest});
         co_return co_await controls.store().advance(controls.view_.token, now);
     }
 

@@ -64,6 +64,9 @@ public:
     // The preview while one shows, else the loaded session; none otherwise.
     std::optional<FocusSession> session() const;
 
+    // The timer the next start and advance use, as the focus controls hold it.
+    void selectTimer(const FocusSessionTimerSelection& selection) { timerSelection = selection; }
+
     void showPreview(FocusSessionPreviewKind kind, platform::Clock::Duration duration, platform::Instant now);
     void clearPreview();
 

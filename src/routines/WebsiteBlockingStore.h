@@ -60,6 +60,9 @@ public:
     void start(const AuthToken& token, bool reset);
     // Closes the queries and forgets the token and all account data.
     void reset();
+    // Keeps why the onboarding's application choices could not be saved,
+    // until the next reset.
+    void reportOnboardingError(std::string_view message) { onboardingError = std::string(message); }
 
     // `macRoutines` of the snapshot and the focus session, worked out once for
     // each snapshot and session: the popover lists them on every render.

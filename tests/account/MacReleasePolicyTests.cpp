@@ -202,8 +202,12 @@ TEST(MacReleasePolicyStore, AReleasedStoreIgnoresLateResults) {
     StoreFixture fixture;
     fixture.store->startObserving();
     auto callback = fixture.observer->callbacks.back();
+    const std::weak_ptr<MacReleasePolicyStore> released = fixture.store;
     fixture.store.reset();
+    // The observation's callback must not be what keeps the store alive.
+    EXPECT_TRUE(released.expired());
     callback(policy("120", "90"));
+    EXPECT_TRUE(released.expired());
 }
 
 }  // namespace

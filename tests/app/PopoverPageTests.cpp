@@ -100,6 +100,22 @@ protected:
 
     void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }
 
+    // Signed in, with a routine over the "Workday" blocklist and one app chosen for it; its editor is the
+    // page "editor".
+    void serveWorkdayRoutineEditor() {
+        signIn();
+        const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
+        auto workdayRoutine = routineOver("workday");
+        workdayRoutine.blocklists = {workday};
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
+        host = platform::ui::ViewHost::create(
+            contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor,
+            clock);
+        server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    }
+
     std::unique_ptr<platform::PageServer> server = platform::PageServer::start(mainActor, logger);
     std::unique_ptr<HeadlessChromium> browser = std::make_unique<HeadlessChromium>(mainActor.context());
 };
@@ -267,8 +283,7 @@ TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocu
         << "[Desktop Entry]\nType=Application\nName=Steam\nExec=steam\n";
     components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
     delegate.applicationDidFinishLaunching(environment);
-    const std::string token = localdeployment::DemoTokenMinter("https://demo.tidewell.invalid")
-                                  .mint(clock.now(), localdeployment::newDemoUser);
+    const std::string token = minter->mint(clock.now(), localdeployment::newDemoUser);
     delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
@@ -427,15 +442,7 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
 // edit never replaces newer typing, and Enter, the add button and the program's
 // clearing of the field each act on the text the person sees.
 TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
-    signIn();
-    const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
-    auto workdayRoutine = routineOver("workday");
-    workdayRoutine.blocklists = {workday};
-    loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
-    const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
-    host = platform::ui::ViewHost::create(
-        contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
-    server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    serveWorkdayRoutineEditor();
     const std::string field = "input[placeholder='example.com']";
     const std::string sites =
         "[...document.querySelectorAll('[title^=\"Remove \"]')].map(e => e.title.slice(7)).join(' ')";
@@ -465,16 +472,7 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
 }
 
 TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
-    signIn();
-    const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
-    auto workdayRoutine = routineOver("workday");
-    workdayRoutine.blocklists = {workday};
-    loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
-    EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
-    const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
-    host = platform::ui::ViewHost::create(
-        contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor, clock);
-    server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    serveWorkdayRoutineEditor();
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("editor"));
         co_await tab.waitFor(pageShows("Custom sites") + " && " + pageShows("Workday Routine"));

@@ -69,21 +69,17 @@ protected:
 };
 
 TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnlyWhileBlocking) {
-    auto arguments = setup.chromiumArguments(folder / "profile");
-    arguments.emplace_back("http://blocked.example/");
-    const testing::ChromiumProcess chromium({.profile = folder / "profile",
-                                             .arguments = std::move(arguments),
-                                             .environment = setup.chromiumEnvironment(),
-                                             .log = folder / "chromium.log",
-                                             .debuggingPipe = std::nullopt});
+    const auto chromium = browserInProfile("profile");
     auto redirector = makeRedirector();
     auto& server = setup.server;
     auto& pages = setup.pages;
 
-    ASSERT_TRUE(runUntil(
-        mainActor, [&] { return !server->tabs().empty(); }, 60s))
-        << "the extension's host never connected";
-    ASSERT_TRUE(runUntil(mainActor, [&] { return pages->received("blocked.example", "/"); }));
+    std::optional<testing::BrowserTab> shown;
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        shown = co_await chromium->open("http://blocked.example/");
+        co_await platform::untilTrue([&] { return !server->tabs().empty(); });
+    }());
+    ASSERT_TRUE(pages->received("blocked.example", "/"));
     // Connected and showing a page, but nothing is blocked: the browser is
     // handed the empty list of blocked sites and not asked anything.
     EXPECT_EQ(server->messagesSent(), 1u);

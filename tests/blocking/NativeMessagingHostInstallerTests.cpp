@@ -57,11 +57,13 @@ TEST(NativeMessagingHostInstallerTest, RegistersWithEachInstalledBrowserForOurEx
     EXPECT_TRUE(NativeMessagingHostInstaller::installForInstalledBrowsers(host, folder / "launchers", config));
 }
 
-TEST(BrowserExtensionManifestTest, AsksForTabsAndNativeMessagingOnlyAndKeepsItsId) {
+TEST(BrowserExtensionManifestTest, AsksOnlyForNativeMessagingAndRedirectsOnWebPagesAndKeepsItsId) {
     const auto manifest = readJson(std::filesystem::path(TIDEWELL_BROWSER_EXTENSION) / "manifest.json");
     EXPECT_EQ(manifest["manifest_version"], 3);
-    EXPECT_EQ(manifest["permissions"], nlohmann::json::array({"tabs", "nativeMessaging"}));
-    EXPECT_FALSE(manifest.contains("host_permissions"));
+    EXPECT_EQ(manifest["permissions"],
+              nlohmann::json::array({"nativeMessaging", "declarativeNetRequestWithHostAccess"}));
+    EXPECT_EQ(manifest["host_permissions"], nlohmann::json::array({"http://*/*", "https://*/*"}));
+    EXPECT_EQ(manifest["incognito"], "spanning");
     EXPECT_FALSE(manifest.contains("content_scripts"));
 
     // The id is the first 128 bits of the key's SHA-256, each hex digit written as a letter from 'a'.

@@ -113,8 +113,8 @@ TEST_F(ProcessTableWorkspaceTest, ProgramStartedFromABlockedEntryIsTerminatedAtT
     clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
     ASSERT_EQ(::waitpid(relaunched, &status, 0), relaunched);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_THAT(logs->messages(), ElementsAre("Hide failed for a blocked app; attempting termination",
-                                              "Hide failed for a blocked app; attempting termination"));
+    // Once per application for the whole blocking period.
+    EXPECT_THAT(logs->messages(), ElementsAre("Hide failed for a blocked app; attempting termination"));
 
     // Once blocking ends, ticks stop and the program is left alone.
     controller->apply({});

@@ -94,17 +94,19 @@ TEST_F(StatusTest, FeedbackBlockLaysOutItsLinesAndFrameInOrder) {
     EXPECT_EQ(message.environment.minimumScaleFactor, 0.82);
     EXPECT_EQ(block.children.at(2).as<kind::Spacer>()->minLength, 0);
 
-    // Paddings, frame, material, clip, border, shadow: in this order from the content outwards.
+    // Paddings, frame, material over the card's colour, clip, border, shadow: in this order from the content
+    // outwards.
     const auto& modifiers = block.modifiers;
-    ASSERT_EQ(modifiers.size(), 7u);
+    ASSERT_EQ(modifiers.size(), 8u);
     EXPECT_EQ(std::get<Padding>(modifiers[0]).insets, EdgeInsets::horizontal(14));
     EXPECT_EQ(std::get<Padding>(modifiers[1]).insets, EdgeInsets::vertical(12));
     EXPECT_EQ(std::get<Frame>(modifiers[2]).maxWidth, 420);
     EXPECT_EQ(std::get<Frame>(modifiers[2]).alignment, Alignment::leading());
     EXPECT_EQ(std::get<Background>(modifiers[3]).material, Material::regular);
-    EXPECT_EQ(std::get<ClipShape>(modifiers[4]).shape, RoundedRectangle(12));
-    EXPECT_TRUE(std::holds_alternative<Overlay>(modifiers[5]));
-    EXPECT_TRUE(std::holds_alternative<Shadow>(modifiers[6]));
+    EXPECT_FALSE(std::get<Background>(modifiers[4]).material);
+    EXPECT_EQ(std::get<ClipShape>(modifiers[5]).shape, RoundedRectangle(12));
+    EXPECT_TRUE(std::holds_alternative<Overlay>(modifiers[6]));
+    EXPECT_TRUE(std::holds_alternative<Shadow>(modifiers[7]));
     EXPECT_EQ(shadows(block), (std::vector<ShadowSpec>{{tidewellForeground().opacity(0.12), 18, 0, 10}}));
 }
 

@@ -188,7 +188,8 @@ constexpr std::string_view bodySync = R"js(
     }
     const box = panel?.getBoundingClientRect();
     for (const modal of document.querySelectorAll('.tw-modal')) {
-      const inPanel = box !== undefined && box.height > 0;
+      // Alerts belong to the popover; a sheet keeps the size it asks for, which may exceed it.
+      const inPanel = box !== undefined && box.height > 0 && !modal.querySelector(':scope > .tw-sheet');
       modal.classList.toggle('tw-in-panel', inPanel);
       if (!inPanel) {
         modal.removeAttribute('style');

@@ -155,7 +155,10 @@ TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
     const auto started = std::chrono::steady_clock::now();
     run([&]() -> asio::awaitable<void> {
         for (int request = 0; request < 200; ++request) {
-            co_await (request % 2 == 0 ? fetch("NOT HTTP\r\n\r\n") : get("/wrong/popover/", address()));
+            if (request % 2 == 0)
+                co_await fetch("NOT HTTP\r\n\r\n");
+            else
+                co_await get("/wrong/popover/", address());
         }
     }());
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);

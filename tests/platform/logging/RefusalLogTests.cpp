@@ -34,7 +34,7 @@ TEST(RefusalLog, WritesEachKindAtMostOnceASecondCountingTheRefusalsSinceItsLastL
                                     "Refused a connection",
                                     "Refused a message",
                                     "Refused a connection (4 refusals since the last report)",
-                                    "Refused a message",
+                                    // The second message came within a second of the first.
                                     "Refused a connection (2 refusals since the last report)",
                                 }));
 }

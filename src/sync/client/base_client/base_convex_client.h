@@ -2,10 +2,10 @@
 
 #include "platform/async/OneShot.h"
 #include "sync/client/base_client/local_sync_state.h"
-#include "sync/client/base_client/query_results.h"
 #include "sync/client/base_client/request_manager.h"
 #include "sync/client/base_client/token_fetcher.h"
 #include "sync/protocol/ClientMessage.h"
+#include "sync/protocol/QueryResults.h"
 #include "sync/protocol/ServerMessage.h"
 #include "sync/protocol/StateVersion.h"
 #include "sync/protocol/Timestamp.h"

@@ -29,8 +29,8 @@ std::pair<SubscriberId, std::optional<ClientMessage>> LocalSyncState::subscribe(
     if (const auto existing = query_set_.find(*token); existing != query_set_.end()) {
         auto& query = existing->second;
         query.subscriber_count += 1;
-        query.last_subscriber_seq += 1;
-        const SubscriberId subscriber{query.query_id, query.last_subscriber_seq};
+        query.last_subscriber_ordinal += 1;
+        const SubscriberId subscriber{query.query_id, query.last_subscriber_ordinal};
         if (!latest_results_.add_subscriber(subscriber))
             throw InternalFault("INTERNAL BUG: Subscriber ID already taken.");
         return {subscriber, std::nullopt};

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sync/client/base_client/query_results.h"
 #include "sync/client/base_client/query_token.h"
 #include "sync/client/base_client/token_fetcher.h"
 #include "sync/protocol/ClientMessage.h"
+#include "sync/protocol/QueryResults.h"
 #include "sync/protocol/UdfPath.h"
 #include "sync/protocol/Value.h"
 
@@ -27,7 +27,7 @@ public:
         CanonicalizedUdfPath udf_path;
         Value::Object args;
         std::uint64_t subscriber_count = 0;
-        std::uint64_t last_subscriber_seq = 0;
+        std::uint64_t last_subscriber_ordinal = 0;
     };
 
     // The new subscriber, and the change of the query set when the query is new.

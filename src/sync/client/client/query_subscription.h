@@ -2,9 +2,9 @@
 
 #include "platform/async/Broadcast.h"
 #include "platform/async/Channel.h"
-#include "sync/client/base_client/query_results.h"
 #include "sync/client/client/worker.h"
 #include "sync/protocol/FunctionResult.h"
+#include "sync/protocol/QueryResults.h"
 
 #include <boost/asio/awaitable.hpp>
 

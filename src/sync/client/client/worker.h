@@ -4,12 +4,12 @@
 #include "platform/async/Channel.h"
 #include "platform/async/OneShot.h"
 #include "sync/client/base_client/base_convex_client.h"
-#include "sync/client/base_client/query_results.h"
 #include "sync/client/base_client/token_fetcher.h"
 #include "sync/client/request_kind.h"
 #include "sync/client/sync/connection_environment.h"
 #include "sync/client/sync/web_socket_manager.h"
 #include "sync/protocol/FunctionResult.h"
+#include "sync/protocol/QueryResults.h"
 #include "sync/protocol/UdfPath.h"
 #include "sync/protocol/Value.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "sync/client/base_client/query_results.h"
 #include "sync/protocol/ClientMessage.h"
 #include "sync/protocol/Diagnostic.h"
+#include "sync/protocol/QueryResults.h"
 #include "sync/protocol/ServerMessage.h"
 
 #include <ostream>
@@ -19,7 +19,7 @@ inline void PrintTo(const FunctionResult& result, std::ostream* out) {
     *out << diagnostic_text(result);
 }
 inline void PrintTo(const SubscriberId& subscriber, std::ostream* out) {
-    *out << "SubscriberId(" << subscriber.query_id.value << ", " << subscriber.seq << ")";
+    *out << "SubscriberId(" << subscriber.query_id.value << ", " << subscriber.ordinal << ")";
 }
 
 namespace fixtures {

@@ -39,8 +39,8 @@ TEST(SubscriptionHandle, CancelAfterTheForwarderIsGoneDoesNothing) {
     SubscriptionHandle handle(std::move(sender));
     { auto gone = std::move(receiver); }
 
-    handle.cancel();
-    handle.cancel();
+    EXPECT_NO_THROW(handle.cancel());
+    EXPECT_NO_THROW(handle.cancel());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace tidewell::sync {
@@ -26,6 +27,11 @@ struct HeldLookup {
         };
     }
 };
+
+// The caller of a lookup, which keeps the answer it is given.
+boost::asio::awaitable<void> keep_answer(std::shared_ptr<std::optional<ResolvedHost>> answer, HostLookup lookup) {
+    *answer = co_await resolve_host("deployment.test", "443", std::move(lookup));
+}
 
 TEST(HostResolverTest, TheAnswerReachesTheCallerFromAnotherThread) {
     platform::Runtime runtime;
@@ -46,8 +52,8 @@ TEST(HostResolverTest, AnAnswerAfterTheCallersLoopIsGoneTouchesNothingOfIt) {
     auto runtime = std::make_unique<platform::Runtime>();
     HeldLookup held;
     auto asked = held.asked.get_future();
-    boost::asio::co_spawn(runtime->executor(), resolve_host("deployment.test", "443", held.lookup()),
-                          boost::asio::detached);
+    const auto answer = std::make_shared<std::optional<ResolvedHost>>();
+    boost::asio::co_spawn(runtime->executor(), keep_answer(answer, held.lookup()), boost::asio::detached);
     auto reply = asked.get();
     runtime.reset();
     std::thread lookup_thread([reply = std::move(reply)]() mutable {
@@ -55,6 +61,8 @@ TEST(HostResolverTest, AnAnswerAfterTheCallersLoopIsGoneTouchesNothingOfIt) {
         reply = nullptr;
     });
     lookup_thread.join();
+    EXPECT_FALSE(answer->has_value());  // the caller went with its loop
+    EXPECT_EQ(answer.use_count(), 1);
 }
 
 // The answer comes on the lookup's own thread while the caller's loop is being
@@ -65,14 +73,18 @@ TEST(HostResolverTest, AnAnswerWhileTheCallersLoopIsTornDownIsTakenBeforeOrNotAt
         auto runtime = std::make_unique<platform::Runtime>();
         HeldLookup held;
         auto asked = held.asked.get_future();
-        boost::asio::co_spawn(runtime->executor(), resolve_host("deployment.test", "443", held.lookup()),
-                              boost::asio::detached);
+        const auto answer = std::make_shared<std::optional<ResolvedHost>>();
+        boost::asio::co_spawn(runtime->executor(), keep_answer(answer, held.lookup()), boost::asio::detached);
         std::thread lookup_thread([reply = asked.get()]() mutable {
             reply(std::unexpected(make_error_code(boost::asio::error::host_not_found)));
             reply = nullptr;
         });
         runtime.reset();
         lookup_thread.join();
+        EXPECT_EQ(answer.use_count(), 1);
+        if (answer->has_value()) {
+            EXPECT_EQ(answer->value(), std::unexpected(make_error_code(boost::asio::error::host_not_found)));
+        }
     }
 }
 

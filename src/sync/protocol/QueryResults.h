@@ -2,23 +2,13 @@
 
 #include "sync/protocol/FunctionResult.h"
 #include "sync/protocol/QueryId.h"
+#include "sync/protocol/SubscriberId.h"
 
-#include <compare>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 
 namespace tidewell::sync {
-
-// One subscriber of a query: the query and the subscriber's sequence number,
-// which is never given out twice for that query.
-struct SubscriberId {
-    QueryId query_id;
-    std::uint64_t seq = 0;
-
-    friend auto operator<=>(const SubscriberId&, const SubscriberId&) = default;
-};
 
 // A snapshot of every query's result and of the live subscribers. Copying
 // costs two reference counts; a snapshot never changes once copied out,

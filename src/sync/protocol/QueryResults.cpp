@@ -1,4 +1,4 @@
-#include "sync/client/base_client/query_results.h"
+#include "sync/protocol/QueryResults.h"
 
 #include <utility>
 
