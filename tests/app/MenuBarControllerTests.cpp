@@ -273,10 +273,11 @@ TEST_F(MenuBarControllerTest, TheStatusItemIsDrawnOnlyWhenItsDisplayChanges) {
          1,
          {std::nullopt, StatusItemTitle{"25:00", StatusItemTitleColor::label}, "Tidewell focus"}},
         {"a redelivered session", session(FocusSessionState::focus, 0s, 1500s), 0s, 0, {}},
+        // The clock moves on through every second between, and the timer draws each one once.
         {"next second",
          session(FocusSessionState::focus, 0s, 1500s),
          1255s,
-         1,
+         1255,
          {std::nullopt, StatusItemTitle{"4:05", StatusItemTitleColor::label}, "Tidewell focus"}},
         {"same text, now a break",
          session(FocusSessionState::breakSession, 0s, 1500s),
@@ -286,7 +287,7 @@ TEST_F(MenuBarControllerTest, TheStatusItemIsDrawnOnlyWhenItsDisplayChanges) {
         {"break over, state unchanged",
          session(FocusSessionState::breakSession, 0s, 1500s),
          1500s,
-         1,
+         245,
          {StatusItemImage{"MenuBarIcon", "brain", "Tidewell"}, std::nullopt, "Tidewell"}},
         {"focus past its end", session(FocusSessionState::focus, 0s, 1500s), 1600s, 0, {}},
     };
