@@ -117,6 +117,16 @@ protected:
 
     // Opens a focus-session query on a connection of its own; its results
     // arrive in `events` as "none", "<id> <state>" or "failure".
+    // The newcomer's session is the first made, and the set-up user has none.
+    void expectOnlyTheNewcomerHasAFocusSession() {
+        tidewell::testing::Inbox<std::string> newcomers;
+        tidewell::testing::Inbox<std::string> setUp;
+        observeFocusSession(newcomers, newUser);
+        observeFocusSession(setUp, setUpUser);
+        EXPECT_EQ(newcomers.take(), "focus_session_1 idle");
+        EXPECT_EQ(setUp.take(), "none");
+    }
+
     void observeFocusSession(tidewell::testing::Inbox<std::string>& events, const AuthToken& as) {
         onMain([&] {
             observations.push_back(
@@ -203,12 +213,7 @@ TEST_F(DemoDeploymentTest, EachDemoUserReadsAndChangesOnlyTheirOwnAccount) {
     EXPECT_EQ(nextDifferentFrom(newcomer, "needs setup"), "set up");
 
     EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(newUser); }), "ok");
-    tidewell::testing::Inbox<std::string> newcomersSession;
-    tidewell::testing::Inbox<std::string> setUpSession;
-    observeFocusSession(newcomersSession, newUser);
-    observeFocusSession(setUpSession, setUpUser);
-    EXPECT_EQ(newcomersSession.take(), "focus_session_1 idle");
-    EXPECT_EQ(setUpSession.take(), "none");
+    expectOnlyTheNewcomerHasAFocusSession();
 }
 
 TEST_F(DemoDeploymentTest, AMutationBeforeTheSignInWaitsForItAndRunsAsTheSignedInUser) {
@@ -222,12 +227,7 @@ TEST_F(DemoDeploymentTest, AMutationBeforeTheSignInWaitsForItAndRunsAsTheSignedI
     EXPECT_TRUE(readsRecords(answered));
     EXPECT_EQ(answered.back()["success"], true);
 
-    tidewell::testing::Inbox<std::string> newcomers;
-    tidewell::testing::Inbox<std::string> setUp;
-    observeFocusSession(newcomers, newUser);
-    observeFocusSession(setUp, setUpUser);
-    EXPECT_EQ(newcomers.take(), "focus_session_1 idle");
-    EXPECT_EQ(setUp.take(), "none");
+    expectOnlyTheNewcomerHasAFocusSession();
 }
 
 TEST_F(DemoDeploymentTest, TokensNotSignedByThisRunReadNothingAndChangeNothing) {
