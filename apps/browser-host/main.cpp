@@ -2,9 +2,9 @@
 // The browser starts it through a per-browser launcher; `--install` registers
 // it with every installed browser of this user.
 
-#include "blocking/BrowserBridgeServer.h"
-#include "blocking/NativeMessagingHostInstaller.h"
-#include "blocking/NativeMessagingHostRelay.h"
+#include "blocking/browser/BrowserBridgeServer.h"
+#include "blocking/browser/NativeMessagingHostInstaller.h"
+#include "blocking/browser/NativeMessagingHostRelay.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/foundation/StandardDirectories.h"
 #include "platform/foundation/UnixSocketPeer.h"

@@ -2,9 +2,9 @@
 
 #include "DemoAccountSeed.h"
 #include "MutationArguments.h"
-#include "blocking/FocusSession.h"
-#include "blocking/ScheduledWebsiteBlockingSession.h"
-#include "blocking/WebsiteBlockingWeekday.h"
+#include "blocking/records/FocusSession.h"
+#include "blocking/records/ScheduledWebsiteBlockingSession.h"
+#include "blocking/records/WebsiteBlockingWeekday.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/OwnedFile.h"
 

@@ -1,7 +1,7 @@
 // The component board in the page: presenting it (its first render and the
 // page body written from it), and the once-a-second render that the break
 // takeover sample's timeline causes for as long as the board is open.
-#include "app/TidewellComponentBoardView.h"
+#include "app/board/TidewellComponentBoardView.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"

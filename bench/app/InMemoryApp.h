@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppDelegate.h"
+#include "app/shell/AppDelegate.h"
 
 #include "app/MenuBarTesting.h"
 #include "platform/foundation/ProcessEnvironment.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/WebsiteBlocklist.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/records/WebsiteBlocklist.h"
 #include "platform/foundation/Instant.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // refresh publishes the enforcement states, which the popover observes, so
 // each one renders the tab again (on the routines tab, with all its rows and
 // markers).
-#include "app/ContentView.h"
+#include "app/popover/ContentView.h"
 
 #include "app/InMemoryApp.h"
 #include "app/LargeAccount.h"

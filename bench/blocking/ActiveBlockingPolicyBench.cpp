@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "blocking/ActiveBlockingPolicy.h"
-#include "blocking/BlockedDomainsCache.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "blocking/policy/BlockedDomainsCache.h"
 
 namespace tidewell {
 namespace {

@@ -6,7 +6,7 @@
 // counts them). Whether the tab then shows the blocked page is checked
 // outside the measured time: the browser's own script round trips are slow
 // under load and are no part of blocking.
-#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/async/SystemClock.h"

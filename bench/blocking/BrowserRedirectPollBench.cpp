@@ -1,7 +1,7 @@
 // One half-second poll of the browser redirect controller: ten browsers whose
 // front tabs are checked against 20,000 blocked domains.
 
-#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
 

@@ -2,7 +2,7 @@
 // fixture /proc tree mapped to the desktop entries they were started from,
 // once every process is known. Also the same look at this machine's own /proc.
 
-#include "blocking/ProcessTableRunningAppBlockingWorkspace.h"
+#include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/ProcessEnvironment.h"

@@ -2,8 +2,8 @@
 // thousands of sites, and four and sixteen times as many. Its first render, and a render after the routine store
 // publishes a new snapshot.
 #include "CapturingObserver.h"
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/MacRoutine.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/routines/MacRoutine.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/AuthToken.h"
-#include "blocking/FocusSession.h"
+#include "blocking/records/FocusSession.h"
 #include "platform/foundation/Instant.h"
 
 #include <boost/asio/awaitable.hpp>

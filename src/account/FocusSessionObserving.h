@@ -2,7 +2,7 @@
 
 #include "account/AuthToken.h"
 #include "account/FocusSessionObservation.h"
-#include "blocking/FocusSession.h"
+#include "blocking/records/FocusSession.h"
 
 #include <memory>
 #include <optional>

@@ -2,10 +2,10 @@
 
 #include "account/AuthToken.h"
 #include "account/FocusSessionObservation.h"
-#include "blocking/ScheduledWebsiteBlockingSession.h"
-#include "blocking/WebsiteBlockingUserSettings.h"
-#include "blocking/WebsiteBlocklist.h"
-#include "blocking/WebsiteFilter.h"
+#include "blocking/records/ScheduledWebsiteBlockingSession.h"
+#include "blocking/records/WebsiteBlockingUserSettings.h"
+#include "blocking/records/WebsiteBlocklist.h"
+#include "blocking/records/WebsiteFilter.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/AuthToken.h"
-#include "blocking/MacRoutineDraft.h"
+#include "blocking/routines/MacRoutineDraft.h"
 
 #include <boost/asio/awaitable.hpp>
 

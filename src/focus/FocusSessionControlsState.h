@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/FocusSession.h"
+#include "blocking/records/FocusSession.h"
 #include "platform/foundation/Instant.h"
 
 #include <optional>

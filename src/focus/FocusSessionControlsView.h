@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/AuthToken.h"
-#include "blocking/FocusSession.h"
+#include "blocking/records/FocusSession.h"
 #include "design/ErrorDetailsView.h"
 #include "focus/FocusSessionStore.h"
 #include "platform/async/Clock.h"

@@ -3,7 +3,7 @@
 #include "account/AuthToken.h"
 #include "account/FocusSessionClient.h"
 #include "account/FocusStats.h"
-#include "blocking/FocusSession.h"
+#include "blocking/records/FocusSession.h"
 #include "focus/FocusSessionTimerSelection.h"
 #include "focus/LiveQueryState.h"
 #include "focus/MainActorTask.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/FocusSession.h"
+#include "blocking/records/FocusSession.h"
 
 namespace tidewell {
 

@@ -1,6 +1,6 @@
 #include "onboarding/AppBlockingAppSelection.h"
 
-#include "blocking/MacRoutineAppRowPresentation.h"
+#include "blocking/routines/MacRoutineAppRowPresentation.h"
 #include "platform/foundation/LocalizedSearch.h"
 #include "platform/foundation/UnicodeText.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocking/MacAppBlockingPickerState.h"
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/MacBlockedApp.h"
-#include "blocking/MacInstalledApp.h"
-#include "blocking/WebsiteBlocklist.h"
+#include "blocking/apps/MacAppBlockingPickerState.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/MacBlockedApp.h"
+#include "blocking/apps/MacInstalledApp.h"
+#include "blocking/records/WebsiteBlocklist.h"
 #include "platform/appkit/OpenPanel.h"
 #include "platform/foundation/Instant.h"
 

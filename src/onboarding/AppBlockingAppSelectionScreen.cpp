@@ -1,6 +1,6 @@
 #include "onboarding/AppBlockingAppSelectionScreen.h"
 
-#include "blocking/MacInstalledAppStore.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "design/TidewellCard.h"
 #include "design/TidewellCardHeader.h"
 #include "design/TidewellDesign.h"

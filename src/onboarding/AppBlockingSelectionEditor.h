@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/MacBlockedApp.h"
-#include "blocking/WebsiteBlocklist.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/MacBlockedApp.h"
+#include "blocking/records/WebsiteBlocklist.h"
 
 #include <expected>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "onboarding/AppBlockingSelectionEditorView.h"
 
-#include "blocking/MacRoutineAppRowPresentation.h"
+#include "blocking/routines/MacRoutineAppRowPresentation.h"
 #include "design/TidewellDesign.h"
 #include "onboarding/AppBlockingSelectionEditor.h"
 #include "onboarding/AppSelectionViewParts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/WebsiteBlocklist.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/records/WebsiteBlocklist.h"
 #include "onboarding/AppSelectionServices.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/View.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocking/WebsiteBlocklist.h"
-#include "blocking/WebsiteFilter.h"
+#include "blocking/records/WebsiteBlocklist.h"
+#include "blocking/records/WebsiteFilter.h"
 #include "onboarding/MacAccountOnboardingDraft.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/WebsiteBlocklist.h"
-#include "blocking/WebsiteFilter.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/records/WebsiteBlocklist.h"
+#include "blocking/records/WebsiteFilter.h"
 #include "onboarding/AppSelectionServices.h"
 #include "onboarding/MacAccountOnboardingDraft.h"
 #include "platform/ui/BuildContext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/MacRoutineBreakBreathingState.h"
+#include "blocking/breaks/MacRoutineBreakBreathingState.h"
 #include "platform/ui/View.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/MacRoutineBreakStore.h"
+#include "blocking/breaks/MacRoutineBreakStore.h"
 #include "focus/FocusSessionStore.h"
 #include "platform/async/Clock.h"
 #include "platform/ui/BuildContext.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/MacRoutineBreakPanelState.h"
+#include "blocking/breaks/MacRoutineBreakPanelState.h"
 #include "platform/foundation/Instant.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/View.h"

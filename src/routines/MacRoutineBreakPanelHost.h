@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocking/FocusSession.h"
-#include "blocking/MacRoutineBreakStore.h"
-#include "blocking/WebsiteBlockingSnapshot.h"
+#include "blocking/breaks/MacRoutineBreakStore.h"
+#include "blocking/records/FocusSession.h"
+#include "blocking/records/WebsiteBlockingSnapshot.h"
 #include "platform/async/Clock.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/View.h"

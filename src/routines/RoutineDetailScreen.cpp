@@ -1,9 +1,9 @@
 #include "routines/RoutineDetailScreen.h"
 
-#include "blocking/ActiveBlockingPolicy.h"
-#include "blocking/MacRoutineAppRowPresentation.h"
-#include "blocking/MacRoutineDraft.h"
-#include "blocking/WebsiteDomainEditing.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "blocking/routines/MacRoutineAppRowPresentation.h"
+#include "blocking/routines/MacRoutineDraft.h"
+#include "blocking/routines/WebsiteDomainEditing.h"
 #include "design/TidewellCard.h"
 #include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "account/AuthToken.h"
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/MacRoutine.h"
-#include "blocking/WebsiteBlockingSnapshot.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/records/WebsiteBlockingSnapshot.h"
+#include "blocking/routines/MacRoutine.h"
 #include "platform/async/MainActor.h"
 #include "platform/ui/View.h"
 #include "routines/WebsiteBlockingStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/MacRoutine.h"
+#include "blocking/routines/MacRoutine.h"
 #include "platform/ui/View.h"
 
 #include <functional>

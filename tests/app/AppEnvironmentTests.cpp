@@ -1,4 +1,4 @@
-#include "app/AppEnvironment.h"
+#include "app/shell/AppEnvironment.h"
 
 #include <gtest/gtest.h>
 

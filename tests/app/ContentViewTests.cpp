@@ -1,4 +1,4 @@
-#include "app/OnboardingMarker.h"
+#include "app/popover/OnboardingMarker.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/ui/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/DeepWorkSettingsScreen.h"
+#include "app/popover/DeepWorkSettingsScreen.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/ui/Text.h"
 

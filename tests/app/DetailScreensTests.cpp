@@ -1,4 +1,4 @@
-#include "app/DetailScreens.h"
+#include "app/popover/DetailScreens.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/ui/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/EnforcementSnapshotFile.h"
+#include "app/shell/EnforcementSnapshotFile.h"
 
 #include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "app/GlobalHotKeyController.h"
+#include "app/shell/GlobalHotKeyController.h"
 
 #include "app/ScriptedHotKeyCenter.h"
 

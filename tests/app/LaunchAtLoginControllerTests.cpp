@@ -1,4 +1,4 @@
-#include "app/LaunchAtLoginController.h"
+#include "app/settings/LaunchAtLoginController.h"
 
 #include <gtest/gtest.h>
 

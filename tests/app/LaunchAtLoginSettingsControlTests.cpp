@@ -1,4 +1,4 @@
-#include "app/LaunchAtLoginSettingsControl.h"
+#include "app/settings/LaunchAtLoginSettingsControl.h"
 
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"

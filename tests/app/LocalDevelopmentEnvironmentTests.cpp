@@ -1,6 +1,6 @@
 #include "account/Configuration.h"
-#include "app/LocalDevelopmentEnvironment.h"
-#include "app/OnboardingMarker.h"
+#include "app/popover/OnboardingMarker.h"
+#include "app/shell/LocalDevelopmentEnvironment.h"
 
 #include <gtest/gtest.h>
 

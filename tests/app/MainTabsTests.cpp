@@ -1,4 +1,4 @@
-#include "app/MainTabs.h"
+#include "app/popover/MainTabs.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/ui/Text.h"
 

@@ -1,8 +1,8 @@
-#include "app/AppDelegate.h"
+#include "app/shell/AppDelegate.h"
 
 #include "app/MenuBarTesting.h"
-#include "app/MenuBarWindow.h"
-#include "blocking/MacAppBlockingSelectionFile.h"
+#include "app/shell/MenuBarWindow.h"
+#include "blocking/apps/MacAppBlockingSelectionFile.h"
 #include "focus/support/FocusTab.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/foundation/TimeZoneProvider.h"

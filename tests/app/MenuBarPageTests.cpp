@@ -1,4 +1,4 @@
-#include "app/TidewellCommandCenter.h"
+#include "app/shell/TidewellCommandCenter.h"
 #include "app/support/ServedMenuBarFixture.h"
 #include "design/TidewellAlertStyle.h"
 #include "platform/ui/BuildContext.h"

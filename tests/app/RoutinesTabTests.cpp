@@ -1,4 +1,4 @@
-#include "app/RoutinesTab.h"
+#include "app/popover/RoutinesTab.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/foundation/TimeZoneProvider.h"
 

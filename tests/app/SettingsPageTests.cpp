@@ -1,6 +1,6 @@
-#include "app/SettingsWindow.h"
-#include "app/SystemAppComponents.h"
-#include "app/TidewellSettingsView.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/settings/TidewellSettingsView.h"
+#include "app/shell/SystemAppComponents.h"
 
 #include "app/support/ServedMenuBarFixture.h"
 #include "platform/foundation/ProcessEnvironment.h"

@@ -1,5 +1,5 @@
-#include "app/DebugPanel.h"
-#include "app/SettingsTab.h"
+#include "app/popover/DebugPanel.h"
+#include "app/popover/SettingsTab.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/foundation/TimeZoneProvider.h"
 #include "platform/ui/ButtonStyle.h"

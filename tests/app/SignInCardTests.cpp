@@ -1,4 +1,4 @@
-#include "app/SignInCard.h"
+#include "app/popover/SignInCard.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/ui/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/SystemLaunchAtLoginService.h"
+#include "app/settings/SystemLaunchAtLoginService.h"
 
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/logging/MemoryLogSink.h"

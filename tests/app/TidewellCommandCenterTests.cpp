@@ -1,4 +1,4 @@
-#include "app/TidewellCommandCenter.h"
+#include "app/shell/TidewellCommandCenter.h"
 
 #include <gtest/gtest.h>
 

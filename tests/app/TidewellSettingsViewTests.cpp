@@ -1,4 +1,4 @@
-#include "app/TidewellSettingsView.h"
+#include "app/settings/TidewellSettingsView.h"
 
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"

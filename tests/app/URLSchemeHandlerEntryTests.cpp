@@ -1,4 +1,4 @@
-#include "app/URLSchemeHandlerEntry.h"
+#include "app/shell/URLSchemeHandlerEntry.h"
 
 #include "platform/foundation/DesktopEntry.h"
 

@@ -1,4 +1,4 @@
-#include "app/UpdateStatusView.h"
+#include "app/popover/UpdateStatusView.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/ui/Text.h"
 

@@ -8,7 +8,7 @@
 #include <date/tz.h>
 #include <gtest/gtest.h>
 
-#include "blocking/ActiveBlockingPolicy.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "platform/foundation/TimeZoneProvider.h"
 
 namespace tidewell {

@@ -1,4 +1,4 @@
-#include "blocking/AppleScriptBrowserTabController.h"
+#include "blocking/browser/AppleScriptBrowserTabController.h"
 #include "blocking/support/InMemoryBrowsers.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "blocking/BlockedDomainsCache.h"
+#include "blocking/policy/BlockedDomainsCache.h"
 
 namespace tidewell {
 namespace {

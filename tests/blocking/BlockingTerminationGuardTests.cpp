@@ -1,4 +1,4 @@
-#include "blocking/BlockingTerminationGuard.h"
+#include "blocking/policy/BlockingTerminationGuard.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/Application.h"
 

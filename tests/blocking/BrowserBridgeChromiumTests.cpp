@@ -1,5 +1,5 @@
-#include "blocking/BrowserBridgeServer.h"
-#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/browser/BrowserBridgeServer.h"
+#include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"

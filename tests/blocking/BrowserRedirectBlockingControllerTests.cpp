@@ -1,5 +1,5 @@
-#include "blocking/AppleScriptBrowserTabController.h"
-#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/browser/AppleScriptBrowserTabController.h"
+#include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/support/InMemoryBrowsers.h"
 #include "platform/async/ManualClock.h"
 #include "platform/logging/MemoryLogSink.h"

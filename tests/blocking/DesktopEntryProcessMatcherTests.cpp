@@ -1,5 +1,5 @@
-#include "blocking/DesktopEntryProcessMatcher.h"
-#include "blocking/MacInstalledAppStore.h"
+#include "blocking/apps/DesktopEntryProcessMatcher.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "support/FakeProcFolder.h"
 #include "support/TemporaryFolder.h"

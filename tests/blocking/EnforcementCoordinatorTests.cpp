@@ -1,6 +1,6 @@
-#include "blocking/AppBlockingCoordinator.h"
-#include "blocking/EnforcementStore.h"
-#include "blocking/FocusBlockingCoordinator.h"
+#include "blocking/policy/AppBlockingCoordinator.h"
+#include "blocking/policy/EnforcementStore.h"
+#include "blocking/policy/FocusBlockingCoordinator.h"
 #include "blocking/support/BlockedAppTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "blocking/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
 
 #include "platform/foundation/OwnedFile.h"
 #include "platform/logging/MemoryLogSink.h"

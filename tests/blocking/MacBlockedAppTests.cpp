@@ -1,6 +1,6 @@
-#include "blocking/AppBlockingValidation.h"
-#include "blocking/BlockedApps.h"
-#include "blocking/MacBlockedApp.h"
+#include "blocking/apps/AppBlockingValidation.h"
+#include "blocking/apps/BlockedApps.h"
+#include "blocking/apps/MacBlockedApp.h"
 
 #include "support/TemporaryFolder.h"
 

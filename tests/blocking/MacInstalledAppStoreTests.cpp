@@ -1,4 +1,4 @@
-#include "blocking/MacInstalledAppStore.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,6 +1,6 @@
-#include "blocking/ActiveBlockingPolicy.h"
-#include "blocking/MacRoutineBreakPanelState.h"
-#include "blocking/MacRoutineBreakStore.h"
+#include "blocking/breaks/MacRoutineBreakPanelState.h"
+#include "blocking/breaks/MacRoutineBreakStore.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 
 #include "platform/async/ManualClock.h"
 #include "platform/async/Uuid.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "blocking/MacRoutineDraft.h"
+#include "blocking/routines/MacRoutineDraft.h"
 
 namespace tidewell {
 namespace {

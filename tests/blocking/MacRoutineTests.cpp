@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "blocking/MacRoutine.h"
-#include "blocking/MacRoutineAppRowPresentation.h"
+#include "blocking/routines/MacRoutine.h"
+#include "blocking/routines/MacRoutineAppRowPresentation.h"
 
 namespace tidewell {
 namespace {

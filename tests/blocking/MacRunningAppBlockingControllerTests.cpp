@@ -1,5 +1,5 @@
-#include "blocking/MacRunningAppBlockingController.h"
-#include "blocking/NSWorkspaceRunningAppBlockingWorkspace.h"
+#include "blocking/apps/MacRunningAppBlockingController.h"
+#include "blocking/apps/NSWorkspaceRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
 #include "platform/appkit/InMemoryWorkspace.h"
 #include "platform/logging/MemoryLogSink.h"

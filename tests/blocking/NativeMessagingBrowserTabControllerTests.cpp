@@ -1,5 +1,5 @@
-#include "blocking/BrowserBridgeServer.h"
-#include "blocking/NativeMessagingBrowserTabController.h"
+#include "blocking/browser/BrowserBridgeServer.h"
+#include "blocking/browser/NativeMessagingBrowserTabController.h"
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "blocking/NativeMessagingHostInstaller.h"
+#include "blocking/browser/NativeMessagingHostInstaller.h"
 #include "platform/foundation/Base64.h"
 #include "support/TemporaryFolder.h"
 

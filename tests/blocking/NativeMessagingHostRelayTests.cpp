@@ -1,4 +1,4 @@
-#include "blocking/NativeMessagingHostRelay.h"
+#include "blocking/browser/NativeMessagingHostRelay.h"
 #include "platform/logging/MemoryLogSink.h"
 
 #include <sys/socket.h>

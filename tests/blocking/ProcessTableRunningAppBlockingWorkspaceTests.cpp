@@ -1,5 +1,5 @@
-#include "blocking/MacRunningAppBlockingController.h"
-#include "blocking/ProcessTableRunningAppBlockingWorkspace.h"
+#include "blocking/apps/MacRunningAppBlockingController.h"
+#include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
 #include "platform/appkit/InMemoryProcessTable.h"
 #include "platform/appkit/LinuxProcessTable.h"

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "blocking/FocusSession.h"
-#include "blocking/ScheduledWebsiteBlockingSession.h"
-#include "blocking/WebsiteBlockingSnapshot.h"
-#include "blocking/WebsiteBlockingUserSettings.h"
+#include "blocking/records/FocusSession.h"
+#include "blocking/records/ScheduledWebsiteBlockingSession.h"
+#include "blocking/records/WebsiteBlockingSnapshot.h"
+#include "blocking/records/WebsiteBlockingUserSettings.h"
 #include "platform/foundation/JsonDecoder.h"
 
 namespace tidewell {

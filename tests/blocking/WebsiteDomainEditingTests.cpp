@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "blocking/WebsiteBlocklist.h"
-#include "blocking/WebsiteDomainEditing.h"
+#include "blocking/records/WebsiteBlocklist.h"
+#include "blocking/routines/WebsiteDomainEditing.h"
 
 namespace tidewell {
 namespace {

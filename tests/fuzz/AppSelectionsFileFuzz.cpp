@@ -1,9 +1,9 @@
 // The application selections file as the app finds it at launch (its JSON,
 // ISO 8601 dates and base64 bookmark data): any text reads or is refused with
 // a reason, and whatever reads is written back to a file that reads the same.
-#include "blocking/BlockedApps.h"
-#include "blocking/MacAppBlockingSelectionFile.h"
-#include "blocking/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/BlockedApps.h"
+#include "blocking/apps/MacAppBlockingSelectionFile.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "support/fuzz/FuzzDriver.h"
 
 #include <set>

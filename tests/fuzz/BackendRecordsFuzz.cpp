@@ -4,10 +4,10 @@
 // (its Convex JSON text, tagged integers, floats and bytes included) into a
 // subscription of its record type; the routines then run through the blocking
 // rule in the account's own time zone text.
-#include "blocking/ActiveBlockingPolicy.h"
-#include "blocking/FocusSession.h"
-#include "blocking/MacRoutineBreakPanelState.h"
-#include "blocking/WebsiteBlockingUserSettings.h"
+#include "blocking/breaks/MacRoutineBreakPanelState.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "blocking/records/FocusSession.h"
+#include "blocking/records/WebsiteBlockingUserSettings.h"
 #include "support/fuzz/FuzzDriver.h"
 #include "sync/client/app/ConvexFloat.h"
 #include "sync/client/app/ConvexInt.h"

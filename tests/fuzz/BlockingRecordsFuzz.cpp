@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
-#include "blocking/ActiveBlockingPolicy.h"
-#include "blocking/FocusSession.h"
-#include "blocking/WebsiteBlockingUserSettings.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "blocking/records/FocusSession.h"
+#include "blocking/records/WebsiteBlockingUserSettings.h"
 #include "platform/foundation/JsonDecoder.h"
 #include "support/fuzz/FuzzDriver.h"
 

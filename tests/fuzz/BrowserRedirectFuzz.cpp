@@ -4,7 +4,7 @@
 // blocked site goes to the blocked page naming the most specific blocked
 // domain it lies in, stays there while that domain is blocked, and comes back
 // once nothing is blocked.
-#include "blocking/BrowserRedirectBlockingController.h"
+#include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/URL.h"

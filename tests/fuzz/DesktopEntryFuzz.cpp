@@ -2,9 +2,9 @@
 // application folder. An input holds up to four files separated by NUL bytes,
 // each its file name, a line break and its contents. Whatever is listed can be
 // chosen for blocking as listed, and a search for its name finds it.
-#include "blocking/MacBlockedApp.h"
-#include "blocking/MacInstalledApp.h"
-#include "blocking/MacInstalledAppStore.h"
+#include "blocking/apps/MacBlockedApp.h"
+#include "blocking/apps/MacInstalledApp.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "support/fuzz/FuzzDriver.h"
 
 #include <algorithm>

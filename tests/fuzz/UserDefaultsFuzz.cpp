@@ -2,8 +2,8 @@
 // stored in it as base64 data: reading never fails hard, the break store runs
 // over whatever was read, and a break taken then is stored without losing any
 // other value, so the next launch reads it back.
-#include "blocking/MacRoutineBreakPanelState.h"
-#include "blocking/MacRoutineBreakStore.h"
+#include "blocking/breaks/MacRoutineBreakPanelState.h"
+#include "blocking/breaks/MacRoutineBreakStore.h"
 #include "platform/async/ManualClock.h"
 #include "platform/foundation/JsonFileUserDefaults.h"
 #include "platform/foundation/JsonText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "onboarding/AppSelectionServices.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/async/MainActor.h"

@@ -1,4 +1,4 @@
-#include "blocking/MacRoutineBreakStore.h"
+#include "blocking/breaks/MacRoutineBreakStore.h"
 #include "focus/FocusSessionStore.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
 #include "platform/appkit/ApplicationNotices.h"

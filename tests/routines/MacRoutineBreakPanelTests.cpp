@@ -1,4 +1,4 @@
-#include "blocking/MacRoutineBreakStore.h"
+#include "blocking/breaks/MacRoutineBreakStore.h"
 #include "design/TidewellCardHeader.h"
 #include "platform/foundation/InMemoryUserDefaults.h"
 #include "platform/logging/MemoryLogSink.h"

@@ -1,5 +1,5 @@
-#include "blocking/MacAppBlockingSelectionStore.h"
-#include "blocking/MacRoutine.h"
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/routines/MacRoutine.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Text.h"
 #include "routines/RoutineDetailScreen.h"

@@ -1,6 +1,6 @@
-#include "app/AppDelegate.h"
-#include "app/DesktopPanelStatusItem.h"
-#include "app/MenuBarWindow.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/DesktopPanelStatusItem.h"
+#include "app/shell/MenuBarWindow.h"
 
 #include "app/MenuBarTesting.h"
 #include "platform/ui/Text.h"

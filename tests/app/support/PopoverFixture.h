@@ -4,7 +4,7 @@
 #include "account/KeychainAuthTokenStore.h"
 #include "account/MacReleasePolicyStore.h"
 #include "account/support/TestTokens.h"
-#include "app/ContentView.h"
+#include "app/popover/ContentView.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
 #include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/PagePasteboard.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppDelegate.h"
-#include "app/MenuBarWindow.h"
-#include "app/ServedMenuBarWindow.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/MenuBarWindow.h"
+#include "app/shell/ServedMenuBarWindow.h"
 
 #include "app/MenuBarTesting.h"
 #include "platform/appkit/MainActorSteps.h"

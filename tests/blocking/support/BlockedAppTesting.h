@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/MacBlockedApp.h"
+#include "blocking/apps/MacBlockedApp.h"
 
 #include <optional>
 #include <string>

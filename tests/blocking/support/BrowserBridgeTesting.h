@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/NativeMessageFrame.h"
+#include "blocking/browser/NativeMessageFrame.h"
 #include "platform/async/MainActor.h"
 
 #include <chrono>

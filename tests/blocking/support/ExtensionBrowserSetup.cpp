@@ -1,7 +1,7 @@
 #include "blocking/support/ExtensionBrowserSetup.h"
 
-#include "blocking/NativeMessagingBrowser.h"
-#include "blocking/NativeMessagingHostInstaller.h"
+#include "blocking/browser/NativeMessagingBrowser.h"
+#include "blocking/browser/NativeMessagingHostInstaller.h"
 #include "platform/foundation/RuntimeFolder.h"
 #include "platform/foundation/StandardDirectories.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/BrowserBridgeServer.h"
+#include "blocking/browser/BrowserBridgeServer.h"
 #include "platform/async/MainActor.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/logging/Logger.h"

@@ -1,0 +1,91 @@
+#include "app/popover/RoutinesTab.h"
+
+#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "design/ErrorDetailsView.h"
+#include "design/TidewellEmptyState.h"
+#include "design/TidewellLoadingOverlay.h"
+#include "design/TidewellSectionHeader.h"
+#include "platform/ui/ForEach.h"
+#include "platform/ui/Stack.h"
+#include "routines/MacRoutineBreakPanelHost.h"
+#include "routines/RoutineRow.h"
+
+#include <memory>
+#include <utility>
+
+namespace tidewell::app {
+
+using namespace platform::ui;
+
+View RoutinesTab::body(BuildContext& context) const {
+    const auto& routineStore = *stores.blockingDataStore;
+    const WebsiteBlockingSnapshot& snapshot = *routineStore.snapshot;
+    const std::optional<FocusSession> session = stores.focusSessionStore->session();
+    const std::shared_ptr<const std::vector<MacRoutine>> rows = routineStore.routineRows(session);
+    const platform::Instant now(context.now());
+    // One copy for every row's action, rather than one each.
+    const auto tab = std::make_shared<const RoutinesTab>(*this);
+
+    std::vector<View> column{
+        TidewellSectionHeader{"Routines", "Available blocking routines."},
+        MacRoutineBreakPanelHost{
+            .store = stores.routineBreakStore,
+            .snapshot = snapshot,
+            .focusSession = session,
+            .onTakeBreak =
+                [tab](const std::vector<std::string>& routineNames) { tab->requestRoutineBreak(routineNames); },
+            .clock = services->appSelection->clock},
+    };
+    if (rows->empty()) {
+        column.emplace_back(TidewellEmptyState{"No routines yet", "Finish onboarding to create your first routines."});
+    } else {
+        column.push_back(VStack(ForEach(
+                                    *rows, [](const MacRoutine& row) -> const std::string& { return row.id; },
+                                    [&](const MacRoutine& row) {
+                                        // Holding the rows keeps `edited` alive after the store has moved on.
+                                        return RoutineRow{
+                                            .routine = row,
+                                            .isCurrentlyActive = isRoutineCurrentlyActive(row, now),
+                                            .onEdit = [tab, rows, edited = &row] { tab->openRoutine(*edited); }};
+                                    }),
+                                HorizontalAlignment::center, 8));
+    }
+    if (const auto& error = *routineStore.routineActionError)
+        column.emplace_back(ErrorDetailsView{"Routine update failed.", *error, services->errorDetails});
+
+    return VStack(std::move(column), HorizontalAlignment::leading, 12)
+        .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
+        .modifier(tidewellLoadingOverlay(*routineStore.isPerformingRoutineAction, "Updating routine",
+                                         "Syncing changes to Tidewell."));
+}
+
+bool RoutinesTab::isRoutineCurrentlyActive(const MacRoutine& row, platform::Instant now) const {
+    switch (row.kind) {
+        case MacRoutine::Kind::manual: {
+            const std::optional<FocusSession> session = stores.focusSessionStore->session();
+            return session && isFocusSessionBlocking(*session, now);
+        }
+        case MacRoutine::Kind::scheduled:
+            return row.scheduledSession &&
+                   isScheduledSessionActive(now, stores.blockingDataStore->snapshot->timezone, *row.scheduledSession);
+    }
+    return false;
+}
+
+void RoutinesTab::openRoutine(const MacRoutine& row) const {
+    PopoverState changed = state.get();
+    changed.detailScreen = row.kind == MacRoutine::Kind::manual
+                               ? PopoverDetailScreen{PopoverDetailScreen::DeepWorkSettings{}}
+                               : PopoverDetailScreen{PopoverDetailScreen::Routine{row}};
+    state.set(std::move(changed));
+}
+
+void RoutinesTab::requestRoutineBreak(const std::vector<std::string>& routineNames) const {
+    stores.routineBreakStore->clearErrorMessage();
+    PopoverState changed = state.get();
+    changed.routineBreakIntervention =
+        MacRoutineBreakInterventionRequest{.id = platform::Uuid::random(), .routineNames = routineNames};
+    state.set(std::move(changed));
+}
+
+}  // namespace tidewell::app

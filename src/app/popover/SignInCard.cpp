@@ -1,0 +1,83 @@
+#include "app/popover/SignInCard.h"
+
+#include "design/IssueReport.h"
+#include "design/TidewellDesign.h"
+#include "design/TidewellFeedbackView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ObservedObject.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+
+namespace tidewell::app {
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr double bandHeight = 154;
+constexpr double smallIndicatorWidth = 32;
+
+View signInButton(const std::shared_ptr<AuthStore>& authStore) {
+    const bool isPending = authStore->isSignInPending();
+    const View label = isPending ? View(HStack({ProgressView()
+                                                    .tint(tidewellPrimaryForeground())
+                                                    .frame(Frame::fixed(smallIndicatorWidth, std::nullopt)),
+                                                Text("Signing in")},
+                                               VerticalAlignment::center, 8))
+                                 : View(Label("Sign in", "arrow.right"));
+    return Button(label.frame(Frame::flexible().withMaxWidth(infinity)), [authStore] { authStore->signIn(); })
+        .modifier(tidewellPrimaryButton())
+        .disabled(isPending)
+        .opacity(isPending ? 0.82 : 1);
+}
+
+View card(const std::shared_ptr<AuthStore>& authStore) {
+    // No asset catalogue here: the mark is the app's brain symbol, drawn in its frame.
+    const View logoMark = Image::system("brain")
+                              .font(Font::system(72, FontWeight::regular))
+                              .foregroundColor(tidewellPrimary())
+                              .frame(Frame::fixed(104, 122))
+                              .accessibilityHidden(true);
+    return VStack({logoMark,
+                   Text("Tidewell")
+                       .modifier(tidewellText(TidewellTextStyle::appTitle))
+                       .foregroundColor(tidewellForeground()),
+                   Text("Sign in with your existing Tidewell account.")
+                       .modifier(tidewellText(TidewellTextStyle::caption))
+                       .foregroundColor(tidewellMutedForeground())
+                       .multilineTextAlignment(TextAlignment::center),
+                   signInButton(authStore)},
+                  HorizontalAlignment::center, 16)
+        .modifier(tidewellCard());
+}
+
+View failureNotice(const AuthStore::State& state) {
+    const auto* failure = std::get_if<AuthStore::State::Error>(&state.value);
+    if (!failure) return View{};
+    // Redacted like every other shown detail, so no token can reach the screen.
+    return TidewellFeedbackView{"Sign-in failed", redactSensitiveText(failure->message), TidewellPillTone::destructive,
+                                "exclamationmark.triangle.fill"};
+}
+
+}  // namespace
+
+View SignInCard::body(BuildContext& context) const {
+    observeObject(context, "authStore", authStore);
+    const View column = VStack({card(authStore), failureNotice(authStore->state())}, HorizontalAlignment::center, 16)
+                            .padding(EdgeInsets{54, 20, 20, 20});
+    const View closeRow =
+        HStack({Spacer(), Button(Image::system("xmark"), [requestClose = requestClose] { requestClose(); })
+                              .modifier(tidewellIconButton(tidewellPrimaryForeground()))
+                              .help("Close Tidewell")})
+            .padding(EdgeInsets{12, 0, 0, 20});
+    return ZStack({View(tidewellBackground()),
+                   View(tidewellPrimary())
+                       .frame(Frame::fixed(std::nullopt, bandHeight))
+                       .frame(Frame::flexible(Alignment::top()).withMaxHeight(infinity)),
+                   ScrollView(column, Axis::vertical, false), closeRow},
+                  Alignment::top());
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,60 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/shell/AppEnvironment.h"
+
+namespace tidewell::app {
+
+namespace {
+
+constexpr std::string_view showMessage = "show";
+
+}  // namespace
+
+void AppDelegate::applicationDidFinishLaunching(const platform::ProcessEnvironment& environment) {
+    if (isRunningUnderTestsOrPreviews(environment)) return;
+    components_.launchAtLoginController()->applyDefaultIfNeeded();
+    auto updateController = components_.makeUpdateController();
+    auto releasePolicyStore = components_.makeReleasePolicyStore();
+    releasePolicyStore->startObserving();
+    updateController_ = updateController;
+    releasePolicyStore_ = releasePolicyStore;
+
+    AppStores stores;
+    stores.authStore = components_.authStore();
+    stores.focusSessionStore = components_.focusSessionStore();
+    stores.blockingDataStore = components_.makeWebsiteBlockingStore();
+    stores.routineBreakStore = components_.makeRoutineBreakStore();
+    stores.blockingEnforcementStore = std::make_shared<WebsiteBlockingEnforcementStore>();
+    stores.appBlockingSelectionStore = components_.makeAppBlockingSelectionStore();
+    stores.releasePolicyStore = std::move(releasePolicyStore);
+    stores.updateChecker = std::move(updateController);
+    menuBarController_ = MenuBarController::create(std::move(stores), components_.makeMenuBarParts(), commandCenter_,
+                                                   mainActor_, clock_);
+}
+
+void AppDelegate::open(const std::vector<platform::URL>& urls) {
+    if (urls.empty()) return;
+    mainActor_.post([authStore = components_.authStore(), url = urls.front(), &clock = clock_] {
+        authStore->handleCallbackURL(url, platform::Instant(clock.now()));
+    });
+}
+
+platform::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (!menuBarController_) return platform::TerminateReply::terminateNow;
+    return menuBarController_->terminationGuard().shouldAllowTermination() ? platform::TerminateReply::terminateNow
+                                                                           : platform::TerminateReply::terminateCancel;
+}
+
+void AppDelegate::receiveFromSecondStart(std::string_view message) {
+    if (message == showMessage) {
+        commandCenter_.showTidewell();
+        return;
+    }
+    if (auto url = platform::URL::fromString(message)) open({std::move(*url)});
+}
+
+std::string secondStartMessage(int argc, const char* const* argv) {
+    return argc > 1 ? std::string(argv[1]) : std::string(showMessage);
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,92 @@
+#include "app/shell/EnforcementSnapshotFile.h"
+
+#include "platform/foundation/JsonDecoder.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tidewell::app {
+
+namespace {
+
+template <class Record>
+nlohmann::json arrayOf(const std::vector<Record>& records) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const Record& record : records) array.push_back(record.toJson());
+    return array;
+}
+
+std::string encode(const EnforcementSnapshot& snapshot) {
+    const WebsiteBlockingSnapshot& routines = snapshot.routines;
+    nlohmann::json object{
+        {"focusSession", snapshot.focusSession ? snapshot.focusSession->toJson() : nlohmann::json()},
+        {"blocklists", arrayOf(routines.blocklists)},
+        {"filters", arrayOf(routines.filters)},
+        {"scheduledSessions", arrayOf(routines.scheduledSessions)},
+        {"hasCompletedOnboarding", routines.hasCompletedOnboarding},
+        {"hasSkippedOnboarding", routines.hasSkippedOnboarding},
+    };
+    if (snapshot.subject) object["subject"] = *snapshot.subject;
+    if (routines.timezone) object["timezone"] = *routines.timezone;
+    if (routines.accountSetupStatus) object["accountSetupStatus"] = *routines.accountSetupStatus;
+    // The backend's texts are UTF-8 already; a stray byte must not lose the whole file.
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::expected<EnforcementSnapshot, std::string> decode(std::string_view text) {
+    auto decoded = platform::decodeJsonText<EnforcementSnapshot>(text);
+    if (!decoded) return std::unexpected(decoded.error().description());
+    return std::move(*decoded);
+}
+
+}  // namespace
+
+EnforcementSnapshot EnforcementSnapshot::fromJsonObject(platform::JsonObjectDecoder& object) {
+    return {
+        .subject = object.optional<std::string>("subject"),
+        .focusSession = object.optional<FocusSession>("focusSession"),
+        .routines =
+            {
+                .blocklists = object.required<std::vector<WebsiteBlocklist>>("blocklists"),
+                .filters = object.required<std::vector<WebsiteFilter>>("filters"),
+                .scheduledSessions = object.required<std::vector<ScheduledWebsiteBlockingSession>>("scheduledSessions"),
+                .timezone = object.optional<std::string>("timezone"),
+                .accountSetupStatus = object.optional<std::string>("accountSetupStatus"),
+                .hasCompletedOnboarding = object.required<bool>("hasCompletedOnboarding"),
+                .hasSkippedOnboarding = object.required<bool>("hasSkippedOnboarding"),
+            },
+    };
+}
+
+std::optional<std::filesystem::path> EnforcementSnapshotFile::defaultFileURL(
+    const platform::StandardDirectories& directories) {
+    const auto folder = directories.applicationSupport();
+    if (!folder) return std::nullopt;
+    return *folder / "Tidewell" / "EnforcementSnapshot.json";
+}
+
+EnforcementSnapshotFile::EnforcementSnapshotFile(std::filesystem::path file, std::chrono::system_clock::time_point now,
+                                                 platform::Logger logger)
+    : file_(std::move(file)),
+      logger_(std::move(logger)) {
+    auto contents = file_.readKeepingUnreadable<EnforcementSnapshot>(decode, now, logger_);
+    kept_ = std::move(contents.value);
+    mayWrite_ = !contents.writeBlocker;
+}
+
+bool EnforcementSnapshotFile::keep(EnforcementSnapshot snapshot) {
+    if (kept_ == snapshot) return false;
+    kept_ = std::move(snapshot);
+    if (!mayWrite_) return true;
+    if (auto written = file_.write(encode(*kept_)); !written)
+        logger_.error("Could not keep the enforcement snapshot: {}", platform::Public{written.error().description});
+    return true;
+}
+
+void EnforcementSnapshotFile::forget() {
+    kept_.reset();
+    if (!mayWrite_) return;
+    if (auto removed = file_.remove(); !removed)
+        logger_.error("Could not remove the enforcement snapshot: {}", platform::Public{removed.error().description});
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,429 @@
+#include "app/shell/MenuBarController.h"
+
+#include "app/shell/AppEnvironment.h"
+#include "blocking/apps/BlockedApps.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "design/IssueReport.h"
+#include "platform/foundation/Overloaded.h"
+
+#include <numeric>
+
+namespace tidewell::app {
+
+namespace {
+
+// The session the account holds, leaving out a debug preview: a preview may
+// change what the status item shows, never what is enforced.
+std::optional<FocusSession> loadedSession(const FocusSessionStore& store) {
+    if (const auto* loaded = std::get_if<FocusSessionStore::State::Loaded>(&store.state->state)) return loaded->value;
+    return std::nullopt;
+}
+
+bool hasLoaded(const FocusSessionStore& store) {
+    return std::holds_alternative<FocusSessionStore::State::Loaded>(store.state->state);
+}
+
+// Every query has answered once since the last start: the setup state is known only from the settings.
+bool hasLoaded(const WebsiteBlockingStore& store) {
+    return *store.hasLoadedBlocklists && *store.accountSetupState != MacAccountSetupState::loading;
+}
+
+std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
+    return std::accumulate(
+        selections.begin(), selections.end(), std::int64_t{0},
+        [](std::int64_t sum, const auto& entry) { return sum + static_cast<std::int64_t>(entry.second.size()); });
+}
+
+}  // namespace
+
+std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, Parts parts,
+                                                             TidewellCommandCenter& commandCenter,
+                                                             platform::MainActor& mainActor, platform::Clock& clock) {
+    const PopoverContentFactory makeContent = parts.makePopoverContent;
+    auto screens = std::move(parts.screens);
+    std::shared_ptr<MenuBarController> controller(
+        new MenuBarController(std::move(stores), std::move(parts), commandCenter, mainActor, clock));
+    controller->breakTakeoverController_ =
+        BreakTakeoverController::create(mainActor, clock, std::move(screens), controller->skipBreakAction());
+    controller->configurePopover(makeContent);
+    controller->wireCommandCenter();
+    controller->refuseAccountSwitchWhileBlocking();
+    controller->observeStores();
+    controller->registerHotKey();
+    controller->startTimer();
+    controller->refresh(controller->now());
+    return controller;
+}
+
+MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellCommandCenter& commandCenter,
+                                     platform::MainActor& mainActor, platform::Clock& clock)
+    : stores_(std::move(stores)),
+      statusItem_(std::move(parts.statusItem)),
+      popover_(std::move(parts.popover)),
+      launchAtLoginController_(std::move(parts.launchAtLoginController)),
+      blockingCoordinator_(std::move(parts.websiteBlockingController)),
+      appBlockingEnforcementStore_(std::make_shared<AppBlockingEnforcementStore>()),
+      appBlockingCoordinator_(std::move(parts.appBlockingController)),
+      alertPresenter_(std::move(parts.alertPresenter)),
+      terminateApplication_(std::move(parts.terminateApplication)),
+      reportIssue_(std::move(parts.reportIssue)),
+      hotKeyCenter_(std::move(parts.hotKeyCenter)),
+      commandCenter_(commandCenter),
+      mainActor_(mainActor),
+      clock_(clock),
+      enforcementSnapshotFile_(std::move(parts.enforcementSnapshotFile)) {
+    if (parts.registerFonts) parts.registerFonts();
+}
+
+BreakTakeoverController::SkipBreak MenuBarController::skipBreakAction() const {
+    return [weakAuth = std::weak_ptr(stores_.authStore),
+            weakFocus = std::weak_ptr(stores_.focusSessionStore)]() -> boost::asio::awaitable<bool> {
+        const auto authStore = weakAuth.lock();
+        if (!authStore || !authStore->token()) co_return false;
+        const AuthToken token = *authStore->token();
+        const auto focusSessionStore = weakFocus.lock();
+        if (!focusSessionStore) co_return false;
+        co_return co_await focusSessionStore->returnToFocusMode(token);
+    };
+}
+
+void MenuBarController::configurePopover(const PopoverContentFactory& makeContent) {
+    if (makeContent) {
+        popover_->setContent(makeContent(PopoverContentInputs{
+            .stores = stores_,
+            .appBlockingEnforcementStore = appBlockingEnforcementStore_,
+            .launchAtLoginController = launchAtLoginController_,
+            .requestClose = weakly(&MenuBarController::closePopover),
+            .requestQuit = weakly(&MenuBarController::quitIfAllowed),
+            .requestBreakTakeoverPreview = weakly(&MenuBarController::previewBreakTakeover),
+        }));
+    }
+    if (!statusItem_->hasButton()) return;
+    statusItem_->setAction(weakly(&MenuBarController::togglePopover));
+}
+
+std::function<void()> MenuBarController::weakly(void (MenuBarController::*action)()) {
+    return [weakSelf = weak_from_this(), action] {
+        if (const auto self = weakSelf.lock()) ((*self).*action)();
+    };
+}
+
+void MenuBarController::wireCommandCenter() {
+    commandCenter_.showTidewellHandler = weakly(&MenuBarController::showPopover);
+    commandCenter_.advanceTimerHandler = [weakSelf = weak_from_this(), weakAuth = std::weak_ptr(stores_.authStore)] {
+        if (const auto self = weakSelf.lock()) self->advanceFocusTimer(weakAuth.lock());
+    };
+    commandCenter_.checkForUpdatesHandler = [weakChecker = std::weak_ptr(stores_.updateChecker)] {
+        if (const auto checker = weakChecker.lock()) checker->checkForUpdates();
+    };
+    commandCenter_.reportIssueHandler = reportIssue_;
+    commandCenter_.clearLocalAppBlockingDataHandler = weakly(&MenuBarController::clearLocalAppBlockingData);
+    commandCenter_.quitHandler = weakly(&MenuBarController::quitIfAllowed);
+}
+
+void MenuBarController::refuseAccountSwitchWhileBlocking() {
+    // Another account's sign-in would end blocking as surely as signing out,
+    // which is refused while anything blocks.
+    stores_.authStore->refuseAccountSwitch = [weakSelf = weak_from_this()] {
+        const auto self = weakSelf.lock();
+        if (!self || !self->quitState().isBlocking()) return false;
+        if (self->alertPresenter_)
+            self->alertPresenter_->present(platform::Alert{
+                .style = platform::Alert::Style::informational,
+                .messageText = "Tidewell is protecting an active boundary",
+                .informativeText = "Signing in to another account is unavailable until the active focus session, "
+                                   "routine, or routine break ends.",
+                .buttonTitles = {"OK"},
+            });
+        return true;
+    };
+}
+
+void MenuBarController::later(std::function<void(MenuBarController&)> action) {
+    mainActor_.post([weakSelf = weak_from_this(), action = std::move(action)] {
+        if (const auto self = weakSelf.lock()) action(*self);
+    });
+}
+
+void MenuBarController::observeStores() {
+    const auto refreshLater = [this](const auto&) { later([](MenuBarController& self) { self.refresh(self.now()); }); };
+    // Each notice starts a task of its own, so the refresh sees the changed values.
+    cancellables_.push_back(stores_.focusSessionStore->objectWillChange().sink(refreshLater));
+    cancellables_.push_back(
+        stores_.blockingDataStore->snapshot.publisher().sink([this, refreshLater](const auto& value) {
+            blockedDomainsCache_.reset();
+            lastEnforcementTriggers_.reset();
+            refreshLater(value);
+        }));
+    cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
+    cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(
+        [this, refreshLater](const auto& value) {
+            lastEnforcementTriggers_.reset();
+            refreshLater(value);
+        }));
+    cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
+        later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
+    }));
+    if (!enforcementSnapshotFile_) return;
+    const auto keepLater = [this](const auto&) {
+        later([](MenuBarController& self) { self.keepEnforcementSnapshot(); });
+    };
+    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(keepLater));
+    cancellables_.push_back(stores_.blockingDataStore->snapshot.publisher().sink(keepLater));
+}
+
+MenuBarController::EnforcementInputs MenuBarController::enforcementInputs() const {
+    const auto& focusSessionStore = *stores_.focusSessionStore;
+    const auto& routineStore = *stores_.blockingDataStore;
+    const EnforcementSnapshot* kept =
+        enforcementSnapshotFile_ && enforcementSnapshotFile_->kept() ? &*enforcementSnapshotFile_->kept() : nullptr;
+    const AuthToken* token = stores_.authStore->token();
+    if (!token || (kept && kept->subject != token->userInfo.subject)) kept = nullptr;
+    return EnforcementInputs{
+        .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
+        .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,
+    };
+}
+
+void MenuBarController::keepEnforcementSnapshot() {
+    const AuthToken* token = stores_.authStore->token();
+    if (!token || !hasLoaded(*stores_.focusSessionStore) || !hasLoaded(*stores_.blockingDataStore)) return;
+    const bool changed = enforcementSnapshotFile_->keep(EnforcementSnapshot{
+        .subject = token->userInfo.subject,
+        .focusSession = loadedSession(*stores_.focusSessionStore),
+        .routines = *stores_.blockingDataStore->snapshot,
+    });
+    // The cache may still read the kept routines, which have just changed in place.
+    if (changed && blockedDomainsCacheRoutines_ == &enforcementSnapshotFile_->kept()->routines)
+        blockedDomainsCache_.reset();
+}
+
+void MenuBarController::startTimer() {
+    // On the clock's whole seconds, and run at once rather than in a task of
+    // its own: a page's timeline that ticks at the same second then renders
+    // after this refresh, so the strip and the dial show the same second.
+    timer_ = platform::RepeatingTimer::startAligned<MenuBarController>(
+        clock_, refreshInterval, shared_from_this(), [](MenuBarController& self) { self.refresh(self.now()); });
+}
+
+void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
+    if (const auto* signedIn = std::get_if<AuthStore::State::SignedIn>(&state.value)) {
+        stores_.focusSessionStore->observe(signedIn->token, false);
+        auto& routineStore = *stores_.blockingDataStore;
+        if (routineStore.observedTokenRawValue() != signedIn->token.rawValue ||
+            routineStore.openObservationCount() == 0)
+            routineStore.start(signedIn->token, true);
+        return;
+    }
+    breakTakeoverController_->dismiss();
+    stores_.routineBreakStore->endBreak();
+    if (enforcementSnapshotFile_) enforcementSnapshotFile_->forget();
+    stores_.focusSessionStore->stopObserving();
+    stores_.blockingDataStore->reset();
+    lastEnforcementTriggers_.reset();
+    stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
+    blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
+    appBlockingEnforcementStore_->setState(AppBlockingEnforcementState::empty());
+    appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
+}
+
+void MenuBarController::refresh(platform::Instant now) {
+    const EnforcementInputs inputs = enforcementInputs();
+    const std::optional<FocusSession>& enforcedSession = inputs.session;
+    auto& routineBreakStore = *stores_.routineBreakStore;
+    routineBreakStore.reconcile(enforcedSession, now);
+    const auto pausedRoutineIds = routineBreakStore.pausedScheduledSessionIds(now);
+
+    if (!breakTakeoverController_->isPreviewing) {
+        if (shouldShowBreakTakeover(enforcedSession, now))
+            breakTakeoverController_->present(*enforcedSession);
+        else
+            breakTakeoverController_->dismiss();
+    }
+
+    const WebsiteBlockingSnapshot& snapshot = inputs.routines;
+    if (!blockedDomainsCache_ || blockedDomainsCacheRoutines_ != &snapshot) {
+        blockedDomainsCache_.emplace(snapshot);
+        blockedDomainsCacheRoutines_ = &snapshot;
+        routineBoundaryMinutes_ = routineBoundaryMinutes(snapshot);
+        lastEnforcementTriggers_.reset();
+    }
+    EnforcementTriggers triggers{
+        .sessionBlocklistIds = enforcedSession && isFocusSessionBlocking(*enforcedSession, now)
+                                   ? enforcedSession->blocklistIds
+                                   : std::vector<std::string>{},
+        .pausedRoutineIds = pausedRoutineIds,
+        .routineSpan = routineSpan(now, snapshot, routineBoundaryMinutes_),
+    };
+    // Enforcement follows from these, the routines and the selections alone:
+    // while none of them changed, the last run's enforcement still holds.
+    if (triggers != lastEnforcementTriggers_) {
+        lastEnforcementTriggers_ = std::move(triggers);
+        enforce(enforcedSession, snapshot, now);
+    }
+
+    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(), selectedAppCount_);
+
+    // Drawn for the whole second, as the page's timelines are, so everything in one frame shows the same time.
+    const MenuBarTimerDisplay display =
+        MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), std::chrono::floor<std::chrono::seconds>(now));
+    if (display == lastDisplay_) return;
+    lastDisplay_ = display;
+    std::visit(platform::Overloaded{
+                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
+                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
+               },
+               display.display);
+}
+
+void MenuBarController::enforce(const std::optional<FocusSession>& enforcedSession,
+                                const WebsiteBlockingSnapshot& snapshot, platform::Instant now) {
+    const auto blocklistIds =
+        activeBlocklistIds(enforcedSession, snapshot, now, lastEnforcementTriggers_->pausedRoutineIds);
+    stores_.blockingEnforcementStore->setState(
+        WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
+    blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
+
+    const auto& selections = stores_.appBlockingSelectionStore->selectionsByBlocklistId();
+    appBlockingEnforcementStore_->setState(AppBlockingEnforcementState{
+        blocklistIds, uniqueBlockedApps(blockedAppsForBlocklistIds(blocklistIds, selections))});
+    appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
+    selectedAppCount_ = selectedAppCount(selections);
+}
+
+void MenuBarController::showIdleStatusItem() {
+    if (!statusItem_->hasButton()) return;
+    statusItem_->setAppearance(StatusItemAppearance{
+        .image =
+            StatusItemImage{
+                .assetName = "MenuBarIcon", .fallbackSymbol = "brain", .accessibilityDescription = "Tidewell"},
+        .title = std::nullopt,
+        .toolTip = "Tidewell",
+    });
+}
+
+void MenuBarController::showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase) {
+    if (!statusItem_->hasButton()) return;
+    const bool isBreak = phase == MenuBarTimerDisplay::Phase::breakSession;
+    statusItem_->setAppearance(StatusItemAppearance{
+        .image = std::nullopt,
+        .title = StatusItemTitle{text, isBreak ? StatusItemTitleColor::systemGreen : StatusItemTitleColor::label},
+        .toolTip = isBreak ? "Tidewell break" : "Tidewell focus",
+    });
+}
+
+void MenuBarController::togglePopover() {
+    if (popover_->isShown())
+        popover_->close();
+    else
+        showPopover();
+}
+
+void MenuBarController::showPopover() {
+    if (!statusItem_->hasButton()) return;
+    popover_->show();
+}
+
+void MenuBarController::closePopover() {
+    popover_->close();
+}
+
+BlockingQuitState MenuBarController::quitState() const {
+    return BlockingQuitState{
+        .isWebsiteBlockingActive = !stores_.blockingEnforcementStore->state().blockedDomains.empty(),
+        .isAppBlockingActive = !appBlockingEnforcementStore_->state().blockedApps.empty(),
+        .isRoutineBreakActive = stores_.routineBreakStore->isBreakActive(),
+    };
+}
+
+const BlockingTerminationGuard& MenuBarController::terminationGuard() {
+    if (!terminationGuard_) {
+        const std::weak_ptr<MenuBarController> weakSelf = weak_from_this();
+        terminationGuard_.emplace(
+            [weakSelf] {
+                const auto self = weakSelf.lock();
+                return self ? self->quitState() : BlockingQuitState{};
+            },
+            [alert = weakly(&MenuBarController::presentBlockedQuitAlert)](const BlockingQuitState&) { alert(); });
+    }
+    return *terminationGuard_;
+}
+
+void MenuBarController::presentBlockedQuitAlert() {
+    if (alertPresenter_) alertPresenter_->present(BlockingTerminationGuard::blockedQuitAlert());
+}
+
+void MenuBarController::quitIfAllowed() {
+    if (!terminationGuard().shouldAllowTermination()) return;
+    if (terminateApplication_) terminateApplication_();
+}
+
+void MenuBarController::clearLocalAppBlockingData() {
+    if (quitState().isBlocking()) return;
+    // A failed save is logged by the store; what the user asked to forget stays forgotten here.
+    (void)stores_.appBlockingSelectionStore->discardAll();
+    refresh(now());
+}
+
+void MenuBarController::previewBreakTakeover() {
+    const platform::Instant start = now();
+    const FocusSession preview{
+        .id = "break-takeover-preview",
+        .state = FocusSessionState::breakSession,
+        .periodStartTime = start,
+        .periodEndTime = start + previewBreakLength,
+        .blockingEnabled = std::nullopt,
+        .timerMode = std::nullopt,
+        .blocklistIds = {},
+    };
+    breakTakeoverController_->isPreviewing = true;
+    breakTakeoverController_->present(preview);
+    // Refreshes leave a preview alone, so its end has to be kept here; a
+    // newer preview replaces this one's end with its own.
+    previewEnd_ = clock_.schedule(previewBreakLength, [weakSelf = weak_from_this(), preview] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        auto& takeover = *self->breakTakeoverController_;
+        if (!takeover.isPreviewing || takeover.presentedSession() != preview) return;
+        takeover.dismiss();
+        // A real break running meanwhile takes the screens back at once.
+        self->refresh(self->now());
+    });
+}
+
+void MenuBarController::reportIssue(const platform::URL& signInURL, const platform::InfoDictionary& info,
+                                    const std::function<void(const platform::URL&)>& openURL,
+                                    const platform::Logger& logger) {
+    const std::string description =
+        "Version v" + bundleShortVersionString(info) + " (" + bundleBuildVersion(info) + ")";
+    openIssueReport(reportIssueURL(signInURL, "Tidewell for Mac issue", description), openURL, logger);
+}
+
+namespace {
+
+boost::asio::awaitable<void> advance(std::shared_ptr<FocusSessionStore> store, AuthToken token,
+                                     const platform::Clock& clock) {
+    // Its failures are the store's to report.
+    (void)co_await store->advance(std::move(token), platform::Instant(clock.now()));
+}
+
+}  // namespace
+
+void MenuBarController::registerHotKey() {
+    if (!hotKeyCenter_) return;
+    auto hotKey = std::make_shared<GlobalHotKeyController>(
+        advanceTimerShortcut(),
+        [weakSelf = weak_from_this(), weakAuth = std::weak_ptr(stores_.authStore)] {
+            if (const auto self = weakSelf.lock()) self->advanceFocusTimer(weakAuth.lock());
+        },
+        *hotKeyCenter_, mainActor_);
+    // Refused (always, on Linux desktops): the app has no hot key, and says nothing.
+    if (hotKey->registerHotKey()) advanceTimerHotKeyController_ = std::move(hotKey);
+}
+
+void MenuBarController::advanceFocusTimer(const std::shared_ptr<AuthStore>& authStore) {
+    if (!authStore || !authStore->token()) return;
+    mainActor_.spawn(advance(stores_.focusSessionStore, *authStore->token(), clock_));
+}
+
+}  // namespace tidewell::app

@@ -1,0 +1,240 @@
+#include "app/shell/MenuBarWindow.h"
+
+#include "platform/appkit/ApplicationNotices.h"
+
+#include "app/shell/TidewellCommands.h"
+#include "design/TidewellAlertStyle.h"
+#include "design/TidewellColors.h"
+#include "design/TidewellDesign.h"
+#include "platform/appkit/ApplicationNotices.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ButtonStyle.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ObservedObject.h"
+#include "platform/ui/Shape.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Text.h"
+
+#include <fmt/format.h>
+
+namespace tidewell::app {
+
+using namespace platform::ui;
+
+namespace {
+
+// The widest the popover frames itself; the panel takes the popover's own size.
+constexpr double popoverWidth = 560;
+constexpr double popoverHeight = 560;
+constexpr double margin = 10;
+constexpr double pageWidth = popoverWidth + 2 * margin;
+constexpr double stripHeight = 32;
+
+// The platform's usual shortcut for an application's settings.
+const KeyboardShortcut settingsShortcut{.key = ",", .command = true};
+
+const Color& systemGreen() {
+    static const Color green = Color::rgb(0.204, 0.780, 0.349);
+    return green;
+}
+
+// Kept in the page while closed, so its shortcuts and its views' state stay,
+// but neither seen nor read out; clipped to nothing, it cannot be clicked.
+View shownOnlyWhen(bool shown, View view) {
+    if (shown) return view;
+    return view.frame(Frame::fixed(std::nullopt, 0)).clipShape(Rectangle()).opacity(0).accessibilityHidden(true);
+}
+
+View statusButtonLabel(const StatusItemAppearance& appearance) {
+    if (appearance.title) {
+        const bool green = appearance.title->color == StatusItemTitleColor::systemGreen;
+        return Text(appearance.title->text)
+            .font(Font::system(13))
+            .monospacedDigit()
+            .foregroundColor(green ? systemGreen() : Color::primary());
+    }
+    // Linux has no asset catalogue: the symbol stands for the asset.
+    if (appearance.image && hasSymbolImage(appearance.image->fallbackSymbol))
+        return Image::system(appearance.image->fallbackSymbol)
+            .frame(Frame::fixed(appearance.image->size, appearance.image->size))
+            .accessibilityLabel(appearance.image->accessibilityDescription);
+    return View{};
+}
+
+// An application alert looks like every alert the popover presents.
+View alertCard(const platform::Alert& alert, const std::function<void()>& dismiss,
+               const EnvironmentValues& environment) {
+    AlertStyleConfiguration configuration{alert.messageText, alert.informativeText, {}};
+    for (const std::string& title : alert.buttonTitles)
+        configuration.buttons.push_back(AlertButton{.title = title, .action = dismiss});
+    return tidewellAlertStyle()
+        ->makeBody(configuration, environment)
+        .accessibilityElement(AccessibilityChildBehavior::contain)
+        .identifier("tw-alert");
+}
+
+struct MenuBarPage {
+    std::shared_ptr<MenuBarWindow> window;
+    std::shared_ptr<TidewellCommandCenter> commandCenter;
+
+    View body(BuildContext& context) const {
+        observeObject(context, "window", window);
+        const auto weakWindow = std::weak_ptr(window);
+        const auto withWindow = [weakWindow](void (MenuBarWindow::*action)()) {
+            return [weakWindow, action] {
+                if (const auto shown = weakWindow.lock()) ((*shown).*action)();
+            };
+        };
+        const bool popoverShown = *window->isPopoverShown;
+        const bool menuOpen = *window->isMenuOpen;
+        const StatusItemAppearance& appearance = *window->appearance;
+
+        const View menuButton = Button("Tidewell", withWindow(&MenuBarWindow::toggleMenu))
+                                    .buttonStyle(plainButtonStyle())
+                                    .accessibilityAddTraits(menuOpen ? std::vector{AccessibilityTrait::isSelected}
+                                                                     : std::vector<AccessibilityTrait>{})
+                                    .identifier("tw-menu-button");
+        const View statusButton = Button(statusButtonLabel(appearance),
+                                         [weakWindow] {
+                                             if (const auto shown = weakWindow.lock()) shown->pressStatusItem();
+                                         })
+                                      .buttonStyle(plainButtonStyle())
+                                      .help(appearance.toolTip)
+                                      .identifier("tw-status-item");
+        const View strip = HStack({menuButton, Spacer(), statusButton})
+                               .padding({4, 12, 4, 12})
+                               .frame(Frame::fixed(pageWidth, stripHeight))
+                               .background(tidewellCardColor());
+
+        const View settingsEntry = menuEntry("Settings…",
+                                             [weakWindow] {
+                                                 const auto shown = weakWindow.lock();
+                                                 if (shown && shown->openSettings) shown->openSettings();
+                                             })
+                                       .keyboardShortcut(settingsShortcut)
+                                       .identifier("tw-menu-settings");
+        const View menu = shownOnlyWhen(menuOpen, VStack({settingsEntry, Divider(), TidewellCommands{commandCenter}},
+                                                         HorizontalAlignment::leading, 2)
+                                                      .padding({6, 0, 6, 0})
+                                                      .background(tidewellPopover())
+                                                      .clipShape(RoundedRectangle(8))
+                                                      .shadow(Color::black().opacity(0.2), 8, 0, 2)
+                                                      .identifier("tw-menu"));
+
+        const View panel = shownOnlyWhen(popoverShown, window->content()
+                                                           .background(tidewellPopover())
+                                                           .clipShape(RoundedRectangle(12))
+                                                           .shadow(Color::black().opacity(0.2), 12, 0, 4)
+                                                           .identifier("tw-popover"));
+
+        // Whatever lies outside the strip, the menu and the panel closes them.
+        const View backdrop =
+            popoverShown || menuOpen
+                ? Button(View(Color::clear()).frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity)),
+                         withWindow(&MenuBarWindow::dismissAll))
+                      .buttonStyle(plainButtonStyle())
+                      .keyboardShortcut(KeyboardShortcut{.key = "escape"})
+                      .accessibilityLabel("Close")
+                      .identifier("tw-backdrop")
+                      .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
+                : View{};
+
+        const View alert =
+            *window->alert ? alertCard(**window->alert, withWindow(&MenuBarWindow::dismissAlert), context.environment())
+                                 .frame(Frame::fixed(popoverWidth - 2 * margin, std::nullopt))
+                                 .offset(2 * margin, stripHeight + 3 * margin)
+                           : View{};
+
+        // The menu opens over the popover, as a menu does over any window.
+        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight), alert},
+                      Alignment::topLeading())
+            .frame(Frame::flexible(Alignment::topLeading())
+                       .withMaxWidth(infinity)
+                       .withMinHeight(stripHeight + margin + popoverHeight))
+            .onChange(context.environment().scenePhase,
+                      std::function<void(const ScenePhase&, const ScenePhase&)>(
+                          [](const ScenePhase& before, const ScenePhase& after) {
+                              // The page stopped being seen: the application no longer has the user's attention.
+                              if (before == ScenePhase::active && after != ScenePhase::active)
+                                  platform::ApplicationNotices::shared().postDidResignActive();
+                          }));
+    }
+};
+
+std::string svgDataURL(std::string_view svg) {
+    std::string url = "data:image/svg+xml,";
+    for (const char character : svg) {
+        switch (character) {
+            case '#':
+                url += "%23";
+                break;
+            case '%':
+                url += "%25";
+                break;
+            case '<':
+                url += "%3C";
+                break;
+            case '>':
+                url += "%3E";
+                break;
+            case '"':
+                url += '\'';
+                break;
+            default:
+                url += character;
+        }
+    }
+    return url;
+}
+
+}  // namespace
+
+void MenuBarWindow::show() {
+    isMenuOpen = false;
+    isPopoverShown = true;
+    if (openPage && !(isPageOpen && isPageOpen())) openPage();
+}
+
+void MenuBarWindow::close() {
+    isPopoverShown = false;
+}
+
+void MenuBarWindow::setContent(View content) {
+    content_ = std::move(content);
+}
+
+void MenuBarWindow::pressStatusItem() const {
+    if (action_) action_();
+}
+
+void MenuBarWindow::dismissAll() {
+    if (*isMenuOpen) isMenuOpen = false;
+    if (*isPopoverShown) isPopoverShown = false;
+}
+
+std::string MenuBarWindow::documentTitle() const {
+    const StatusItemAppearance& shown = *appearance;
+    if (!shown.title) return shown.toolTip.empty() ? "Tidewell" : shown.toolTip;
+    return fmt::format("{} · {}", shown.title->text, shown.toolTip);
+}
+
+std::string MenuBarWindow::applicationIcon() {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="9" fill="none" stroke="#3b5bdb" stroke-width="3"/></svg>)";
+}
+
+std::string MenuBarWindow::documentIcon() const {
+    const StatusItemAppearance& shown = *appearance;
+    if (!shown.title) return svgDataURL(applicationIcon());
+    const bool green = shown.title->color == StatusItemTitleColor::systemGreen;
+    return svgDataURL(fmt::format(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><circle cx="12" cy="12" r="10" fill="{}"/></svg>)",
+        green ? "#34c759" : "#3b5bdb"));
+}
+
+View MenuBarWindow::rootView() {
+    return MenuBarPage{shared_from_this(), commandCenter_};
+}
+
+}  // namespace tidewell::app

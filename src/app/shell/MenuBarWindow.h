@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/shell/Popover.h"
+#include "app/shell/StatusItem.h"
+#include "app/shell/TidewellCommandCenter.h"
+#include "platform/appkit/AlertPresenter.h"
+#include "platform/reactive/ObservableObject.h"
+#include "platform/reactive/Published.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tidewell::app {
+
+// The status item and its popover on Linux, which has neither: one page whose
+// strip along the top is the status item (the icon, or the timer text) with
+// the "Tidewell" command menu, over the popover's panel. The strip toggles the
+// panel; a click outside it or Escape closes it. The tab's title and icon
+// follow the strip. Alerts are drawn over the panel on every page, until
+// one of their buttons is pressed; nothing waits for them. Main actor only.
+class MenuBarWindow final : public platform::ObservableObject,
+                            public StatusItem,
+                            public Popover,
+                            public platform::AlertPresenter,
+                            public std::enable_shared_from_this<MenuBarWindow> {
+public:
+    explicit MenuBarWindow(std::shared_ptr<TidewellCommandCenter> commandCenter)
+        : commandCenter_(std::move(commandCenter)) {}
+
+    platform::Published<StatusItemAppearance> appearance{*this, {}};
+    platform::Published<bool> isPopoverShown{*this, false};
+    platform::Published<bool> isMenuOpen{*this, false};
+    platform::Published<std::optional<platform::Alert>> alert{*this, std::nullopt};
+
+    // Opens the page in the browser; run when the popover should show and no page is open.
+    std::function<void()> openPage;
+    std::function<bool()> isPageOpen;
+    // Opens the Settings window; run by the menu's "Settings…".
+    std::function<void()> openSettings;
+
+    bool hasButton() const override { return true; }
+    void setAppearance(const StatusItemAppearance& newAppearance) override { appearance = newAppearance; }
+    void setAction(std::function<void()> action) override { action_ = std::move(action); }
+
+    bool isShown() const override { return *isPopoverShown; }
+    void show() override;
+    void close() override;
+    void setContent(platform::ui::View content) override;
+    const platform::ui::View& content() const { return content_; }
+
+    // Replaces any alert still shown.
+    void present(const platform::Alert& shown) override { alert = shown; }
+    void dismissAlert() { alert = std::nullopt; }
+
+    // What pressing the strip's status button does.
+    void pressStatusItem() const;
+    void toggleMenu() { isMenuOpen = !*isMenuOpen; }
+    // A click outside the panel and menu, or Escape.
+    void dismissAll();
+
+    // The icon while no period runs, as SVG: also the pages' icon before they say their own.
+    static std::string applicationIcon();
+    // The tab's title, and its icon as a data URL.
+    std::string documentTitle() const;
+    std::string documentIcon() const;
+
+    // The page: the strip, the menu and the panel.
+    platform::ui::View rootView();
+
+private:
+    std::shared_ptr<TidewellCommandCenter> commandCenter_;
+    std::function<void()> action_;
+    platform::ui::View content_;
+};
+
+}  // namespace tidewell::app

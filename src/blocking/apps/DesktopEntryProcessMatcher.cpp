@@ -1,0 +1,208 @@
+#include "blocking/apps/DesktopEntryProcessMatcher.h"
+
+#include "platform/foundation/DesktopEntry.h"
+
+#include <algorithm>
+#include <array>
+#include <ranges>
+#include <span>
+
+namespace tidewell {
+namespace {
+
+constexpr std::array<std::string_view, 27> genericPrograms{
+    "sh",     "bash",   "dash",  "zsh",  "ksh",  "mksh", "fish",   "csh",     "tcsh",
+    "env",    "python", "pypy",  "perl", "ruby", "node", "nodejs", "gjs",     "lua",
+    "luajit", "php",    "tclsh", "wish", "java", "mono", "wine",   "flatpak", "snap",
+};
+
+std::string unescapedUnitName(std::string_view text) {
+    std::string result;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text.substr(index).starts_with("\\x2d")) {
+            result += '-';
+            index += 3;
+        } else {
+            result += text[index];
+        }
+    }
+    return result;
+}
+
+// "[<launcher>-]<id>" of a desktop-launched unit, still escaped.
+std::optional<std::string_view> applicationUnitName(std::string_view controlGroup) {
+    auto unit = controlGroup.substr(controlGroup.rfind('/') + 1);
+    if (!unit.starts_with("app-")) return std::nullopt;
+    unit.remove_prefix(4);
+    if (unit.ends_with(".scope")) {
+        unit.remove_suffix(6);
+        // A scope ends in a random part; an application's id never holds a bare "-".
+        return unit.substr(0, unit.rfind('-'));
+    }
+    if (unit.ends_with(".service")) {
+        unit.remove_suffix(8);
+        return unit.substr(0, unit.find('@'));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> flatpakApplicationOfControlGroup(std::string_view controlGroup) {
+    constexpr std::string_view launcher = "flatpak-";
+    const auto unit = applicationUnitName(controlGroup);
+    if (!unit || !unit->starts_with(launcher)) return std::nullopt;
+    return unescapedUnitName(unit->substr(launcher.size()));
+}
+
+std::optional<std::filesystem::path> canonicalPath(const std::filesystem::path& path) {
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(path, error);
+    if (error) return std::nullopt;
+    return canonical;
+}
+
+// Where a command runs from: as written when it holds a folder, else found on
+// the search path.
+std::optional<std::filesystem::path> programPath(std::string_view command, std::string_view searchPath) {
+    if (command.find('/') != std::string_view::npos) {
+        const std::filesystem::path path{command};
+        return path.is_absolute() ? canonicalPath(path) : std::nullopt;
+    }
+    for (const auto folder : std::views::split(searchPath, ':')) {
+        const std::filesystem::path directory{std::string_view{folder.begin(), folder.end()}};
+        if (!directory.is_absolute()) continue;
+        std::error_code error;
+        const auto canonical = canonicalPath(directory / command);
+        if (canonical && std::filesystem::is_regular_file(*canonical, error)) return canonical;
+    }
+    return std::nullopt;
+}
+
+// The script an interpreter or launcher runs: its first argument after the
+// options, when that is an absolute path.
+std::optional<std::filesystem::path> scriptArgument(std::span<const std::string> arguments) {
+    for (const auto& argument : arguments | std::views::drop(1)) {
+        if (argument.starts_with('-')) continue;
+        return argument.starts_with('/') ? canonicalPath(argument) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// "env NAME=value ... program ..." runs the program.
+std::span<const std::string> withoutEnv(std::span<const std::string> arguments) {
+    if (arguments.empty() || std::filesystem::path(arguments.front()).filename() != "env") return arguments;
+    const auto program = std::ranges::find_if(arguments.begin() + 1, arguments.end(), [](const std::string& argument) {
+        return !argument.starts_with('-') && argument.find('=') == std::string::npos;
+    });
+    return {program, arguments.end()};
+}
+
+template <class Map, class Key>
+std::optional<std::string> lookup(const Map& index, const Key& key) {
+    const auto found = index.find(key);
+    if (found == index.end()) return std::nullopt;
+    return found->second;
+}
+
+// The first entry wins, unless a later one is the one `key` itself names.
+void addPreferring(std::map<std::string, std::string, std::less<>>& index, const std::string& key,
+                   const std::string& id, const std::string& preferredId) {
+    if (id == preferredId)
+        index.insert_or_assign(key, id);
+    else
+        index.emplace(key, id);
+}
+
+}  // namespace
+
+DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacInstalledApp>& apps,
+                                                       std::string_view executableSearchPath) {
+    for (const auto& app : apps) addEntry(app, executableSearchPath);
+}
+
+bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
+    // Versioned names ("python3.11", "perl5.36") belong to their family.
+    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '.'))
+        name.remove_suffix(1);
+    return std::ranges::find(genericPrograms, name) != genericPrograms.end();
+}
+
+void DesktopEntryProcessMatcher::addEntry(const MacInstalledApp& app, std::string_view executableSearchPath) {
+    const auto& id = app.bundleIdentifier;
+    ids_.insert(id);
+    const auto entry = platform::DesktopEntry::read(app.appURL);
+    if (!entry) return;
+    const auto arguments = platform::desktopEntryExecArguments(entry->value("Exec").value_or(""));
+    const auto command = withoutEnv(arguments);
+    if (!command.empty() && !addProgram(command.front(), id, executableSearchPath)) {
+        if (const auto script = scriptArgument(command)) idByScript_.emplace(*script, id);
+    }
+    if (const auto tryExec = entry->value("TryExec"); tryExec && !tryExec->empty())
+        addProgram(*tryExec, id, executableSearchPath);
+    if (const auto flatpak = entry->value("X-Flatpak")) addPreferring(idByFlatpak_, *flatpak, id, *flatpak);
+    if (const auto snap = entry->value("X-SnapInstanceName")) addPreferring(idBySnap_, *snap, id, *snap + '_' + *snap);
+}
+
+bool DesktopEntryProcessMatcher::addProgram(std::string_view program, const std::string& id,
+                                            std::string_view executableSearchPath) {
+    const auto name = std::filesystem::path(program).filename().string();
+    const auto path = programPath(program, executableSearchPath);
+    if (isGenericProgram(name) || (path && isGenericProgram(path->filename().string()))) return false;
+    idByProgramName_.emplace(name, id);
+    if (path) {
+        idByProgram_.emplace(*path, id);
+        // A script runs as its interpreter's first argument.
+        idByScript_.emplace(*path, id);
+        idByProgramName_.emplace(path->filename().string(), id);
+    }
+    return true;
+}
+
+std::optional<std::string> DesktopEntryProcessMatcher::desktopId(const platform::RunningProcess& process) const {
+    if (auto id = desktopIdOfControlGroup(process.controlGroup, ids_)) return id;
+    if (auto id = lookup(idByProgram_, process.executable)) return id;
+    const auto name = process.executable.filename().string();
+    if (isGenericProgram(name)) {
+        if (const auto script = scriptArgument(process.arguments))
+            if (auto id = lookup(idByScript_, *script)) return id;
+    } else if (!name.empty()) {
+        if (auto id = lookup(idByProgramName_, name)) return id;
+    }
+    const auto flatpak = process.flatpakApplication ? process.flatpakApplication
+                                                    : flatpakApplicationOfControlGroup(process.controlGroup);
+    if (flatpak) {
+        if (auto id = lookup(idByFlatpak_, *flatpak)) return id;
+        if (ids_.contains(*flatpak)) return flatpak;
+    }
+    return snapDesktopId(process.controlGroup);
+}
+
+std::optional<std::string> DesktopEntryProcessMatcher::snapDesktopId(std::string_view controlGroup) const {
+    auto unit = controlGroup.substr(controlGroup.rfind('/') + 1);
+    if (!unit.starts_with("snap.")) return std::nullopt;
+    unit.remove_prefix(5);
+    const auto dot = unit.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const auto snap = unit.substr(0, dot);
+    // "<app>-<uuid>.scope" or "<app>.service"; the application's own name may hold "-".
+    const auto application = unit.substr(dot + 1, unit.find('.', dot + 1) - dot - 1);
+    for (auto end = application.size(); end > 0 && end != std::string_view::npos;
+         end = application.rfind('-', end - 1)) {
+        auto id = std::string(snap) + '_' + std::string(application.substr(0, end));
+        if (ids_.contains(id)) return id;
+    }
+    return lookup(idBySnap_, snap);
+}
+
+std::optional<std::string> DesktopEntryProcessMatcher::desktopIdOfControlGroup(
+    std::string_view controlGroup, const std::set<std::string, std::less<>>& knownIds) {
+    const auto unit = applicationUnitName(controlGroup);
+    if (!unit) return std::nullopt;
+    // With or without the launcher's name in front.
+    for (const auto candidate : {*unit, unit->substr(std::min(unit->find('-'), unit->size() - 1) + 1)}) {
+        auto id = unescapedUnitName(candidate);
+        if (knownIds.contains(id)) return id;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tidewell

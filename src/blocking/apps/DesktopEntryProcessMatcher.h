@@ -1,0 +1,54 @@
+#pragma once
+
+#include "blocking/apps/MacInstalledApp.h"
+#include "platform/appkit/ProcessTable.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewell {
+
+// Tells which installed desktop entry a process was started from. In order:
+// the entry its systemd unit names; the program the entry runs; the script
+// the entry runs, as an interpreter's first argument; a program of the same
+// name as the entry's, unless that name is a generic interpreter or launcher
+// (a wrapper script that execs the real program, as Debian's chromium); the
+// entry of its Flatpak application; the entry of its Snap.
+class DesktopEntryProcessMatcher final {
+public:
+    DesktopEntryProcessMatcher() = default;
+    // `executableSearchPath` finds the programs that entries name without a folder.
+    DesktopEntryProcessMatcher(const std::vector<MacInstalledApp>& apps, std::string_view executableSearchPath);
+
+    std::optional<std::string> desktopId(const platform::RunningProcess& process) const;
+
+    // The desktop id that a control group's systemd unit names
+    // ("app[-<launcher>]-<id>[-<random>].scope" or "app[-<launcher>]-<id>[@<random>].service",
+    // with "-" in the id escaped as "\x2d"), if it is one of `knownIds`.
+    static std::optional<std::string> desktopIdOfControlGroup(std::string_view controlGroup,
+                                                              const std::set<std::string, std::less<>>& knownIds);
+    // Interpreters and launchers run many applications, so their name tells none apart.
+    static bool isGenericProgram(std::string_view name);
+
+private:
+    using Index = std::map<std::string, std::string, std::less<>>;
+
+    void addEntry(const MacInstalledApp& app, std::string_view executableSearchPath);
+    // False when the program is an interpreter or launcher, which tells nothing.
+    bool addProgram(std::string_view program, const std::string& id, std::string_view executableSearchPath);
+    std::optional<std::string> snapDesktopId(std::string_view controlGroup) const;
+
+    std::set<std::string, std::less<>> ids_;
+    std::map<std::filesystem::path, std::string> idByProgram_;
+    std::map<std::filesystem::path, std::string> idByScript_;
+    Index idByProgramName_;
+    Index idByFlatpak_;
+    Index idBySnap_;
+};
+
+}  // namespace tidewell

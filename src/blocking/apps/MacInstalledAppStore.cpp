@@ -1,0 +1,160 @@
+#include "blocking/apps/MacInstalledAppStore.h"
+
+#include "blocking/apps/MacBlockedApp.h"
+#include "platform/foundation/DesktopEntry.h"
+#include "platform/foundation/LocalizedCollation.h"
+#include "platform/foundation/StandardDirectories.h"
+#include "platform/foundation/UnicodeText.h"
+
+#include <algorithm>
+#include <ranges>
+
+namespace tidewell {
+namespace {
+
+constexpr std::string_view defaultDataDirectories = "/usr/local/share/:/usr/share/";
+
+std::string withoutBlanks(std::string_view term) {
+    std::string text{term};
+    std::erase(text, ' ');
+    return text;
+}
+
+bool isAuxiliary(std::string_view displayName, std::string_view bundleIdentifier) {
+    const auto name = platform::lowercased(displayName);
+    const auto identifier = platform::lowercased(bundleIdentifier);
+    return std::ranges::any_of(installedAppExcludedTerms, [&](std::string_view term) {
+        return name.find(term) != std::string::npos || identifier.find(withoutBlanks(term)) != std::string::npos;
+    });
+}
+
+bool isDesktopEntryFile(const std::filesystem::path& path) {
+    return platform::lowercased(path.extension().string()) == ".desktop";
+}
+
+// Hidden marks an entry as deleted; NoDisplay keeps it out of menus.
+bool isHiddenFromMenus(const platform::DesktopEntry& entry) {
+    return entry.value("Hidden") == "true" || entry.value("NoDisplay") == "true";
+}
+
+}  // namespace
+
+std::shared_ptr<MacInstalledAppStore> MacInstalledAppStore::create(platform::MainActor& mainActor,
+                                                                   const platform::ProcessEnvironment& environment,
+                                                                   std::optional<std::string> ownBundleIdentifier) {
+    return std::shared_ptr<MacInstalledAppStore>(
+        new MacInstalledAppStore(mainActor, environment, std::move(ownBundleIdentifier)));
+}
+
+MacInstalledAppStore::MacInstalledAppStore(platform::MainActor& mainActor,
+                                           const platform::ProcessEnvironment& environment,
+                                           std::optional<std::string> ownBundleIdentifier)
+    : mainActor_(mainActor),
+      environment_(environment),
+      ownBundleIdentifier_(std::move(ownBundleIdentifier)) {}
+
+MacInstalledAppStore::~MacInstalledAppStore() {
+    cancelScan();
+}
+
+void MacInstalledAppStore::reload() {
+    cancelScan();
+    apps_ = std::vector<MacInstalledApp>{};
+    isLoading_ = true;
+    const std::uint64_t scanId = nextScanId_++;
+    scans_.push_back(
+        {scanId, std::jthread([roots = searchRoots(environment_), ownBundleIdentifier = ownBundleIdentifier_,
+                               weakStore = weak_from_this(), scanId, &mainActor = mainActor_](std::stop_token stop) {
+             auto apps = discoverApps(roots, ownBundleIdentifier, [&stop] { return stop.stop_requested(); });
+             mainActor.post([weakStore, scanId, stop, apps = std::move(apps)] {
+                 const auto store = weakStore.lock();
+                 if (!store) return;
+                 store->releaseScan(scanId);
+                 // Checked on the main actor, after any cancel that came first.
+                 if (stop.stop_requested()) return;
+                 store->apps_ = apps;
+                 store->isLoading_ = false;
+             });
+         })});
+}
+
+void MacInstalledAppStore::cancel() {
+    cancelScan();
+    isLoading_ = false;
+}
+
+void MacInstalledAppStore::cancelScan() {
+    if (!scans_.empty()) scans_.back().thread.request_stop();
+}
+
+void MacInstalledAppStore::releaseScan(std::uint64_t scanId) {
+    const auto scan = std::ranges::find(scans_, scanId, &Scan::id);
+    if (scan == scans_.end()) return;
+    // Joined first: a joinable jthread asks itself to stop as it goes, which
+    // would read as a cancel.
+    scan->thread.join();
+    scans_.erase(scan);
+}
+
+std::vector<std::filesystem::path> MacInstalledAppStore::searchRoots(const platform::ProcessEnvironment& environment) {
+    auto dataDirectories = environment.value("XDG_DATA_DIRS").value_or("");
+    if (dataDirectories.empty()) dataDirectories = defaultDataDirectories;
+
+    std::vector<std::filesystem::path> roots;
+    for (const auto directory : std::views::split(dataDirectories, ':')) {
+        const std::filesystem::path path{std::string_view{directory.begin(), directory.end()}};
+        // Relative entries are invalid; a repeated folder counts where it first appears.
+        if (!path.is_absolute()) continue;
+        const auto root = (path / "applications").lexically_normal();
+        if (std::ranges::find(roots, root) == roots.end()) roots.push_back(root);
+    }
+    std::ranges::reverse(roots);
+    if (const auto dataHome = platform::StandardDirectories(environment).applicationSupport()) {
+        const auto root = (*dataHome / "applications").lexically_normal();
+        std::erase(roots, root);
+        roots.push_back(root);
+    }
+    return roots;
+}
+
+std::vector<MacInstalledApp> MacInstalledAppStore::discoverApps(const std::vector<std::filesystem::path>& roots,
+                                                                const std::optional<std::string>& ownBundleIdentifier,
+                                                                const std::function<bool()>& isCancelled) {
+    std::map<std::string, MacInstalledApp> apps;
+    for (const auto& root : roots) {
+        if (isCancelled()) break;
+        std::error_code error;
+        auto entries = std::filesystem::directory_iterator(root, error);
+        bool cancelled = false;
+        for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+            const auto& path = entries->path();
+            if (path.filename().string().starts_with('.')) continue;
+            if ((cancelled = isCancelled())) break;
+            if (isDesktopEntryFile(path)) addCandidate(path, apps, ownBundleIdentifier);
+        }
+        if (cancelled) break;
+    }
+    std::vector<MacInstalledApp> sorted;
+    sorted.reserve(apps.size());
+    for (auto& [identifier, app] : apps) sorted.push_back(std::move(app));
+    platform::LocalizedCollation::current().stableSort(sorted, &MacInstalledApp::displayName);
+    return sorted;
+}
+
+void MacInstalledAppStore::addCandidate(const std::filesystem::path& entry,
+                                        std::map<std::string, MacInstalledApp>& apps,
+                                        const std::optional<std::string>& ownBundleIdentifier) {
+    // Reads and judges the entry exactly as choosing it would.
+    const auto app = MacBlockedApp::fromAppBundle(entry, platform::Instant{}, ownBundleIdentifier);
+    if (!app) return;
+    const auto desktopEntry = platform::DesktopEntry::read(entry);
+    if (!desktopEntry) return;
+    if (isHiddenFromMenus(*desktopEntry)) {
+        apps.erase(app->bundleIdentifier);
+        return;
+    }
+    if (isAuxiliary(app->displayName, app->bundleIdentifier)) return;
+    apps.insert_or_assign(app->bundleIdentifier, MacInstalledApp{app->bundleIdentifier, app->displayName, entry});
+}
+
+}  // namespace tidewell

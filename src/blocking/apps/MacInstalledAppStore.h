@@ -1,0 +1,89 @@
+#pragma once
+
+#include "blocking/apps/MacInstalledApp.h"
+#include "platform/async/MainActor.h"
+#include "platform/foundation/ProcessEnvironment.h"
+#include "platform/reactive/ObservableObject.h"
+#include "platform/reactive/Published.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tidewell {
+
+// Auxiliary programs left out of the installed list. A name must not contain a
+// term as written; an identifier must not contain it with its blanks removed.
+inline constexpr std::array<std::string_view, 8> installedAppExcludedTerms{
+    " error", "helper", "installer", " launcher helper", "uninstaller", "updater", "crash reporter", "diagnostics",
+};
+
+// Lists the applications installed on this computer for the application picker:
+// the desktop entries of the XDG application folders, scanned on a background
+// thread and published on the main actor. A cancelled scan never publishes.
+class MacInstalledAppStore final : public platform::ObservableObject,
+                                   public std::enable_shared_from_this<MacInstalledAppStore> {
+public:
+    // `environment` must outlive the store.
+    static std::shared_ptr<MacInstalledAppStore> create(platform::MainActor& mainActor,
+                                                        const platform::ProcessEnvironment& environment,
+                                                        std::optional<std::string> ownBundleIdentifier);
+    ~MacInstalledAppStore();
+
+    // The last completed scan in display-name order; empty while a scan runs.
+    const std::vector<MacInstalledApp>& apps() const { return *apps_; }
+    platform::AnyPublisher<std::vector<MacInstalledApp>> appsPublisher() const { return apps_.publisher(); }
+    bool isLoading() const { return *isLoading_; }
+    platform::AnyPublisher<bool> isLoadingPublisher() const { return isLoading_.publisher(); }
+
+    // Cancels any scan, empties the list and starts a new scan.
+    void reload();
+    // Cancels the scan; the list stays as it is.
+    void cancel();
+
+    // The application folders, least important first, so that a later folder's
+    // entry wins: each of $XDG_DATA_DIRS in reverse, then $XDG_DATA_HOME.
+    static std::vector<std::filesystem::path> searchRoots(const platform::ProcessEnvironment& environment);
+    // Reads the folders' direct entries, asking `isCancelled` before each folder
+    // and each entry; a cancelled scan returns what it has collected.
+    static std::vector<MacInstalledApp> discoverApps(const std::vector<std::filesystem::path>& roots,
+                                                     const std::optional<std::string>& ownBundleIdentifier,
+                                                     const std::function<bool()>& isCancelled);
+    // Adds the entry when it is a listed, blockable application; replaces an
+    // earlier entry of the same identifier, or removes it when this entry is
+    // hidden from menus.
+    static void addCandidate(const std::filesystem::path& entry, std::map<std::string, MacInstalledApp>& apps,
+                             const std::optional<std::string>& ownBundleIdentifier);
+
+private:
+    MacInstalledAppStore(platform::MainActor& mainActor, const platform::ProcessEnvironment& environment,
+                         std::optional<std::string> ownBundleIdentifier);
+
+    void cancelScan();
+    // Joins a scan that has handed over its result; it has nothing left to do.
+    void releaseScan(std::uint64_t scanId);
+
+    platform::MainActor& mainActor_;
+    const platform::ProcessEnvironment& environment_;
+    const std::optional<std::string> ownBundleIdentifier_;
+    platform::Published<std::vector<MacInstalledApp>> apps_{*this, {}};
+    platform::Published<bool> isLoading_{*this, false};
+    struct Scan {
+        std::uint64_t id;
+        std::jthread thread;
+    };
+    // Every scan still running or not yet released, the current one last. A
+    // cancelled scan stops at its next check; all are joined when the store goes.
+    std::vector<Scan> scans_;
+    std::uint64_t nextScanId_ = 0;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,114 @@
+#include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
+
+#include "blocking/apps/MacInstalledAppStore.h"
+
+#include <algorithm>
+#include <ranges>
+
+namespace tidewell {
+namespace {
+
+// One desktop entry's running processes.
+class ProcessTableRunningApplication final : public RunningAppBlockingApplication {
+public:
+    ProcessTableRunningApplication(std::string desktopId, std::shared_ptr<platform::ProcessTable> processTable)
+        : desktopId_(std::move(desktopId)),
+          processTable_(std::move(processTable)) {}
+
+    void add(std::shared_ptr<const platform::RunningProcess> process) { processes_.push_back(std::move(process)); }
+
+    std::optional<std::string> bundleIdentifier() const override { return desktopId_; }
+    bool isTerminated() const override {
+        return std::ranges::none_of(processes_,
+                                    [this](const auto& process) { return processTable_->isRunning(*process); });
+    }
+    // No desktop lets one program hide another.
+    bool hide() override { return false; }
+    bool terminate() override {
+        bool requested = false;
+        for (const auto& process : processes_) requested = processTable_->terminate(*process) || requested;
+        return requested;
+    }
+
+private:
+    const std::string desktopId_;
+    const std::shared_ptr<platform::ProcessTable> processTable_;
+    std::vector<std::shared_ptr<const platform::RunningProcess>> processes_;
+};
+
+std::filesystem::file_time_type modificationTime(const std::filesystem::path& folder) {
+    std::error_code missing;
+    const auto time = std::filesystem::last_write_time(folder, missing);
+    return missing ? std::filesystem::file_time_type::min() : time;
+}
+
+}  // namespace
+
+std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> ProcessTableRunningAppBlockingWorkspace::create(
+    std::shared_ptr<platform::ProcessTable> processTable, const platform::ProcessEnvironment& environment,
+    std::optional<std::string> ownBundleIdentifier, platform::Clock& clock) {
+    return std::shared_ptr<ProcessTableRunningAppBlockingWorkspace>(new ProcessTableRunningAppBlockingWorkspace(
+        std::move(processTable), MacInstalledAppStore::searchRoots(environment),
+        environment.value("PATH").value_or("/usr/local/bin:/usr/bin:/bin"), std::move(ownBundleIdentifier), clock));
+}
+
+ProcessTableRunningAppBlockingWorkspace::ProcessTableRunningAppBlockingWorkspace(
+    std::shared_ptr<platform::ProcessTable> processTable, std::vector<std::filesystem::path> applicationFolders,
+    std::string executableSearchPath, std::optional<std::string> ownBundleIdentifier, platform::Clock& clock)
+    : processTable_(std::move(processTable)),
+      applicationFolders_(std::move(applicationFolders)),
+      executableSearchPath_(std::move(executableSearchPath)),
+      ownBundleIdentifier_(std::move(ownBundleIdentifier)),
+      clock_(clock) {}
+
+std::vector<std::shared_ptr<RunningAppBlockingApplication>>
+ProcessTableRunningAppBlockingWorkspace::runningApplications() {
+    const auto& entries = matcher();
+    const auto user = processTable_->currentUser();
+    const auto self = processTable_->currentProcess();
+    ++scan_;
+    std::vector<std::shared_ptr<RunningAppBlockingApplication>> running;
+    std::map<std::string, std::shared_ptr<ProcessTableRunningApplication>, std::less<>> byId;
+    for (auto& process : processTable_->processes()) {
+        if (process->user != user || process->pid == self) continue;
+        auto& match = matches_[process->pid];
+        if (match.process != process) match = {process, entries.desktopId(*process)};
+        match.scan = scan_;
+        if (!match.desktopId) continue;
+        auto& application = byId[*match.desktopId];
+        if (!application) {
+            application = std::make_shared<ProcessTableRunningApplication>(*match.desktopId, processTable_);
+            running.push_back(application);
+        }
+        application->add(std::move(process));
+    }
+    std::erase_if(matches_, [this](const auto& item) { return item.second.scan != scan_; });
+    return running;
+}
+
+platform::WorkspaceObserverToken ProcessTableRunningAppBlockingWorkspace::addActivationObserver(
+    std::function<void()> action) {
+    const auto token = nextToken_++;
+    observers_.emplace(
+        token, platform::RepeatingTimer::start<ProcessTableRunningAppBlockingWorkspace>(
+                   clock_, refreshInterval, shared_from_this(), [action = std::move(action)](auto&) { action(); }));
+    return token;
+}
+
+void ProcessTableRunningAppBlockingWorkspace::removeActivationObserver(platform::WorkspaceObserverToken token) {
+    observers_.erase(token);
+}
+
+const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::matcher() {
+    auto versions = applicationFolders_ | std::views::transform(modificationTime);
+    std::vector<std::filesystem::file_time_type> current(versions.begin(), versions.end());
+    if (scannedVersions_ == current) return matcher_;
+    scannedVersions_ = std::move(current);
+    matcher_ = DesktopEntryProcessMatcher(
+        MacInstalledAppStore::discoverApps(applicationFolders_, ownBundleIdentifier_, [] { return false; }),
+        executableSearchPath_);
+    matches_.clear();
+    return matcher_;
+}
+
+}  // namespace tidewell

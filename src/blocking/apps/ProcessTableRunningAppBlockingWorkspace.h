@@ -1,0 +1,75 @@
+#pragma once
+
+#include "blocking/apps/DesktopEntryProcessMatcher.h"
+#include "blocking/apps/RunningAppBlockingWorkspace.h"
+#include "platform/appkit/ProcessTable.h"
+#include "platform/async/Clock.h"
+#include "platform/async/RepeatingTimer.h"
+#include "platform/foundation/ProcessEnvironment.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tidewell {
+
+// The running-application blocker's view of a Linux session. The running
+// applications are this user's processes, each taken as the desktop entry it
+// was started from (see `DesktopEntryProcessMatcher`); a process is matched
+// once, and again only when it changes or an application folder does. Desktops send no activation notice that every
+// session shares, so while an observer is registered the workspace looks again at each refresh tick instead. Another
+// program cannot be hidden here, so `hide` fails and the blocker falls back to termination: SIGTERM to the
+// application's own processes. Never a process of another user, never this
+// process, never a protected desktop component (only blockable entries are
+// ever matched). Lives on the main actor.
+class ProcessTableRunningAppBlockingWorkspace final
+    : public RunningAppBlockingWorkspace,
+      public std::enable_shared_from_this<ProcessTableRunningAppBlockingWorkspace> {
+public:
+    static constexpr std::chrono::seconds refreshInterval{1};
+
+    // `environment` names the application folders and the executable search path.
+    static std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> create(
+        std::shared_ptr<platform::ProcessTable> processTable, const platform::ProcessEnvironment& environment,
+        std::optional<std::string> ownBundleIdentifier, platform::Clock& clock);
+
+    std::vector<std::shared_ptr<RunningAppBlockingApplication>> runningApplications() override;
+    platform::WorkspaceObserverToken addActivationObserver(std::function<void()> action) override;
+    void removeActivationObserver(platform::WorkspaceObserverToken token) override;
+
+private:
+    struct Match {
+        std::shared_ptr<const platform::RunningProcess> process;
+        std::optional<std::string> desktopId;
+        std::uint64_t scan = 0;
+    };
+
+    ProcessTableRunningAppBlockingWorkspace(std::shared_ptr<platform::ProcessTable> processTable,
+                                            std::vector<std::filesystem::path> applicationFolders,
+                                            std::string executableSearchPath,
+                                            std::optional<std::string> ownBundleIdentifier, platform::Clock& clock);
+
+    // Read again only when an application folder has changed; then every
+    // process is matched again.
+    const DesktopEntryProcessMatcher& matcher();
+
+    const std::shared_ptr<platform::ProcessTable> processTable_;
+    const std::vector<std::filesystem::path> applicationFolders_;
+    const std::string executableSearchPath_;
+    const std::optional<std::string> ownBundleIdentifier_;
+    platform::Clock& clock_;
+    std::optional<std::vector<std::filesystem::file_time_type>> scannedVersions_;
+    DesktopEntryProcessMatcher matcher_;
+    std::unordered_map<pid_t, Match> matches_;
+    std::uint64_t scan_ = 0;
+    std::map<platform::WorkspaceObserverToken, std::unique_ptr<platform::RepeatingTimer>> observers_;
+    platform::WorkspaceObserverToken nextToken_ = 1;
+};
+
+}  // namespace tidewell

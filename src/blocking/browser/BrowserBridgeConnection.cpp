@@ -1,0 +1,87 @@
+#include "blocking/browser/BrowserBridgeConnection.h"
+
+#include "platform/foundation/Overloaded.h"
+
+namespace tidewell {
+namespace {
+
+// Sets the extension never confirms are forgotten beyond this many.
+constexpr std::size_t pendingSetLimit = 16;
+
+}  // namespace
+
+std::shared_ptr<BrowserBridgeConnection> BrowserBridgeConnection::create(std::string browser, Send send,
+                                                                         platform::MainActor& mainActor) {
+    return std::shared_ptr<BrowserBridgeConnection>(
+        new BrowserBridgeConnection(std::move(browser), std::move(send), mainActor));
+}
+
+std::expected<std::optional<BrowserBridgeTab>, BrowserAutomationError> BrowserBridgeConnection::takeActiveTab() {
+    askForActiveTab();
+    if (failure_) return std::unexpected(*std::exchange(failure_, std::nullopt));
+    if (pendingRead_ && ++unansweredTakes_ >= unansweredTakeLimit) {
+        pendingRead_.reset();
+        latestAnswer_.reset();
+        return std::unexpected(BrowserAutomationError::browserExtension("The browser extension did not answer."));
+    }
+    return latestAnswer_;
+}
+
+void BrowserBridgeConnection::setTabURL(const BrowserBridgeTab& shown, std::string url) {
+    const auto id = nextId_++;
+    if (pendingSets_.size() >= pendingSetLimit) pendingSets_.erase(pendingSets_.begin());
+    pendingSets_.insert(id);
+    send_(BrowserBridgeSetTabURL{id, shown.tabId, shown.url, std::move(url)});
+}
+
+void BrowserBridgeConnection::blockNavigations(BrowserBridgeBlockNavigations request) {
+    request.id = nextId_++;
+    pendingBlock_ = request.id;
+    send_(request);
+}
+
+void BrowserBridgeConnection::askForActiveTab() {
+    if (readScheduled_ || pendingRead_) return;
+    readScheduled_ = true;
+    mainActor_.post([weakConnection = weak_from_this()] {
+        const auto connection = weakConnection.lock();
+        if (!connection) return;
+        connection->readScheduled_ = false;
+        const auto id = connection->nextId_++;
+        connection->pendingRead_ = id;
+        connection->unansweredTakes_ = 0;
+        connection->send_(BrowserBridgeGetActiveTab{id});
+    });
+}
+
+bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
+    return std::visit(platform::Overloaded{
+                          [this](const BrowserBridgeActiveTab& answer) {
+                              if (answer.id != pendingRead_) return false;
+                              pendingRead_.reset();
+                              latestAnswer_ = answer.tab;
+                              return true;
+                          },
+                          [this](const BrowserBridgeTabURLSet& answer) { return pendingSets_.erase(answer.id) == 1; },
+                          [this](const BrowserBridgeNavigationsBlocked& answer) {
+                              if (answer.id >= nextId_) return false;
+                              if (answer.id == pendingBlock_) pendingBlock_.reset();
+                              return true;
+                          },
+                          [this](const BrowserBridgeFailure& failure) {
+                              if (failure.id == pendingRead_) {
+                                  pendingRead_.reset();
+                              } else if (failure.id == pendingBlock_) {
+                                  pendingBlock_.reset();
+                              } else if (pendingSets_.erase(failure.id) == 0) {
+                                  return false;
+                              }
+                              failure_ = BrowserAutomationError::browserExtension(failure.message);
+                              return true;
+                          },
+                          [](const auto&) { return false; },
+                      },
+                      message);
+}
+
+}  // namespace tidewell

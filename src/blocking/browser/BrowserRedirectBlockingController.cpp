@@ -1,0 +1,175 @@
+#include "blocking/browser/BrowserRedirectBlockingController.h"
+
+#include "platform/foundation/UnicodeText.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tidewell {
+namespace {
+
+std::string_view trimmingDots(std::string_view text) {
+    const auto first = text.find_first_not_of('.');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of('.') - first + 1);
+}
+
+}  // namespace
+
+std::shared_ptr<BrowserRedirectBlockingController> BrowserRedirectBlockingController::create(
+    std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
+    platform::Clock::Duration pollingInterval, bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
+    platform::Clock& clock, platform::MainActor& mainActor) {
+    return std::shared_ptr<BrowserRedirectBlockingController>(new BrowserRedirectBlockingController(
+        std::move(browsers), std::move(blockedPageURL), std::move(logger), pollingInterval, startsTimer,
+        automationErrorLogInterval, clock, mainActor));
+}
+
+BrowserRedirectBlockingController::BrowserRedirectBlockingController(
+    std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
+    platform::Clock::Duration pollingInterval, bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
+    platform::Clock& clock, platform::MainActor& mainActor)
+    : browsers_(std::move(browsers)),
+      blockedPageURL_(std::move(blockedPageURL)),
+      logger_(std::move(logger)),
+      pollingInterval_(pollingInterval),
+      startsTimer_(startsTimer),
+      automationErrorLogInterval_(automationErrorLogInterval),
+      clock_(clock),
+      mainActor_(mainActor) {}
+
+void BrowserRedirectBlockingController::apply(const std::vector<std::string>& blockedDomains) {
+    const DomainSet previousDomains = std::exchange(blockedDomains_, {});
+    for (const auto& entry : blockedDomains) {
+        if (auto domain = normalizedBlockedDomain(entry)) blockedDomains_.insert(std::move(*domain));
+    }
+    if (previousDomains != blockedDomains_) blockNavigations();
+    restoreUnblockedTabs(previousDomains);
+    if (blockedDomains_.empty()) {
+        timer_.reset();
+        return;
+    }
+    startTimerIfNeeded();
+    checkBrowsers();
+}
+
+std::optional<std::string> BrowserRedirectBlockingController::normalizedBlockedDomain(std::string_view entry) {
+    const auto trimmed = platform::trimmingWhitespaceAndNewlines(entry);
+    if (trimmed.empty()) return std::nullopt;
+    const auto candidate =
+        trimmed.find("://") != std::string_view::npos ? std::string{trimmed} : "https://" + std::string{trimmed};
+    const auto url = platform::URL::fromString(candidate);
+    const auto host = url ? url->host() : std::nullopt;
+    const auto normalized = normalizedHost(host ? std::string_view{*host} : trimmed);
+    const auto domain = trimmingDots(normalized);
+    if (domain.empty()) return std::nullopt;
+    return std::string{domain};
+}
+
+std::string BrowserRedirectBlockingController::normalizedHost(std::string_view host) {
+    auto lowered = platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
+    if (lowered.starts_with("www.")) lowered.erase(0, 4);
+    if (lowered.starts_with("*.")) lowered.erase(0, 2);
+    return lowered;
+}
+
+std::optional<std::string> BrowserRedirectBlockingController::matchingBlockedDomain(std::string_view host,
+                                                                                    const DomainSet& domains) {
+    // Every match is the host itself or a tail of it after a dot, so trying the
+    // tails from the longest finds the most specific match without scanning the set.
+    const auto normalized = normalizedHost(host);
+    const std::string_view tail = normalized;
+    for (std::size_t start = 0; start != std::string_view::npos;) {
+        if (const auto match = domains.find(tail.substr(start)); match != domains.end()) return *match;
+        const auto dot = tail.find('.', start);
+        start = dot == std::string_view::npos ? dot : dot + 1;
+    }
+    return std::nullopt;
+}
+
+bool BrowserRedirectBlockingController::isBlockedPage(const platform::URL& url) const {
+    const auto host = url.host();
+    const auto blockedPageHost = blockedPageURL_.host();
+    return host && blockedPageHost && normalizedHost(*host) == normalizedHost(*blockedPageHost) &&
+           url.path() == blockedPageURL_.path();
+}
+
+platform::URL BrowserRedirectBlockingController::redirectURL(const std::string& domain) const {
+    return blockedPageURL_.replacingQueryItems({{"type", "focus"}, {"domain", domain}});
+}
+
+void BrowserRedirectBlockingController::blockNavigations() {
+    std::vector<BlockedNavigation> navigations;
+    for (const auto& domain : blockedDomains_) navigations.push_back({domain, redirectURL(domain)});
+    browsers_->blockNavigations(blockedPageURL_, navigations);
+}
+
+void BrowserRedirectBlockingController::restoreUnblockedTabs(const DomainSet& previousDomains) {
+    if (previousDomains == blockedDomains_) return;
+    for (const auto& browser : browsers_->tabs()) {
+        const auto address = browser->currentTabURL();
+        if (!address) {
+            logAutomationError(address.error());
+            continue;
+        }
+        if (!*address) continue;
+        if (const auto released = releasedAddress(**address, previousDomains)) setTab(*browser, *released);
+    }
+}
+
+std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
+    const platform::URL& address, const DomainSet& previousDomains) const {
+    if (!isBlockedPage(address)) return std::nullopt;
+    const auto items = address.queryItems();
+    if (!items) return std::nullopt;
+    const auto item = std::ranges::find(*items, "domain", &platform::URLQueryItem::name);
+    if (item == items->end() || !item->value) return std::nullopt;
+    const auto domain = normalizedBlockedDomain(*item->value);
+    if (!domain || !previousDomains.contains(*domain) || matchingBlockedDomain(*domain, blockedDomains_))
+        return std::nullopt;
+    return platform::URL::fromString("https://" + *domain);
+}
+
+void BrowserRedirectBlockingController::startTimerIfNeeded() {
+    if (timer_ || !startsTimer_) return;
+    timer_ = platform::RepeatingTimer::start<BrowserRedirectBlockingController>(
+        clock_, pollingInterval_, shared_from_this(), [](BrowserRedirectBlockingController& controller) {
+            controller.mainActor_.post([weakController = controller.weak_from_this()] {
+                if (const auto strongController = weakController.lock()) strongController->checkBrowsers();
+            });
+        });
+}
+
+void BrowserRedirectBlockingController::checkBrowsers() {
+    if (blockedDomains_.empty()) return;
+    for (const auto& browser : browsers_->tabs()) redirectIfBlocked(*browser);
+}
+
+void BrowserRedirectBlockingController::redirectIfBlocked(BrowserTabControlling& browser) {
+    const auto address = browser.currentTabURL();
+    if (!address) {
+        logAutomationError(address.error());
+        return;
+    }
+    if (!*address) return;
+    const auto host = (*address)->host();
+    if (!host || isBlockedPage(**address)) return;
+    if (const auto domain = matchingBlockedDomain(*host, blockedDomains_)) setTab(browser, redirectURL(*domain));
+}
+
+void BrowserRedirectBlockingController::setTab(BrowserTabControlling& browser, const platform::URL& url) {
+    if (const auto result = browser.setCurrentTabURL(url); !result) {
+        logAutomationError(result.error());
+        return;
+    }
+    lastAutomationErrorLogDate_.reset();
+}
+
+void BrowserRedirectBlockingController::logAutomationError(const BrowserAutomationError& error) {
+    const auto now = clock_.now();
+    if (lastAutomationErrorLogDate_ && now - *lastAutomationErrorLogDate_ < automationErrorLogInterval_) return;
+    lastAutomationErrorLogDate_ = now;
+    logger_.error("Browser redirect check failed: {}", platform::Private{error.errorDescription()});
+}
+
+}  // namespace tidewell

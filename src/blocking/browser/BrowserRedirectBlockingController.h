@@ -1,0 +1,80 @@
+#pragma once
+
+#include "blocking/browser/BrowserTabSources.h"
+#include "blocking/policy/WebsiteBlockingControlling.h"
+#include "platform/async/Clock.h"
+#include "platform/async/MainActor.h"
+#include "platform/async/RepeatingTimer.h"
+#include "platform/foundation/URL.h"
+#include "platform/logging/Logger.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewell {
+
+// Enforces the blocked domains in the browsers: whenever the blocked set
+// changes it hands the browsers that can turn navigations away the blocked
+// domains, so that a blocked site is never requested; while any domain is
+// blocked it looks at each source's front tab every polling interval and sends
+// a tab on a blocked site (one opened before blocking started) to the blocked
+// page; when the blocked set changes it sends a tab left on the blocked page
+// for a domain no longer blocked back to that domain. Lives on the main actor.
+class BrowserRedirectBlockingController final : public WebsiteBlockingControlling,
+                                                public std::enable_shared_from_this<BrowserRedirectBlockingController> {
+public:
+    using DomainSet = std::set<std::string, std::less<>>;
+
+    // `startsTimer` false leaves polling to nobody: each apply checks once.
+    static std::shared_ptr<BrowserRedirectBlockingController> create(
+        std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
+        platform::Clock::Duration pollingInterval, bool startsTimer,
+        platform::Clock::Duration automationErrorLogInterval, platform::Clock& clock, platform::MainActor& mainActor);
+
+    void apply(const std::vector<std::string>& blockedDomains) override;
+
+    // The domain a blocklist entry names, or nothing for an entry without one.
+    static std::optional<std::string> normalizedBlockedDomain(std::string_view entry);
+    static std::string normalizedHost(std::string_view host);
+    // The most specific blocked domain that `host` lies in.
+    static std::optional<std::string> matchingBlockedDomain(std::string_view host, const DomainSet& domains);
+
+    bool isPolling() const { return timer_ != nullptr; }
+
+private:
+    BrowserRedirectBlockingController(std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL,
+                                      platform::Logger logger, platform::Clock::Duration pollingInterval,
+                                      bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
+                                      platform::Clock& clock, platform::MainActor& mainActor);
+
+    bool isBlockedPage(const platform::URL& url) const;
+    platform::URL redirectURL(const std::string& domain) const;
+    void blockNavigations();
+    void restoreUnblockedTabs(const DomainSet& previousDomains);
+    // The blocked-page domain a tab should go back to, if any.
+    std::optional<platform::URL> releasedAddress(const platform::URL& address, const DomainSet& previousDomains) const;
+    void startTimerIfNeeded();
+    void checkBrowsers();
+    void redirectIfBlocked(BrowserTabControlling& browser);
+    void setTab(BrowserTabControlling& browser, const platform::URL& url);
+    void logAutomationError(const BrowserAutomationError& error);
+
+    const std::shared_ptr<BrowserTabSources> browsers_;
+    const platform::URL blockedPageURL_;
+    const platform::Logger logger_;
+    const platform::Clock::Duration pollingInterval_;
+    const bool startsTimer_;
+    const platform::Clock::Duration automationErrorLogInterval_;
+    platform::Clock& clock_;
+    platform::MainActor& mainActor_;
+
+    DomainSet blockedDomains_;
+    std::optional<platform::Clock::TimePoint> lastAutomationErrorLogDate_;
+    std::unique_ptr<platform::RepeatingTimer> timer_;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,23 @@
+#include "blocking/browser/NativeMessagingBrowserTabController.h"
+
+namespace tidewell {
+
+std::expected<std::optional<platform::URL>, BrowserAutomationError>
+NativeMessagingBrowserTabController::currentTabURL() {
+    shownTab_.reset();
+    if (!host_->isConnected()) return std::nullopt;
+    auto tab = host_->takeActiveTab();
+    if (!tab) return std::unexpected(std::move(tab.error()));
+    if (!*tab) return std::nullopt;
+    shownTab_ = std::move(**tab);
+    return platform::URL::fromString(shownTab_->url);
+}
+
+std::expected<void, BrowserAutomationError> NativeMessagingBrowserTabController::setCurrentTabURL(
+    const platform::URL& url) {
+    if (!host_->isConnected() || !shownTab_) return {};
+    host_->setTabURL(*std::exchange(shownTab_, std::nullopt), url.absoluteString());
+    return {};
+}
+
+}  // namespace tidewell

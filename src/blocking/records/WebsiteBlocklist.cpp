@@ -1,0 +1,37 @@
+#include "blocking/records/WebsiteBlocklist.h"
+
+#include <set>
+#include <string_view>
+
+#include "platform/foundation/JsonDecoder.h"
+
+namespace tidewell {
+
+WebsiteBlocklist WebsiteBlocklist::fromJsonObject(platform::JsonObjectDecoder& object) {
+    return {
+        .id = object.required<std::string>("_id"),
+        .name = object.optional<std::string>("name"),
+        .urls = object.optional<std::vector<std::string>>("urls", {}),
+        .selectedFilters = object.optional<std::vector<std::string>>("selectedFilters", {}),
+        .filters = object.optional<std::vector<WebsiteFilter>>("filters", {}),
+    };
+}
+
+nlohmann::json WebsiteBlocklist::toJson() const {
+    nlohmann::json object{{"_id", id}, {"urls", urls}, {"selectedFilters", selectedFilters}};
+    if (name) object["name"] = *name;
+    nlohmann::json filterObjects = nlohmann::json::array();
+    for (const WebsiteFilter& filter : filters) filterObjects.push_back(filter.toJson());
+    object["filters"] = std::move(filterObjects);
+    return object;
+}
+
+std::size_t selectedFilterCount(const std::vector<WebsiteBlocklist>& blocklists) {
+    std::set<std::string_view> filterIds;
+    for (const WebsiteBlocklist& blocklist : blocklists) {
+        filterIds.insert(blocklist.selectedFilters.begin(), blocklist.selectedFilters.end());
+    }
+    return filterIds.size();
+}
+
+}  // namespace tidewell
