@@ -1,12 +1,11 @@
 // What start-up pays for time zones: the machine's zone and the account's,
-// each run in a fresh process, since both are loaded once and then kept.
-// The whole database, as reading it to find them did, is measured beside
-// them, and an empty child is the floor of every run. Times are the child's
-// processor time.
+// each run in a fresh process, since both are loaded once and then kept. The
+// zone library reads the leap seconds and walks the whole zone folder on the
+// first zone it loads, whichever way it is asked. An empty child is the floor
+// of every run. Times are the child's processor time.
 #include "platform/foundation/TimeZoneProvider.h"
 
 #include <benchmark/benchmark.h>
-#include <date/tz.h>
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -40,12 +39,6 @@ void emptyChild(benchmark::State& state) {
     inFreshProcess(state, [] { return true; });
 }
 BENCHMARK(emptyChild)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void wholeDatabase(benchmark::State& state) {
-    inFreshProcess(state,
-                   [] { return date::current_zone() != nullptr && date::locate_zone("Europe/Berlin") != nullptr; });
-}
-BENCHMARK(wholeDatabase)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void machineAndAccountZones(benchmark::State& state) {
     inFreshProcess(state, [] {

@@ -108,10 +108,7 @@ class Controls {
 public:
     Controls(const FocusSessionControlsView& view, BuildContext& context)
         : view_(view),
-          // Ticks on whole seconds, as the menu-bar strip is drawn, so both show the same time.
-          timelineStart_(
-              *context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"},
-                             platform::Clock::TimePoint(std::chrono::floor<std::chrono::seconds>(context.now())))),
+          timelineStart_(*context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"}, context.now())),
           selectedTimerMode_(context.state(StateKey<TimerMode>{"selectedTimerMode"}, TimerMode::countdown)),
           countUpMinutes_(context.state(StateKey<double>{"countUpMinutes"}, 25.0)),
           countDownMinutes_(context.state(StateKey<double>{"countDownMinutes"}, 25.0)),
@@ -126,9 +123,13 @@ public:
     View body() const {
         const Controls controls = *this;
         const auto storeSelection = [controls](const auto&, const auto&) { controls.storeSelection(); };
-        // The alert stands outside the timeline, so a tick never dismisses it.
-        return TimelineView(timelineStart_, 1s,
-                            [controls](platform::Clock::TimePoint date) { return controls.content(date); })
+        // The alert stands outside the timeline, so a tick never dismisses it. After
+        // the first frame it ticks on the clock's whole seconds, as the menu-bar
+        // refresh does, so the dial and the status item change together.
+        return TimelineView(platform::Clock::TimePoint{}, 1s,
+                            [controls](platform::Clock::TimePoint date) {
+                                return controls.content(std::max(date, controls.timelineStart_));
+                            })
             .alert(
                 "Are you sure?", stopConfirmationShown(),
                 {{"Keep focusing", AlertButton::Role::cancel},

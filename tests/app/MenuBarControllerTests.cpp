@@ -7,6 +7,7 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/foundation/TimeZoneProvider.h"
 #include "platform/ui/ViewHost.h"
+#include "support/LateClock.h"
 
 #include <gtest/gtest.h>
 
@@ -988,26 +989,12 @@ TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {
     EXPECT_EQ(secondStartMessage(1, bare), "show");
 }
 
-// The machine's timers, which fire a little after they fall due, as a loaded
-// machine's do.
-class LateClock final : public platform::Clock {
-public:
-    LateClock(platform::ManualClock& clock, Duration lateness) : clock_(clock), lateness_(lateness) {}
-
-    TimePoint now() const override { return clock_.now(); }
-    platform::Cancellable schedule(Duration delay, std::function<void()> action) override {
-        return clock_.schedule(delay + lateness_, std::move(action));
-    }
-
-private:
-    platform::ManualClock& clock_;
-    Duration lateness_;
-};
-
-// The application on timers that fire 20 ms late, signed in with a countdown
-// that ends `end` after the start.
+// The application on timers that fire late by `latenesses` in turn, signed in
+// with a countdown that ends `end` after the start.
 class LateTimerTest : public ::testing::Test {
 protected:
+    explicit LateTimerTest(std::vector<platform::Clock::Duration> latenesses) : clock{manual, std::move(latenesses)} {}
+
     void launchCountingDown(platform::Clock::Duration end) {
         testing::launchSignedIn(components, delegate, mainActor);
         components.focusClient->sessionQueries.back()->deliver(
@@ -1021,50 +1008,70 @@ protected:
 
     platform::MainActor mainActor;
     platform::ManualClock manual{startOfTest};
-    LateClock clock{manual, 20ms};
+    tidewell::testing::LateClock clock;
     testing::InMemoryAppComponents components{mainActor, clock};
     TidewellCommandCenter commandCenter;
     AppDelegate delegate{components, commandCenter, mainActor, clock};
 };
 
-TEST_F(LateTimerTest, TicksLandOnWholeSecondsWithoutDriftAndTheTimerSkipsNoSecond) {
-    launchCountingDown(1500s);
-    std::vector<platform::Clock::TimePoint> refreshes;
-    const auto counted = commandCenter.isSignedIn.publisher().sink([&](bool) { refreshes.push_back(manual.now()); });
-    refreshes.clear();
+// Timers late by amounts that change from one to the next, up to nearly a second.
+class JitteryTimerTest : public LateTimerTest {
+protected:
+    JitteryTimerTest() : LateTimerTest({20ms, 3ms, 400ms, 0ms, 999ms, 1ms, 600ms}) {}
+};
 
-    advance(500ms);
+TEST_F(JitteryTimerTest, TicksLandOnWholeSecondsWithoutDriftAndTheTimerSkipsNoSecond) {
+    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    components.shownStatusItem = window;
+    // The period ends a quarter second past a whole second, which the lateness crosses back and forth.
+    launchCountingDown(1500s + 250ms);
+    struct Draw {
+        platform::Clock::TimePoint at;
+        std::string title;
+    };
+    std::vector<Draw> draws;
+    const auto drawn = window->appearance.publisher().sink([&](const StatusItemAppearance& appearance) {
+        draws.push_back({manual.now(), appearance.title.value_or(StatusItemTitle{}).text});
+    });
+    draws.clear();
+
     constexpr int ticks = 900;
-    for (int second = 1; second <= ticks; ++second) {
-        advance(1s);
-        ASSERT_EQ(components.statusItem->appearance.title->text, MenuBarTimerDisplay::format(1500 - second))
-            << "after " << second << " s";
-    }
+    advance(ticks * 1s + 500ms);
 
-    // One refresh a second, each as soon as its late timer fired.
-    ASSERT_EQ(refreshes.size(), static_cast<std::size_t>(ticks));
-    for (int second = 1; second <= ticks; ++second)
-        EXPECT_EQ(refreshes[second - 1], startOfTest + std::chrono::seconds(second) + 20ms) << second;
+    // One draw a second, within the second it stands for, each showing the next second down.
+    ASSERT_EQ(draws.size(), static_cast<std::size_t>(ticks));
+    for (int second = 1; second <= ticks; ++second) {
+        const Draw& draw = draws[second - 1];
+        ASSERT_GE(draw.at, startOfTest + second * 1s) << second;
+        ASSERT_LT(draw.at, startOfTest + (second + 1) * 1s) << second;
+        ASSERT_EQ(draw.title, MenuBarTimerDisplay::format(1500 - second)) << second;
+    }
 }
 
-TEST_F(LateTimerTest, EveryFrameShowsTheSameSecondInTheStripAndTheDial) {
+// Every timer 20 ms late, as on a busy machine: the page's timelines as much as the refresh.
+class SlowTimerTest : public LateTimerTest {
+protected:
+    SlowTimerTest() : LateTimerTest({20ms}) {}
+};
+
+TEST_F(SlowTimerTest, EveryFrameShowsTheSameSecondInTheStripAndTheDial) {
     const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
     components.shownStatusItem = window;
     components.shownPopover = window;
     components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
         return testing::FocusTab{AuthToken{validToken()}, inputs.stores.focusSessionStore, nullptr, mainActor, clock};
     };
-    // The period ends 10 ms past a whole second, inside the timers' lateness.
-    launchCountingDown(1500s + 10ms);
-    // The page opens at some moment within a second.
-    advance(300ms);
+    testing::launchSignedIn(components, delegate, mainActor);
+    // The page is open from the start.
     const auto host = platform::ui::ViewHost::create(window->rootView(), mainActor, clock);
     std::vector<std::string> frames;
     host->didRender = [&] {
         const platform::ui::Node& tree = host->tree();
         const platform::ui::Node* strip = tree.findIdentifier("tw-status-item");
         ASSERT_NE(strip, nullptr);
-        const std::string stripTime = strip->find<platform::ui::kind::Text>()->accessibilityLabel();
+        const platform::ui::Node* stripText = strip->find<platform::ui::kind::Text>();
+        if (!stripText) return;
+        const std::string stripTime = stripText->accessibilityLabel();
         const platform::ui::Node* panel = tree.findIdentifier("tw-popover");
         ASSERT_NE(panel, nullptr);
         const platform::ui::Node* dial = panel->find([&](const platform::ui::Node& node) {
@@ -1073,8 +1080,22 @@ TEST_F(LateTimerTest, EveryFrameShowsTheSameSecondInTheStripAndTheDial) {
         frames.push_back(stripTime + (dial ? "" : " (the dial differs)"));
     };
     host->tree();
+    // The period ends 10 ms past a whole second, inside the timers' lateness.
+    components.focusClient->sessionQueries.back()->deliver(
+        testing::countdownSession(FocusSessionState::focus, 1500s + 10ms));
+    mainActor.runUntilIdle();
 
-    for (int second = 1; second <= 120; ++second) advance(1s);
+    auto& selections = *delegate.menuBarController()->stores().appBlockingSelectionStore;
+    for (int second = 1; second <= 120; ++second) {
+        advance(500ms);
+        // A change between ticks runs the refresh again, mid-second.
+        if (second % 10 == 0) {
+            ASSERT_TRUE(selections.add(app("org.example.App" + std::to_string(second)), "deep"));
+            mainActor.runUntilIdle();
+        }
+        advance(500ms);
+    }
+    advance(500ms);
 
     ASSERT_GE(frames.size(), 120u);
     for (const std::string& frame : frames) EXPECT_FALSE(frame.ends_with("(the dial differs)")) << frame;

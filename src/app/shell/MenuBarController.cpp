@@ -51,7 +51,8 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
     controller->observeStores();
     controller->registerHotKey();
     controller->startTimer();
-    controller->refresh(controller->now());
+    // Start-up's run stands for a tick of its own, as a page's timelines start with a frame at once.
+    controller->tick(controller->now());
     return controller;
 }
 
@@ -203,7 +204,18 @@ void MenuBarController::startTimer() {
     // its own: a page's timeline that ticks at the same second then renders
     // after this refresh, so the strip and the dial show the same second.
     timer_ = platform::RepeatingTimer::startAligned<MenuBarController>(
-        clock_, refreshInterval, shared_from_this(), [](MenuBarController& self) { self.refresh(self.now()); });
+        clock_, refreshInterval, shared_from_this(),
+        [](MenuBarController& self, platform::Clock::TimePoint instant) { self.tick(platform::Instant(instant)); });
+}
+
+void MenuBarController::tick(platform::Instant instant) {
+    lastTick_ = instant;
+    refresh(instant);
+}
+
+platform::Instant MenuBarController::displayInstant(platform::Instant now) const {
+    if (lastTick_ && *lastTick_ <= now && now - *lastTick_ < refreshInterval) return *lastTick_;
+    return now;
 }
 
 void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
@@ -264,9 +276,8 @@ void MenuBarController::refresh(platform::Instant now) {
 
     commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(), selectedAppCount_);
 
-    // Drawn for the whole second, as the page's timelines are, so everything in one frame shows the same time.
     const MenuBarTimerDisplay display =
-        MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), std::chrono::floor<std::chrono::seconds>(now));
+        MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), displayInstant(now));
     if (display == lastDisplay_) return;
     lastDisplay_ = display;
     std::visit(platform::Overloaded{

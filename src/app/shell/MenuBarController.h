@@ -151,6 +151,12 @@ private:
     // Works out and applies what the session, the routines, the break and the selections block now.
     void enforce(const std::optional<FocusSession>& enforcedSession, const WebsiteBlockingSnapshot& snapshot,
                  platform::Instant now);
+    // The timer's run: the status item then shows the time of this tick until the next.
+    void tick(platform::Instant instant);
+    // The instant the status item shows at `now`: the latest tick's while it is the
+    // current one, as a page's timeline shows its own, so that a run between ticks
+    // does not draw the strip ahead of a dial on the page.
+    platform::Instant displayInstant(platform::Instant now) const;
     void showIdleStatusItem();
     void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
@@ -176,6 +182,7 @@ private:
     std::vector<platform::Cancellable> cancellables_;
     std::unique_ptr<platform::RepeatingTimer> timer_;
     std::optional<MenuBarTimerDisplay> lastDisplay_;
+    std::optional<platform::Instant> lastTick_;
     // Ends the takeover preview that shows, if it still does then.
     platform::Cancellable previewEnd_;
     std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile_;

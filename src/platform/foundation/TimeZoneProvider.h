@@ -9,12 +9,10 @@ class time_zone;
 namespace tidewell::platform {
 
 // Time zones of the system tz database, and the machine's current zone.
-// Each zone is read from its own file when first asked for, never the
-// whole database.
 class TimeZoneProvider final {
 public:
     // The zone with this identifier ("Europe/Paris"), or null when the
-    // database knows no such zone or cannot read it. Kept once read.
+    // database knows no such zone or cannot read it.
     static const date::time_zone* zone(std::string_view identifier);
 
     // The machine's zone: the override when set, else TZ when it names a
