@@ -38,22 +38,12 @@ boost::asio::awaitable<void> VirtualMonotonicClock::sleepUntil(TimePoint deadlin
     co_await signal->wait();
 }
 
-std::unique_ptr<MonotonicClock::Alarm> VirtualMonotonicClock::makeAlarm(std::shared_ptr<WakeSignal> signal) {
-    return alarms_.add(std::move(signal));
-}
-
 void VirtualMonotonicClock::advance(Duration duration) {
-    TimePoint reached;
-    {
-        std::lock_guard lock(mutex_);
-        now_ += duration;
-        reached = now_;
-        const auto due = sleepers_.upper_bound(now_);
-        for (auto it = sleepers_.begin(); it != due; ++it) it->second->notify();
-        sleepers_.erase(sleepers_.begin(), due);
-    }
-    // Outside the clock's lock, which the alarms take to read the time.
-    alarms_.fireDue(reached);
+    std::lock_guard lock(mutex_);
+    now_ += duration;
+    const auto due = sleepers_.upper_bound(now_);
+    for (auto it = sleepers_.begin(); it != due; ++it) it->second->notify();
+    sleepers_.erase(sleepers_.begin(), due);
 }
 
 std::size_t VirtualMonotonicClock::sleeperCount() const {

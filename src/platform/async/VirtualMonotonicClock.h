@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/async/Alarm.h"
 #include "platform/async/MonotonicClock.h"
 
 #include <cstddef>
@@ -22,9 +21,8 @@ public:
 
     TimePoint now() const override;
     boost::asio::awaitable<void> sleepUntil(TimePoint deadline) override;
-    std::unique_ptr<Alarm> makeAlarm(std::shared_ptr<WakeSignal> signal) override;
 
-    // Moves the clock forward and wakes every sleeper and alarm now due.
+    // Moves the clock forward and wakes every sleeper now due.
     void advance(Duration duration);
 
     // Tasks currently asleep, so a test can tell that one has reached its sleep.
@@ -34,8 +32,6 @@ private:
     mutable std::mutex mutex_;
     TimePoint now_{};
     std::multimap<TimePoint, std::shared_ptr<WakeSignal>> sleepers_;
-    // Fired by `advance`: there is no timer to set.
-    AlarmSchedule alarms_{[this] { return now(); }, [](TimePoint) {}};
 };
 
 }  // namespace tidewell::platform

@@ -2,17 +2,15 @@
 
 #include "platform/async/Select.h"
 #include "platform/async/Uuid.h"
-#include "platform/async/WakeSignal.h"
-#include "sync/client/convex_log.h"
 #include "sync/client/sync/backoff.h"
 #include "sync/client/sync/duration_text.h"
 #include "sync/client/sync/tls_client_context.h"
 #include "sync/protocol/Diagnostic.h"
 #include "sync/protocol/Json.h"
 
-#include <boost/asio/this_coro.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
+#include "sync/client/convex_log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,28 +39,20 @@ std::string without_credentials(const std::string& url) {
     return std::string(shown.buffer());
 }
 
-// For waitAny: ready once the first instant has come at which the
-// connection's silence, or its frame on the way, could pass the limit. The
-// clock's one timer serves every connection's alarm, and moving the alarm
-// on each server item costs no timer: an idle connection with a talking
-// server wakes only for the server.
-struct SilenceAlarm {
-    explicit SilenceAlarm(platform::MonotonicClock& clock, const boost::asio::any_io_executor& executor)
-        : signal(std::make_shared<platform::WakeSignal>(executor)),
-          alarm(clock.makeAlarm(signal)) {}
-
-    boost::asio::awaitable<void> waitReady() { return signal->wait(); }
-
-    std::shared_ptr<platform::WakeSignal> signal;
-    std::unique_ptr<platform::MonotonicClock::Alarm> alarm;
-};
-
-// One open connection, when the server was last heard from, and the alarm
-// that wakes the connection to judge its silence.
+// One open connection and when the server was last heard from.
 struct WebSocketInternal {
     std::unique_ptr<WebSocketConnection> socket;
     platform::MonotonicClock::TimePoint last_server_item;
-    SilenceAlarm silence;
+};
+
+// For waitAny: ready once `at` has come. A connection sleeps until the first
+// instant its silence, or its frame on the way, could pass the limit, rather
+// than checking on a period: an idle connection with a talking server wakes
+// only for the server.
+struct Deadline {
+    platform::MonotonicClock& clock;
+    platform::MonotonicClock::TimePoint at;
+    boost::asio::awaitable<void> waitReady() { return clock.sleepUntil(at); }
 };
 
 class WebSocketWorker final {
@@ -159,8 +149,8 @@ private:
                 continue;
             }
             // An ended stream or channel drops out of the wait by itself.
-            connection.silence.alarm->setDeadline(past_limit(connection.last_server_item));
-            co_await platform::waitAny(connection.silence, incoming, requests_);
+            Deadline silence{clock_, past_limit(connection.last_server_item)};
+            co_await platform::waitAny(silence, incoming, requests_);
         }
     }
 
@@ -247,9 +237,8 @@ private:
             } else if (written.error() == platform::TryReceiveError::ended) {
                 co_return SyncError("WebsocketClosedOnSend", "the write was abandoned");
             }
-            connection.silence.alarm->setDeadline(
-                std::min(past_limit(connection.last_server_item), past_limit(started)));
-            co_await platform::waitAny(connection.silence, incoming, outcome);
+            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started))};
+            co_await platform::waitAny(limit, incoming, outcome);
         }
     }
 
@@ -260,9 +249,7 @@ private:
         auto socket = co_await WebSocketConnection::connect(ws_url_, client_id_, tls_, clock_);
         if (!socket) co_return std::unexpected(connect_error(socket.error()));
         if (auto notice = deprecation_message((*socket)->handshake_headers())) convex_log().warn("{}", *notice);
-        // Awaited apart: GCC 12 mishandles co_await inside an initializer that moves.
-        const auto executor = co_await boost::asio::this_coro::executor;
-        WebSocketInternal connection{std::move(*socket), clock_.now(), SilenceAlarm(clock_, executor)};
+        WebSocketInternal connection{std::move(*socket), clock_.now()};
 
         const ClientMessage connect{ClientMessage::Connect{
             .session_id = SessionId{platform::Uuid::random()},

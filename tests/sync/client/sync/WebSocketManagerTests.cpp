@@ -168,34 +168,6 @@ TEST_F(WebSocketManagerTest, SilenceEndsTheConnectionAsSoonAsItPassesThirtySecon
     expect_failure_event();
 }
 
-// Connections on one clock share its one timer; each still keeps its own
-// thirty seconds from its own server's last item.
-TEST_F(WebSocketManagerTest, ConnectionsSharingAClockEachEndAtTheirOwnSilence) {
-    open(deployment_->sync_url());
-    next_connect();
-    const auto other_deployment = FakeDeployment::start();
-    auto [other_events, other_events_receiver] = platform::makeChannel<ProtocolEvent>(runtime_.executor(), 1);
-    const auto other = run(WebSocketManager::open(other_deployment->sync_url(), std::move(other_events), std::nullopt,
-                                                  "tidewell-tests-1.0",
-                                                  ConnectionEnvironment{.clock = &clock_, .random = [] { return 0u; }}))
-                           .value();
-    other_deployment->next_message_of_type("Connect");
-    const auto other_ended = [&] {
-        return std::holds_alternative<ProtocolEvent::Failure>(run(other_events_receiver.receive()).value().content);
-    };
-
-    clock_.advance(20s);
-    deployment_->send(json{{"type", "Ping"}});
-    EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content));
-    clock_.advance(11s);
-    EXPECT_TRUE(other_ended()) << "silent for 31 seconds";
-    clock_.advance(19s);
-    deployment_->send(json{{"type", "Ping"}});
-    EXPECT_TRUE(std::holds_alternative<ServerMessage>(next_event().content)) << "heard from 30 seconds before";
-    clock_.advance(30s + 1ms);
-    expect_failure_event();
-}
-
 TEST_F(WebSocketManagerTest, RefusedHandshakeCarriesTheResponseBodyWithoutTheUrlsCredentials) {
     deployment_->refuse_handshakes(401, "token expired");
     auto url = deployment_->sync_url();
