@@ -1,5 +1,6 @@
-#include "platform/async/ManualClock.h"
 #include "platform/async/RepeatingTimer.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 
