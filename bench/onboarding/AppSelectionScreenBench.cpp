@@ -3,10 +3,11 @@
 // delivered the last of them: a whole render, and one keystroke in the search
 // field with the render it causes.
 #include "onboarding/AppBlockingAppSelectionScreen.h"
-#include "platform/appkit/InMemoryOpenPanel.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/appkit/InMemoryOpenPanel.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/executor_work_guard.hpp>

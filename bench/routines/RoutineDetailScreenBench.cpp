@@ -4,11 +4,12 @@
 #include "CapturingObserver.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/routines/MacRoutine.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/RoutineDetailScreen.h"
 #include "routines/support/RoutineEditorHost.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 

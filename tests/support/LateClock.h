@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/async/Clock.h"
-#include "platform/async/ManualClock.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <cstddef>
 #include <utility>

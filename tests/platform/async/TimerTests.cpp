@@ -1,7 +1,7 @@
-#include "platform/async/ManualClock.h"
 #include "platform/async/RepeatingTimer.h"
 
 #include "support/LateClock.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 
