@@ -221,14 +221,17 @@ constexpr std::string_view bodySync = R"js(
     if (top) {
       const first = top.querySelector(focusableInside);
       if (!first) top.tabIndex = -1;
-      (first ?? top).focus();
+      (first ?? top).focus({preventScroll: true});
       return;
     }
     const back = focusBefore?.element?.isConnected
       ? focusBefore.element
       : focusBefore?.node && document.querySelector(`[data-node="${CSS.escape(focusBefore.node)}"]`);
     focusBefore = null;
-    back?.focus();
+    // Focus the user has since put elsewhere stays there, and nothing scrolls
+    // under a pointer that may be half-way through a click.
+    const lost = !document.activeElement || document.activeElement === document.body;
+    if (lost) back?.focus({preventScroll: true});
   };
 
   const showIcon = (address) => {
