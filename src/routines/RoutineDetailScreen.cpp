@@ -79,6 +79,16 @@ struct EditorState {
     }
 };
 
+// Everything a filter's row shows; its button toggles the filter by its identifier.
+struct FilterRowInputs {
+    std::string id;
+    std::string name;
+    std::size_t siteCount = 0;
+    bool isSelected = false;
+
+    bool operator==(const FilterRowInputs&) const = default;
+};
+
 struct FilterGroups {
     std::vector<WebsiteFilter> categories;
     std::vector<WebsiteFilter> common;
@@ -356,16 +366,17 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
     if (state.websites->empty()) {
         siteList = tidewellStyledText("No custom sites added.", TidewellTextStyle::caption, tidewellMutedForeground());
     } else {
-        siteList = VStack(ForEach(
-                              *state.websites, [](const std::string& site) -> const std::string& { return site; },
-                              [&](const std::string& site) {
-                                  const auto remove = [state, site] {
-                                      std::vector<std::string> remaining = *state.websites;
-                                      std::erase(remaining, site);
-                                      state.websites.set(std::move(remaining));
-                                      state.feedback.set(RoutineEditorFeedback::idle());
-                                  };
-                                  return outlinedRow(
+        siteList =
+            VStack(ForEach(
+                       *state.websites, [](const std::string& site) -> const std::string& { return site; },
+                       [&](const std::string& site) {
+                           const auto remove = [state, site] {
+                               std::vector<std::string> remaining = *state.websites;
+                               std::erase(remaining, site);
+                               state.websites.set(std::move(remaining));
+                               state.feedback.set(RoutineEditorFeedback::idle());
+                           };
+                           return outlinedRow(
                                       HStack({Image::system("globe")
                                                   .foregroundColor(tidewellMutedForeground())
                                                   .frame(Frame::fixed(18, std::nullopt)),
@@ -377,9 +388,10 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
                                                   .buttonStyle(plainButtonStyle())
                                                   .help("Remove " + site)},
                                              VerticalAlignment::center, 10),
-                                      tidewellBackground(), tidewellBorder());
-                              }),
-                          HorizontalAlignment::center, 8);
+                                      tidewellBackground(), tidewellBorder())
+                               .keptUntilChanged(site);
+                       }),
+                   HorizontalAlignment::center, 8);
     }
 
     return TidewellCard{
@@ -434,7 +446,8 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
                         return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
                                                   isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
                                       toggle)
-                            .buttonStyle(plainButtonStyle());
+                            .buttonStyle(plainButtonStyle())
+                            .keptUntilChanged(FilterRowInputs{filter.id, filter.name, filter.urls.size(), isSelected});
                     }),
                 HorizontalAlignment::center, 8)
                 .padding(EdgeInsets{8, 0, 0, 0});
