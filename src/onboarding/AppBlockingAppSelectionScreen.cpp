@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/ForEach.h"
+#include "platform/ui/KeptView.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shape.h"
@@ -177,7 +178,8 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
                                   // A row is built again only when it changed, so a keystroke or a
                                   // change of one row leaves the others as they are.
                                   AppRowInputs inputs{row, icon, blocklistIds, selectionStore.get(), services.get()};
-                                  return appRow(row, std::move(icon), add, remove).keptUntilChanged(std::move(inputs));
+                                  return keptView(std::move(inputs),
+                                                  [row, icon, add, remove] { return appRow(row, icon, add, remove); });
                               }),
                           HorizontalAlignment::leading, 8);
     } else {
