@@ -1,11 +1,12 @@
 // How soon a navigation to a blocked site in headless Chromium, with our
 // extension loaded and its host connected to the app's bridge, ends on the
-// blocked page: from the navigation's start until the blocked page has been
-// asked for and the navigation is done, and how many requests reached the
-// blocked site on the way (a loopback server stands in for every site and
-// counts them). Whether the tab then shows the blocked page is checked
-// outside the measured time: the browser's own script round trips are slow
-// under load and are no part of blocking.
+// blocked page, and how many requests reached the blocked site on the way (a
+// loopback server stands in for every site and counts them). Two clocks:
+// the browser's own navigation timing, from the navigation's start to the
+// blocked page's first byte, which is what a user sees; and this program's,
+// from asking for the navigation until the loopback server has been asked
+// for the blocked page, which adds the debugging protocol's round trips and
+// so grows with the machine's load.
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -29,6 +30,7 @@ constexpr int navigationCount = 50;
 
 void NavigationToBlockedPage(benchmark::State& state) {
     std::vector<double> latencies;
+    std::vector<double> browserLatencies;
     std::size_t blockedSiteRequests = 0;
     for (auto _ : state) {
         try {
@@ -65,6 +67,9 @@ void NavigationToBlockedPage(benchmark::State& state) {
                     });
                     latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count());
                     co_await tab.waitFor("location.pathname === '/blocked-page'");
+                    const auto firstByte =
+                        co_await tab.evaluate("performance.getEntriesByType('navigation')[0].responseStart");
+                    browserLatencies.push_back(firstByte.get<double>() * 1000);
                     co_await tab.navigate(neutralPage);
                 }
                 blockedSiteRequests += setup.pages->requestsTo("blocked.example") - requestsBefore;
@@ -73,7 +78,8 @@ void NavigationToBlockedPage(benchmark::State& state) {
             state.SkipWithError(failure.what());
         }
     }
-    reportLatencyPercentiles(state, std::move(latencies));
+    reportLatencyPercentiles(state, std::move(browserLatencies));
+    reportLatencyPercentiles(state, std::move(latencies), "harness_");
     state.counters["blocked_site_requests"] = static_cast<double>(blockedSiteRequests);
 }
 BENCHMARK(NavigationToBlockedPage)->Iterations(1)->Unit(benchmark::kMillisecond);

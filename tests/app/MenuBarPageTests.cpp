@@ -110,6 +110,7 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
         co_await tab.waitFor(isShown("tw-menu", false));
         co_await pressKey(tab, "D", "KeyD", 2 | 8, 68);
         co_await tab.waitFor(isShown("tw-popover", true));
+        EXPECT_TRUE(window->isShown());
     }());
 }
 

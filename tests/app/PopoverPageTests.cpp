@@ -157,6 +157,7 @@ TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
         co_await tab.waitFor(pageShows("Sign-in failed") + " && " +
                              pageShows("The sign-in token is missing an expiration."));
+        EXPECT_EQ(authStore->token(), nullptr);
     }());
 }
 

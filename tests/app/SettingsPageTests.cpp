@@ -93,6 +93,8 @@ TEST_F(SettingsPageTest, EnabledStatesAndCaptionsFollowSignInAndBlockingWithinOn
         components.auth->signOut();
         co_await tab.waitFor(allOf(buttonIs("Advance Focus Timer", false),
                                    shows("Sign in from the menu bar before using timer commands.")));
+        EXPECT_FALSE(commandCenter->canAdvanceTimer());
+        EXPECT_TRUE(commandCenter->canQuit());
     }());
 }
 

@@ -1,5 +1,6 @@
 #include "blocking/browser/BrowserBridgeServer.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
+#include "blocking/browser/NativeMessagingBrowser.h"
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace tidewell {
 namespace {
@@ -152,6 +154,32 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAnyProfileOrTab
         const std::string unblockedSite = "http://blocked.example/again";
         co_await firstTab.navigate(unblockedSite);
         EXPECT_TRUE(pages.received("blocked.example", "/again"));
+    }());
+    expectNoErrorLogged();
+}
+
+TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAPrivateWindowTheExtensionIsAllowedIn) {
+    // What the user's "Allow in Incognito" switch writes into the profile.
+    std::filesystem::create_directories(folder / "private" / "Default");
+    nlohmann::json allowed;
+    allowed["extensions"]["settings"][std::string(browserExtensionId)]["incognito"] = true;
+    std::ofstream(folder / "private" / "Default" / "Preferences") << allowed.dump();
+    const auto chromium = browserInProfile("private");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        co_await chromium->open("http://other.example/");
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector->apply({"blocked.example"});
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+
+        const auto context = co_await chromium->call("Target.createBrowserContext", nlohmann::json::object());
+        nlohmann::json privateTab{{"url", "http://blocked.example/private"},
+                                  {"browserContextId", context["browserContextId"]}};
+        co_await chromium->call("Target.createTarget", std::move(privateTab));
+        co_await platform::untilTrue([&] { return pages.requestsTo("tidewell.example", "/blocked-page") == 1; });
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
     }());
     expectNoErrorLogged();
 }

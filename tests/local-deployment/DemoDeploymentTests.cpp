@@ -2,7 +2,7 @@
 #include "DemoPagesServer.h"
 #include "DemoToken.h"
 #include "account/support/FacadeFixture.h"
-#include "platform/foundation/Base64.h"
+#include "account/support/TestTokens.h"
 #include "platform/logging/MemoryLogSink.h"
 #include "support/Inbox.h"
 #include "support/TemporaryFolder.h"
@@ -89,14 +89,6 @@ bool readsRecords(const std::vector<json>& messages) {
     return std::ranges::any_of(messages, [](const json& message) {
         return message.value("type", "") == "Transition" && !message["modifications"].empty();
     });
-}
-
-std::string base64url(std::string_view text) {
-    std::string encoded =
-        platform::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    while (encoded.ends_with('=')) encoded.pop_back();
-    for (char& c : encoded) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return encoded;
 }
 
 // The app's own sync client and backend facade against the demo account served
@@ -231,10 +223,11 @@ TEST_F(DemoDeploymentTest, AMutationBeforeTheSignInWaitsForItAndRunsAsTheSignedI
 }
 
 TEST_F(DemoDeploymentTest, TokensNotSignedByThisRunReadNothingAndChangeNothing) {
-    const std::string claims = base64url(R"({"iss":"https://demo.tidewell.test","sub":"demo-user","exp":4102444800})");
+    const std::string claims =
+        testing::base64URL(R"({"iss":"https://demo.tidewell.test","sub":"demo-user","exp":4102444800})");
     const std::map<std::string, std::string> tokens{
         {"garbage", "header.payload.signature"},
-        {"unsigned", base64url(R"({"alg":"none","typ":"JWT"})") + "." + claims + "."},
+        {"unsigned", testing::base64URL(R"({"alg":"none","typ":"JWT"})") + "." + claims + "."},
         {"forged", DemoTokenMinter("https://demo.tidewell.test").mint(clock.now())},
         {"expired", minter->mint(clock.now() - DemoTokenMinter::lifetime - std::chrono::minutes(1))},
         {"another user's signature",

@@ -168,7 +168,7 @@ std::optional<RunningProcess> LinuxProcessTable::read(pid_t pid) const {
     if (const auto text = readFile(pid, "cgroup")) process.controlGroup = controlGroupOf(*text);
     if (const auto text = readFile(pid, "cmdline")) process.arguments = argumentsOf(*text);
     if (const auto text = readFile(pid, "root/.flatpak-info")) {
-        const auto info = DesktopEntry::parse(*text, "[Application]");
+        const auto info = DesktopEntry::parse(*text, "Application");
         process.flatpakApplication = info ? info->value("name") : std::nullopt;
     }
     return process;

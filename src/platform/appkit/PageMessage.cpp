@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <variant>
 
 namespace tidewell::platform {
 
@@ -16,19 +18,6 @@ using nlohmann::json;
 constexpr std::size_t maximumNodeIdLength = 1024;
 constexpr std::size_t maximumKeyLength = 32;
 constexpr std::size_t maximumTypedTextLength = 16 * 1024;
-
-constexpr std::array<std::pair<std::string_view, PageAction>, 10> actionNames{{
-    {"press", PageAction::press},
-    {"pressDown", PageAction::pressDown},
-    {"release", PageAction::release},
-    {"toggle", PageAction::toggle},
-    {"expand", PageAction::expand},
-    {"type", PageAction::type},
-    {"submit", PageAction::submit},
-    {"increment", PageAction::increment},
-    {"decrement", PageAction::decrement},
-    {"select", PageAction::select},
-}};
 
 std::unexpected<std::string> wrong(std::string_view what) {
     return std::unexpected(std::string(what));
@@ -71,47 +60,107 @@ std::expected<PageMessage, std::string> decodeKey(const json& object) {
     return press;
 }
 
+using DecodedInteraction = std::expected<ui::Interaction, std::string>;
+
+// The page's names for each interaction, and how the value it carries is
+// read. Declared only, so a new interaction does not compile until the page
+// has a name for it.
+template <class Kind>
+struct PageAction;
+
+// An action's name as a template argument.
+template <std::size_t Size>
+struct ActionName {
+    constexpr ActionName(const char (&name)[Size]) { std::copy_n(name, Size, text); }
+    char text[Size];
+};
+
+// An action that carries no value, under its one name.
+template <class Kind, ActionName name>
+struct Bare {
+    static constexpr std::array<std::string_view, 1> names{std::string_view(name.text)};
+    static DecodedInteraction read(const json* value) {
+        if (value) return wrong("a value this action does not take");
+        return Kind{};
+    }
+};
+
+template <>
+struct PageAction<ui::interaction::Press> : Bare<ui::interaction::Press, "press"> {};
+template <>
+struct PageAction<ui::interaction::PressDown> : Bare<ui::interaction::PressDown, "pressDown"> {};
+template <>
+struct PageAction<ui::interaction::Release> : Bare<ui::interaction::Release, "release"> {};
+template <>
+struct PageAction<ui::interaction::Submit> : Bare<ui::interaction::Submit, "submit"> {};
+template <>
+struct PageAction<ui::interaction::Increment> : Bare<ui::interaction::Increment, "increment"> {};
+template <>
+struct PageAction<ui::interaction::Decrement> : Bare<ui::interaction::Decrement, "decrement"> {};
+// Toggles and disclosures carry the value to set, so a repeated click cannot
+// flip them out of step with the page.
+template <>
+struct PageAction<ui::interaction::SetOn> {
+    static constexpr std::array<std::string_view, 2> names{"toggle", "expand"};
+    static DecodedInteraction read(const json* value) {
+        if (!value || !value->is_boolean()) return wrong("a toggle without the value to set");
+        return ui::interaction::SetOn{value->get<bool>()};
+    }
+};
+template <>
+struct PageAction<ui::interaction::Type> {
+    static constexpr std::array<std::string_view, 1> names{"type"};
+    static DecodedInteraction read(const json* value) {
+        if (!value || !value->is_string()) return wrong("typing without text");
+        if (value->get_ref<const std::string&>().size() > maximumTypedTextLength) return wrong("typed text too long");
+        return ui::interaction::Type{value->get<std::string>()};
+    }
+};
+template <>
+struct PageAction<ui::interaction::Select> {
+    static constexpr std::array<std::string_view, 1> names{"select"};
+    static DecodedInteraction read(const json* value) {
+        if (!value || !value->is_number_unsigned() ||
+            value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            return wrong("a selection without an index");
+        return ui::interaction::Select{value->get<int>()};
+    }
+};
+
+template <class Kind>
+std::optional<DecodedInteraction> readNamed(std::string_view action, const json* value) {
+    if (std::ranges::find(PageAction<Kind>::names, action) == PageAction<Kind>::names.end()) return std::nullopt;
+    return PageAction<Kind>::read(value);
+}
+
+template <std::size_t... Index>
+DecodedInteraction readAction(std::string_view action, const json* value, std::index_sequence<Index...>) {
+    std::optional<DecodedInteraction> read;
+    (void)((read = readNamed<std::variant_alternative_t<Index, ui::Interaction>>(action, value)) || ...);
+    if (!read) return wrong("an unknown action");
+    return *read;
+}
+
 std::expected<PageMessage, std::string> decodeInteraction(const json& object) {
     auto node = text(object, "node", maximumNodeIdLength);
     if (!node) return std::unexpected(node.error());
     const auto version = object.find("version");
     if (version == object.end() || !version->is_number_unsigned()) return wrong("no render version");
-    const auto actionField = object.find("action");
-    if (actionField == object.end() || !actionField->is_string()) return wrong("no action");
-    const auto named =
-        std::ranges::find(actionNames, actionField->get<std::string>(), &decltype(actionNames)::value_type::first);
-    if (named == actionNames.end()) return wrong("an unknown action");
-
-    PageInteraction interaction{std::move(*node), version->get<std::uint64_t>(), named->second, {}};
+    const auto action = object.find("action");
+    if (action == object.end() || !action->is_string()) return wrong("no action");
     const auto value = object.find("value");
-    switch (interaction.action) {
-        case PageAction::toggle:
-        case PageAction::expand:
-            if (value == object.end() || !value->is_boolean()) return wrong("a toggle without the value to set");
-            interaction.value = value->get<bool>();
-            break;
-        case PageAction::type:
-            if (value == object.end() || !value->is_string()) return wrong("typing without text");
-            if (value->get_ref<const std::string&>().size() > maximumTypedTextLength)
-                return wrong("typed text too long");
-            interaction.value = value->get<std::string>();
-            break;
-        case PageAction::select:
-            if (value == object.end() || !value->is_number_unsigned() ||
-                value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-                return wrong("a selection without an index");
-            interaction.value = value->get<int>();
-            break;
-        default:
-            if (value != object.end()) return wrong("a value this action does not take");
-            break;
-    }
+    auto interaction = readAction(action->get_ref<const std::string&>(), value == object.end() ? nullptr : &*value,
+                                  std::make_index_sequence<std::variant_size_v<ui::Interaction>>{});
+    if (!interaction) return std::unexpected(interaction.error());
+
+    PageInteraction decoded{std::move(*node), version->get<std::uint64_t>(), std::move(*interaction)};
     if (const auto edit = object.find("edit"); edit != object.end()) {
-        const bool typed = interaction.action == PageAction::type || interaction.action == PageAction::submit;
+        const bool typed = std::holds_alternative<ui::interaction::Type>(decoded.interaction) ||
+                           std::holds_alternative<ui::interaction::Submit>(decoded.interaction);
         if (!typed || !edit->is_number_unsigned()) return wrong("an edit number where none belongs");
-        interaction.edit = edit->get<std::uint64_t>();
+        decoded.edit = edit->get<std::uint64_t>();
     }
-    return interaction;
+    return decoded;
 }
 
 }  // namespace

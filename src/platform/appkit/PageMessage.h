@@ -22,18 +22,14 @@ struct PageState {
     bool operator==(const PageState&) const = default;
 };
 
-enum class PageAction { press, pressDown, release, toggle, expand, type, submit, increment, decrement, select };
-
 // An interaction with one interactive node, named by its stable id, as the
-// page showed it at `version`. Toggles and disclosures carry the value to set,
-// so a repeated click cannot flip them out of step with the page. Typing and
-// submitting carry the page's number for the edit, which the program hands
-// back so the page knows which of its edits a body already reflects.
+// page showed it at `version`. Typing and submitting carry the page's number
+// for the edit, which the program hands back so the page knows which of its
+// edits a body already reflects.
 struct PageInteraction {
     std::string node;
     std::uint64_t version = 0;
-    PageAction action = PageAction::press;
-    std::variant<std::monostate, bool, std::string, int> value;
+    ui::Interaction interaction;
     std::uint64_t edit = 0;
 
     bool operator==(const PageInteraction&) const = default;

@@ -21,31 +21,6 @@ bool plainFaceName(const std::string& face) {
     });
 }
 
-ui::Interaction interactionFor(const PageInteraction& interaction) {
-    switch (interaction.action) {
-        case PageAction::press:
-            return ui::interaction::Press{};
-        case PageAction::pressDown:
-            return ui::interaction::PressDown{};
-        case PageAction::release:
-            return ui::interaction::Release{};
-        case PageAction::toggle:
-        case PageAction::expand:
-            return ui::interaction::SetOn{std::get<bool>(interaction.value)};
-        case PageAction::type:
-            return ui::interaction::Type{std::get<std::string>(interaction.value)};
-        case PageAction::submit:
-            return ui::interaction::Submit{};
-        case PageAction::increment:
-            return ui::interaction::Increment{};
-        case PageAction::decrement:
-            return ui::interaction::Decrement{};
-        case PageAction::select:
-            return ui::interaction::Select{std::get<int>(interaction.value)};
-    }
-    return ui::interaction::Press{};
-}
-
 }  // namespace
 
 ServedWindow::ServedWindow(std::shared_ptr<ui::ViewHost> host, std::string title, Logger logger)
@@ -104,7 +79,7 @@ bool ServedWindow::perform(const PageInteraction& interaction) {
         return false;
     }
     const ui::InteractionOutcome outcome =
-        host_->perform(interaction.node, interaction.version, interactionFor(interaction));
+        host_->perform(interaction.node, interaction.version, interaction.interaction);
     // Taken or refused, the next body answers this edit, rendered after it:
     // from then on the page may show what the program holds.
     if (interaction.edit > edit_) {

@@ -1,51 +1,22 @@
 #include "platform/foundation/DesktopEntry.h"
 
+#include "platform/foundation/GLibHandles.h"
 #include "platform/foundation/OwnedFile.h"
+
+#include <glib.h>
+
+#include <memory>
 
 namespace tidewell::platform {
 
 namespace {
 
-std::string_view trimmedSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// "\s", "\n", "\t", "\r" and "\\"; any other backslash stays as written.
-std::string unescaped(std::string_view value) {
-    std::string result;
-    result.reserve(value.size());
-    for (std::size_t index = 0; index < value.size(); ++index) {
-        if (value[index] != '\\' || index + 1 == value.size()) {
-            result += value[index];
-            continue;
-        }
-        switch (value[index + 1]) {
-            case 's':
-                result += ' ';
-                break;
-            case 'n':
-                result += '\n';
-                break;
-            case 't':
-                result += '\t';
-                break;
-            case 'r':
-                result += '\r';
-                break;
-            case '\\':
-                result += '\\';
-                break;
-            default:
-                result += value.substr(index, 2);
-                break;
-        }
-        ++index;
-    }
-    return result;
-}
+struct GKeyFileRelease {
+    void operator()(GKeyFile* file) const { g_key_file_unref(file); }
+};
+struct GStringsRelease {
+    void operator()(gchar** strings) const { g_strfreev(strings); }
+};
 
 }  // namespace
 
@@ -57,28 +28,22 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file
     return parse(**text);
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, std::string_view group) {
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, const char* group) {
+    const std::unique_ptr<GKeyFile, GKeyFileRelease> file(g_key_file_new());
+    // Every locale's keys stay, each under its own key ("Name[de]").
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+        return std::nullopt;
+    const std::unique_ptr<gchar*, GStringsRelease> keys(g_key_file_get_keys(file.get(), group, nullptr, nullptr));
+    if (!keys) return std::nullopt;
     DesktopEntry entry;
-    bool foundMainGroup = false;
-    bool inMainGroup = false;
-    while (!text.empty()) {
-        const auto lineEnd = text.find('\n');
-        const std::string_view line = trimmedSpaces(text.substr(0, lineEnd));
-        text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
-
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inMainGroup = line == group && !foundMainGroup;
-            foundMainGroup = foundMainGroup || inMainGroup;
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inMainGroup || equals == std::string_view::npos) continue;
-        const auto key = trimmedSpaces(line.substr(0, equals));
-        // The first occurrence of a key counts, as desktop environments read it.
-        entry.values_.emplace(std::string(key), unescaped(trimmedSpaces(line.substr(equals + 1))));
+    for (gchar** key = keys.get(); *key; ++key) {
+        // An unknown escape is kept as written, as GLib hands it back beside its complaint.
+        GError* unknownEscape = nullptr;
+        const std::unique_ptr<gchar, decltype(&g_free)> value(
+            g_key_file_get_string(file.get(), group, *key, &unknownEscape), &g_free);
+        const GErrorPointer complaint(unknownEscape);
+        if (value) entry.values_.emplace(*key, value.get());
     }
-    if (!foundMainGroup) return std::nullopt;
     return entry;
 }
 

@@ -9,16 +9,18 @@
 
 namespace tidewell::platform {
 
-// The "[Desktop Entry]" group of a freedesktop.org desktop entry file: the
-// Linux counterpart of an application bundle's Info dictionary. Localized keys
-// keep their locale in the key ("Name[de]"); escapes in values are resolved.
+// The "[Desktop Entry]" group of a freedesktop.org desktop entry file, read as
+// GLib reads it for the desktop: the Linux counterpart of an application
+// bundle's Info dictionary. Localized keys keep their locale in the key
+// ("Name[de]"); escapes in values are resolved. A file that is no key file
+// (a line that is neither a group, a key nor a comment) gives no entry.
 class DesktopEntry final {
 public:
     // No value when the file cannot be read or has no "[Desktop Entry]" group.
     static std::optional<DesktopEntry> read(const std::filesystem::path& file);
-    // Also reads another group of a file in the same format ("[Application]"
+    // Also reads another group of a file in the same format ("Application"
     // of a Flatpak sandbox's "/.flatpak-info").
-    static std::optional<DesktopEntry> parse(std::string_view text, std::string_view group = "[Desktop Entry]");
+    static std::optional<DesktopEntry> parse(std::string_view text, const char* group = "Desktop Entry");
 
     std::optional<std::string> value(std::string_view key) const;
 

@@ -81,28 +81,28 @@ HtmlElement PageWriter::render(const Node&, const kind::Spacer&) {
     return {};
 }
 
-HtmlElement PageWriter::stack(const Node& node, std::string_view className, ParentAxis axis) {
+HtmlElement PageWriter::stack(const Node& node, std::string_view className, ParentAxis axis, std::string style) {
     HtmlElement element;
     element.addClass(className);
-    element.style = stackStyle(node);
+    element.style = std::move(style);
     element.body = children(node, axis);
     return element;
 }
 
-HtmlElement PageWriter::render(const Node& node, const kind::VStack&) {
-    return stack(node, "tw-v", ParentAxis::column);
+HtmlElement PageWriter::render(const Node& node, const kind::VStack& kind) {
+    return stack(node, "tw-v", ParentAxis::column, stackStyle(kind));
 }
 
-HtmlElement PageWriter::render(const Node& node, const kind::HStack&) {
-    return stack(node, "tw-h", ParentAxis::row);
+HtmlElement PageWriter::render(const Node& node, const kind::HStack& kind) {
+    return stack(node, "tw-h", ParentAxis::row, stackStyle(kind));
 }
 
-HtmlElement PageWriter::render(const Node& node, const kind::ZStack&) {
-    return stack(node, "tw-z", ParentAxis::layered);
+HtmlElement PageWriter::render(const Node& node, const kind::ZStack& kind) {
+    return stack(node, "tw-z", ParentAxis::layered, stackStyle(kind));
 }
 
-HtmlElement PageWriter::render(const Node& node, const kind::FlowStack&) {
-    return stack(node, "tw-h", ParentAxis::flow);
+HtmlElement PageWriter::render(const Node& node, const kind::FlowStack& kind) {
+    return stack(node, "tw-h", ParentAxis::flow, stackStyle(kind));
 }
 
 HtmlElement PageWriter::render(const Node& node, const kind::Divider&) {

@@ -9,20 +9,35 @@ namespace tidewell::platform::ui {
 // value to take rather than asked to flip, so a repeated or late event cannot
 // leave it the other way round.
 namespace interaction {
-struct Press {};
-struct PressDown {};
-struct Release {};
+struct Press {
+    bool operator==(const Press&) const = default;
+};
+struct PressDown {
+    bool operator==(const PressDown&) const = default;
+};
+struct Release {
+    bool operator==(const Release&) const = default;
+};
 struct SetOn {
     bool isOn = true;
+    bool operator==(const SetOn&) const = default;
 };
 struct Type {
     std::string text;
+    bool operator==(const Type&) const = default;
 };
-struct Submit {};
-struct Increment {};
-struct Decrement {};
+struct Submit {
+    bool operator==(const Submit&) const = default;
+};
+struct Increment {
+    bool operator==(const Increment&) const = default;
+};
+struct Decrement {
+    bool operator==(const Decrement&) const = default;
+};
 struct Select {
     int index = 0;
+    bool operator==(const Select&) const = default;
 };
 }  // namespace interaction
 

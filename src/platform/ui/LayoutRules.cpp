@@ -52,42 +52,25 @@ Expansion fromChildren(const Node& node, Expansion expansion) {
 }  // namespace
 
 Expansion contentExpansion(const Node& node) {
-    return std::visit(Overloaded{
-                          [](const kind::ShapeView&) {
-                              return Expansion{true, true};
-                          },
-                          [](const kind::ScrollView&) {
-                              return Expansion{true, true};
-                          },
-                          [](const kind::Form&) {
-                              return Expansion{true, true};
-                          },
-                          [](const kind::GeometryReader&) {
-                              return Expansion{true, true};
-                          },
-                          [](const kind::Canvas&) {
-                              return Expansion{true, true};
-                          },
-                          [](const kind::TextField&) {
-                              return Expansion{true, false};
-                          },
-                          [](const kind::ProgressView&) {
-                              return Expansion{true, false};
-                          },
-                          [](const kind::FlowStack&) {
-                              return Expansion{true, false};
-                          },
-                          [&](const kind::LazyVGrid&) {
-                              return fromChildren(node, {true, false});
-                          },
-                          [&](const kind::VStack&) { return fromChildren(node, {}); },
-                          [&](const kind::HStack&) { return fromChildren(node, {}); },
-                          [&](const kind::ZStack&) { return fromChildren(node, {}); },
-                          [&](const kind::Grid&) { return fromChildren(node, {}); },
-                          [&](const kind::Button&) { return fromChildren(node, {}); },
-                          [](const auto&) { return Expansion{}; },
-                      },
-                      node.content);
+    return std::visit(
+        Overloaded{
+            [](const OneOf<kind::ShapeView, kind::ScrollView, kind::Form, kind::GeometryReader, kind::Canvas> auto&) {
+                return Expansion{true, true};
+            },
+            [](const OneOf<kind::TextField, kind::ProgressView, kind::FlowStack> auto&) {
+                return Expansion{true, false};
+            },
+            [&](const kind::LazyVGrid&) {
+                return fromChildren(node, {true, false});
+            },
+            [&](const OneOf<kind::VStack, kind::HStack, kind::ZStack, kind::Grid, kind::Button> auto&) {
+                return fromChildren(node, {});
+            },
+            [](const OneOf<kind::Empty, kind::Spacer, kind::Divider, kind::Text, kind::Label, kind::Image, kind::Toggle,
+                           kind::Stepper, kind::Picker, kind::GridRow, kind::Section, kind::DisclosureGroup,
+                           kind::Alert> auto&) { return Expansion{}; },
+        },
+        node.content);
 }
 
 namespace {
@@ -105,21 +88,38 @@ std::optional<double> widened(const std::optional<double>& cap, double insets) {
 
 }  // namespace
 
+void applyLayoutModifier(const Frame& frame, Expansion& expansion) {
+    if (frame.width) expansion.horizontal = false;
+    if (frame.height) expansion.vertical = false;
+    if (frame.maxWidth == infinity) expansion.horizontal = true;
+    if (frame.maxHeight == infinity) expansion.vertical = true;
+    expansion.maxWidth = capInside(expansion.maxWidth, frame.width, frame.maxWidth);
+    expansion.maxHeight = capInside(expansion.maxHeight, frame.height, frame.maxHeight);
+}
+
+void applyLayoutModifier(const FixedSize& fixed, Expansion& expansion) {
+    if (fixed.horizontal) expansion.horizontal = false;
+    if (fixed.vertical) expansion.vertical = false;
+}
+
+void applyLayoutModifier(const Padding& padding, Expansion& expansion) {
+    expansion.maxWidth = widened(expansion.maxWidth, padding.insets.leading + padding.insets.trailing);
+    expansion.maxHeight = widened(expansion.maxHeight, padding.insets.top + padding.insets.bottom);
+}
+
 void applyLayoutModifier(const Modifier& modifier, Expansion& expansion) {
-    if (const auto* frame = std::get_if<Frame>(&modifier)) {
-        if (frame->width) expansion.horizontal = false;
-        if (frame->height) expansion.vertical = false;
-        if (frame->maxWidth == infinity) expansion.horizontal = true;
-        if (frame->maxHeight == infinity) expansion.vertical = true;
-        expansion.maxWidth = capInside(expansion.maxWidth, frame->width, frame->maxWidth);
-        expansion.maxHeight = capInside(expansion.maxHeight, frame->height, frame->maxHeight);
-    } else if (const auto* fixed = std::get_if<FixedSize>(&modifier)) {
-        if (fixed->horizontal) expansion.horizontal = false;
-        if (fixed->vertical) expansion.vertical = false;
-    } else if (const auto* padding = std::get_if<Padding>(&modifier)) {
-        expansion.maxWidth = widened(expansion.maxWidth, padding->insets.leading + padding->insets.trailing);
-        expansion.maxHeight = widened(expansion.maxHeight, padding->insets.top + padding->insets.bottom);
-    }
+    std::visit(
+        Overloaded{
+            [&](const OneOf<Frame, FixedSize, Padding> auto& resizing) { applyLayoutModifier(resizing, expansion); },
+            [](const OneOf<Background, Overlay, ClipShape, ContentShape, Shadow, Opacity, Offset, Rotation, Scale,
+                           IgnoresSafeArea, AllowsHitTesting, SetFont, ForegroundColor, Tint, Tracking, LineLimit,
+                           MinimumScaleFactor, MonospacedDigit, Truncation, MultilineTextAlignment, Disabled,
+                           EnvironmentOverride, Help, Identifier, KeyboardShortcut, TextSelection, AccessibilityLabel,
+                           AccessibilityValue, AccessibilityHint, AccessibilityTraits, AccessibilityElement,
+                           AccessibilityHidden, AnimationModifier, TransitionModifier, OnAppear, OnDisappear, OnChange,
+                           Task, Sheet, Alert> auto&) {},
+        },
+        modifier);
 }
 
 Expansion expansionOf(const Node& node) {
@@ -206,29 +206,31 @@ std::string frameStyle(const Frame& frame) {
                                flexAlignment(frame.alignment.vertical));
 }
 
-std::string stackStyle(const Node& stack) {
-    return std::visit(Overloaded{
-                          [](const kind::VStack& vstack) {
-                              return fmt::format("gap:{}px;align-items:{};", cssNumber(vstack.spacing),
-                                                 flexAlignment(vstack.alignment));
-                          },
-                          [](const kind::HStack& hstack) {
-                              return fmt::format("gap:{}px;align-items:{};", cssNumber(hstack.spacing),
-                                                 flexAlignment(hstack.alignment));
-                          },
-                          [](const kind::ZStack& zstack) {
-                              return fmt::format("place-items:{} {};", flexAlignment(zstack.alignment.vertical),
-                                                 flexAlignment(zstack.alignment.horizontal));
-                          },
-                          // Wrapping where the next child and the gap before it pass the edge, as the flow layout does.
-                          [](const kind::FlowStack& flow) {
-                              return fmt::format(
-                                  "flex-wrap:wrap;gap:{0}px {0}px;align-items:flex-start;align-content:flex-start;",
-                                  cssNumber(flow.spacing));
-                          },
-                          [](const auto&) { return std::string(); },
-                      },
-                      stack.content);
+namespace {
+
+std::string linearStackStyle(const OneOf<kind::VStack, kind::HStack> auto& stack) {
+    return fmt::format("gap:{}px;align-items:{};", cssNumber(stack.spacing), flexAlignment(stack.alignment));
+}
+
+}  // namespace
+
+std::string stackStyle(const kind::VStack& stack) {
+    return linearStackStyle(stack);
+}
+
+std::string stackStyle(const kind::HStack& stack) {
+    return linearStackStyle(stack);
+}
+
+std::string stackStyle(const kind::ZStack& stack) {
+    return fmt::format("place-items:{} {};", flexAlignment(stack.alignment.vertical),
+                       flexAlignment(stack.alignment.horizontal));
+}
+
+// Wrapping where the next child and the gap before it pass the edge, as the flow layout does.
+std::string stackStyle(const kind::FlowStack& flow) {
+    return fmt::format("flex-wrap:wrap;gap:{0}px {0}px;align-items:flex-start;align-content:flex-start;",
+                       cssNumber(flow.spacing));
 }
 
 }  // namespace tidewell::platform::ui

@@ -31,7 +31,11 @@ struct Expansion {
 
 // What the content of a node takes, before its own modifiers.
 Expansion contentExpansion(const Node& node);
-// How a frame, a fixed size or padding changes what the view inside takes.
+// How a frame, a fixed size or padding changes what the view inside takes;
+// other modifiers change nothing.
+void applyLayoutModifier(const Frame& frame, Expansion& expansion);
+void applyLayoutModifier(const FixedSize& fixed, Expansion& expansion);
+void applyLayoutModifier(const Padding& padding, Expansion& expansion);
 void applyLayoutModifier(const Modifier& modifier, Expansion& expansion);
 // What the node takes with all its modifiers, as its parent sees it.
 Expansion expansionOf(const Node& node);
@@ -47,7 +51,10 @@ std::string capStyle(const Expansion& expansion);
 // The style of a frame's wrapper: its lengths and how it aligns its content.
 std::string frameStyle(const Frame& frame);
 // The style of a stack's element: spacing and cross-axis alignment.
-std::string stackStyle(const Node& stack);
+std::string stackStyle(const kind::VStack& stack);
+std::string stackStyle(const kind::HStack& stack);
+std::string stackStyle(const kind::ZStack& stack);
+std::string stackStyle(const kind::FlowStack& flow);
 
 std::string flexAlignment(HorizontalAlignment alignment);
 std::string flexAlignment(VerticalAlignment alignment);

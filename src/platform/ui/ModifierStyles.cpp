@@ -1,9 +1,11 @@
+#include "platform/foundation/Overloaded.h"
 #include "platform/ui/PageWriter.h"
 #include "platform/ui/RepeatingKeyframes.h"
 
 #include <fmt/format.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidewell::platform::ui {
@@ -140,100 +142,148 @@ void PageWriter::present(const Node& presented, bool isSheet) {
 }
 
 HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion) {
-    const Modifier& modifier = node.modifiers[index];
     const ColorScheme scheme = node.environment.colorScheme;
+    const bool animates = !node.environment.reduceMotion;
     const Node* attached = nullptr;
     for (const auto& attachment : node.attachments)
         if (attachment.modifier == index) attached = attachment.node.get();
-    if (const auto* padding = std::get_if<Padding>(&modifier)) {
-        const Expansion inside = expansion;
-        applyLayoutModifier(modifier, expansion);
-        HtmlElement wrapper = wrap(std::move(element), inside, expansion);
-        wrapper.style += fmt::format("padding:{}px {}px {}px {}px;", cssNumber(padding->insets.top),
-                                     cssNumber(padding->insets.trailing), cssNumber(padding->insets.bottom),
-                                     cssNumber(padding->insets.leading));
-        return wrapper;
-    }
-    if (const auto* frame = std::get_if<Frame>(&modifier)) {
-        const Expansion inside = expansion;
-        applyLayoutModifier(modifier, expansion);
-        // The frame's own bounds are in its style; it carries only a cap from inside.
-        Expansion carried = expansion;
-        if (frame->maxWidth) carried.maxWidth.reset();
-        if (frame->maxHeight) carried.maxHeight.reset();
-        HtmlElement wrapper = wrap(std::move(element), inside, carried);
-        wrapper.style += frameStyle(*frame);
-        return wrapper;
-    }
-    if (const auto* background = std::get_if<Background>(&modifier))
-        return layer(*background, attached, std::move(element), expansion, scheme, true);
-    if (const auto* overlay = std::get_if<Overlay>(&modifier))
-        return layer(*overlay, attached, std::move(element), expansion, scheme, false);
-    if (const auto* clip = std::get_if<ClipShape>(&modifier)) {
+    const auto wrapped = [&](std::string_view style) {
         HtmlElement wrapper = wrap(std::move(element), expansion);
-        wrapper.style += "overflow:hidden;border-radius:" + cornerRadius(clip->shape) + ";";
+        wrapper.style += style;
         return wrapper;
-    }
-    if (const auto* shadow = std::get_if<Shadow>(&modifier)) {
-        HtmlElement wrapper = wrap(std::move(element), expansion);
-        wrapper.style +=
-            fmt::format("filter:drop-shadow({}px {}px {}px {});", cssNumber(shadow->x), cssNumber(shadow->y),
-                        cssNumber(shadow->radius / 2), cssColor(shadow->color, scheme));
-        return wrapper;
-    }
-    if (const auto* opacity = std::get_if<Opacity>(&modifier)) {
-        HtmlElement wrapper = wrap(std::move(element), expansion);
-        wrapper.style += "opacity:" + cssNumber(opacity->value) + ";";
-        return wrapper;
-    }
-    if (const auto* offset = std::get_if<Offset>(&modifier))
-        return transformed(std::move(element), expansion,
-                           fmt::format("translate({}px,{}px)", cssNumber(offset->x), cssNumber(offset->y)));
-    if (const auto* rotation = std::get_if<Rotation>(&modifier))
-        return transformed(std::move(element), expansion, fmt::format("rotate({}deg)", cssNumber(rotation->degrees)));
-    if (const auto* scale = std::get_if<Scale>(&modifier))
-        return transformed(std::move(element), expansion,
-                           fmt::format("scale({},{})", cssNumber(scale->x), cssNumber(scale->y)));
-    // Only the shape takes clicks, as far as the element's own area reaches.
-    if (const auto* hitShape = std::get_if<ContentShape>(&modifier))
-        element.style += "clip-path:" + hitShapeClip(hitShape->shape) + ";";
-    if (const auto* hitTesting = std::get_if<AllowsHitTesting>(&modifier); hitTesting && !hitTesting->enabled)
-        element.style += "pointer-events:none;";
-    if (std::holds_alternative<FixedSize>(modifier)) applyLayoutModifier(modifier, expansion);
-    if (const auto* help = std::get_if<Help>(&modifier)) element.attribute("title", help->text);
-    if (const auto* identifier = std::get_if<Identifier>(&modifier)) element.attribute("id", identifier->value);
-    if (const auto* label = std::get_if<AccessibilityLabel>(&modifier)) element.attribute("aria-label", label->text);
-    if (std::holds_alternative<AccessibilityValue>(modifier) || std::holds_alternative<AccessibilityHint>(modifier))
-        describe(element, node);
-    if (const auto* hidden = std::get_if<AccessibilityHidden>(&modifier); hidden && hidden->hidden)
-        element.attribute("aria-hidden", "true");
-    if (const auto* accessibility = std::get_if<AccessibilityElement>(&modifier);
-        accessibility && !element.hasAttribute("role"))
-        // An image's children are not read: it keeps its own label and hides theirs.
-        element.attribute("role", accessibility->children == AccessibilityChildBehavior::ignore ? "img" : "group");
-    if (const auto* traits = std::get_if<AccessibilityTraits>(&modifier)) {
-        for (const auto trait : traits->traits) {
-            if (trait == AccessibilityTrait::isSelected)
-                element.attribute(node.is<kind::Button>() ? "aria-pressed" : "aria-selected", "true");
-            if (trait == AccessibilityTrait::isHeader) element.attribute("role", "heading");
-            if (trait == AccessibilityTrait::isButton && !node.is<kind::Button>()) element.attribute("role", "button");
-        }
-    }
-    if (const auto* shortcut = std::get_if<KeyboardShortcut>(&modifier))
-        element.attribute("aria-keyshortcuts", shortcut->ariaKeys());
-    if (const auto* selection = std::get_if<TextSelection>(&modifier))
-        element.style += selection->enabled ? "user-select:text;" : "user-select:none;";
-    if (!node.environment.reduceMotion) {
-        // A repeating animation plays keyframes instead, once its value has changed.
-        if (const auto* animation = std::get_if<AnimationModifier>(&modifier);
-            animation && !animation->animation.repeatsForever)
-            element.style += "--tw-animate:all " + animationTiming(animation->animation) + ";";
-        if (const auto* transition = std::get_if<TransitionModifier>(&modifier))
-            enter(element, transition->transition, node);
-    }
-    if (attached && std::holds_alternative<Sheet>(modifier)) present(*attached, true);
-    if (attached && std::holds_alternative<Alert>(modifier)) present(*attached, false);
-    return element;
+    };
+    // A modifier either wraps the element, marks it, or reaches the page only
+    // through the environment it sets (or not at all).
+    return std::visit(
+        Overloaded{
+            [&](const Padding& padding) {
+                const Expansion inside = expansion;
+                applyLayoutModifier(padding, expansion);
+                HtmlElement wrapper = wrap(std::move(element), inside, expansion);
+                wrapper.style += fmt::format("padding:{}px {}px {}px {}px;", cssNumber(padding.insets.top),
+                                             cssNumber(padding.insets.trailing), cssNumber(padding.insets.bottom),
+                                             cssNumber(padding.insets.leading));
+                return wrapper;
+            },
+            [&](const Frame& frame) {
+                const Expansion inside = expansion;
+                applyLayoutModifier(frame, expansion);
+                // The frame's own bounds are in its style; it carries only a cap from inside.
+                Expansion carried = expansion;
+                if (frame.maxWidth) carried.maxWidth.reset();
+                if (frame.maxHeight) carried.maxHeight.reset();
+                HtmlElement wrapper = wrap(std::move(element), inside, carried);
+                wrapper.style += frameStyle(frame);
+                return wrapper;
+            },
+            [&](const Background& background) {
+                return layer(background, attached, std::move(element), expansion, scheme, true);
+            },
+            [&](const Overlay& overlay) {
+                return layer(overlay, attached, std::move(element), expansion, scheme, false);
+            },
+            [&](const ClipShape& clip) {
+                return wrapped("overflow:hidden;border-radius:" + cornerRadius(clip.shape) + ";");
+            },
+            [&](const Shadow& shadow) {
+                return wrapped(fmt::format("filter:drop-shadow({}px {}px {}px {});", cssNumber(shadow.x),
+                                           cssNumber(shadow.y), cssNumber(shadow.radius / 2),
+                                           cssColor(shadow.color, scheme)));
+            },
+            [&](const Opacity& opacity) { return wrapped("opacity:" + cssNumber(opacity.value) + ";"); },
+            [&](const Offset& offset) {
+                return transformed(std::move(element), expansion,
+                                   fmt::format("translate({}px,{}px)", cssNumber(offset.x), cssNumber(offset.y)));
+            },
+            [&](const Rotation& rotation) {
+                return transformed(std::move(element), expansion,
+                                   fmt::format("rotate({}deg)", cssNumber(rotation.degrees)));
+            },
+            [&](const Scale& scale) {
+                return transformed(std::move(element), expansion,
+                                   fmt::format("scale({},{})", cssNumber(scale.x), cssNumber(scale.y)));
+            },
+            // Only the shape takes clicks, as far as the element's own area reaches.
+            [&](const ContentShape& hitShape) {
+                element.style += "clip-path:" + hitShapeClip(hitShape.shape) + ";";
+                return std::move(element);
+            },
+            [&](const AllowsHitTesting& hitTesting) {
+                if (!hitTesting.enabled) element.style += "pointer-events:none;";
+                return std::move(element);
+            },
+            [&](const FixedSize& fixed) {
+                applyLayoutModifier(fixed, expansion);
+                return std::move(element);
+            },
+            [&](const Help& help) {
+                element.attribute("title", help.text);
+                return std::move(element);
+            },
+            [&](const Identifier& identifier) {
+                element.attribute("id", identifier.value);
+                return std::move(element);
+            },
+            [&](const AccessibilityLabel& label) {
+                element.attribute("aria-label", label.text);
+                return std::move(element);
+            },
+            [&](const OneOf<AccessibilityValue, AccessibilityHint> auto&) {
+                describe(element, node);
+                return std::move(element);
+            },
+            [&](const AccessibilityHidden& hidden) {
+                if (hidden.hidden) element.attribute("aria-hidden", "true");
+                return std::move(element);
+            },
+            [&](const AccessibilityElement& accessibility) {
+                // An image's children are not read: it keeps its own label and hides theirs.
+                if (!element.hasAttribute("role"))
+                    element.attribute("role",
+                                      accessibility.children == AccessibilityChildBehavior::ignore ? "img" : "group");
+                return std::move(element);
+            },
+            [&](const AccessibilityTraits& traits) {
+                for (const auto trait : traits.traits) {
+                    if (trait == AccessibilityTrait::isSelected)
+                        element.attribute(node.is<kind::Button>() ? "aria-pressed" : "aria-selected", "true");
+                    if (trait == AccessibilityTrait::isHeader) element.attribute("role", "heading");
+                    if (trait == AccessibilityTrait::isButton && !node.is<kind::Button>())
+                        element.attribute("role", "button");
+                }
+                return std::move(element);
+            },
+            [&](const KeyboardShortcut& shortcut) {
+                element.attribute("aria-keyshortcuts", shortcut.ariaKeys());
+                return std::move(element);
+            },
+            [&](const TextSelection& selection) {
+                element.style += selection.enabled ? "user-select:text;" : "user-select:none;";
+                return std::move(element);
+            },
+            // A repeating animation plays keyframes instead, once its value has changed.
+            [&](const AnimationModifier& animation) {
+                if (animates && !animation.animation.repeatsForever)
+                    element.style += "--tw-animate:all " + animationTiming(animation.animation) + ";";
+                return std::move(element);
+            },
+            [&](const TransitionModifier& transition) {
+                if (animates) enter(element, transition.transition, node);
+                return std::move(element);
+            },
+            [&](const Sheet&) {
+                if (attached) present(*attached, true);
+                return std::move(element);
+            },
+            [&](const Alert&) {
+                if (attached) present(*attached, false);
+                return std::move(element);
+            },
+            [&](const OneOf<IgnoresSafeArea, SetFont, ForegroundColor, Tint, Tracking, LineLimit, MinimumScaleFactor,
+                            MonospacedDigit, Truncation, MultilineTextAlignment, Disabled, EnvironmentOverride,
+                            OnAppear, OnDisappear, OnChange, Task> auto&) { return std::move(element); },
+        },
+        node.modifiers[index]);
 }
 
 }  // namespace tidewell::platform::ui

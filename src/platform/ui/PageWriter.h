@@ -88,7 +88,7 @@ private:
 
     std::string children(const Node& node, ParentAxis parent);
     // A stack's element: its children laid along `axis` with the stack's spacing and alignment.
-    HtmlElement stack(const Node& node, std::string_view className, ParentAxis axis);
+    HtmlElement stack(const Node& node, std::string_view className, ParentAxis axis, std::string style);
     void textStyle(HtmlElement& element, const Node& node);
     // Marks an interactive element with its node's stable id.
     static void identify(HtmlElement& element, const Node& node);

@@ -136,6 +136,7 @@ TEST_F(ServedPageTest, APageMissingAChangedElementConnectsAgainForTheWholeBody) 
         co_await tab.waitFor(shows("26 minutes") + " && " + isOpen());
         co_await tab.click("button[data-node]");
         co_await tab.waitFor(shows("Cancels: 1"));
+        EXPECT_EQ(session->cancels, 1);
     }());
 }
 

@@ -26,9 +26,8 @@ struct ServedWindowTest : FocusScreenTest {
         return node ? node->path : std::string();
     }
 
-    bool act(std::string node, std::uint64_t version, PageAction action,
-             std::variant<std::monostate, bool, std::string, int> value = {}) {
-        return window.receive(PageInteraction{std::move(node), version, action, std::move(value)});
+    bool act(std::string node, std::uint64_t version, ui::Interaction interaction) {
+        return window.receive(PageInteraction{std::move(node), version, std::move(interaction)});
     }
 };
 
@@ -52,13 +51,13 @@ TEST_F(ServedWindowTest, RefusesAnEventForAControlThatChangedMeaningSinceThePage
     session->minutes = 45;  // "Cancel" becomes "Stop focusing" at the same place
     mainActor.runUntilIdle();
     EXPECT_EQ(idOf<ui::kind::Button>("Stop focusing"), cancel);
-    EXPECT_FALSE(act(cancel, seen, PageAction::press));
+    EXPECT_FALSE(act(cancel, seen, ui::interaction::Press{}));
     EXPECT_EQ(session->cancels, 0);
 
     const std::uint64_t current = window.body().version;
     // A version the page cannot have seen yet is refused too.
-    EXPECT_FALSE(act(cancel, current + 1, PageAction::press));
-    EXPECT_TRUE(act(cancel, current, PageAction::press));
+    EXPECT_FALSE(act(cancel, current + 1, ui::interaction::Press{}));
+    EXPECT_TRUE(act(cancel, current, ui::interaction::Press{}));
     EXPECT_EQ(session->cancels, 1);
 }
 
@@ -67,27 +66,27 @@ TEST_F(ServedWindowTest, AControlUnchangedSinceAnOlderVersionStillTakesEvents) {
     session->minutes = 20;
     mainActor.runUntilIdle();
     window.body();
-    EXPECT_TRUE(act(idOf<ui::kind::Button>("Cancel"), seen, PageAction::press));
+    EXPECT_TRUE(act(idOf<ui::kind::Button>("Cancel"), seen, ui::interaction::Press{}));
     EXPECT_EQ(session->cancels, 1);
 }
 
 TEST_F(ServedWindowTest, AToggleIsSetToTheValueThePageAsksForSoARepeatCannotFlipItBack) {
     const std::uint64_t version = window.body().version;
     const std::string toggle = idOf<ui::kind::Toggle>();
-    EXPECT_TRUE(act(toggle, version, PageAction::toggle, true));
-    EXPECT_TRUE(act(toggle, version, PageAction::toggle, true));
+    EXPECT_TRUE(act(toggle, version, ui::interaction::SetOn{true}));
+    EXPECT_TRUE(act(toggle, version, ui::interaction::SetOn{true}));
     EXPECT_TRUE(session->blockApps);
-    EXPECT_TRUE(act(toggle, version, PageAction::toggle, false));
+    EXPECT_TRUE(act(toggle, version, ui::interaction::SetOn{false}));
     EXPECT_FALSE(session->blockApps);
 }
 
 TEST_F(ServedWindowTest, RefusesUnknownNodesAndActionsThatDoNotFitTheControl) {
     const std::uint64_t version = window.body().version;
-    EXPECT_FALSE(act("root/99", version, PageAction::press));
-    EXPECT_FALSE(act(idOf<ui::kind::TextField>(), version, PageAction::toggle, true));
-    EXPECT_FALSE(act(idOf<ui::kind::Button>("Disabled quit"), version, PageAction::press));
+    EXPECT_FALSE(act("root/99", version, ui::interaction::Press{}));
+    EXPECT_FALSE(act(idOf<ui::kind::TextField>(), version, ui::interaction::SetOn{true}));
+    EXPECT_FALSE(act(idOf<ui::kind::Button>("Disabled quit"), version, ui::interaction::Press{}));
     EXPECT_EQ(session->quits, 0);
-    EXPECT_FALSE(act(idOf<ui::kind::Button>("Cancel"), version, PageAction::expand, true));
+    EXPECT_FALSE(act(idOf<ui::kind::Button>("Cancel"), version, ui::interaction::SetOn{true}));
     EXPECT_EQ(session->cancels, 0);
     EXPECT_FALSE(log->messages().empty());
 }

@@ -19,7 +19,6 @@ TEST(DesktopEntry, ReadsTheMainGroupWithLocalizedKeysAndEscapes) {
         "Name[de]=Firefox-Webbrowser\n"
         "Comment=Line\\none\\sand\\ttab\\\\ \\q\r\n"
         "Exec=firefox %u\n"
-        "Name=Second name is ignored\n"
         "\n"
         "[Desktop Action new-window]\n"
         "Name=Open a New Window\n");
@@ -34,6 +33,8 @@ TEST(DesktopEntry, ReadsTheMainGroupWithLocalizedKeysAndEscapes) {
 TEST(DesktopEntry, IsNoEntryWithoutTheMainGroupOrWhenTheFileCannotBeRead) {
     EXPECT_FALSE(DesktopEntry::parse("Name=Loose key\n[Desktop Action x]\nName=Action\n"));
     EXPECT_FALSE(DesktopEntry::parse(""));
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=App\nnot a key\n"));
+    EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\n"));
 
     testing::TemporaryFolder temporary;
     EXPECT_FALSE(DesktopEntry::read(temporary / "missing.desktop"));

@@ -25,7 +25,14 @@ struct LayoutRulesTest : ::testing::Test {
     }
     std::string stack(View view) {
         const auto host = ViewHost::create(std::move(view), mainActor, clock);
-        return stackStyle(host->tree());
+        return std::visit(
+            [](const auto& kind) -> std::string {
+                if constexpr (requires { stackStyle(kind); })
+                    return stackStyle(kind);
+                else
+                    return "not a stack";
+            },
+            host->tree().content);
     }
 };
 
