@@ -43,14 +43,18 @@ std::string PageWriter::view(const Node& node, ParentAxis parent) {
         presented_ += page->presented;
         return page->html;
     }
+    // The node's own faces and images are collected apart and then added to the
+    // page's, never the page's to the node's: that would cost the whole page per kept node.
     auto outerFaces = std::exchange(faces_, {});
     auto outerImages = std::exchange(images_, {});
     const std::size_t presentedFrom = presented_.size();
     std::string html = write(node, parent);
     node.kept->page = std::make_shared<const KeptPage>(
         KeptPage{parent, *source, around, html, faces_, images_, presented_.substr(presentedFrom)});
-    faces_.merge(outerFaces);
-    images_.merge(outerImages);
+    outerFaces.merge(faces_);
+    outerImages.merge(images_);
+    faces_ = std::move(outerFaces);
+    images_ = std::move(outerImages);
     return html;
 }
 
