@@ -4,10 +4,11 @@
 #include "app/board/TidewellComponentBoardView.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,10 +6,10 @@
 
 #include "app/InMemoryApp.h"
 #include "app/LargeAccount.h"
-#include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/ui/ViewHost.h"
+#include "support/platform/appkit/InMemoryOpenPanel.h"
 
 #include <benchmark/benchmark.h>
 

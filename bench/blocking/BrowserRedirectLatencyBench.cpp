@@ -11,10 +11,11 @@
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/async/SystemClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/LatencyPercentiles.h"
 #include "support/TemporaryFolder.h"
 #include "support/browser/HeadlessChromium.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 

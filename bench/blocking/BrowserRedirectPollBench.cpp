@@ -2,8 +2,9 @@
 // front tabs are checked against 20,000 blocked domains.
 
 #include "blocking/browser/BrowserRedirectBlockingController.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 

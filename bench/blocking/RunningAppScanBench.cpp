@@ -4,10 +4,11 @@
 
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "platform/appkit/LinuxProcessTable.h"
-#include "platform/async/ManualClock.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "support/FakeProcFolder.h"
 #include "support/TemporaryFolder.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <unistd.h>
 

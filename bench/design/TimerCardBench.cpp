@@ -5,12 +5,13 @@
 #include "design/TidewellDesign.h"
 #include "design/TidewellTimerDial.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/TimelineView.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -4,8 +4,9 @@
 #include "focus/support/InMemoryFocusSessionClient.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <benchmark/benchmark.h>
 

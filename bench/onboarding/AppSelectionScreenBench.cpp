@@ -4,12 +4,13 @@
 // field with the render it causes; each also as far as a served page, whose
 // body is written and compared with the one it shows.
 #include "onboarding/AppBlockingAppSelectionScreen.h"
-#include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/PageBodyTree.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/appkit/InMemoryOpenPanel.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/executor_work_guard.hpp>

@@ -4,13 +4,14 @@
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -5,12 +5,13 @@
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/routines/MacRoutine.h"
 #include "platform/appkit/PageBodyTree.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/RoutineDetailScreen.h"
 #include "routines/support/RoutineEditorHost.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,9 @@
 // One delivery of the routines query on a large account, from the facade's
 // callback until the routine store has published the rebuilt snapshot.
 #include "CapturingObserver.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "routines/WebsiteBlockingStore.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <benchmark/benchmark.h>
 

@@ -123,9 +123,13 @@ public:
     View body() const {
         const Controls controls = *this;
         const auto storeSelection = [controls](const auto&, const auto&) { controls.storeSelection(); };
-        // The alert stands outside the timeline, so a tick never dismisses it.
-        return TimelineView(timelineStart_, 1s,
-                            [controls](platform::Clock::TimePoint date) { return controls.content(date); })
+        // The alert stands outside the timeline, so a tick never dismisses it. After
+        // the first frame it ticks on the clock's whole seconds, as the menu-bar
+        // refresh does, so the dial and the status item change together.
+        return TimelineView(platform::Clock::TimePoint{}, 1s,
+                            [controls](platform::Clock::TimePoint date) {
+                                return controls.content(std::max(date, controls.timelineStart_));
+                            })
             .alert(
                 "Are you sure?", stopConfirmationShown(),
                 {{"Keep focusing", AlertButton::Role::cancel},

@@ -1,10 +1,11 @@
 #include "account/AuthStore.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/support/TestTokens.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
-#include "platform/security/InMemoryKeychain.h"
 #include "support/URLTesting.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
+#include "support/platform/security/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
 

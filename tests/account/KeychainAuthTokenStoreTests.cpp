@@ -1,5 +1,6 @@
 #include "account/KeychainAuthTokenStore.h"
-#include "platform/security/InMemoryKeychain.h"
+
+#include "support/platform/security/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
 

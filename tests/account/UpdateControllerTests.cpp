@@ -1,5 +1,6 @@
 #include "account/UpdateController.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/shell/EnforcementSnapshotFile.h"
 
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app/settings/LaunchAtLoginSettingsControl.h"
 
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/ViewHost.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,13 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/MenuBarTesting.h"
+#include "app/shell/MenuBarWindow.h"
 #include "blocking/apps/MacAppBlockingSelectionFile.h"
+#include "focus/support/FocusTab.h"
 #include "platform/appkit/MainActorSteps.h"
+#include "platform/foundation/TimeZoneProvider.h"
+#include "platform/ui/ViewHost.h"
+#include "support/LateClock.h"
 
 #include <gtest/gtest.h>
 
@@ -269,10 +274,11 @@ TEST_F(MenuBarControllerTest, TheStatusItemIsDrawnOnlyWhenItsDisplayChanges) {
          1,
          {std::nullopt, StatusItemTitle{"25:00", StatusItemTitleColor::label}, "Tidewell focus"}},
         {"a redelivered session", session(FocusSessionState::focus, 0s, 1500s), 0s, 0, {}},
+        // The clock moves on through every second between, and the timer draws each one once.
         {"next second",
          session(FocusSessionState::focus, 0s, 1500s),
          1255s,
-         1,
+         1255,
          {std::nullopt, StatusItemTitle{"4:05", StatusItemTitleColor::label}, "Tidewell focus"}},
         {"same text, now a break",
          session(FocusSessionState::breakSession, 0s, 1500s),
@@ -282,7 +288,7 @@ TEST_F(MenuBarControllerTest, TheStatusItemIsDrawnOnlyWhenItsDisplayChanges) {
         {"break over, state unchanged",
          session(FocusSessionState::breakSession, 0s, 1500s),
          1500s,
-         1,
+         245,
          {StatusItemImage{"MenuBarIcon", "brain", "Tidewell"}, std::nullopt, "Tidewell"}},
         {"focus past its end", session(FocusSessionState::focus, 0s, 1500s), 1600s, 0, {}},
     };
@@ -333,6 +339,76 @@ TEST_F(MenuBarControllerTest, BrowsersAndApplicationsHearOnlyOfChangedLists) {
               (std::vector<std::string>{"news.example", "video.example"}));
     EXPECT_EQ(components.appController->applied.back(),
               (std::vector<std::string>{"org.example.Chat", "org.example.Game"}));
+}
+
+TEST_F(MenuBarControllerTest, SteadyTicksLeaveEnforcementAloneAndItsStoresSilent) {
+    launchSignedIn(session(FocusSessionState::focus, 0s, 1500s));
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}, WebsiteBlocklist{.id = "always"}},
+                    {permanentRoutine("r", "always")});
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "always"));
+    mainActor.runUntilIdle();
+    int notices = 0;
+    const auto websites =
+        controller().stores().blockingEnforcementStore->objectWillChange().sink([&](const auto&) { ++notices; });
+    const auto apps =
+        controller().appBlockingEnforcementStore()->objectWillChange().sink([&](const auto&) { ++notices; });
+    const auto websiteCalls = components.websiteController->applied.size();
+    const auto appCalls = components.appController->applied.size();
+
+    advance(30s);
+
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
+    EXPECT_EQ(components.appController->applied.size(), appCalls);
+    EXPECT_EQ(shown().title->text, "24:30");
+    EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(),
+              std::vector<std::string>{"news.example"});
+    EXPECT_EQ(controller().appBlockingEnforcementStore()->state().activeBlocklistIds,
+              (std::vector<std::string>{"deep", "always"}));
+}
+
+TEST_F(MenuBarControllerTest, EnforcementChangesWhenTheClockCrossesABoundaryOfASessionOrARoutine) {
+    const platform::TimeZoneProvider::CurrentOverride utc(*platform::TimeZoneProvider::zone("Etc/UTC"));
+    // Monday 09:00 UTC: a session blocking "deep" ends at 09:05:00.5; a routine
+    // blocks "later" from 09:10 to 09:20 every day, another "monday" all Monday.
+    launchSignedIn(session(FocusSessionState::focus, 0s, 300s + 500ms));
+    ScheduledWebsiteBlockingSession window = permanentRoutine("window", "later");
+    window.isPermanent = false;
+    window.startTimeHour = 9;
+    window.startTimeMinute = 10;
+    window.endTimeHour = 9;
+    window.endTimeMinute = 20;
+    ScheduledWebsiteBlockingSession mondays = permanentRoutine("mondays", "monday");
+    mondays.repeatOn = {WebsiteBlockingWeekday::monday};
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}},
+                     WebsiteBlocklist{.id = "later", .urls = {"video.example"}},
+                     WebsiteBlocklist{.id = "monday", .urls = {"mail.example"}}},
+                    {window, mondays});
+
+    const struct {
+        platform::Clock::Duration now;
+        std::vector<std::string> blocked;
+    } steps[] = {
+        {300s, {"mail.example", "news.example"}},
+        {301s, {"mail.example"}},
+        {599s, {"mail.example"}},
+        {600s, {"mail.example", "video.example"}},
+        {1199s, {"mail.example", "video.example"}},
+        {1200s, {"mail.example"}},
+        // The clock set back into the window.
+        {900s, {"mail.example", "video.example"}},
+        {15h - 1s, {"mail.example"}},
+        // Tuesday.
+        {15h, {}},
+        {24h + 600s, {"video.example"}},
+    };
+    for (const auto& [offset, blocked] : steps) {
+        clock.setNow(startOfTest + offset);
+        controller().refresh(at(offset));
+        EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(), blocked)
+            << std::chrono::duration_cast<std::chrono::seconds>(offset).count() << " s";
+        EXPECT_EQ(components.websiteController->applied.back(), blocked);
+    }
 }
 
 TEST_F(MenuBarControllerTest, TheCommandCenterLearnsTheFactsOnEveryRefresh) {
@@ -911,6 +987,119 @@ TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {
     const char* bare[] = {"tidewell"};
     EXPECT_EQ(secondStartMessage(3, withURL), "tidewell://auth/callback?token=x");
     EXPECT_EQ(secondStartMessage(1, bare), "show");
+}
+
+// The application on timers that fire late by `latenesses` in turn, signed in
+// with a countdown that ends `end` after the start.
+class LateTimerTest : public ::testing::Test {
+protected:
+    explicit LateTimerTest(std::vector<platform::Clock::Duration> latenesses) : clock{manual, std::move(latenesses)} {}
+
+    void launchCountingDown(platform::Clock::Duration end) {
+        testing::launchSignedIn(components, delegate, mainActor);
+        components.focusClient->sessionQueries.back()->deliver(
+            testing::countdownSession(FocusSessionState::focus, end));
+        mainActor.runUntilIdle();
+    }
+    void advance(platform::Clock::Duration duration) {
+        manual.advance(duration);
+        mainActor.runUntilIdle();
+    }
+
+    platform::MainActor mainActor;
+    platform::ManualClock manual{startOfTest};
+    tidewell::testing::LateClock clock;
+    testing::InMemoryAppComponents components{mainActor, clock};
+    TidewellCommandCenter commandCenter;
+    AppDelegate delegate{components, commandCenter, mainActor, clock};
+};
+
+// Timers late by amounts that change from one to the next, up to nearly a second.
+class JitteryTimerTest : public LateTimerTest {
+protected:
+    JitteryTimerTest() : LateTimerTest({20ms, 3ms, 400ms, 0ms, 999ms, 1ms, 600ms}) {}
+};
+
+TEST_F(JitteryTimerTest, TicksLandOnWholeSecondsWithoutDriftAndTheTimerSkipsNoSecond) {
+    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    components.shownStatusItem = window;
+    // The period ends a quarter second past a whole second, which the lateness crosses back and forth.
+    launchCountingDown(1500s + 250ms);
+    struct Draw {
+        platform::Clock::TimePoint at;
+        std::string title;
+    };
+    std::vector<Draw> draws;
+    const auto drawn = window->appearance.publisher().sink([&](const StatusItemAppearance& appearance) {
+        draws.push_back({manual.now(), appearance.title.value_or(StatusItemTitle{}).text});
+    });
+    draws.clear();
+
+    constexpr int ticks = 900;
+    advance(ticks * 1s + 500ms);
+
+    // One draw a second, within the second it stands for, each showing the next second down.
+    ASSERT_EQ(draws.size(), static_cast<std::size_t>(ticks));
+    for (int second = 1; second <= ticks; ++second) {
+        const Draw& draw = draws[second - 1];
+        ASSERT_GE(draw.at, startOfTest + second * 1s) << second;
+        ASSERT_LT(draw.at, startOfTest + (second + 1) * 1s) << second;
+        ASSERT_EQ(draw.title, MenuBarTimerDisplay::format(1500 - second)) << second;
+    }
+}
+
+// Every timer 20 ms late, as on a busy machine: the page's timelines as much as the refresh.
+class SlowTimerTest : public LateTimerTest {
+protected:
+    SlowTimerTest() : LateTimerTest({20ms}) {}
+};
+
+TEST_F(SlowTimerTest, EveryFrameShowsTheSameSecondInTheStripAndTheDial) {
+    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    components.shownStatusItem = window;
+    components.shownPopover = window;
+    components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
+        return testing::FocusTab{AuthToken{validToken()}, inputs.stores.focusSessionStore, nullptr, mainActor, clock};
+    };
+    testing::launchSignedIn(components, delegate, mainActor);
+    // The page is open from the start.
+    const auto host = platform::ui::ViewHost::create(window->rootView(), mainActor, clock);
+    std::vector<std::string> frames;
+    host->didRender = [&] {
+        const platform::ui::Node& tree = host->tree();
+        const platform::ui::Node* strip = tree.findIdentifier("tw-status-item");
+        ASSERT_NE(strip, nullptr);
+        const platform::ui::Node* stripText = strip->find<platform::ui::kind::Text>();
+        if (!stripText) return;
+        const std::string stripTime = stripText->accessibilityLabel();
+        const platform::ui::Node* panel = tree.findIdentifier("tw-popover");
+        ASSERT_NE(panel, nullptr);
+        const platform::ui::Node* dial = panel->find([&](const platform::ui::Node& node) {
+            return node.is<platform::ui::kind::Text>() && node.accessibilityLabel() == stripTime;
+        });
+        frames.push_back(stripTime + (dial ? "" : " (the dial differs)"));
+    };
+    host->tree();
+    // The period ends 10 ms past a whole second, inside the timers' lateness.
+    components.focusClient->sessionQueries.back()->deliver(
+        testing::countdownSession(FocusSessionState::focus, 1500s + 10ms));
+    mainActor.runUntilIdle();
+
+    auto& selections = *delegate.menuBarController()->stores().appBlockingSelectionStore;
+    for (int second = 1; second <= 120; ++second) {
+        advance(500ms);
+        // A change between ticks runs the refresh again, mid-second.
+        if (second % 10 == 0) {
+            ASSERT_TRUE(selections.add(app("org.example.App" + std::to_string(second)), "deep"));
+            mainActor.runUntilIdle();
+        }
+        advance(500ms);
+    }
+    advance(500ms);
+
+    ASSERT_GE(frames.size(), 120u);
+    for (const std::string& frame : frames) EXPECT_FALSE(frame.ends_with("(the dial differs)")) << frame;
+    EXPECT_EQ(frames.back(), "23:00");
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include "app/shell/LocalDevelopmentEnvironment.h"
 
 #include "app/support/ServedMenuBarFixture.h"
-#include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "support/browser/HeadlessChromium.h"
+#include "support/platform/appkit/InMemoryOpenPanel.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "app/settings/SystemLaunchAtLoginService.h"
 
 #include "platform/foundation/DesktopEntry.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/settings/TidewellSettingsView.h"
 
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/ViewHost.h"
 #include "support/ViewButtons.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -42,8 +42,10 @@ TEST(BlockedDomainsCache, EachAnswerFollowsTheActiveBlocklistsOfThatCall) {
              {{"unknown"}, {}},
              {{"social"}, social},
          }) {
-        EXPECT_EQ(cache.blockedDomains(active), hosts) << ::testing::PrintToString(active);
+        EXPECT_EQ(cache.blockedDomains(active).items(), hosts) << ::testing::PrintToString(active);
     }
+    // Asked again for the same blocklists, it hands out the list it made, not a copy.
+    EXPECT_EQ(&cache.blockedDomains({"social"}).items(), &cache.blockedDomains({"social"}).items());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/Application.h"
 
+#include "support/platform/appkit/RecordingAlertPresenter.h"
+
 #include <gtest/gtest.h>
 
 namespace tidewell {

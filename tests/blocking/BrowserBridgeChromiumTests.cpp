@@ -5,10 +5,11 @@
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/async/SystemClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
 #include "support/browser/ChromiumProcess.h"
 #include "support/browser/HeadlessChromium.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

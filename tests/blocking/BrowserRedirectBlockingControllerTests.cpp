@@ -1,8 +1,9 @@
 #include "blocking/browser/AppleScriptBrowserTabController.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/support/InMemoryBrowsers.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

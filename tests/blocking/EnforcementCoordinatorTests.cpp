@@ -66,18 +66,23 @@ TEST(AppBlockingCoordinator, ForwardsTheFullRecordsOnlyWhenTheBundleIdentifiersC
     EXPECT_TRUE(controller->calls.back().empty());
 }
 
-TEST(EnforcementStore, StartsEmptyAndAnnouncesEveryAssignmentEvenOfTheSameState) {
+TEST(EnforcementStore, StartsEmptyAndAnnouncesOnlyAChangedState) {
     WebsiteBlockingEnforcementStore websites;
     AppBlockingEnforcementStore apps;
     EXPECT_EQ(websites.state(), WebsiteBlockingEnforcementState::empty());
     EXPECT_EQ(apps.state(), AppBlockingEnforcementState::empty());
 
     std::vector<WebsiteBlockingEnforcementState> announced;
+    int notices = 0;
     auto token = websites.statePublisher().sink([&](const auto& state) { announced.push_back(state); });
+    auto noticed = websites.objectWillChange().sink([&](const auto&) { ++notices; });
     websites.setState({{"a.com"}});
     websites.setState({{"a.com"}});
-    EXPECT_EQ(announced.size(), 3u);
-    EXPECT_EQ(announced.back(), (WebsiteBlockingEnforcementState{{"a.com"}}));
+    websites.setState(WebsiteBlockingEnforcementState::empty());
+    EXPECT_EQ(announced,
+              (std::vector<WebsiteBlockingEnforcementState>{
+                  WebsiteBlockingEnforcementState::empty(), {{"a.com"}}, WebsiteBlockingEnforcementState::empty()}));
+    EXPECT_EQ(notices, 2);
 }
 
 TEST(AppBlockingEnforcementState, EqualOnlyWhenBothListsAreEqualInOrder) {

@@ -2,12 +2,12 @@
 #include "blocking/breaks/MacRoutineBreakStore.h"
 #include "blocking/policy/ActiveBlockingPolicy.h"
 
-#include "platform/async/ManualClock.h"
 #include "platform/async/Uuid.h"
-#include "platform/foundation/InMemoryUserDefaults.h"
 #include "platform/foundation/JsonFileUserDefaults.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/foundation/InMemoryUserDefaults.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

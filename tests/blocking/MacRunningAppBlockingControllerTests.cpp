@@ -1,8 +1,9 @@
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/NSWorkspaceRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
-#include "platform/appkit/InMemoryWorkspace.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/appkit/InMemoryWorkspace.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "blocking/browser/BrowserBridgeServer.h"
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
 #include "blocking/support/BrowserBridgeTesting.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
 #include "blocking/browser/NativeMessagingHostRelay.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

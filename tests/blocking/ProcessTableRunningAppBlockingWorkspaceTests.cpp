@@ -1,13 +1,14 @@
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
-#include "platform/appkit/InMemoryProcessTable.h"
 #include "platform/appkit/LinuxProcessTable.h"
-#include "platform/async/ManualClock.h"
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/foundation/ProcessEnvironment.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+
+#include "support/platform/appkit/InMemoryProcessTable.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <signal.h>
 #include <spawn.h>

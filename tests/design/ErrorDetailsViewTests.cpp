@@ -2,7 +2,8 @@
 #include "design/ErrorDetailsView.h"
 #include "design/IssueReport.h"
 #include "platform/appkit/InMemoryPasteboard.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

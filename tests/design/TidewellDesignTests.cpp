@@ -1,12 +1,13 @@
 #include "design/TidewellDesign.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

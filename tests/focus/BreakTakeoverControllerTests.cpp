@@ -2,10 +2,11 @@
 #include "focus/BreakTakeoverView.h"
 #include "focus/support/PendingSkips.h"
 #include "platform/appkit/HeadlessScreenSet.h"
-#include "platform/appkit/InMemoryScreenSet.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/ViewHost.h"
 #include "support/AsyncTesting.h"
+
+#include "support/platform/appkit/InMemoryScreenSet.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

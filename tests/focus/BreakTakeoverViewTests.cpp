@@ -2,8 +2,9 @@
 #include "focus/BreakTakeoverFrame.h"
 #include "focus/BreakTakeoverView.h"
 #include "focus/support/PendingSkips.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

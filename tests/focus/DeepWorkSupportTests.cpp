@@ -1,11 +1,12 @@
 #include "focus/DeepWorkInfoSheet.h"
 #include "focus/DeepWorkSettingsDraft.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,10 @@
 #include "focus/support/FocusSessionStoreFixture.h"
 #include "focus/support/FocusTab.h"
 #include "platform/appkit/InMemoryPasteboard.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

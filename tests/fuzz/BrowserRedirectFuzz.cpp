@@ -6,9 +6,10 @@
 // once nothing is blocked.
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/foundation/URL.h"
 #include "support/fuzz/FuzzDriver.h"
+
+#include "support/platform/async/ManualClock.h"
 
 namespace tidewell::fuzzing {
 namespace {

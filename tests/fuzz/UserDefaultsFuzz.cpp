@@ -4,10 +4,11 @@
 // other value, so the next launch reads it back.
 #include "blocking/breaks/MacRoutineBreakPanelState.h"
 #include "blocking/breaks/MacRoutineBreakStore.h"
-#include "platform/async/ManualClock.h"
 #include "platform/foundation/JsonFileUserDefaults.h"
 #include "platform/foundation/JsonText.h"
 #include "support/fuzz/FuzzDriver.h"
+
+#include "support/platform/async/ManualClock.h"
 
 namespace tidewell::fuzzing {
 namespace {

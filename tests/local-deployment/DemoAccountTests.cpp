@@ -6,10 +6,11 @@
 #include "blocking/records/WebsiteBlockingUserSettings.h"
 #include "blocking/records/WebsiteBlocklist.h"
 #include "blocking/records/WebsiteFilter.h"
-#include "platform/async/ManualClock.h"
 #include "platform/foundation/JsonDecoder.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

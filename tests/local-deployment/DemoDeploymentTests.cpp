@@ -3,10 +3,11 @@
 #include "DemoToken.h"
 #include "account/support/FacadeFixture.h"
 #include "account/support/TestTokens.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/Inbox.h"
 #include "support/TemporaryFolder.h"
 #include "support/browser/HeadlessChromium.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>

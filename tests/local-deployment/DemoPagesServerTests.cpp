@@ -2,9 +2,10 @@
 #include "DemoPagesServer.h"
 #include "DemoToken.h"
 #include "account/AuthCallbackParser.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/browser/HeadlessChromium.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>

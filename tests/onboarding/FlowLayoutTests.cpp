@@ -1,10 +1,10 @@
 #include "onboarding/FlowLayout.h"
 
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/HtmlPage.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewHost.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,17 @@
 
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "onboarding/AppSelectionServices.h"
-#include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/logging/Logger.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
 #include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
 #include "support/ViewButtons.h"
+
+#include "support/platform/appkit/InMemoryOpenPanel.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,14 @@
 #include "focus/FocusSessionStore.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
 #include "platform/appkit/ApplicationNotices.h"
-#include "platform/foundation/InMemoryUserDefaults.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/Text.h"
 #include "routines/MacRoutineBreakBreathingContent.h"
 #include "routines/MacRoutineBreakBreathingSheet.h"
 #include "routines/support/RoutineViewTest.h"
+
+#include "support/platform/foundation/InMemoryUserDefaults.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 #include "blocking/breaks/MacRoutineBreakStore.h"
 #include "design/TidewellCardHeader.h"
-#include "platform/foundation/InMemoryUserDefaults.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Text.h"
 #include "routines/MacRoutineBreakPanel.h"
 #include "routines/MacRoutineBreakPanelHost.h"
 #include "routines/support/RoutineViewTest.h"
+
+#include "support/platform/foundation/InMemoryUserDefaults.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

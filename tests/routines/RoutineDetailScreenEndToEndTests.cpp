@@ -1,11 +1,12 @@
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/routines/MacRoutine.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/RoutineDetailScreen.h"
 #include "routines/support/RoutineStoreEndToEndTest.h"
 #include "support/TemporaryFolder.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/routines/MacRoutine.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Text.h"
 #include "routines/RoutineDetailScreen.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
@@ -8,6 +7,8 @@
 #include "routines/support/RoutineViewTest.h"
 #include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

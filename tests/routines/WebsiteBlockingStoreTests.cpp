@@ -1,7 +1,8 @@
-#include "platform/logging/MemoryLogSink.h"
 #include "routines/WebsiteBlockingStore.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "support/AsyncTesting.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

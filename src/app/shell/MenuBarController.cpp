@@ -51,7 +51,8 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
     controller->observeStores();
     controller->registerHotKey();
     controller->startTimer();
-    controller->refresh(controller->now());
+    // Start-up's run stands for a tick of its own, as a page's timelines start with a frame at once.
+    controller->tick(controller->now());
     return controller;
 }
 
@@ -152,10 +153,15 @@ void MenuBarController::observeStores() {
     cancellables_.push_back(
         stores_.blockingDataStore->snapshot.publisher().sink([this, refreshLater](const auto& value) {
             blockedDomainsCache_.reset();
+            lastEnforcementTriggers_.reset();
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
-    cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(refreshLater));
+    cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(
+        [this, refreshLater](const auto& value) {
+            lastEnforcementTriggers_.reset();
+            refreshLater(value);
+        }));
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
         later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
     }));
@@ -194,10 +200,22 @@ void MenuBarController::keepEnforcementSnapshot() {
 }
 
 void MenuBarController::startTimer() {
-    timer_ = platform::RepeatingTimer::start<MenuBarController>(
-        clock_, refreshInterval, shared_from_this(), [](MenuBarController& self) {
-            self.later([](MenuBarController& controller) { controller.refresh(controller.now()); });
-        });
+    // On the clock's whole seconds, and run at once rather than in a task of
+    // its own: a page's timeline that ticks at the same second then renders
+    // after this refresh, so the strip and the dial show the same second.
+    timer_ = platform::RepeatingTimer::startAligned<MenuBarController>(
+        clock_, refreshInterval, shared_from_this(),
+        [](MenuBarController& self, platform::Clock::TimePoint instant) { self.tick(platform::Instant(instant)); });
+}
+
+void MenuBarController::tick(platform::Instant instant) {
+    lastTick_ = instant;
+    refresh(instant);
+}
+
+platform::Instant MenuBarController::displayInstant(platform::Instant now) const {
+    if (lastTick_ && *lastTick_ <= now && now - *lastTick_ < refreshInterval) return *lastTick_;
+    return now;
 }
 
 void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
@@ -214,6 +232,7 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     if (enforcementSnapshotFile_) enforcementSnapshotFile_->forget();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
+    lastEnforcementTriggers_.reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
     appBlockingEnforcementStore_->setState(AppBlockingEnforcementState::empty());
@@ -235,11 +254,43 @@ void MenuBarController::refresh(platform::Instant now) {
     }
 
     const WebsiteBlockingSnapshot& snapshot = inputs.routines;
-    const auto blocklistIds = activeBlocklistIds(enforcedSession, snapshot, now, pausedRoutineIds);
     if (!blockedDomainsCache_ || blockedDomainsCacheRoutines_ != &snapshot) {
         blockedDomainsCache_.emplace(snapshot);
         blockedDomainsCacheRoutines_ = &snapshot;
+        routineBoundaryMinutes_ = routineBoundaryMinutes(snapshot);
+        lastEnforcementTriggers_.reset();
     }
+    EnforcementTriggers triggers{
+        .sessionBlocklistIds = enforcedSession && isFocusSessionBlocking(*enforcedSession, now)
+                                   ? enforcedSession->blocklistIds
+                                   : std::vector<std::string>{},
+        .pausedRoutineIds = pausedRoutineIds,
+        .routineSpan = routineSpan(now, snapshot, routineBoundaryMinutes_),
+    };
+    // Enforcement follows from these, the routines and the selections alone:
+    // while none of them changed, the last run's enforcement still holds.
+    if (triggers != lastEnforcementTriggers_) {
+        lastEnforcementTriggers_ = std::move(triggers);
+        enforce(enforcedSession, snapshot, now);
+    }
+
+    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(), selectedAppCount_);
+
+    const MenuBarTimerDisplay display =
+        MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), displayInstant(now));
+    if (display == lastDisplay_) return;
+    lastDisplay_ = display;
+    std::visit(platform::Overloaded{
+                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
+                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
+               },
+               display.display);
+}
+
+void MenuBarController::enforce(const std::optional<FocusSession>& enforcedSession,
+                                const WebsiteBlockingSnapshot& snapshot, platform::Instant now) {
+    const auto blocklistIds =
+        activeBlocklistIds(enforcedSession, snapshot, now, lastEnforcementTriggers_->pausedRoutineIds);
     stores_.blockingEnforcementStore->setState(
         WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
@@ -248,18 +299,7 @@ void MenuBarController::refresh(platform::Instant now) {
     appBlockingEnforcementStore_->setState(AppBlockingEnforcementState{
         blocklistIds, uniqueBlockedApps(blockedAppsForBlocklistIds(blocklistIds, selections))});
     appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
-
-    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(),
-                          selectedAppCount(selections));
-
-    const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), now);
-    if (display == lastDisplay_) return;
-    lastDisplay_ = display;
-    std::visit(platform::Overloaded{
-                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
-                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
-               },
-               display.display);
+    selectedAppCount_ = selectedAppCount(selections);
 }
 
 void MenuBarController::showIdleStatusItem() {

@@ -13,6 +13,7 @@
 #include "app/shell/TidewellCommandCenter.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/breaks/MacRoutineBreakStore.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/policy/AppBlockingControlling.h"
 #include "blocking/policy/AppBlockingCoordinator.h"
 #include "blocking/policy/BlockedDomainsCache.h"
@@ -36,9 +37,11 @@
 #include "platform/reactive/Cancellable.h"
 #include "routines/WebsiteBlockingStore.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,15 @@ private:
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
     void later(std::function<void(MenuBarController&)> action);
     BreakTakeoverController::SkipBreak skipBreakAction() const;
+    // Works out and applies what the session, the routines, the break and the selections block now.
+    void enforce(const std::optional<FocusSession>& enforcedSession, const WebsiteBlockingSnapshot& snapshot,
+                 platform::Instant now);
+    // The timer's run: the status item then shows the time of this tick until the next.
+    void tick(platform::Instant instant);
+    // The instant the status item shows at `now`: the latest tick's while it is the
+    // current one, as a page's timeline shows its own, so that a run between ticks
+    // does not draw the strip ahead of a dial on the page.
+    platform::Instant displayInstant(platform::Instant now) const;
     void showIdleStatusItem();
     void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
@@ -170,12 +182,27 @@ private:
     std::vector<platform::Cancellable> cancellables_;
     std::unique_ptr<platform::RepeatingTimer> timer_;
     std::optional<MenuBarTimerDisplay> lastDisplay_;
+    std::optional<platform::Instant> lastTick_;
     // Ends the takeover preview that shows, if it still does then.
     platform::Cancellable previewEnd_;
     std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile_;
     // Over the routines enforcement reads; dropped whenever they change.
     std::optional<BlockedDomainsCache> blockedDomainsCache_;
     const WebsiteBlockingSnapshot* blockedDomainsCacheRoutines_ = nullptr;
+    std::vector<std::int64_t> routineBoundaryMinutes_;
+
+    // What changes enforcement apart from the routines and the selections,
+    // whose changes drop the last triggers.
+    struct EnforcementTriggers {
+        // Those of the session while it blocks.
+        std::vector<std::string> sessionBlocklistIds;
+        std::set<std::string> pausedRoutineIds;
+        std::optional<RoutineSpan> routineSpan;
+
+        bool operator==(const EnforcementTriggers&) const = default;
+    };
+    std::optional<EnforcementTriggers> lastEnforcementTriggers_;
+    std::int64_t selectedAppCount_ = 0;
 };
 
 }  // namespace tidewell::app

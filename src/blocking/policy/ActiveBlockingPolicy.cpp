@@ -35,6 +35,8 @@ struct LocalMoment {
     WebsiteBlockingWeekday today;
     WebsiteBlockingWeekday yesterday;
     std::int64_t minuteOfDay;
+    // Days since 1970-01-01 on the local calendar.
+    std::int64_t day;
 };
 
 std::optional<WebsiteBlockingWeekday> weekdayOf(date::local_days day) {
@@ -57,7 +59,8 @@ std::optional<LocalMoment> localMoment(Instant now, const date::time_zone* zone)
             return std::nullopt;
         }
         const date::hh_mm_ss timeOfDay(local - day);
-        return LocalMoment{*today, *yesterday, timeOfDay.hours().count() * 60 + timeOfDay.minutes().count()};
+        return LocalMoment{*today, *yesterday, timeOfDay.hours().count() * 60 + timeOfDay.minutes().count(),
+                           day.time_since_epoch().count()};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -152,6 +155,32 @@ std::vector<std::string> activeBlocklistIds(const std::optional<FocusSession>& f
         ids.insert(ids.end(), routine.blocklistIds.begin(), routine.blocklistIds.end());
     }
     return uniqueBlocklistIds(ids);
+}
+
+std::vector<std::int64_t> routineBoundaryMinutes(const WebsiteBlockingSnapshot& snapshot) {
+    std::vector<std::int64_t> minutes;
+    for (const ScheduledWebsiteBlockingSession& routine : snapshot.scheduledSessions) {
+        for (const std::optional<std::int64_t> minute : {minuteOfDay(routine.startTimeHour, routine.startTimeMinute),
+                                                         minuteOfDay(routine.endTimeHour, routine.endTimeMinute)}) {
+            if (minute) {
+                minutes.push_back(*minute);
+            }
+        }
+    }
+    std::ranges::sort(minutes);
+    minutes.erase(std::unique(minutes.begin(), minutes.end()), minutes.end());
+    return minutes;
+}
+
+std::optional<RoutineSpan> routineSpan(Instant now, const WebsiteBlockingSnapshot& snapshot,
+                                       const std::vector<std::int64_t>& boundaryMinutes) {
+    const date::time_zone* zone = calendarZone(snapshot.timezone);
+    const std::optional<LocalMoment> moment = localMoment(now, zone);
+    if (!moment) {
+        return std::nullopt;
+    }
+    const auto boundary = std::ranges::upper_bound(boundaryMinutes, moment->minuteOfDay) - boundaryMinutes.begin();
+    return RoutineSpan{zone, moment->day, boundary};
 }
 
 std::vector<std::string> uniqueBlocklistIds(const std::vector<std::string>& ids) {

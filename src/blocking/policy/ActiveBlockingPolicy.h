@@ -4,6 +4,7 @@
 // and the clock. Pure functions: they read nothing but their arguments, the tz
 // database and the machine's current time zone.
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,25 @@ std::optional<WebsiteBlockingWeekday> blockingWeekday(unsigned calendarWeekday);
 std::vector<std::string> activeBlocklistIds(const std::optional<FocusSession>& focusSession,
                                             const WebsiteBlockingSnapshot& snapshot, platform::Instant now,
                                             const std::set<std::string>& pausedScheduledSessionIds);
+
+// Where an instant falls among the routines' boundaries on the local calendar
+// of their zone: the day, and how many start or end minutes of that day it has
+// passed. At two instants with equal spans every routine is equally active.
+struct RoutineSpan {
+    const void* zone = nullptr;
+    std::int64_t day = 0;
+    std::int64_t boundary = 0;
+
+    bool operator==(const RoutineSpan&) const = default;
+};
+
+// The minutes of the day at which a routine of the snapshot starts or ends, sorted, each once.
+std::vector<std::int64_t> routineBoundaryMinutes(const WebsiteBlockingSnapshot& snapshot);
+
+// The span of `now` for the snapshot's routines and their `routineBoundaryMinutes`;
+// absent when the calendar cannot tell, as every routine is then inactive.
+std::optional<RoutineSpan> routineSpan(platform::Instant now, const WebsiteBlockingSnapshot& snapshot,
+                                       const std::vector<std::int64_t>& boundaryMinutes);
 
 // Keeps the first occurrence of each identifier.
 std::vector<std::string> uniqueBlocklistIds(const std::vector<std::string>& ids);

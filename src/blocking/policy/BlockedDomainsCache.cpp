@@ -6,19 +6,20 @@
 
 namespace tidewell {
 
-const std::vector<std::string>& BlockedDomainsCache::blockedDomains(
+platform::SharedList<std::string> BlockedDomainsCache::blockedDomains(
     const std::vector<std::string>& activeBlocklistIds) {
     if (lastActiveBlocklistIds_ == activeBlocklistIds) {
         return lastDomains_;
     }
     lastActiveBlocklistIds_ = activeBlocklistIds;
-    lastDomains_.clear();
+    std::vector<std::string> domains;
     for (const std::vector<std::string>* urls : blockedSiteLists(activeBlocklistIds, snapshot_)) {
         const std::vector<std::string>& hosts = hostsOf(*urls);
-        lastDomains_.insert(lastDomains_.end(), hosts.begin(), hosts.end());
+        domains.insert(domains.end(), hosts.begin(), hosts.end());
     }
-    std::ranges::sort(lastDomains_);
-    lastDomains_.erase(std::unique(lastDomains_.begin(), lastDomains_.end()), lastDomains_.end());
+    std::ranges::sort(domains);
+    domains.erase(std::unique(domains.begin(), domains.end()), domains.end());
+    lastDomains_ = platform::SharedList<std::string>(std::move(domains));
     return lastDomains_;
 }
 

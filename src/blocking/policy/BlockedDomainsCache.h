@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocking/records/WebsiteBlockingSnapshot.h"
+#include "platform/foundation/SharedList.h"
 
 namespace tidewell {
 
@@ -19,9 +20,9 @@ public:
     BlockedDomainsCache(const BlockedDomainsCache&) = delete;
     BlockedDomainsCache& operator=(const BlockedDomainsCache&) = delete;
 
-    // The same hosts as `blockedDomains(activeBlocklistIds, snapshot)`; valid
-    // until the next call.
-    const std::vector<std::string>& blockedDomains(const std::vector<std::string>& activeBlocklistIds);
+    // The same hosts as `blockedDomains(activeBlocklistIds, snapshot)`; the
+    // same shared list while the active blocklists stay the same.
+    platform::SharedList<std::string> blockedDomains(const std::vector<std::string>& activeBlocklistIds);
 
 private:
     const std::vector<std::string>& hostsOf(const std::vector<std::string>& urls);
@@ -29,7 +30,7 @@ private:
     const WebsiteBlockingSnapshot& snapshot_;
     std::unordered_map<const std::vector<std::string>*, std::vector<std::string>> normalizedHosts_;
     std::optional<std::vector<std::string>> lastActiveBlocklistIds_;
-    std::vector<std::string> lastDomains_;
+    platform::SharedList<std::string> lastDomains_;
 };
 
 }  // namespace tidewell

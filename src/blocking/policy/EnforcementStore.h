@@ -2,17 +2,18 @@
 
 #include "blocking/policy/AppBlockingEnforcementState.h"
 #include "blocking/policy/WebsiteBlockingEnforcementState.h"
+#include "platform/reactive/AssignIfChanged.h"
 #include "platform/reactive/Published.h"
 
 namespace tidewell {
 
-// Publishes what is enforced right now. The menu-bar refresh assigns the state
-// every time, so observers hear of each refresh even when nothing changed.
+// Publishes what is enforced right now, only when it changes: an open page
+// re-renders on each notice.
 template <class State>
 class EnforcementStore final : public platform::ObservableObject {
 public:
     const State& state() const { return *state_; }
-    void setState(const State& state) { state_ = state; }
+    void setState(const State& state) { platform::assignIfChanged(state_, state); }
     platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
 
 private:

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/foundation/SharedList.h"
+
 #include <string>
-#include <vector>
 
 namespace tidewell {
 
-// The hosts enforced in browsers right now: sorted, without repeats.
+// The hosts enforced in browsers right now: sorted, without repeats. Shared
+// with every copy of the state, since there may be tens of thousands.
 struct WebsiteBlockingEnforcementState {
-    std::vector<std::string> blockedDomains;
+    platform::SharedList<std::string> blockedDomains;
 
     static WebsiteBlockingEnforcementState empty() { return {}; }
 

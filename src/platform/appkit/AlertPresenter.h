@@ -30,12 +30,4 @@ private:
     std::shared_ptr<AlertPresenter> shownBy_;
 };
 
-// Keeps every alert it is given, for tests.
-class RecordingAlertPresenter final : public AlertPresenter {
-public:
-    void present(const Alert& alert) override { presented.push_back(alert); }
-
-    std::vector<Alert> presented;
-};
-
 }  // namespace tidewell::platform

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tidewell::platform {
 
@@ -18,12 +19,20 @@ public:
                                                  const std::shared_ptr<Owner>& owner,
                                                  std::function<void(Owner&)> onTimeout) {
         return std::unique_ptr<RepeatingTimer>(new RepeatingTimer(
-            clock, interval, [weakOwner = std::weak_ptr<Owner>(owner), onTimeout = std::move(onTimeout)] {
-                const auto strongOwner = weakOwner.lock();
-                if (!strongOwner) return false;
-                onTimeout(*strongOwner);
-                return true;
-            }));
+            clock, interval, false,
+            weakly<Owner>(owner,
+                          [onTimeout = std::move(onTimeout)](Owner& held, Clock::TimePoint) { onTimeout(held); })));
+    }
+
+    // Ticks on the clock's whole multiples of `interval` instead, handing each
+    // tick its own instant: a tick that fires late neither moves the next one
+    // nor reads a later time than it stands for, so none drifts or is skipped.
+    template <class Owner>
+    static std::unique_ptr<RepeatingTimer> startAligned(Clock& clock, Clock::Duration interval,
+                                                        const std::shared_ptr<Owner>& owner,
+                                                        std::function<void(Owner&, Clock::TimePoint)> onTimeout) {
+        return std::unique_ptr<RepeatingTimer>(
+            new RepeatingTimer(clock, interval, true, weakly<Owner>(owner, std::move(onTimeout))));
     }
 
     RepeatingTimer(const RepeatingTimer&) = delete;
@@ -35,11 +44,22 @@ public:
 
 private:
     struct State;
+    // `tick` takes the tick's instant and answers whether the timer keeps running.
+    using Tick = std::function<bool(Clock::TimePoint)>;
 
-    // `tick` answers whether the timer keeps running.
-    RepeatingTimer(Clock& clock, Clock::Duration interval, std::function<bool()> tick);
+    RepeatingTimer(Clock& clock, Clock::Duration interval, bool aligned, Tick tick);
 
-    static void scheduleNext(const std::shared_ptr<State>& state);
+    template <class Owner>
+    static Tick weakly(const std::shared_ptr<Owner>& owner, std::function<void(Owner&, Clock::TimePoint)> onTimeout) {
+        return [weakOwner = std::weak_ptr<Owner>(owner), onTimeout = std::move(onTimeout)](Clock::TimePoint instant) {
+            const auto strongOwner = weakOwner.lock();
+            if (!strongOwner) return false;
+            onTimeout(*strongOwner, instant);
+            return true;
+        };
+    }
+
+    static void scheduleAfter(const std::shared_ptr<State>& state, Clock::TimePoint last);
 
     std::shared_ptr<State> state_;
 };

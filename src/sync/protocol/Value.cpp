@@ -145,6 +145,14 @@ std::unexpected<ProtocolError> unsupported_collection_error(std::string_view kin
                                       kind, payload.dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
+// Frees a container as soon as its elements are converted, while its memory
+// is still warm for the values that come next; emptied bottom-up, the tree
+// also costs the library no walk of its own when it goes.
+template <typename Container>
+void release_converted(Container& container) {
+    Container().swap(container);
+}
+
 // `enclosing` counts the arrays and objects around `json`; nothing deeper than
 // the limit is entered, which bounds this recursion.
 ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
@@ -163,13 +171,15 @@ ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
             return Value::from(std::move(json.get_ref<std::string&>()));
         case Json::value_t::array: {
             if (enclosing >= Value::max_nesting_depth) return too_deep_error();
+            auto& items = json.get_ref<Json::array_t&>();
             Value::Array elements;
-            elements.reserve(json.size());
-            for (Json& element : json) {
+            elements.reserve(items.size());
+            for (Json& element : items) {
                 auto value = read(element, enclosing + 1);
                 if (!value) return value;
                 elements.push_back(std::move(*value));
             }
+            release_converted(items);
             return Value::array(std::move(elements));
         }
         case Json::value_t::object: {
@@ -187,12 +197,15 @@ ProtocolResult<Value> read(Json& json, std::size_t enclosing) {
                 if (key == map_key) return unsupported_collection_error("Map", payload, depth_left);
             }
             if (enclosing >= Value::max_nesting_depth) return too_deep_error();
+            auto& items = json.get_ref<Json::object_t&>();
             Value::Object entries;
-            for (auto& [key, item] : json.get_ref<Json::object_t&>()) {
+            for (auto& [key, item] : items) {
                 auto value = read(item, enclosing + 1);
                 if (!value) return value;
-                entries.try_emplace(key, std::move(*value));
+                // Keys mostly come sorted, as every writer of values sorts them.
+                entries.try_emplace(entries.end(), key, std::move(*value));
             }
+            release_converted(items);
             return Value::object(std::move(entries));
         }
         case Json::value_t::binary:

@@ -2,8 +2,9 @@
 
 #include "account/ConvexFocusSessionClient.h"
 #include "deployment/FakeDeployment.h"
-#include "platform/async/ManualClock.h"
 #include "sync/client/mobile/client_error.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

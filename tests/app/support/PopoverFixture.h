@@ -6,19 +6,20 @@
 #include "account/support/TestTokens.h"
 #include "app/popover/ContentView.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
-#include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/PagePasteboard.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
-#include "platform/foundation/InMemoryUserDefaults.h"
 #include "platform/foundation/ProcessEnvironment.h"
-#include "platform/logging/MemoryLogSink.h"
-#include "platform/security/InMemoryKeychain.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "support/AsyncTesting.h"
 #include "support/TemporaryFolder.h"
 #include "support/ViewButtons.h"
+
+#include "support/platform/appkit/InMemoryOpenPanel.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/foundation/InMemoryUserDefaults.h"
+#include "support/platform/logging/MemoryLogSink.h"
+#include "support/platform/security/InMemoryKeychain.h"
 
 #include <gtest/gtest.h>
 

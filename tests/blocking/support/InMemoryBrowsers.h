@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/appkit/InMemoryWorkspace.h"
 #include "platform/scripting/AppleScriptFactory.h"
+
+#include "support/platform/appkit/InMemoryWorkspace.h"
 
 #include <map>
 #include <memory>

@@ -2,8 +2,9 @@
 
 #include "focus/FocusSessionStore.h"
 #include "focus/support/InMemoryFocusSessionClient.h"
-#include "platform/async/ManualClock.h"
 #include "support/AsyncTesting.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

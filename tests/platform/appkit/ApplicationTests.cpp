@@ -1,6 +1,8 @@
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/Application.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/appkit/RecordingAlertPresenter.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

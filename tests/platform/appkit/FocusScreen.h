@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/logging/Logger.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/reactive/Published.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
@@ -12,6 +10,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

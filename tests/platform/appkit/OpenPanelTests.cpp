@@ -1,6 +1,7 @@
-#include "platform/appkit/InMemoryOpenPanel.h"
 #include "platform/appkit/UnavailableOpenPanel.h"
 #include "platform/async/MainActor.h"
+
+#include "support/platform/appkit/InMemoryOpenPanel.h"
 
 #include <gtest/gtest.h>
 

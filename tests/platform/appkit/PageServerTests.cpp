@@ -3,10 +3,10 @@
 #include "platform/appkit/FocusScreen.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/ServedWindow.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

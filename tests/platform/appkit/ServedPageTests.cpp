@@ -2,12 +2,13 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewHost.h"
 #include "support/browser/HeadlessChromium.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

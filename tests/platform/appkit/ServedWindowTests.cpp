@@ -2,9 +2,9 @@
 
 #include "platform/appkit/FocusScreen.h"
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/ViewHost.h"
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

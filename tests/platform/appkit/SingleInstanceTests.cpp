@@ -1,8 +1,8 @@
 #include "platform/appkit/SingleInstance.h"
 
 #include "MainActorSteps.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,6 +1,7 @@
 #include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/appkit/URLOpener.h"
-#include "platform/logging/MemoryLogSink.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

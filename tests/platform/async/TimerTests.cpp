@@ -1,5 +1,7 @@
-#include "platform/async/ManualClock.h"
 #include "platform/async/RepeatingTimer.h"
+
+#include "support/LateClock.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,52 @@ TEST(RepeatingTimer, AnOwnerReleasedFromInsideItsOwnTickTakesTheTimerWithIt) {
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(RepeatingTimer, AlignedTicksStandForTheClocksWholeSecondsHoweverLateTheyFire) {
+    const struct {
+        const char* name;
+        std::vector<Clock::Duration> latenesses;
+    } cases[] = {
+        {"on time", {0ms}},
+        {"always late", {20ms}},
+        {"late by changing amounts", {0ms, 20ms, 980ms, 1ms, 500ms, 999ms, 0ms}},
+    };
+    for (const auto& [name, latenesses] : cases) {
+        SCOPED_TRACE(name);
+        ManualClock manual(clockStart + 300ms);
+        testing::LateClock clock(manual, latenesses);
+        auto owner = std::make_shared<Ticker>();
+        std::vector<Clock::TimePoint> firedAt;
+        owner->timer =
+            RepeatingTimer::startAligned<Ticker>(clock, 1s, owner, [&](Ticker& ticker, Clock::TimePoint instant) {
+                ticker.ticks.push_back(instant);
+                firedAt.push_back(manual.now());
+            });
+
+        constexpr int ticks = 600;
+        manual.advance(ticks * 1s);
+
+        ASSERT_GE(owner->ticks.size(), static_cast<std::size_t>(ticks - 1));
+        for (std::size_t tick = 0; tick < owner->ticks.size(); ++tick) {
+            ASSERT_EQ(owner->ticks[tick], clockStart + (tick + 1) * 1s) << "tick " << tick;
+            ASSERT_EQ(firedAt[tick] - owner->ticks[tick], latenesses[tick % latenesses.size()]) << "tick " << tick;
+        }
+    }
+}
+
+TEST(RepeatingTimer, AnAlignedTickAWholeIntervalLateStandsForTheCurrentSecondWithoutCatchingUp) {
+    ManualClock manual(clockStart);
+    // The second tick fires 2.5 s late, as after a stalled main loop or a suspended machine.
+    testing::LateClock clock(manual, {0ms, 2500ms, 0ms});
+    auto owner = std::make_shared<Ticker>();
+    owner->timer = RepeatingTimer::startAligned<Ticker>(
+        clock, 1s, owner, [&](Ticker& ticker, Clock::TimePoint instant) { ticker.ticks.push_back(instant); });
+
+    manual.advance(6s);
+
+    EXPECT_EQ(owner->ticks,
+              (std::vector<Clock::TimePoint>{clockStart + 1s, clockStart + 4s, clockStart + 5s, clockStart + 6s}));
 }
 
 }  // namespace

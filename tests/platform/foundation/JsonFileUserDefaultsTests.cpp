@@ -1,8 +1,8 @@
 #include "platform/foundation/JsonFileUserDefaults.h"
 
 #include "platform/foundation/OwnedFile.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/foundation/OwnedFile.h"
 
-#include "platform/logging/MemoryLogSink.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

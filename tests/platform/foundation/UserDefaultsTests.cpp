@@ -1,4 +1,4 @@
-#include "platform/foundation/InMemoryUserDefaults.h"
+#include "support/platform/foundation/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 

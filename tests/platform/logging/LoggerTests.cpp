@@ -1,6 +1,7 @@
 #include "platform/logging/Logger.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/logging/SpdlogLogSink.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/logging/RefusalLog.h"
 
-#include "platform/logging/MemoryLogSink.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

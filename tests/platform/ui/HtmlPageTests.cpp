@@ -1,5 +1,4 @@
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlElement.h"
 #include "platform/ui/HtmlPage.h"
@@ -9,6 +8,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

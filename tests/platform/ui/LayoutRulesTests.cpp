@@ -1,10 +1,11 @@
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/ui/LayoutRules.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 

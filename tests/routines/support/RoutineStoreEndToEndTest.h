@@ -1,9 +1,10 @@
 #pragma once
 
 #include "account/support/FacadeFixture.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "routines/WebsiteBlockingStore.h"
 #include "support/Inbox.h"
+
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/WebsiteBlockingStore.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
+
+#include "support/platform/async/ManualClock.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
 

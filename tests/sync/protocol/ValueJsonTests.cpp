@@ -123,6 +123,9 @@ TEST(ValueJson, ReadsNumbersAsFloatsAndTagsAsTheirKinds) {
          object_of({{"$integer", Value::from("AAAAAAAAAAA=")}, {"x", Value::float64(1)}})},
         {R"({"$integers":"AAAAAAAAAAA="})", object_of({{"$integers", Value::from("AAAAAAAAAAA=")}})},
         {R"({"$Integer":5})", object_of({{"$Integer", Value::float64(5)}})},
+        {R"({"b":1,"c":2,"a":3,"B":4})",
+         object_of(
+             {{"a", Value::float64(3)}, {"B", Value::float64(4)}, {"b", Value::float64(1)}, {"c", Value::float64(2)}})},
         {R"({"a":[true,{"$integer":"AQAAAAAAAAA="}],"b":"x"})",
          object_of({{"a", array_of({Value::boolean(true), Value::int64(1)})}, {"b", Value::from("x")}})},
     };

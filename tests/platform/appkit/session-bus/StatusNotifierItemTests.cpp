@@ -1,9 +1,9 @@
 #include "platform/appkit/StatusNotifierItem.h"
 
 #include "platform/async/MainActor.h"
-#include "platform/logging/MemoryLogSink.h"
 #include "support/desktop/PrivateBus.h"
 #include "support/desktop/StatusNotifierPanel.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

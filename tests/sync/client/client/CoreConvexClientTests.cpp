@@ -3,10 +3,10 @@
 #include "deployment/FakeDeployment.h"
 #include "platform/async/OneShot.h"
 #include "platform/async/Runtime.h"
-#include "platform/async/VirtualMonotonicClock.h"
 #include "support/CapturedConvexLog.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "support/deployment/StallingRelay.h"
+#include "support/platform/async/VirtualMonotonicClock.h"
 #include "sync/client/client/convex_client_builder.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 
 #include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
-#include "platform/async/VirtualMonotonicClock.h"
 #include "support/CapturedConvexLog.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "support/deployment/SlowHandshakeServer.h"
 #include "support/deployment/StallingRelay.h"
+#include "support/platform/async/VirtualMonotonicClock.h"
 #include "sync/protocol/CounterText.h"
 
 #include <gtest/gtest.h>

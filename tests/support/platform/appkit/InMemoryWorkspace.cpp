@@ -1,4 +1,4 @@
-#include "platform/appkit/InMemoryWorkspace.h"
+#include "support/platform/appkit/InMemoryWorkspace.h"
 
 #include <algorithm>
 

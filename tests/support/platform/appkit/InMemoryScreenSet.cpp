@@ -1,4 +1,4 @@
-#include "platform/appkit/InMemoryScreenSet.h"
+#include "support/platform/appkit/InMemoryScreenSet.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/logging/MemoryLogSink.h"
+#include "support/platform/logging/MemoryLogSink.h"
 
 namespace tidewell::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/async/VirtualMonotonicClock.h"
+#include "support/platform/async/VirtualMonotonicClock.h"
 
 #include "platform/async/WakeSignal.h"
 

@@ -1,4 +1,4 @@
-#include "platform/async/ManualClock.h"
+#include "support/platform/async/ManualClock.h"
 
 #include <algorithm>
 

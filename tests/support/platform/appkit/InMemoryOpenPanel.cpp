@@ -1,4 +1,4 @@
-#include "platform/appkit/InMemoryOpenPanel.h"
+#include "support/platform/appkit/InMemoryOpenPanel.h"
 
 #include <utility>
 

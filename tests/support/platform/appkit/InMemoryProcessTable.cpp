@@ -1,4 +1,4 @@
-#include "platform/appkit/InMemoryProcessTable.h"
+#include "support/platform/appkit/InMemoryProcessTable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/security/InMemoryKeychain.h"
+#include "support/platform/security/InMemoryKeychain.h"
 
 namespace tidewell::platform {
 namespace {
