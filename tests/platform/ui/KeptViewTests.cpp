@@ -1,5 +1,4 @@
 #include "platform/async/MainActor.h"
-#include "platform/async/ManualClock.h"
 #include "platform/reactive/Published.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
@@ -9,6 +8,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
 #include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio/steady_timer.hpp>
