@@ -34,6 +34,10 @@ if(TIDEWELL_SANITIZERS)
     # all a sanitizer's report needs to name file and line; full debug
     # information only slows compiling and linking.
     add_compile_options(-O1 -g1)
+    # Compressed, the sanitized trees take a third of the disk; a build machine
+    # with a full disk fails the whole run.
+    add_compile_options(-gz)
+    add_link_options(-gz)
     if(NOT "thread" IN_LIST TIDEWELL_SANITIZERS)
       # Every test case starts its executable anew, and a position-independent
       # one spends most of its start applying millions of relocations.

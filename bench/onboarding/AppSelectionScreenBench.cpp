@@ -1,8 +1,11 @@
 // The app selection screen over a thousand installed applications (and four
 // and sixteen times as many), three in ten of them chosen, once the scan has
 // delivered the last of them: a whole render, and one keystroke in the search
-// field with the render it causes.
+// field with the render it causes; each also as far as a served page, whose
+// body is written and compared with the one it shows.
 #include "onboarding/AppBlockingAppSelectionScreen.h"
+#include "platform/appkit/PageBodyTree.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/ViewHost.h"
 
 #include "support/platform/appkit/InMemoryOpenPanel.h"
@@ -83,10 +86,15 @@ public:
         std::filesystem::remove_all(folder_);
     }
 
-    // Types `text` into the search field and renders what follows.
-    std::size_t search(std::string text) {
+    // Types `text` into the search field and renders what follows; with
+    // `toPage`, also the page's body and what changed in it since the last.
+    std::size_t search(std::string text, bool toPage) {
         host_->type(*host_->tree().find<ui::kind::TextField>(), std::move(text));
-        return host_->tree().children.size();
+        if (!toPage) return host_->tree().children.size();
+        platform::PageBodyTree body(ui::HtmlPage::body(host_->tree()).html);
+        const std::size_t changes = body.changesFrom(shown_).size();
+        shown_ = std::move(body);
+        return changes;
     }
 
 private:
@@ -99,23 +107,47 @@ private:
             mainActor_, clock_, environment_, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"});
     std::shared_ptr<MacAppBlockingSelectionStore> selectionStore_;
     std::shared_ptr<ui::ViewHost> host_;
+    platform::PageBodyTree shown_{""};
 };
 
-void RenderWholeList(benchmark::State& state) {
+// With `toPage`, as far as the served page's changed body.
+void RenderWholeList(benchmark::State& state, bool toPage) {
     ScreenFixture screen(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(screen.search(""));
+    for (auto _ : state) benchmark::DoNotOptimize(screen.search("", toPage));
 }
-BENCHMARK(RenderWholeList)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderWholeList, tree, false)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RenderWholeList, to_page, true)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
-void SearchKeystroke(benchmark::State& state) {
+void SearchKeystroke(benchmark::State& state, bool toPage) {
     ScreenFixture screen(static_cast<int>(state.range(0)));
-    screen.search("Applicatio");
+    screen.search("Applicatio", toPage);
     bool longer = false;
     for (auto _ : state) {
         longer = !longer;
-        benchmark::DoNotOptimize(screen.search(longer ? "Application" : "Applicatio"));
+        benchmark::DoNotOptimize(screen.search(longer ? "Application" : "Applicatio", toPage));
     }
 }
-BENCHMARK(SearchKeystroke)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchKeystroke, tree, false)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SearchKeystroke, to_page, true)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The routine editor on a large account: hundreds of catalogue filters and
 // thousands of sites, and four and sixteen times as many. Its first render, and a render after the routine store
-// publishes a new snapshot.
+// publishes a new snapshot, also as far as a served page's changed body.
 #include "CapturingObserver.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/routines/MacRoutine.h"
+#include "platform/appkit/PageBodyTree.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/ViewHost.h"
 #include "routines/RoutineDetailScreen.h"
 #include "routines/support/RoutineEditorHost.h"
@@ -113,7 +115,7 @@ void editorFirstRender(benchmark::State& state) {
 }
 BENCHMARK(editorFirstRender)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 
-void editorRenderAfterSnapshotChange(benchmark::State& state) {
+void editorRenderAfterSnapshotChange(benchmark::State& state, bool toPage) {
     const int scale = static_cast<int>(state.range(0));
     LargeAccount account(scale);
     const auto host = account.showEditor();
@@ -122,6 +124,7 @@ void editorRenderAfterSnapshotChange(benchmark::State& state) {
     const std::vector<WebsiteFilter> renamed[] = {catalogue(filtersPerScale * scale, " (renamed)"),
                                                   catalogue(filtersPerScale * scale, "")};
     std::size_t next = 0;
+    platform::PageBodyTree shown("");
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<WebsiteFilter> delivered = renamed[next++ % 2];
@@ -129,10 +132,25 @@ void editorRenderAfterSnapshotChange(benchmark::State& state) {
         account.observer->filters(std::move(delivered));
         account.mainActor.runUntilIdle();
         benchmark::DoNotOptimize(&host->tree());
+        if (!toPage) continue;
+        platform::PageBodyTree body(ui::HtmlPage::body(host->tree()).html);
+        benchmark::DoNotOptimize(body.changesFrom(shown).size());
+        shown = std::move(body);
     }
     countSizes(state, scale);
 }
-BENCHMARK(editorRenderAfterSnapshotChange)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(editorRenderAfterSnapshotChange, tree, false)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(editorRenderAfterSnapshotChange, to_page, true)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidewell

@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/ForEach.h"
+#include "platform/ui/KeptView.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shape.h"
@@ -103,6 +104,17 @@ View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> ico
         .overlay(RoundedRectangle(12).stroke(isSelected ? tidewellPrimary() : tidewellBorder(), {1}));
 }
 
+// Everything a row shows and acts on: its application and icon, and where its buttons write.
+struct AppRowInputs {
+    AppSelectionRow row;
+    std::optional<std::filesystem::path> icon;
+    std::vector<std::string> blocklistIds;
+    const void* selectionStore = nullptr;
+    const void* services = nullptr;
+
+    bool operator==(const AppRowInputs&) const = default;
+};
+
 View searchField(const State<std::string>& searchText) {
     return TextField("Search apps", searchText.binding())
         .modifier(tidewellText(TidewellTextStyle::caption))
@@ -143,6 +155,11 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
     const bool isScanning = apps.store->isLoading();
     const auto [selectedCount, matchingCount, rows] = selection.listing(installedApps, *searchText, isScanning);
 
+    // One copy for the actions of every row.
+    const auto acting = std::make_shared<const AppBlockingAppSelection>(selection);
+    std::vector<std::string> blocklistIds;
+    for (const auto& blocklist : blocklists) blocklistIds.push_back(blocklist.id);
+
     View listArea;
     if (isScanning && rows.empty()) {
         listArea = TidewellFocusLoadingCard{.title = "Loading apps",
@@ -151,15 +168,19 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
         listArea = VStack(ForEach(
                               rows, [](const AppSelectionRow& row) { return row.bundleIdentifier; },
                               [&](const AppSelectionRow& row) {
-                                  auto add = [selection, row, now, showOutcome] {
-                                      if (row.appURL) showOutcome(selection.addApp(*row.appURL, now()));
+                                  auto add = [acting, row, now, showOutcome] {
+                                      if (row.appURL) showOutcome(acting->addApp(*row.appURL, now()));
                                   };
-                                  auto remove = [selection, row, showOutcome] {
-                                      showOutcome(selection.removeApp(row.bundleIdentifier));
+                                  auto remove = [acting, row, showOutcome] {
+                                      showOutcome(acting->removeApp(row.bundleIdentifier));
                                   };
                                   std::optional<std::filesystem::path> icon;
                                   if (row.appURL) icon = apps.icon(*row.appURL, services->environment);
-                                  return appRow(row, icon, add, remove);
+                                  // A row is built again only when it changed, so a keystroke or a
+                                  // change of one row leaves the others as they are.
+                                  AppRowInputs inputs{row, icon, blocklistIds, selectionStore.get(), services.get()};
+                                  return keptView(std::move(inputs),
+                                                  [row, icon, add, remove] { return appRow(row, icon, add, remove); });
                               }),
                           HorizontalAlignment::leading, 8);
     } else {

@@ -14,6 +14,7 @@
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/DisclosureGroup.h"
 #include "platform/ui/ForEach.h"
+#include "platform/ui/KeptView.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
@@ -77,6 +78,16 @@ struct EditorState {
                           std::make_shared<std::optional<OpenedCounts>>()),
         };
     }
+};
+
+// Everything a filter's row shows; its button toggles the filter by its identifier.
+struct FilterRowInputs {
+    std::string id;
+    std::string name;
+    std::size_t siteCount = 0;
+    bool isSelected = false;
+
+    bool operator==(const FilterRowInputs&) const = default;
 };
 
 struct FilterGroups {
@@ -359,30 +370,33 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
     if (state.websites->empty()) {
         siteList = tidewellStyledText("No custom sites added.", TidewellTextStyle::caption, tidewellMutedForeground());
     } else {
-        siteList = VStack(ForEach(
-                              *state.websites, [](const std::string& site) -> const std::string& { return site; },
-                              [&](const std::string& site) {
-                                  const auto remove = [state, site] {
-                                      std::vector<std::string> remaining = *state.websites;
-                                      std::erase(remaining, site);
-                                      state.websites.set(std::move(remaining));
-                                      state.feedback.set(RoutineEditorFeedback::idle());
-                                  };
-                                  return outlinedRow(
-                                      HStack({Image::system("globe")
-                                                  .foregroundColor(tidewellMutedForeground())
-                                                  .frame(Frame::fixed(18, std::nullopt)),
-                                              tidewellStyledText(site, TidewellTextStyle::caption, tidewellForeground())
-                                                  .lineLimit(1)
-                                                  .truncationMode(TruncationMode::middle),
-                                              Spacer(),
-                                              Button(Image::system("xmark").frame(Frame::fixed(28, 28)), remove)
-                                                  .buttonStyle(plainButtonStyle())
-                                                  .help("Remove " + site)},
-                                             VerticalAlignment::center, 10),
-                                      tidewellBackground(), tidewellBorder());
-                              }),
-                          HorizontalAlignment::center, 8);
+        siteList =
+            VStack(ForEach(
+                       *state.websites, [](const std::string& site) -> const std::string& { return site; },
+                       [&](const std::string& site) {
+                           const auto remove = [state, site] {
+                               std::vector<std::string> remaining = *state.websites;
+                               std::erase(remaining, site);
+                               state.websites.set(std::move(remaining));
+                               state.feedback.set(RoutineEditorFeedback::idle());
+                           };
+                           return keptView(site, [site, remove] {
+                               return outlinedRow(
+                                   HStack({Image::system("globe")
+                                               .foregroundColor(tidewellMutedForeground())
+                                               .frame(Frame::fixed(18, std::nullopt)),
+                                           tidewellStyledText(site, TidewellTextStyle::caption, tidewellForeground())
+                                               .lineLimit(1)
+                                               .truncationMode(TruncationMode::middle),
+                                           Spacer(),
+                                           Button(Image::system("xmark").frame(Frame::fixed(28, 28)), remove)
+                                               .buttonStyle(plainButtonStyle())
+                                               .help("Remove " + site)},
+                                          VerticalAlignment::center, 10),
+                                   tidewellBackground(), tidewellBorder());
+                           });
+                       }),
+                   HorizontalAlignment::center, 8);
     }
 
     return TidewellCard{
@@ -417,27 +431,32 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
                 ForEach(
                     filters, [](const WebsiteFilter& filter) -> const std::string& { return filter.id; },
                     [&](const WebsiteFilter& filter) {
-                        const bool isSelected = selected.contains(filter.id);
                         const auto toggle = [state, id = filter.id] {
                             std::set<std::string> ids = *state.selectedFilterIds;
                             if (!ids.erase(id)) ids.insert(id);
                             state.selectedFilterIds.set(std::move(ids));
                             state.feedback.set(RoutineEditorFeedback::idle());
                         };
-                        const View row = HStack(
-                            {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
-                                 .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
-                                 .frame(Frame::fixed(20, std::nullopt)),
-                             VStack({tidewellStyledText(filter.name, TidewellTextStyle::caption, tidewellForeground()),
-                                     tidewellStyledText(std::to_string(filter.urls.size()) + " sites",
-                                                        TidewellTextStyle::meta, tidewellMutedForeground())},
-                                    HorizontalAlignment::leading, 2),
-                             Spacer()},
-                            VerticalAlignment::center, 10);
-                        return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
-                                                  isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
-                                      toggle)
-                            .buttonStyle(plainButtonStyle());
+                        FilterRowInputs inputs{filter.id, filter.name, filter.urls.size(),
+                                               selected.contains(filter.id)};
+                        return keptView(inputs, [inputs, toggle] {
+                            const bool isSelected = inputs.isSelected;
+                            const View row = HStack(
+                                {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
+                                     .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
+                                     .frame(Frame::fixed(20, std::nullopt)),
+                                 VStack(
+                                     {tidewellStyledText(inputs.name, TidewellTextStyle::caption, tidewellForeground()),
+                                      tidewellStyledText(std::to_string(inputs.siteCount) + " sites",
+                                                         TidewellTextStyle::meta, tidewellMutedForeground())},
+                                     HorizontalAlignment::leading, 2),
+                                 Spacer()},
+                                VerticalAlignment::center, 10);
+                            return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
+                                                      isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
+                                          toggle)
+                                .buttonStyle(plainButtonStyle());
+                        });
                     }),
                 HorizontalAlignment::center, 8)
                 .padding(EdgeInsets{8, 0, 0, 0});

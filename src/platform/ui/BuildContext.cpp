@@ -1,5 +1,7 @@
 #include "platform/ui/BuildContext.h"
 
+#include "platform/ui/KeptBuild.h"
+
 #include <boost/core/demangle.hpp>
 
 namespace tidewell::platform::ui {
@@ -7,5 +9,25 @@ namespace tidewell::platform::ui {
 StateTypeClash::StateTypeClash(const std::string& key, const std::type_info& held, const std::type_info& asked)
     : std::logic_error("the view state \"" + key + "\" holds " + boost::core::demangle(held.name()) +
                        " and was asked for as " + boost::core::demangle(asked.name())) {}
+
+std::shared_ptr<const std::function<void()>> StateStore::invalidation(const std::string& key) const {
+    return std::make_shared<const std::function<void()>>(
+        [changed = std::weak_ptr(changed_), invalidate = invalidate_, key] {
+            if (const auto notes = changed.lock()) notes->insert(key);
+            if (const auto host = invalidate.lock()) (*host)();
+        });
+}
+
+bool StateStore::changedWithin(std::string_view path) const {
+    for (auto key = changedBeforeRender_.lower_bound(path); key != changedBeforeRender_.end() && key->starts_with(path);
+         ++key)
+        if (isWithinPath(*key, path)) return true;
+    return false;
+}
+
+void StateStore::touchWithin(std::string_view path) {
+    for (auto entry = entries_.lower_bound(path); entry != entries_.end() && entry->first.starts_with(path); ++entry)
+        if (isWithinPath(entry->first, path)) touched_.insert(entry->first);
+}
 
 }  // namespace tidewell::platform::ui

@@ -5,6 +5,7 @@
 #include "platform/ui/State.h"
 
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 
 namespace tidewell::platform::ui {
 
@@ -33,6 +35,8 @@ public:
     struct Entry {
         const std::type_info* type;
         std::shared_ptr<void> value;
+        // Notes the change and asks the host for a render.
+        std::shared_ptr<const std::function<void()>> invalidate;
     };
 
     explicit StateStore(std::shared_ptr<const std::function<void()>> invalidate) : invalidate_(std::move(invalidate)) {}
@@ -42,35 +46,51 @@ public:
         touched_.insert(key);
         auto found = entries_.find(key);
         if (found == entries_.end())
-            found = entries_.emplace(key, Entry{&typeid(T), std::make_shared<T>(std::move(initial))}).first;
+            found = entries_.emplace(key, Entry{&typeid(T), std::make_shared<T>(std::move(initial)), invalidation(key)})
+                        .first;
         if (*found->second.type != typeid(T)) throw StateTypeClash(key, *found->second.type, typeid(T));
-        return State<T>{std::static_pointer_cast<T>(found->second.value), invalidate_};
+        return State<T>{std::static_pointer_cast<T>(found->second.value), found->second.invalidate};
     }
 
-    void beginRender() { touched_.clear(); }
+    // Takes the state written since the last render as this render's changes.
+    void beginRender() {
+        touched_.clear();
+        changedBeforeRender_ = std::exchange(*changed_, {});
+    }
+    // Whether the state of a view within `path` was written before this render.
+    bool changedWithin(std::string_view path) const;
+    // Keeps the state of the views within `path`, whose nodes a render took over unbuilt.
+    void touchWithin(std::string_view path);
     // Drops the state of views that the last render no longer showed.
     void endRender() {
         std::erase_if(entries_, [this](const auto& entry) { return !touched_.contains(entry.first); });
     }
 
 private:
+    std::shared_ptr<const std::function<void()>> invalidation(const std::string& key) const;
+
     std::weak_ptr<const std::function<void()>> invalidate_;
-    std::map<std::string, Entry> entries_;
+    std::map<std::string, Entry, std::less<>> entries_;
     std::set<std::string> touched_;
+    // Outlives the store in the states views hold.
+    std::shared_ptr<std::set<std::string, std::less<>>> changed_ =
+        std::make_shared<std::set<std::string, std::less<>>>();
+    std::set<std::string, std::less<>> changedBeforeRender_;
 };
 
 // What a composite view's body may use while it is built.
 class BuildContext final {
 public:
-    BuildContext(const EnvironmentValues& environment, Clock::TimePoint now, StateStore& states, std::string identity)
+    BuildContext(const EnvironmentValues& environment, std::function<Clock::TimePoint()> now, StateStore& states,
+                 std::string identity)
         : environment_(environment),
-          now_(now),
+          now_(std::move(now)),
           states_(states),
           identity_(std::move(identity)) {}
 
     const EnvironmentValues& environment() const { return environment_; }
     // The host clock's time of this render.
-    Clock::TimePoint now() const { return now_; }
+    Clock::TimePoint now() const { return now_(); }
 
     // The view's state under `key`, created with `initial` the first time the
     // view is shown and kept while the view stays in the tree. A key whose name
@@ -82,7 +102,7 @@ public:
 
 private:
     const EnvironmentValues& environment_;
-    Clock::TimePoint now_;
+    std::function<Clock::TimePoint()> now_;
     StateStore& states_;
     std::string identity_;
 };

@@ -73,7 +73,11 @@ std::string HtmlElement::html() const {
     if (!style.empty()) opening += R"( style=")" + escapeHtml(style) + R"(")";
     opening += attributes + ">";
     if (tag == "input") return opening;
-    return opening + body + "</" + tag + ">";
+    // One allocation: a page's outer elements hold nearly the whole body.
+    std::string html;
+    html.reserve(opening.size() + body.size() + tag.size() + 3);
+    html.append(opening).append(body).append("</").append(tag).append(">");
+    return html;
 }
 
 }  // namespace tidewell::platform::ui

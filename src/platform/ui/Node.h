@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/EnvironmentValues.h"
+#include "platform/ui/KeptBuild.h"
 #include "platform/ui/Modifier.h"
 #include "platform/ui/NodeKinds.h"
 
@@ -35,6 +36,8 @@ struct Node {
     // Once a repeating animation here has started: this node as it was shown
     // before the value it watches changed. The animation cycles from that look to this one.
     std::shared_ptr<const Node> repeatsFrom;
+    // Set on the node of a view that keeps its subtree between renders.
+    std::shared_ptr<const KeptBuild> kept;
 
     template <class Kind>
     bool is() const {

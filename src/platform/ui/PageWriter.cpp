@@ -23,9 +23,42 @@ std::string_view genericFamily(FontDesign design) {
     return "sans-serif";
 }
 
+std::optional<Animation> animationAround(const Node& node) {
+    for (const Node* around = node.parent; around; around = around->parent)
+        if (const auto* animation = around->modifier<AnimationModifier>()) return animation->animation;
+    return std::nullopt;
+}
+
 }  // namespace
 
+// A kept node is written once for as long as it is kept, where it stands in the same kind of parent.
 std::string PageWriter::view(const Node& node, ParentAxis parent) {
+    const auto* source = imageURL_.target<ImageSource>();
+    if (!node.kept || !source) return write(node, parent);
+    const std::optional<Animation> around = animationAround(node);
+    if (const auto& page = node.kept->page;
+        page && page->parent == parent && page->imageSource == *source && page->around == around) {
+        faces_.insert(page->faces.begin(), page->faces.end());
+        images_.insert(page->images.begin(), page->images.end());
+        presented_ += page->presented;
+        return page->html;
+    }
+    // The node's own faces and images are collected apart and then added to the
+    // page's, never the page's to the node's: that would cost the whole page per kept node.
+    auto outerFaces = std::exchange(faces_, {});
+    auto outerImages = std::exchange(images_, {});
+    const std::size_t presentedFrom = presented_.size();
+    std::string html = write(node, parent);
+    node.kept->page = std::make_shared<const KeptPage>(
+        KeptPage{parent, *source, around, html, faces_, images_, presented_.substr(presentedFrom)});
+    outerFaces.merge(faces_);
+    outerImages.merge(images_);
+    faces_ = std::move(outerFaces);
+    images_ = std::move(outerImages);
+    return html;
+}
+
+std::string PageWriter::write(const Node& node, ParentAxis parent) {
     const bool tabBar = isTabBar(node);
     tabLists_ += tabBar;
     HtmlElement element = content(node);

@@ -6,11 +6,25 @@
 #include "platform/ui/Node.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace tidewell::platform::ui {
+
+// A kept node's subtree as a page writer wrote it, with what else writing it
+// depended on; it stands for the node while the node is kept.
+struct KeptPage {
+    ParentAxis parent = ParentAxis::column;
+    ImageSource imageSource = nullptr;
+    // The animation around the node, which times the entrances inside.
+    std::optional<Animation> around;
+    std::string html;
+    std::set<std::string> faces;
+    std::set<std::filesystem::path> images;
+    std::string presented;
+};
 
 // Writes the elements of one page body: each node's content by its kind, then
 // its modifiers from the content outwards, then its place in its parent. It
@@ -28,6 +42,7 @@ public:
     const std::string& presentations() const { return presented_; }
 
 private:
+    std::string write(const Node& node, ParentAxis parent);
     // The content of a node, drawn by the function of its kind.
     HtmlElement content(const Node& node);
     HtmlElement render(const Node& node, const kind::Empty& kind);

@@ -10,12 +10,13 @@ const AnimationModifier* repeatingAnimation(const Node& node) {
     return nullptr;
 }
 
-// A copy that stands on its own: its own attachments, and no start of an
-// earlier repeat, so snapshots never chain.
+// A copy that stands on its own: its own attachments, no start of an earlier
+// repeat, so snapshots never chain, and none of the page its kept views wrote for the look they have now.
 std::shared_ptr<Node> snapshot(const Node& node) {
     auto copy = std::make_shared<Node>(node);
     const auto detach = [](auto& self, Node& copied) -> void {
         copied.repeatsFrom = nullptr;
+        copied.kept = nullptr;
         for (auto& attachment : copied.attachments) attachment.node = std::make_shared<Node>(*attachment.node);
         for (auto& attachment : copied.attachments) self(self, *attachment.node);
         for (auto& child : copied.children) self(self, child);

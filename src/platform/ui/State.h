@@ -13,7 +13,7 @@ namespace tidewell::platform::ui {
 template <class T>
 class State final {
 public:
-    State(std::shared_ptr<T> value, std::weak_ptr<const std::function<void()>> invalidate)
+    State(std::shared_ptr<T> value, std::shared_ptr<const std::function<void()>> invalidate)
         : value_(std::move(value)),
           invalidate_(std::move(invalidate)) {}
 
@@ -23,7 +23,7 @@ public:
 
     void set(T newValue) const {
         *value_ = std::move(newValue);
-        if (const auto invalidate = invalidate_.lock()) (*invalidate)();
+        if (invalidate_) (*invalidate_)();
     }
 
     Binding<T> binding() const {
@@ -33,7 +33,8 @@ public:
 
 private:
     std::shared_ptr<T> value_;
-    std::weak_ptr<const std::function<void()>> invalidate_;
+    // Holds the host only weakly.
+    std::shared_ptr<const std::function<void()>> invalidate_;
 };
 
 }  // namespace tidewell::platform::ui

@@ -77,9 +77,69 @@ bool coversItsView(const Modifier& modifier) {
 }  // namespace
 
 Node TreeBuilder::build(const View& view, const EnvironmentValues& environment, std::string path) {
-    const auto& modifiers = view.modifiers();
     // A keyed view is another view when its key changes, wherever it stands.
     if (view.key()) path += "[" + *view.key() + "]";
+    return view.keptInputs() ? buildKept(view, environment, std::move(path))
+                             : buildNew(view, environment, std::move(path));
+}
+
+Node TreeBuilder::buildKept(const View& view, const EnvironmentValues& environment, std::string path) {
+    std::vector<std::string> pressed = pressedWithin(path);
+    if (const auto last = last_.keptNodes.find(path); last != last_.keptNodes.end()) {
+        Node& lastNode = *last->second;
+        if (lastNode.kept && lastNode.kept->matches(*view.keptInputs(), environment, proposed_, pressed, now_) &&
+            !states_.changedWithin(path)) {
+            takeOver(path, *lastNode.kept);
+            return std::move(lastNode);
+        }
+    }
+
+    // What the content inside asks for is recorded for it alone, then handed on outwards.
+    const auto outerDate = std::exchange(hooks_.nextTimelineDate, std::nullopt);
+    const bool outerClockRead = std::exchange(clockRead_, false);
+    Node node = buildNew(view, environment, path);
+    node.kept = std::make_shared<const KeptBuild>(KeptBuild{
+        .path = std::move(path),
+        .inputs = view.keptInputs(),
+        .environment = environment,
+        .proposed = proposed_,
+        .pressedPaths = std::move(pressed),
+        .nextRenderDate = hooks_.nextTimelineDate,
+        .clockRead = clockRead_ ? std::optional(now_) : std::nullopt,
+        .page = nullptr,
+    });
+    clockRead_ = clockRead_ || outerClockRead;
+    if (outerDate) requestRenderAt(*outerDate);
+    return node;
+}
+
+// The hooks and state of the views inside stay as the last render had them.
+void TreeBuilder::takeOver(const std::string& path, const KeptBuild& kept) {
+    if (last_.hooks) {
+        const auto copyWithin = [&](const auto& from, auto& to) {
+            for (auto entry = from.lower_bound(path); entry != from.end() && entry->first.starts_with(path); ++entry)
+                if (isWithinPath(entry->first, path)) to.insert(*entry);
+        };
+        copyWithin(last_.hooks->appear, hooks_.appear);
+        copyWithin(last_.hooks->disappear, hooks_.disappear);
+        copyWithin(last_.hooks->changes, hooks_.changes);
+        copyWithin(last_.hooks->tasks, hooks_.tasks);
+    }
+    states_.touchWithin(path);
+    if (kept.nextRenderDate) requestRenderAt(*kept.nextRenderDate);
+    if (kept.clockRead) clockRead_ = true;
+}
+
+std::vector<std::string> TreeBuilder::pressedWithin(std::string_view path) const {
+    std::vector<std::string> pressed;
+    for (auto entry = pressedPaths_.lower_bound(std::string(path));
+         entry != pressedPaths_.end() && entry->starts_with(path); ++entry)
+        if (isWithinPath(*entry, path)) pressed.push_back(*entry);
+    return pressed;
+}
+
+Node TreeBuilder::buildNew(const View& view, const EnvironmentValues& environment, std::string path) {
+    const auto& modifiers = view.modifiers();
 
     // Modifiers further out apply first, so the one closest to the content
     // wins. Layers and presentations see the environment as it is where they
@@ -198,11 +258,27 @@ void TreeBuilder::buildBody(const View& body, Node& node) {
 }
 
 BuildContext TreeBuilder::contextFor(const Node& node, const std::type_info& viewType) {
-    return BuildContext{node.environment, now_, states_, node.path + "<" + viewType.name() + ">"};
+    // Content that reads the clock is kept only while the clock stands still; a timeline says when it needs a render.
+    const auto readClock = [this] {
+        clockRead_ = true;
+        return now_;
+    };
+    return BuildContext{node.environment, readClock, states_, node.path + "<" + viewType.name() + ">"};
 }
 
 void TreeBuilder::requestRenderAt(Clock::TimePoint date) {
     if (!hooks_.nextTimelineDate || date < *hooks_.nextTimelineDate) hooks_.nextTimelineDate = date;
+}
+
+std::map<std::string, Node*, std::less<>> keptNodes(Node& root) {
+    std::map<std::string, Node*, std::less<>> nodes;
+    const auto visit = [&](auto& self, Node& node) -> void {
+        if (node.kept) nodes.emplace(node.kept->path, &node);
+        for (auto& child : node.children) self(self, child);
+        for (auto& attachment : node.attachments) self(self, *attachment.node);
+    };
+    visit(visit, root);
+    return nodes;
 }
 
 }  // namespace tidewell::platform::ui

@@ -28,14 +28,24 @@ struct RenderHooks {
     std::optional<Clock::TimePoint> nextTimelineDate;
 };
 
+// The nodes of kept views in the last render, by their views' paths, and the
+// hooks that render collected: a view whose inputs have not changed takes its
+// node over from there.
+struct LastRender {
+    std::map<std::string, Node*, std::less<>> keptNodes;
+    const RenderHooks* hooks = nullptr;
+};
+
 // Builds views into nodes for one render of a host.
 class TreeBuilder final {
 public:
-    TreeBuilder(StateStore& states, Clock::TimePoint now, const std::set<std::string>& pressedPaths, Size rootSize)
+    TreeBuilder(StateStore& states, Clock::TimePoint now, const std::set<std::string>& pressedPaths, Size rootSize,
+                LastRender last = {})
         : states_(states),
           now_(now),
           pressedPaths_(pressedPaths),
-          proposed_(rootSize) {}
+          proposed_(rootSize),
+          last_(std::move(last)) {}
 
     Node build(const View& view, const EnvironmentValues& environment, std::string path);
 
@@ -56,6 +66,10 @@ public:
     RenderHooks takeHooks() { return std::move(hooks_); }
 
 private:
+    Node buildNew(const View& view, const EnvironmentValues& environment, std::string path);
+    Node buildKept(const View& view, const EnvironmentValues& environment, std::string path);
+    void takeOver(const std::string& path, const KeptBuild& kept);
+    std::vector<std::string> pressedWithin(std::string_view path) const;
     std::shared_ptr<Node> attachment(const Modifier& modifier, const EnvironmentValues& environment,
                                      const std::string& key);
     std::shared_ptr<Node> layerNode(const View& view, const EnvironmentValues& environment, const std::string& path);
@@ -66,7 +80,12 @@ private:
     const std::set<std::string>& pressedPaths_;
     RenderHooks hooks_;
     Size proposed_;
+    LastRender last_;
+    bool clockRead_ = false;
 };
+
+// The nodes in `root` that kept views built, by their views' paths.
+std::map<std::string, Node*, std::less<>> keptNodes(Node& root);
 
 // The room a modifier leaves its content of the room offered to it.
 Size proposalInside(const Modifier& modifier, Size offered);

@@ -46,6 +46,12 @@ concept StatelessView = requires(const V& view) {
 
 using ViewModifier = std::function<View(View)>;
 
+// What a view kept between renders depends on, compared with the last render's.
+struct KeptInputs {
+    std::any value;
+    bool (*equal)(const std::any&, const std::any&) = nullptr;
+};
+
 // A description of something to draw: content plus ordered modifiers, the
 // first one applied closest to the content. Views are cheap values; a host
 // builds them into a tree of nodes.
@@ -67,6 +73,7 @@ public:
     const ViewContent* content() const { return content_.get(); }
     const std::vector<Modifier>& modifiers() const { return modifiers_; }
     const std::optional<std::string>& key() const { return key_; }
+    const std::shared_ptr<const KeptInputs>& keptInputs() const { return keptInputs_; }
 
     // Layout and drawing.
     View padding(double length = 8) const;
@@ -120,6 +127,12 @@ public:
     // The view's identity among its siblings: state and lifecycle follow the key,
     // not the position.
     View id(std::string key) const;
+    // Builds the view again only when `inputs` (everything it shows or acts
+    // on), its environment, its room or its pressed controls changed since the
+    // last render; otherwise the last render's nodes are kept as they are. The
+    // actions handed down in the environment count as the same at the same place.
+    template <std::equality_comparable T>
+    View keptUntilChanged(T inputs) const;
 
     // Animation.
     View animation(Animation animation, std::string value) const;
@@ -147,6 +160,7 @@ private:
     std::shared_ptr<const ViewContent> content_;
     std::vector<Modifier> modifiers_;
     std::optional<std::string> key_;
+    std::shared_ptr<const KeptInputs> keptInputs_;
 };
 
 namespace detail {
@@ -179,6 +193,14 @@ View View::onChange(T value, std::function<void(const T&, const T&)> action, boo
                                  action(std::any_cast<const T&>(oldValue), std::any_cast<const T&>(newValue));
                              },
                              initial});
+}
+
+template <std::equality_comparable T>
+View View::keptUntilChanged(T inputs) const {
+    View copy = *this;
+    copy.keptInputs_ =
+        std::make_shared<const KeptInputs>(KeptInputs{std::any(std::move(inputs)), &detail::anyEqual<T>});
+    return copy;
 }
 
 template <std::equality_comparable K>

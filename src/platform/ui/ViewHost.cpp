@@ -100,7 +100,9 @@ void ViewHost::render() {
     needsRender_ = false;
     ++renderVersion_;
     states_.beginRender();
-    TreeBuilder builder(states_, clock_.now(), pressedPaths_, rootSize_);
+    LastRender last;
+    if (tree_) last = {keptNodes(*tree_), &shownHooks_};
+    TreeBuilder builder(states_, clock_.now(), pressedPaths_, rootSize_, std::move(last));
     const std::unique_ptr<Node> previous =
         std::exchange(tree_, std::make_unique<Node>(builder.build(root_, rootEnvironment_, "root")));
     tree_->linkParents();
