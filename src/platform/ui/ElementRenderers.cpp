@@ -119,8 +119,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::Text& text) {
     textStyle(element, node);
     const auto limit = node.environment.lineLimit;
     if (limit == 1 && node.environment.truncationMode == TruncationMode::middle) {
-        // Both halves give way alike: the first ends in an ellipsis, the
-        // second loses its start, so the text's start and end stay in view.
+        // The first half gives way and ends in an ellipsis; the second stays
+        // whole, and only when it alone is too wide does it lose its start,
+        // behind an ellipsis of its own rather than a glyph cut in two.
         const auto [head, tail] = splitInHalves(text.text);
         element.addClass("tw-middle");
         element.body = R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail"><span>)" +

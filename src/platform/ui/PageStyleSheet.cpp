@@ -48,8 +48,8 @@ details.tw-disclosure>summary{cursor:pointer}
 .tw-modal{position:fixed;inset:0;z-index:100;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
 .tw-sheet{border-radius:12px;box-shadow:0 20px 60px rgba(0,0,0,.35);overflow:hidden;max-width:90vw;max-height:90vh}
 .tw-text.tw-middle{display:flex;white-space:nowrap;max-width:100%;overflow:hidden}
-.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:0;flex:0 1 auto}
-.tw-tail{display:flex;justify-content:flex-end;overflow:hidden;min-width:0;flex:0 1 auto}.tw-tail>span{flex:none}
+.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:2em;flex:0 1 auto}
+.tw-tail{overflow:hidden;text-overflow:ellipsis;direction:rtl;min-width:0;flex:0 0 auto;max-width:calc(100% - 2em)}.tw-tail>span{direction:ltr;unicode-bidi:isolate}
 .tw-image{display:block;width:100%;height:100%;object-fit:contain}
 *{transition:var(--tw-animate)}
 @keyframes tw-enter-fade{from{opacity:0}}
