@@ -114,6 +114,21 @@ protected:
     // Signed in, with a routine over the "Workday" blocklist and one app chosen for it; its editor is the
     // page "editor".
     void serveWorkdayRoutineEditor() {
+        host = platform::ui::ViewHost::create(workdayRoutineEditor(), mainActor, clock);
+        server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    }
+
+    // The menu-bar window's page with `content` in its open panel, framed as the application shows it.
+    std::string serveInPanel(platform::ui::View content) {
+        panel->setContent(std::move(content));
+        panel->setAppearance({.image = std::nullopt, .title = std::nullopt, .toolTip = "Tidewell"});
+        panel->show();
+        servedPanel = std::make_unique<ServedMenuBarWindow>(
+            panel, mainActor, clock, folder.path(), [](const platform::URL&) { return true; }, logger);
+        return servedPanel->server().pageURL(ServedMenuBarWindow::pageName);
+    }
+
+    ContentView workdayRoutineEditor() {
         signIn();
         const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
         auto workdayRoutine = routineOver("workday");
@@ -121,13 +136,12 @@ protected:
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
-        host = platform::ui::ViewHost::create(
-            contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor,
-            clock);
-        server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+        return contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}});
     }
 
     std::unique_ptr<platform::PageServer> server = platform::PageServer::start(mainActor, logger);
+    std::shared_ptr<MenuBarWindow> panel = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    std::unique_ptr<ServedMenuBarWindow> servedPanel;
     std::unique_ptr<HeadlessChromium> browser = std::make_unique<HeadlessChromium>(mainActor.context());
 };
 
@@ -490,11 +504,12 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
 }
 
 TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
-    serveWorkdayRoutineEditor();
+    // In the panel, whose fixed size is what the screen's backdrop is first drawn for.
+    const std::string page = serveInPanel(workdayRoutineEditor());
     // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
     const std::array<std::pair<double, double>, 3> headerPoints{{{0.5, 0.85}, {0.15, 0.8}, {0.85, 0.8}}};
     run([&]() -> asio::awaitable<void> {
-        BrowserTab tab = co_await browser->open(server->pageURL("editor"));
+        BrowserTab tab = co_await browser->open(page);
         co_await tab.waitFor(pageShows("Custom sites") + " && " + pageShows("Workday Routine"));
         co_await expectAccessibleLightAndDark(tab, "routine editor");
 
@@ -502,7 +517,8 @@ TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheT
         co_await tab.waitFor(pageShows("Workday Routine apps") + " && " +
                              pageShows("Choose apps Workday Routine blocks locally on this Mac."));
         co_await expectAccessibleLightAndDark(tab, "app selection");
-        // Nothing of the screen's tinted band lies over its header's buttons.
+        // Nothing of the screen's tinted band lies over its header's buttons and title: neither where a
+        // pointer reaches nor, since a backdrop lets the pointer through, where the eye does.
         co_await tab.evaluate("scrollTo(0, 0)");
         co_await tab.waitUntilSettled();
         for (const auto& [x, y] : headerPoints) {
@@ -511,6 +527,20 @@ TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheT
                                       ").filter(text => ['Back', 'Done'].some(t => text.startsWith(t))).join('; ')");
             EXPECT_EQ(covered.get<std::string>(), "") << x << ", " << y;
         }
+        const auto backdropsOver = co_await tab.evaluate(R"js((() => {
+            const header = [...document.querySelectorAll('button, [role=heading]')].filter((element) =>
+                ['Back', 'Done', 'Workday Routine apps'].some((text) => element.innerText.trim().startsWith(text)));
+            const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            // Backdrops, in sight, of other elements than these, their parts or their ancestors.
+            const backdrops = [...document.querySelectorAll('.tw-layer > *')].filter((backdrop) =>
+                backdrop.checkVisibility({opacityProperty: true}));
+            return header.flatMap((element) => backdrops
+                .filter((backdrop) => !element.contains(backdrop) &&
+                        !backdrop.closest('.tw-layer').parentElement.contains(element) &&
+                        overlap(backdrop.getBoundingClientRect(), element.getBoundingClientRect()))
+                .map((backdrop) => element.innerText.trim() + ' under ' + backdrop.outerHTML.slice(0, 120))).join('; ');
+        })())js");
+        EXPECT_EQ(backdropsOver.get<std::string>(), "");
         co_await clickButton(tab, "Back");
         co_await tab.waitFor(pageShows("Custom sites") + " && !" + pageShows("Workday Routine apps"));
         co_await clickButton(tab, "Cancel");

@@ -239,7 +239,12 @@ HtmlElement PageWriter::render(const Node& node, const kind::Canvas& canvas) {
 HtmlElement PageWriter::render(const Node& node, const kind::GeometryReader&) {
     HtmlElement element;
     element.addClass("tw-z");
-    element.style = "place-items:start;";
+    // A reader takes the space it is given. Its content was built for the
+    // size the tree proposed, which may be more than that space: it may
+    // spill over, unclipped, but never grows the reader, or a backdrop drawn
+    // for the whole window would grow past the area it backs and be centred
+    // over its neighbours.
+    element.style = "place-items:start;contain:size;";
     element.body = children(node, ParentAxis::layered);
     return element;
 }
