@@ -52,19 +52,20 @@ std::string pageShows(std::string_view text) {
 // Clicks the button whose words or tooltip are `text`, as a pointer would,
 // once the page shows it: an earlier input's answer may still be on its way.
 asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
+    const std::string find =
+        "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === " + nlohmann::json(text).dump() +
+        " || b.closest('[title]')?.title === " + nlohmann::json(text).dump() +
+        " || b.querySelector('[title]')?.title === " + nlohmann::json(text).dump() + ")";
+    co_await tab.waitFor(find + " !== undefined");
+    // The screen that shows the button may still be growing the popover to its size,
+    // which moves the button between the press and the release.
     co_await tab.waitUntilSettled();
-    // The button found is kept in a variable of the page: a render may rewrite its attributes meanwhile.
-    co_await tab.waitFor(
-        "(() => { const wanted = " + nlohmann::json(text).dump() +
-        "; window.testTarget = [...document.querySelectorAll('button')].find(b => b.innerText.trim() "
-        "=== wanted || b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === "
-        "wanted); return window.testTarget !== undefined; })()");
     // A pointer reaches only what is on top at the button's centre.
     const auto point = co_await tab.evaluate(
-        "(() => { const button = window.testTarget; button.scrollIntoView({block: 'center'}); const box = "
-        "button.getBoundingClientRect(); const x = box.left + box.width / 2, y = box.top + box.height / 2; const top "
-        "= document.elementFromPoint(x, y); return {x, y, covering: button.contains(top) ? '' : (top ? "
-        "top.outerHTML.slice(0, 300) : 'nothing')}; })()");
+        "(() => { const button = " + find +
+        "; button.scrollIntoView({block: 'center'}); const box = button.getBoundingClientRect(); const x = box.left + "
+        "box.width / 2, y = box.top + box.height / 2; const top = document.elementFromPoint(x, y); return {x, y, "
+        "covering: button.contains(top) ? '' : (top ? top.outerHTML.slice(0, 300) : 'nothing')}; })()");
     if (!point.at("covering").get<std::string>().empty())
         throw std::runtime_error("button " + std::string(text) + " is covered by " +
                                  point.at("covering").get<std::string>());
