@@ -520,7 +520,8 @@ struct Gallery {
             .padding(32)
             .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
             .background(tidewellBackground())
-            .alertStyle(tidewellAlertStyle());
+            .alertStyle(tidewellAlertStyle())
+            .modifier(tidewellWindowAccent());
     }
 };
 
