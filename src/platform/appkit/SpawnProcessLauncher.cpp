@@ -40,9 +40,9 @@ void reapOnExit(asio::io_context& context, pid_t child) {
     const int exitDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     if (exitDescriptor != -1) {
         // Readable once the child has exited.
-        auto exit = std::make_shared<asio::posix::stream_descriptor>(context, exitDescriptor);
-        exit->async_wait(asio::posix::stream_descriptor::wait_read,
-                         [exit, child](const boost::system::error_code&) { reapIfExited(child); });
+        auto exited = std::make_shared<asio::posix::stream_descriptor>(context, exitDescriptor);
+        exited->async_wait(asio::posix::stream_descriptor::wait_read,
+                           [exited, child](const boost::system::error_code&) { reapIfExited(child); });
         return;
     }
     // No process descriptors (a kernel before 5.3, or a sandbox that refuses them).

@@ -36,6 +36,7 @@ struct ChildRun {
     std::size_t threadsWhileChildRuns = 0;
     pid_t child = 0;
     bool loopRanOutOfWork = false;
+    std::size_t threadsAfter = 0;
 };
 
 // Starts a child that waits for a line on a FIFO, lets it exit, then runs the
@@ -57,6 +58,7 @@ ChildRun launchAndFinishChild() {
     std::ofstream(fifo) << "exit\n";
     std::ifstream(pidFile) >> run.child;
     run.loopRanOutOfWork = testing::runUntilOutOfWork(mainActor.context());
+    run.threadsAfter = threadCount();
     return run;
 }
 
@@ -70,6 +72,7 @@ bool isReaped(pid_t pid) {
 void expectReapedOnTheLoopWithoutAThread(const ChildRun& run) {
     ASSERT_TRUE(run.launched);
     EXPECT_EQ(run.threadsWhileChildRuns, run.threadsBefore);
+    EXPECT_EQ(run.threadsAfter, run.threadsBefore);
     EXPECT_TRUE(run.loopRanOutOfWork) << "the main loop still waits for the child";
     ASSERT_GT(run.child, 0);
     EXPECT_TRUE(isReaped(run.child));
