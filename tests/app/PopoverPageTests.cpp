@@ -52,19 +52,20 @@ std::string pageShows(std::string_view text) {
 // Clicks the button whose words or tooltip are `text`, as a pointer would,
 // once the page shows it: an earlier input's answer may still be on its way.
 asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
+    const std::string find =
+        "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === " + nlohmann::json(text).dump() +
+        " || b.closest('[title]')?.title === " + nlohmann::json(text).dump() +
+        " || b.querySelector('[title]')?.title === " + nlohmann::json(text).dump() + ")";
+    co_await tab.waitFor(find + " !== undefined");
+    // The screen that shows the button may still be growing the popover to its size,
+    // which moves the button between the press and the release.
     co_await tab.waitUntilSettled();
-    // The button found is kept in a variable of the page: a render may rewrite its attributes meanwhile.
-    co_await tab.waitFor(
-        "(() => { const wanted = " + nlohmann::json(text).dump() +
-        "; window.testTarget = [...document.querySelectorAll('button')].find(b => b.innerText.trim() "
-        "=== wanted || b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === "
-        "wanted); return window.testTarget !== undefined; })()");
     // A pointer reaches only what is on top at the button's centre.
     const auto point = co_await tab.evaluate(
-        "(() => { const button = window.testTarget; button.scrollIntoView({block: 'center'}); const box = "
-        "button.getBoundingClientRect(); const x = box.left + box.width / 2, y = box.top + box.height / 2; const top "
-        "= document.elementFromPoint(x, y); return {x, y, covering: button.contains(top) ? '' : (top ? "
-        "top.outerHTML.slice(0, 300) : 'nothing')}; })()");
+        "(() => { const button = " + find +
+        "; button.scrollIntoView({block: 'center'}); const box = button.getBoundingClientRect(); const x = box.left + "
+        "box.width / 2, y = box.top + box.height / 2; const top = document.elementFromPoint(x, y); return {x, y, "
+        "covering: button.contains(top) ? '' : (top ? top.outerHTML.slice(0, 300) : 'nothing')}; })()");
     if (!point.at("covering").get<std::string>().empty())
         throw std::runtime_error("button " + std::string(text) + " is covered by " +
                                  point.at("covering").get<std::string>());
@@ -95,6 +96,27 @@ asio::awaitable<void> typeFast(BrowserTab& tab, std::string_view keys) {
         pause.expires_after(std::chrono::milliseconds(5));
         co_await pause.async_wait(asio::use_awaitable);
     }
+}
+
+// Presses Tab, as a keyboard user does, until the focus is on the control that
+// `focused` (a script over the focused element `f`) describes.
+asio::awaitable<void> tabTo(BrowserTab& tab, const std::string& focused) {
+    for (int presses = 0; presses < 40; ++presses) {
+        co_await tab.waitUntilSettled();
+        const auto reached = co_await tab.evaluate("(f => Boolean(f && f !== document.body && (" + focused +
+                                                   ")))(document.activeElement)");
+        if (reached.get<bool>()) co_return;
+        co_await tab.press("Tab");
+    }
+    throw std::runtime_error("the Tab key never reaches " + focused);
+}
+
+// The focused control is the one whose words, tooltip or label are `name`.
+std::string named(std::string_view name) {
+    const std::string text = nlohmann::json(name).dump();
+    return "[f.innerText?.trim(), f.getAttribute('aria-label'), f.closest('[title]')?.title, "
+           "f.querySelector('[title]')?.title].includes(" +
+           text + ")";
 }
 
 // The popover served on loopback and used in headless Chromium.
@@ -239,6 +261,16 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The account's applications are already chosen, so no setup stands between sign-in and the tabs.
+    void chooseAnApp() {
+        components.selections->add(MacBlockedApp{.bundleIdentifier = "steam",
+                                                 .displayName = "Steam",
+                                                 .appPath = "/usr/share/applications/steam.desktop",
+                                                 .bookmarkData = std::nullopt,
+                                                 .addedAt = clock.now()},
+                                   "blocklist_distractions");
+    }
+
     platform::MainActor mainActor;
     platform::SystemClock clock{mainActor};
     testing::TemporaryFolder folder;
@@ -282,13 +314,7 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         EXPECT_EQ(startAgain(callback + "not-a-token"), 0);
         co_await tab.waitFor(pageShows("Sign-in failed"));
 
-        // The account's applications are already chosen, so no setup stands between sign-in and the tabs.
-        components.selections->add(MacBlockedApp{.bundleIdentifier = "steam",
-                                                 .displayName = "Steam",
-                                                 .appPath = "/usr/share/applications/steam.desktop",
-                                                 .bookmarkData = std::nullopt,
-                                                 .addedAt = clock.now()},
-                                   "blocklist_distractions");
+        chooseAnApp();
         EXPECT_EQ(startAgain(callback + token), 0);
         co_await tab.waitFor(pageShows("Start focus") + " && !" + pageShows("Sign-in failed"));
 
@@ -302,6 +328,82 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         co_await tab.waitFor("(t => /^\\d+:\\d\\d$/.test(t) && t !== " + nlohmann::json(first).dump() +
                              ")(document.getElementById('tw-status-item').innerText.trim())");
         EXPECT_TRUE(window->isShown());
+    }());
+}
+
+// Sign in, start focus, stop it through its alert, change a routine and open
+// Settings with Tab, Enter, Space and Escape alone, checking where the focus is at each step.
+TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
+    delegate.applicationDidFinishLaunching(environment);
+    chooseAnApp();
+    const std::string token = minter->mint(clock.now());
+    const std::string inAlert = "f.closest('[role=alertdialog]') !== null";
+    const std::string selectedTab = "document.querySelector('[role=tab][aria-selected=true]')?.innerText.trim()";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        nlohmann::json focus = nlohmann::json::object();
+        focus["enabled"] = true;
+        co_await tab.call("Emulation.setFocusEmulationEnabled", std::move(focus));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+
+        co_await tabTo(tab, "f.closest('#tw-status-item') !== null");
+        // The ring around the focused control is drawn in the design's ring colour.
+        const auto ring = co_await tab.evaluate(
+            "(s => [s.outlineStyle, ...s.outlineColor.match(/[\\d.]+/g).slice(0, 3).map(Math.round)])"
+            "(getComputedStyle(document.activeElement))");
+        EXPECT_EQ(ring, nlohmann::json::array({"solid", 97, 28, 105}));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        co_await tabTo(tab, named("Sign in"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Signing in"));
+        delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
+
+        co_await tab.waitFor(pageShows("Start focus"));
+        co_await tabTo(tab, named("Start focus"));
+        co_await tab.press(" ");
+        co_await tab.waitFor(pageShows("Focus running"));
+
+        // The alert takes the focus; Escape answers it with its cancel choice and the focus goes back.
+        // A session is stopped rather than cancelled once it has run ten seconds.
+        co_await tab.waitFor(
+            "[...document.querySelectorAll('button')].some(b => b.innerText.trim() === 'Stop focusing')");
+        co_await tabTo(tab, named("Stop focusing"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor("(f => f && " + inAlert +
+                             " && f.innerText.trim() === 'Keep focusing')(document.activeElement)");
+        co_await tab.press("Escape");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null");
+        co_await tab.waitFor("(f => " + named("Stop focusing") + ")(document.activeElement)");
+        EXPECT_TRUE((co_await tab.evaluate(pageShows("Focus running"))).get<bool>());
+        co_await tab.press("Enter");
+        co_await tab.waitFor("(f => f && " + inAlert + ")(document.activeElement)");
+        co_await tabTo(tab, inAlert + " && " + named("Stop focusing"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null && !" + pageShows("Focus running"));
+
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Routines"));
+        co_await tab.press(" ");
+        co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Wind down"));
+        EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Routines"));
+        co_await tabTo(tab, named("Edit Wind down"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Custom sites"));
+        co_await tabTo(tab, "f.placeholder === 'example.com'");
+        co_await typeFast(tab, "walk.example");
+        co_await tab.press("Enter");
+        co_await tab.waitFor("document.querySelector('[title=\"Remove walk.example\"]') !== null");
+        EXPECT_EQ((co_await tab.evaluate("document.activeElement.placeholder + '|' + document.activeElement.value")),
+                  "example.com|");
+        co_await tabTo(tab, named("Save"));
+        co_await tab.press("Enter");
+        // A saved routine's editor leads back to the list.
+        co_await tab.waitFor(pageShows("Available blocking routines.") + " && !" + pageShows("Custom sites"));
+
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Settings"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Profile and account settings are managed on the website."));
+        EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Settings"));
     }());
 }
 
@@ -321,18 +423,22 @@ TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocu
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
         co_await tab.click("#tw-status-item");
         co_await tab.waitFor(pageShows("Finish setup on the web"));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: setup on the web");
         // The account's focus session is made before its setup, as it is for every newcomer.
         co_await platform::untilTrue([&] { return components.focus->session().has_value(); });
         deployment->completeWebOnboarding(localdeployment::newDemoUser.subject);
 
         co_await tab.waitFor(pageShows("Choose apps for this Mac"));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: apps for this machine");
         co_await clickButton(tab, "Select apps");
         co_await tab.waitFor(pageShows("Steam"));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: app selection");
         co_await clickButton(tab, "Add Steam");
         co_await tab.waitFor("document.querySelector('[title=\"Remove Steam\"]') !== null");
         co_await clickButton(tab, "Done");
         co_await clickButton(tab, "Set up this Mac");
         co_await tab.waitFor(pageShows("You're all ready to go."));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: ready");
         co_await clickButton(tab, "Go to Focus");
         co_await clickButton(tab, "Start focus");
         co_await tab.waitFor(pageShows("Focus running"));

@@ -92,6 +92,7 @@ View TidewellSettingsView::body(BuildContext& context) const {
     return Form({general, focus, updates, localAppBlocking, support})
         .modifier(tidewellSecondaryButton())
         .tint(tidewellPrimary())
+        .modifier(tidewellWindowAccent())
         .frame(Frame::fixed(formWidth, std::nullopt))
         .padding(scenePadding)
         .onAppear([launchAtLogin] { launchAtLogin->refresh(); })

@@ -151,6 +151,7 @@ struct MenuBarPage {
         // The menu opens over the popover, as a menu does over any window.
         return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight), alert},
                       Alignment::topLeading())
+            .modifier(tidewellWindowAccent())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)
                        .withMinHeight(stripHeight + margin + popoverHeight))

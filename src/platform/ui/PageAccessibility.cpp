@@ -1,6 +1,8 @@
 #include "platform/ui/PageWriter.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace tidewell::platform::ui {
 
@@ -14,6 +16,27 @@ bool hasTrait(const Node& node, AccessibilityTrait wanted) {
 
 bool holdsControl(const Node& node) {
     return node.find([](const Node& candidate) { return candidate.isInteractive(); }) != nullptr;
+}
+
+// The words a control shows, in order.
+std::string shownWords(const Node& node) {
+    std::string words;
+    for (const Node* shown : node.findAll(
+             [](const Node& candidate) { return candidate.is<kind::Text>() || candidate.is<kind::Label>(); })) {
+        const std::string text =
+            shown->is<kind::Text>() ? shown->as<kind::Text>()->text : shown->as<kind::Label>()->title;
+        if (!text.empty()) words += (words.empty() ? "" : " ") + text;
+    }
+    return words;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    const auto lower = [](std::string_view from) {
+        std::string to(from);
+        std::ranges::transform(to, to.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return to;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
 }
 
 std::string wholeNumber(double value) {
@@ -39,14 +62,22 @@ bool PageWriter::carriesOwnAccessibility(const Node& node) {
 
 void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
     const auto role = [&](std::string_view name) { element.attribute("role", name); };
-    if (const auto* label = node.modifier<AccessibilityLabel>()) element.attribute("aria-label", label->text);
+    const bool isButton = node.is<kind::Button>();
+    std::string description;
+    if (const auto* label = node.modifier<AccessibilityLabel>()) {
+        // Speech input names a button by the words it shows: a label that leaves them out describes it instead.
+        const std::string shown = isButton ? shownWords(node) : std::string();
+        if (shown.empty() || containsIgnoringCase(label->text, shown))
+            element.attribute("aria-label", label->text);
+        else
+            description = label->text;
+    }
     if (const auto* hidden = node.modifier<AccessibilityHidden>(); hidden && hidden->hidden) {
         element.attribute("aria-hidden", "true");
         // What is not read is not reached with the keyboard either.
         if (holdsControl(node)) element.attribute("inert", "");
     }
 
-    std::string description;
     const auto* value = node.modifier<AccessibilityValue>();
     if (value && value->percent) {
         role("progressbar");
@@ -55,13 +86,12 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
         element.attribute("aria-valuenow", wholeNumber(*value->percent));
         if (!value->text.empty()) element.attribute("aria-valuetext", value->text);
     } else if (value) {
-        description = value->text;
+        description += (description.empty() ? "" : ". ") + value->text;
     }
     if (const auto* hint = node.modifier<AccessibilityHint>())
         description += (description.empty() ? "" : ". ") + hint->text;
     if (!description.empty()) element.attribute("aria-description", description);
 
-    const bool isButton = node.is<kind::Button>();
     const bool isSelected = hasTrait(node, AccessibilityTrait::isSelected);
     if (isButton && tabLists_ > 0) {
         role("tab");

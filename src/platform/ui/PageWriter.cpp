@@ -90,9 +90,11 @@ std::string PageWriter::children(const Node& node, ParentAxis parent) {
 
 void PageWriter::identify(HtmlElement& element, const Node& node) {
     element.attribute("data-node", node.path);
-    // The tint colours the control's focus ring, and its marks where it has any.
+    // The tint colours the control's marks where it has any; the accent, where set, its focus ring.
     if (node.environment.tint)
         element.style += "--tw-tint:" + cssColor(*node.environment.tint, node.environment.colorScheme) + ";";
+    if (node.environment.accentColor)
+        element.style += "--tw-accent:" + cssColor(*node.environment.accentColor, node.environment.colorScheme) + ";";
     if (!node.environment.isEnabled) element.attribute("aria-disabled", "true");
 }
 

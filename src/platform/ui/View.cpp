@@ -100,6 +100,10 @@ View View::foregroundColor(Color color) const {
 View View::tint(Color color) const {
     return modified(Tint{std::move(color)});
 }
+View View::accentColor(Color color) const {
+    return environment("accentColor",
+                       [color = std::move(color)](EnvironmentValues& values) { values.accentColor = color; });
+}
 View View::tracking(double value) const {
     return modified(Tracking{value});
 }

@@ -97,6 +97,7 @@ public:
     View font(Font font) const;
     View foregroundColor(Color color) const;
     View tint(Color color) const;
+    View accentColor(Color color) const;
     View tracking(double value) const;
     View lineLimit(std::optional<int> lines) const;
     View minimumScaleFactor(double value) const;

@@ -27,7 +27,15 @@ const std::string& axeSource() {
 
 // Foreground and background pairs, as axe reports them, that the design's
 // tokens make and keep in light and dark (see the README).
-constexpr std::string_view tokenContrasts = "[]";
+// The warning text colour, the success colour and the destructive colour on
+// white and on the translucent tint of their own colour that pills put behind
+// them; the dark primary on the dark background.
+constexpr std::string_view tokenContrasts = R"([
+  ["#c37d0c", "#ffffff"], ["#c37d0c", "#f7eddd"], ["#c37d0c", "#322a1f"],
+  ["#31b57d", "#ffffff"], ["#31b57d", "#e6f6ef"],
+  ["#e0215b", "#fbe4eb"], ["#e0215b", "#321d29"],
+  ["#a559a5", "#1a1d22"]
+])";
 
 // Runs axe once its script is in the page; each finding becomes a line.
 const std::string audit = R"js((async () => {
