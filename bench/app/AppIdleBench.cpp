@@ -3,7 +3,8 @@
 // connections to the deployment, its page closed, and its page open in a
 // browser with the popover shown on the focus or the settings tab, or with the
 // component board presented over it; and with its page closed while a focus
-// session blocks the sites and the one application chosen for its blocklist.
+// session blocks the sites and the one application chosen for its blocklist;
+// and, as their floor, a process that only sleeps on a one-second timer.
 // Each run lists its threads' own figures on the standard error. Run it with a
 // Secret Service of its own, three times each, through bench/app/measure-idle.sh.
 //
@@ -14,12 +15,15 @@
 #include "app/SignedInApp.h"
 
 #include "platform/appkit/MainActorSteps.h"
+#include "platform/async/RepeatingTimer.h"
+#include "platform/async/SystemClock.h"
 #include "support/ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +113,21 @@ void reportThreads(benchmark::State& state, const std::string& caseName, const s
     state.counters["wakeups_per_minute"] = perMinute(static_cast<double>(wakeUps));
 }
 
+// Lets the program settle, then measures its next minute.
+void measureMinute(benchmark::State& state, const std::string& caseName, const std::string& pid,
+                   platform::MainActor& mainActor) {
+    platform::runSteps(mainActor, pause(settle));
+    const auto before = testing::processThreads(pid);
+    {
+        const AttachedTool tool(pid);
+        platform::runSteps(mainActor, pause(idleWindow));
+    }
+    reportThreads(state, caseName, pid, before, testing::processThreads(pid));
+    state.counters["resident"] = benchmark::Counter(testing::processResidentBytes(pid), benchmark::Counter::kDefaults,
+                                                    benchmark::Counter::kIs1024);
+    state.counters["threads"] = testing::processThreadCount(pid);
+}
+
 void measureIdle(benchmark::State& state, IdleCase idle) {
     SignedInApp app;
     platform::MainActor mainActor;
@@ -120,16 +139,7 @@ void measureIdle(benchmark::State& state, IdleCase idle) {
         }());
     }
     if (idle.blocking) app.setFocusSession(blockingSession);
-    platform::runSteps(mainActor, pause(settle));
-    const auto before = testing::processThreads(app.process());
-    {
-        const AttachedTool tool(app.process());
-        platform::runSteps(mainActor, pause(idleWindow));
-    }
-    reportThreads(state, idle.name, app.process(), before, testing::processThreads(app.process()));
-    state.counters["resident"] = benchmark::Counter(testing::processResidentBytes(app.process()),
-                                                    benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-    state.counters["threads"] = testing::processThreadCount(app.process());
+    measureMinute(state, idle.name, app.process(), mainActor);
 }
 
 void IdleSignedIn(benchmark::State& state, IdleCase idle) {
@@ -141,6 +151,26 @@ void IdleSignedIn(benchmark::State& state, IdleCase idle) {
         }
     }
 }
+// The floor of every figure above, in the same run: a process of its own
+// whose main actor only sleeps on a one-second timer.
+void IdleFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            platform::MainActor mainActor;
+            platform::SystemClock clock(mainActor);
+            const auto owner = std::make_shared<int>(0);
+            const auto timer = platform::RepeatingTimer::startAligned<int>(clock, 1s, owner, [](int&, auto) {});
+            mainActor.run();
+            _exit(0);
+        }
+        platform::MainActor mainActor;
+        measureMinute(state, "one_second_timer", std::to_string(child), mainActor);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+BENCHMARK(IdleFloor)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(IdleSignedIn, page_closed, IdleCase{"page_closed", std::nullopt, false})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
