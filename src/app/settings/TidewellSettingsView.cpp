@@ -2,6 +2,7 @@
 
 #include "app/settings/LaunchAtLoginSettingsControl.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/CommandCenterFacts.h"
 #include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
@@ -39,7 +40,7 @@ View labeledRow(std::string label, View value) {
 }  // namespace
 
 View TidewellSettingsView::body(BuildContext& context) const {
-    observeObject(context, "commandCenter", commandCenter);
+    observeCommandCenterFacts(context, commandCenter);
     observeObject(context, "launchAtLoginController", launchAtLoginController);
     const auto center = commandCenter;
     const auto launchAtLogin = launchAtLoginController;
