@@ -39,8 +39,10 @@ public:
     // One self-contained page, with the registered font files it uses embedded.
     static std::string render(const Node& root, const Options& options);
 
-    // Image files are embedded, or loaded from where `imageURL` says.
-    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage);
+    // Image files are embedded, or loaded from where `imageURL` says. The body
+    // is written into one string with room for `expectedSize` bytes, such as
+    // the size of the body written before.
+    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage, std::size_t expectedSize = 0);
     // The same for every tree and either appearance.
     static std::string_view styleSheet();
     // Run once a body is in place; the same for every body.
