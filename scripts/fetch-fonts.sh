@@ -19,18 +19,9 @@ install -m 0644 /usr/share/doc/fonts-lato/copyright "$destination/Lato-LICENSE.t
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# fetch PACKAGE VERSION INTEGRITY: the package's tarball, unpacked into $work/NAME.
+# fetch PACKAGE VERSION INTEGRITY: the checked package, unpacked into $work/NAME.
 fetch() {
-  local package=$1 version=$2 integrity=$3 name=${1##*/}
-  local tarball
-  tarball=$(cd "$work" && npm pack --silent "$package@$version")
-  local actual="sha512-$(openssl dgst -sha512 -binary "$work/$tarball" | base64 -w0)"
-  if [[ "$actual" != "$integrity" ]]; then
-    echo "fetch-fonts: $package@$version does not match its recorded integrity" >&2
-    exit 1
-  fi
-  mkdir -p "$work/$name"
-  tar -xzf "$work/$tarball" -C "$work/$name"
+  "$(dirname "$0")/fetch-npm-package.sh" "$1" "$2" "$3" "$work/${1##*/}"
 }
 
 fetch @expo-google-fonts/merriweather 0.4.2 \
@@ -38,12 +29,12 @@ fetch @expo-google-fonts/merriweather 0.4.2 \
 fetch @expo-google-fonts/roboto-mono 0.4.2 \
   'sha512-TkWqMKicHKbWclt3dZuzHgBXE4OZgenz+Bp8XT26/wKcWvUXnzGvS7C140QYCsq+CKZsa+0JTZppq2Wfyx0SCQ=='
 
-merriweather=$work/merriweather/package
+merriweather=$work/merriweather
 install -m 0644 "$merriweather/400Regular/Merriweather_400Regular.ttf" "$destination/Merriweather-Regular.ttf"
 install -m 0644 "$merriweather/700Bold/Merriweather_700Bold.ttf" "$destination/Merriweather-Bold.ttf"
 install -m 0644 "$merriweather/LICENSE_FONT" "$destination/Merriweather-LICENSE.txt"
 
-mono=$work/roboto-mono/package
+mono=$work/roboto-mono
 install -m 0644 "$mono/400Regular/RobotoMono_400Regular.ttf" "$destination/RobotoMono-Regular.ttf"
 install -m 0644 "$mono/600SemiBold/RobotoMono_600SemiBold.ttf" "$destination/RobotoMono-SemiBold.ttf"
 install -m 0644 "$mono/700Bold/RobotoMono_700Bold.ttf" "$destination/RobotoMono-Bold.ttf"

@@ -520,7 +520,8 @@ struct Gallery {
             .padding(32)
             .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
             .background(tidewellBackground())
-            .alertStyle(tidewellAlertStyle());
+            .alertStyle(tidewellAlertStyle())
+            .modifier(tidewellWindowAccent());
     }
 };
 
@@ -587,7 +588,8 @@ int serve(bool openInBrowser) {
     }
     const std::string address = "file://" + bootstrap->string();
     std::cout << "Serving the gallery; open " << address << "\n" << std::flush;
-    platform::LinuxWorkspace workspace(platform::URLOpener(std::make_shared<platform::SpawnProcessLauncher>(), logger));
+    platform::LinuxWorkspace workspace(
+        platform::URLOpener(std::make_shared<platform::SpawnProcessLauncher>(mainActor), logger));
     if (openInBrowser && !workspace.open(*platform::URL::fromString(address)))
         std::cerr << "tidewell_design_gallery: could not start xdg-open\n";
 

@@ -95,16 +95,17 @@ int run(int argc, char** argv) {
     const auto instance = std::move(std::get<std::unique_ptr<platform::SingleInstance>>(*claim));
 
     const auto pasteboard = std::make_shared<platform::PagePasteboard>(logger);
+    const auto openURL = [&mainActor](const platform::URL& url) { openURLWithWorkspace(mainActor, url); };
     const auto popoverServices = std::make_shared<const app::PopoverServices>(app::PopoverServices{
         .appSelection = std::make_shared<const AppSelectionServices>(AppSelectionServices{
             mainActor, clock, environment, std::make_shared<platform::UnavailableOpenPanel>(mainActor),
             std::string(app::URLSchemeHandlerEntry::desktopEntryId)}),
         .info = platform::InfoDictionary::main(),
-        .openURL = openURLWithWorkspace,
+        .openURL = openURL,
         .errorDetails = std::make_shared<const ErrorDetailsServices>(
             ErrorDetailsServices{.pasteboard = pasteboard,
                                  .signInURL = resolveSignInURL(environment),
-                                 .openURL = openURLWithWorkspace,
+                                 .openURL = openURL,
                                  .logger = logger}),
     });
     app::SystemAppComponents components(
@@ -116,7 +117,7 @@ int run(int argc, char** argv) {
             return platform::ui::View(app::ContentView{
                 .inputs = inputs, .initialState = {.isAdminPanelExpanded = isLocalBuild}, .services = popoverServices});
         });
-    const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(), logger);
+    const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(mainActor), logger);
     app::ServedMenuBarWindow window(
         components.menuBarWindow(), mainActor, clock, *runtimeFolder,
         [&opener](const platform::URL& url) { return opener.open(url); }, logger);

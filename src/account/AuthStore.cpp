@@ -52,14 +52,15 @@ std::shared_ptr<AuthStore> AuthStore::create(platform::URL signInURL, std::uniqu
     return store;
 }
 
-const std::shared_ptr<AuthStore>& AuthStore::shared(platform::Clock& mainClock) {
+const std::shared_ptr<AuthStore>& AuthStore::shared(platform::MainActor& mainActor, platform::Clock& mainClock) {
     static const auto store = create(
         resolveSignInURL(),
         std::make_unique<KeychainAuthTokenStore>(std::make_shared<platform::SecretServiceKeychain>(),
                                                  std::string{KeychainAuthTokenStore::appService},
                                                  std::string{KeychainAuthTokenStore::appAccount}),
-        mainClock.now(), resolveExpectedIssuerURL(), sharedSignInPendingResetDelayNanoseconds, openURLWithWorkspace,
-        mainClock, platform::Logger{std::string{platform::tidewellLogSubsystem}, "AuthStore"});
+        mainClock.now(), resolveExpectedIssuerURL(), sharedSignInPendingResetDelayNanoseconds,
+        [&mainActor](const platform::URL& url) { openURLWithWorkspace(mainActor, url); }, mainClock,
+        platform::Logger{std::string{platform::tidewellLogSubsystem}, "AuthStore"});
     return store;
 }
 

@@ -3,6 +3,7 @@
 #include "account/AuthToken.h"
 #include "account/AuthTokenStoring.h"
 #include "platform/async/Clock.h"
+#include "platform/async/MainActor.h"
 #include "platform/foundation/Instant.h"
 #include "platform/foundation/URL.h"
 #include "platform/logging/Logger.h"
@@ -73,8 +74,8 @@ public:
 
     // The process's store, made by the first call: the configured sign-in page
     // and issuer, the user's keychain, the desktop's browser, and `mainClock`,
-    // the main actor's clock (later calls ignore it).
-    static const std::shared_ptr<AuthStore>& shared(platform::Clock& mainClock);
+    // the clock of `mainActor` (later calls ignore both).
+    static const std::shared_ptr<AuthStore>& shared(platform::MainActor& mainActor, platform::Clock& mainClock);
 
     // A valid stored token, else signed out. A token that is no longer valid
     // is deleted; a keychain that cannot be read is left as it is.

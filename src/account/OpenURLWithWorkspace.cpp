@@ -5,9 +5,9 @@
 
 namespace tidewell {
 
-void openURLWithWorkspace(const platform::URL& url) {
-    static const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(),
-                                            platform::Logger{std::string{platform::tidewellLogSubsystem}, "Workspace"});
+void openURLWithWorkspace(platform::MainActor& mainActor, const platform::URL& url) {
+    const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(mainActor),
+                                     platform::Logger{std::string{platform::tidewellLogSubsystem}, "Workspace"});
     opener.open(url);
 }
 

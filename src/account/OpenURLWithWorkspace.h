@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/async/MainActor.h"
 #include "platform/foundation/URL.h"
 
 namespace tidewell {
 
 // Opens the URL with the desktop's handler for its scheme (the default browser
-// for web pages), without waiting; a refusal or failure is only logged.
-void openURLWithWorkspace(const platform::URL& url);
+// for web pages), without waiting; a refusal or failure is only logged. The
+// handler's process is reaped on `mainActor`.
+void openURLWithWorkspace(platform::MainActor& mainActor, const platform::URL& url);
 
 }  // namespace tidewell

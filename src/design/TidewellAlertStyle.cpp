@@ -30,7 +30,9 @@ public:
         std::vector<View> buttons{Spacer()};
         for (const AlertButton& choice : configuration.buttons)
             buttons.push_back(Button(choice.title, choice.action).modifier(look(choice.role)));
-        std::vector<View> rows{Text(configuration.title).modifier(tidewellText(TidewellTextStyle::cardTitle))};
+        std::vector<View> rows{Text(configuration.title)
+                                   .modifier(tidewellText(TidewellTextStyle::cardTitle))
+                                   .accessibilityAddTraits({AccessibilityTrait::isHeader})};
         if (!configuration.message.empty())
             rows.push_back(Text(configuration.message)
                                .modifier(tidewellText(TidewellTextStyle::body))

@@ -22,7 +22,7 @@ View TidewellCircularProgress::body() const {
                        .animation(Animation::easeOut(0.3), std::to_string(fraction))})
         .frame(Frame::fixed(size, size))
         .accessibilityLabel(std::string(colors.accessibilityName) + " progress")
-        .accessibilityValue(std::to_string(tidewellWholePercent(value)) + " percent");
+        .accessibilityProgress(tidewellWholePercent(value), std::to_string(tidewellWholePercent(value)) + " percent");
 }
 
 }  // namespace tidewell

@@ -111,6 +111,9 @@ ViewModifier tidewellDestructiveButton() {
         return content.buttonStyle(style);
     };
 }
+ViewModifier tidewellWindowAccent() {
+    return [](View content) { return content.accentColor(tidewellColor(TidewellColorRole::ring)); };
+}
 ViewModifier tidewellIconButton(Color foreground) {
     return TidewellIconButtonModifier{std::move(foreground)};
 }

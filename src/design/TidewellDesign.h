@@ -26,5 +26,8 @@ platform::ui::ViewModifier tidewellSecondaryButton();
 platform::ui::ViewModifier tidewellDestructiveButton();
 // A plain 32-point circular button whose whole disc takes clicks.
 platform::ui::ViewModifier tidewellIconButton(platform::ui::Color foreground);
+// A window's accent: every focus ring inside is drawn in the theme's ring colour,
+// which stands out on the background and on the cards in both appearances.
+platform::ui::ViewModifier tidewellWindowAccent();
 
 }  // namespace tidewell

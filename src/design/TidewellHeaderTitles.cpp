@@ -10,8 +10,10 @@ namespace tidewell {
 using namespace platform::ui;
 
 View tidewellHeaderTitles(const std::string& title, const std::optional<std::string>& subtitle, double spacing) {
-    std::vector<View> lines{
-        Text(title).modifier(tidewellText(TidewellTextStyle::sectionTitle)).foregroundColor(tidewellForeground())};
+    std::vector<View> lines{Text(title)
+                                .modifier(tidewellText(TidewellTextStyle::sectionTitle))
+                                .foregroundColor(tidewellForeground())
+                                .accessibilityAddTraits({AccessibilityTrait::isHeader})};
     if (subtitle)
         lines.push_back(Text(*subtitle)
                             .modifier(tidewellText(TidewellTextStyle::caption))

@@ -27,6 +27,7 @@ View tidewellTabItem(View label, bool isSelected, std::function<void()> select) 
 
 View tidewellTabBarBody(std::vector<View> items) {
     return HStack(std::move(items), VerticalAlignment::center, 4)
+        .accessibilityAddTraits({AccessibilityTrait::isTabBar})
         .padding(6)
         .background(Capsule()
                         .fill(tidewellPrimary())

@@ -42,7 +42,8 @@ View TidewellTimerDial::body() const {
                        .multilineTextAlignment(TextAlignment::center)})
         .frame(Frame::fixed(size, size))
         .accessibilityElement(AccessibilityChildBehavior::combine)
-        .accessibilityLabel(detail + ", " + time + ", " + std::to_string(tidewellWholePercent(value)) + " percent");
+        .accessibilityLabel(detail + ", " + time + ", " + std::to_string(tidewellWholePercent(value)) + " percent")
+        .accessibilityProgress(tidewellWholePercent(value));
 }
 
 }  // namespace tidewell

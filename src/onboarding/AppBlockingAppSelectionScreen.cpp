@@ -55,7 +55,8 @@ View count(std::string number, std::string label) {
 
 View headerBar(const std::string& title, const std::function<void()>& onBack) {
     return ZStack({
-                      tidewellStyledText(title, TidewellTextStyle::sectionTitle, tidewellForeground()),
+                      tidewellStyledText(title, TidewellTextStyle::sectionTitle, tidewellForeground())
+                          .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                       HStack({Button(Label("Back", "chevron.left"), onBack).modifier(tidewellSecondaryButton()),
                               Spacer(), Button("Done", onBack).modifier(tidewellPrimaryButton())},
                              VerticalAlignment::center, 12),

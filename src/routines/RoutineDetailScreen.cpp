@@ -306,10 +306,13 @@ View RoutineEditor::enabledCard(const EditorState& state, bool shownOn, bool isR
                                        state.routineActivated.set(isOn);
                                        state.feedback.set(RoutineEditorFeedback::idle());
                                    }};
-    return TidewellCard{
-        HStack({VStack(std::move(texts), HorizontalAlignment::leading, 6), Spacer(12),
-                Toggle(View(), activation).tint(tidewellPrimary()).disabled(isRunningNow || *state.isSaving)},
-               VerticalAlignment::center, 14)};
+    return TidewellCard{HStack({VStack(std::move(texts), HorizontalAlignment::leading, 6), Spacer(12),
+                                // The switch shows no words of its own; it is read by the routine's name.
+                                Toggle(View(), activation)
+                                    .tint(tidewellPrimary())
+                                    .disabled(isRunningNow || *state.isSaving)
+                                    .accessibilityLabel(routine().title)},
+                               VerticalAlignment::center, 14)};
 }
 
 View RoutineEditor::appsCard(const EditorState& state) const {

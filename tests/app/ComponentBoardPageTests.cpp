@@ -3,6 +3,7 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
+#include "support/browser/AccessibilityAudit.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ TEST_F(ComponentBoardPageTest, TheBoardIsASheetOfItsOwnSizeWhoseSwatchesFollowTh
             const json shown = co_await tab.evaluate(shows(source(role, true)));
             EXPECT_TRUE(shown.get<bool>()) << rawValue(role);
         }
+        co_await testing::expectAccessibleLightAndDark(tab, "component board");
 
         const std::string done = testing::findButton(host->tree(), "Done")->path;
         co_await tab.click("[data-node=\"" + done + "\"]");

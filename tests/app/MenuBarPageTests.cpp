@@ -1,10 +1,12 @@
 #include "app/shell/TidewellCommandCenter.h"
+#include "app/support/PageQueries.h"
 #include "app/support/ServedMenuBarFixture.h"
 #include "design/TidewellAlertStyle.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/State.h"
+#include "support/browser/AccessibilityAudit.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using testing::BrowserTab;
 using testing::countdownSession;
+using testing::coveredAt;
 using testing::HeadlessChromium;
 using testing::startOfTest;
 
@@ -179,17 +182,6 @@ TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
     EXPECT_EQ(served.server().connectionCount(ServedMenuBarWindow::pageName), 0u);
 }
 
-// Whether what a pointer reaches at the fraction (x, y) of each element the
-// selector names is that element: for each, "" or what covers it.
-std::string coveredAt(std::string_view selector, double x, double y) {
-    return fmt::format(
-        "[...document.querySelectorAll({})].map((element) => {{ const box = element.getBoundingClientRect(); "
-        "const top = document.elementFromPoint(box.left + box.width * {}, box.top + box.height * {}); "
-        "return element.contains(top) ? '' : element.innerText + ' under ' + (top?.outerHTML.slice(0, 120) ?? "
-        "'nothing'); }})",
-        nlohmann::json(selector).dump(), x, y);
-}
-
 // A popover that asks before it stops, as the focus controls do.
 struct AskingContent {
     platform::ui::View body(platform::ui::BuildContext& context) const {
@@ -231,6 +223,11 @@ TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt)
         co_await tab.click("#tw-popover button");
         co_await tab.waitFor("document.querySelector('[role=alertdialog]') !== null");
         co_await tab.waitUntilSettled();
+        // The alert holds the focus, on its first choice, and nothing under it is within the keyboard's reach.
+        co_await tab.waitFor(
+            "document.activeElement?.innerText.trim() === 'Keep focusing' && "
+            "document.activeElement.closest('[role=alertdialog]') !== null");
+        co_await testing::expectAccessibleLightAndDark(tab, "stop alert");
         // The alert, its buttons and the dimming behind it lie within the popover, as a sheet over it would.
         const nlohmann::json outside = co_await tab.evaluate(
             "(() => { const panel = document.getElementById('tw-popover').getBoundingClientRect(); "
@@ -249,6 +246,12 @@ TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt)
             "'rgba(0, 0, 0, 0)')?.match(/\\d+/g).map(Number) ?? [0, 0, 0]; return r > 150 && g < 110 && bl < 110; })");
         EXPECT_EQ(reds, nlohmann::json::array({false, true}));
 
+        // Escape answers it with its cancel choice and gives the focus back to what opened it.
+        co_await tab.press("Escape");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null");
+        co_await tab.waitFor("document.activeElement?.innerText.trim() === 'Stop focusing'");
+        co_await tab.press(" ");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') !== null");
         co_await tab.click("[role=alertdialog] button");
         co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null");
     }());

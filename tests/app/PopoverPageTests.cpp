@@ -6,6 +6,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MenuBarWindow.h"
 #include "app/shell/ServedMenuBarWindow.h"
+#include "app/support/PageQueries.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -14,6 +15,7 @@
 #include "platform/appkit/SingleInstance.h"
 #include "platform/async/SystemClock.h"
 #include "platform/foundation/RuntimeFolder.h"
+#include "support/browser/AccessibilityAudit.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -40,6 +43,7 @@ namespace {
 
 namespace asio = boost::asio;
 using testing::BrowserTab;
+using testing::expectAccessibleLightAndDark;
 using testing::HeadlessChromium;
 
 std::string pageShows(std::string_view text) {
@@ -48,24 +52,32 @@ std::string pageShows(std::string_view text) {
 // Clicks the button whose words or tooltip are `text`, as a pointer would,
 // once the page shows it: an earlier input's answer may still be on its way.
 asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
+    const std::string find =
+        "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === " + nlohmann::json(text).dump() +
+        " || b.closest('[title]')?.title === " + nlohmann::json(text).dump() +
+        " || b.querySelector('[title]')?.title === " + nlohmann::json(text).dump() + ")";
+    co_await tab.waitFor(find + " !== undefined");
+    // The screen that shows the button may still be growing the popover to its size,
+    // which moves the button between the press and the release.
     co_await tab.waitUntilSettled();
-    co_await tab.waitFor(
-        "(() => { document.querySelector('[data-test-target]')?.removeAttribute('data-test-target'); "
-        "const wanted = " +
-        nlohmann::json(text).dump() +
-        "; const button = [...document.querySelectorAll('button')].find(b => b.innerText.trim() === wanted || "
-        "b.closest('[title]')?.title === wanted || b.querySelector('[title]')?.title === wanted); if (!button) "
-        "return false; "
-        "button.setAttribute('data-test-target', ''); return true; })()");
     // A pointer reaches only what is on top at the button's centre.
-    const auto covering = co_await tab.evaluate(
-        "(() => { const button = document.querySelector('[data-test-target]'); button.scrollIntoView({block: "
-        "'center'}); const box = button.getBoundingClientRect(); const top = document.elementFromPoint(box.left + "
-        "box.width / 2, box.top + box.height / 2); return button.contains(top) ? '' : (top ? "
-        "top.outerHTML.slice(0, 300) : 'nothing'); })()");
-    if (!covering.get<std::string>().empty())
-        throw std::runtime_error("button " + std::string(text) + " is covered by " + covering.get<std::string>());
-    co_await tab.click("[data-test-target]");
+    const auto point = co_await tab.evaluate(
+        "(() => { const button = " + find +
+        "; button.scrollIntoView({block: 'center'}); const box = button.getBoundingClientRect(); const x = box.left + "
+        "box.width / 2, y = box.top + box.height / 2; const top = document.elementFromPoint(x, y); return {x, y, "
+        "covering: button.contains(top) ? '' : (top ? top.outerHTML.slice(0, 300) : 'nothing')}; })()");
+    if (!point.at("covering").get<std::string>().empty())
+        throw std::runtime_error("button " + std::string(text) + " is covered by " +
+                                 point.at("covering").get<std::string>());
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        nlohmann::json event = nlohmann::json::object();
+        event["type"] = type;
+        event["x"] = point.at("x");
+        event["y"] = point.at("y");
+        event["button"] = "left";
+        event["clickCount"] = 1;
+        co_await tab.call("Input.dispatchMouseEvent", std::move(event));
+    }
 }
 
 // Types as a fast typist does: one key every 5 ms, without waiting for the page to answer.
@@ -86,6 +98,27 @@ asio::awaitable<void> typeFast(BrowserTab& tab, std::string_view keys) {
     }
 }
 
+// Presses Tab, as a keyboard user does, until the focus is on the control that
+// `focused` (a script over the focused element `f`) describes.
+asio::awaitable<void> tabTo(BrowserTab& tab, const std::string& focused) {
+    for (int presses = 0; presses < 40; ++presses) {
+        co_await tab.waitUntilSettled();
+        const auto reached = co_await tab.evaluate("(f => Boolean(f && f !== document.body && (" + focused +
+                                                   ")))(document.activeElement)");
+        if (reached.get<bool>()) co_return;
+        co_await tab.press("Tab");
+    }
+    throw std::runtime_error("the Tab key never reaches " + focused);
+}
+
+// The focused control is the one whose words, tooltip or label are `name`.
+std::string named(std::string_view name) {
+    const std::string text = nlohmann::json(name).dump();
+    return "[f.innerText?.trim(), f.getAttribute('aria-label'), f.closest('[title]')?.title, "
+           "f.querySelector('[title]')?.title].includes(" +
+           text + ")";
+}
+
 // The popover served on loopback and used in headless Chromium.
 class PopoverPageTest : public testing::PopoverFixture {
 protected:
@@ -103,6 +136,21 @@ protected:
     // Signed in, with a routine over the "Workday" blocklist and one app chosen for it; its editor is the
     // page "editor".
     void serveWorkdayRoutineEditor() {
+        host = platform::ui::ViewHost::create(workdayRoutineEditor(), mainActor, clock);
+        server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    }
+
+    // The menu-bar window's page with `content` in its open panel, framed as the application shows it.
+    std::string serveInPanel(platform::ui::View content) {
+        panel->setContent(std::move(content));
+        panel->setAppearance({.image = std::nullopt, .title = std::nullopt, .toolTip = "Tidewell"});
+        panel->show();
+        servedPanel = std::make_unique<ServedMenuBarWindow>(
+            panel, mainActor, clock, folder.path(), [](const platform::URL&) { return true; }, logger);
+        return servedPanel->server().pageURL(ServedMenuBarWindow::pageName);
+    }
+
+    ContentView workdayRoutineEditor() {
         signIn();
         const WebsiteBlocklist workday{.id = "workday", .name = "Workday", .urls = {"news.example"}};
         auto workdayRoutine = routineOver("workday");
@@ -110,13 +158,12 @@ protected:
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, workday}, {workdayRoutine});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         const auto routine = macRoutines(*routineStore->snapshot, std::nullopt).front();
-        host = platform::ui::ViewHost::create(
-            contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}}), mainActor,
-            clock);
-        server->serve("editor", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+        return contentView({.detailScreen = PopoverDetailScreen{PopoverDetailScreen::Routine{routine}}});
     }
 
     std::unique_ptr<platform::PageServer> server = platform::PageServer::start(mainActor, logger);
+    std::shared_ptr<MenuBarWindow> panel = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    std::unique_ptr<ServedMenuBarWindow> servedPanel;
     std::unique_ptr<HeadlessChromium> browser = std::make_unique<HeadlessChromium>(mainActor.context());
 };
 
@@ -130,15 +177,19 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
                          "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"))
                         .get<bool>());
 
+        co_await expectAccessibleLightAndDark(tab, "signed out");
+
         co_await clickButton(tab, "Sign in");
         co_await tab.waitFor(pageShows("Signing in"));
         EXPECT_EQ(opened, std::vector<std::string>{"https://tidewell.app/desktop-auth"});
+        co_await expectAccessibleLightAndDark(tab, "sign-in pending");
 
         signIn();
         co_await tab.waitFor(pageShows("Preparing your setup"));
         loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday"}}, {routineOver("workday")});
         EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
         co_await tab.waitFor(pageShows("Deep Work apps") + " && " + pageShows("No app distractions selected."));
+        co_await expectAccessibleLightAndDark(tab, "tabs");
         co_await clickButton(tab, "Close Tidewell");
         co_await platform::untilTrue([&] { return closes == 1; });
         EXPECT_EQ(quits, 0);
@@ -210,6 +261,16 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The account's applications are already chosen, so no setup stands between sign-in and the tabs.
+    void chooseAnApp() {
+        components.selections->add(MacBlockedApp{.bundleIdentifier = "steam",
+                                                 .displayName = "Steam",
+                                                 .appPath = "/usr/share/applications/steam.desktop",
+                                                 .bookmarkData = std::nullopt,
+                                                 .addedAt = clock.now()},
+                                   "blocklist_distractions");
+    }
+
     platform::MainActor mainActor;
     platform::SystemClock clock{mainActor};
     testing::TemporaryFolder folder;
@@ -253,18 +314,13 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         EXPECT_EQ(startAgain(callback + "not-a-token"), 0);
         co_await tab.waitFor(pageShows("Sign-in failed"));
 
-        // The account's applications are already chosen, so no setup stands between sign-in and the tabs.
-        components.selections->add(MacBlockedApp{.bundleIdentifier = "steam",
-                                                 .displayName = "Steam",
-                                                 .appPath = "/usr/share/applications/steam.desktop",
-                                                 .bookmarkData = std::nullopt,
-                                                 .addedAt = clock.now()},
-                                   "blocklist_distractions");
+        chooseAnApp();
         EXPECT_EQ(startAgain(callback + token), 0);
         co_await tab.waitFor(pageShows("Start focus") + " && !" + pageShows("Sign-in failed"));
 
         co_await clickButton(tab, "Start focus");
         co_await tab.waitFor(pageShows("Focus running") + " && " + pageShows("Stop focusing"));
+        co_await testing::expectAccessible(tab, "focus running");
         // The strip counts down on the app's own refresh, a second at a time.
         co_await tab.waitFor("/^\\d+:\\d\\d$/.test(document.getElementById('tw-status-item').innerText.trim())");
         const std::string first =
@@ -272,6 +328,82 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
         co_await tab.waitFor("(t => /^\\d+:\\d\\d$/.test(t) && t !== " + nlohmann::json(first).dump() +
                              ")(document.getElementById('tw-status-item').innerText.trim())");
         EXPECT_TRUE(window->isShown());
+    }());
+}
+
+// Sign in, start focus, stop it through its alert, change a routine and open
+// Settings with Tab, Enter, Space and Escape alone, checking where the focus is at each step.
+TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
+    delegate.applicationDidFinishLaunching(environment);
+    chooseAnApp();
+    const std::string token = minter->mint(clock.now());
+    const std::string inAlert = "f.closest('[role=alertdialog]') !== null";
+    const std::string selectedTab = "document.querySelector('[role=tab][aria-selected=true]')?.innerText.trim()";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL(ServedMenuBarWindow::pageName));
+        nlohmann::json focus = nlohmann::json::object();
+        focus["enabled"] = true;
+        co_await tab.call("Emulation.setFocusEmulationEnabled", std::move(focus));
+        co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
+
+        co_await tabTo(tab, "f.closest('#tw-status-item') !== null");
+        // The ring around the focused control is drawn in the design's ring colour.
+        const auto ring = co_await tab.evaluate(
+            "(s => [s.outlineStyle, ...s.outlineColor.match(/[\\d.]+/g).slice(0, 3).map(Math.round)])"
+            "(getComputedStyle(document.activeElement))");
+        EXPECT_EQ(ring, nlohmann::json::array({"solid", 97, 28, 105}));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        co_await tabTo(tab, named("Sign in"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Signing in"));
+        delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
+
+        co_await tab.waitFor(pageShows("Start focus"));
+        co_await tabTo(tab, named("Start focus"));
+        co_await tab.press(" ");
+        co_await tab.waitFor(pageShows("Focus running"));
+
+        // The alert takes the focus; Escape answers it with its cancel choice and the focus goes back.
+        // A session is stopped rather than cancelled once it has run ten seconds.
+        co_await tab.waitFor(
+            "[...document.querySelectorAll('button')].some(b => b.innerText.trim() === 'Stop focusing')");
+        co_await tabTo(tab, named("Stop focusing"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor("(f => f && " + inAlert +
+                             " && f.innerText.trim() === 'Keep focusing')(document.activeElement)");
+        co_await tab.press("Escape");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null");
+        co_await tab.waitFor("(f => " + named("Stop focusing") + ")(document.activeElement)");
+        EXPECT_TRUE((co_await tab.evaluate(pageShows("Focus running"))).get<bool>());
+        co_await tab.press("Enter");
+        co_await tab.waitFor("(f => f && " + inAlert + ")(document.activeElement)");
+        co_await tabTo(tab, inAlert + " && " + named("Stop focusing"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null && !" + pageShows("Focus running"));
+
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Routines"));
+        co_await tab.press(" ");
+        co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Wind down"));
+        EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Routines"));
+        co_await tabTo(tab, named("Edit Wind down"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Custom sites"));
+        co_await tabTo(tab, "f.placeholder === 'example.com'");
+        co_await typeFast(tab, "walk.example");
+        co_await tab.press("Enter");
+        co_await tab.waitFor("document.querySelector('[title=\"Remove walk.example\"]') !== null");
+        EXPECT_EQ((co_await tab.evaluate("document.activeElement.placeholder + '|' + document.activeElement.value")),
+                  "example.com|");
+        co_await tabTo(tab, named("Save"));
+        co_await tab.press("Enter");
+        // A saved routine's editor leads back to the list.
+        co_await tab.waitFor(pageShows("Available blocking routines.") + " && !" + pageShows("Custom sites"));
+
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Settings"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Profile and account settings are managed on the website."));
+        EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Settings"));
     }());
 }
 
@@ -291,18 +423,22 @@ TEST_F(MainRoadPageTest, ANewAccountSetUpOnThisMachineBlocksTheChosenAppOnceFocu
         co_await tab.waitFor("document.getElementById('tw-status-item') !== null");
         co_await tab.click("#tw-status-item");
         co_await tab.waitFor(pageShows("Finish setup on the web"));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: setup on the web");
         // The account's focus session is made before its setup, as it is for every newcomer.
         co_await platform::untilTrue([&] { return components.focus->session().has_value(); });
         deployment->completeWebOnboarding(localdeployment::newDemoUser.subject);
 
         co_await tab.waitFor(pageShows("Choose apps for this Mac"));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: apps for this machine");
         co_await clickButton(tab, "Select apps");
         co_await tab.waitFor(pageShows("Steam"));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: app selection");
         co_await clickButton(tab, "Add Steam");
         co_await tab.waitFor("document.querySelector('[title=\"Remove Steam\"]') !== null");
         co_await clickButton(tab, "Done");
         co_await clickButton(tab, "Set up this Mac");
         co_await tab.waitFor(pageShows("You're all ready to go."));
+        co_await expectAccessibleLightAndDark(tab, "onboarding: ready");
         co_await clickButton(tab, "Go to Focus");
         co_await clickButton(tab, "Start focus");
         co_await tab.waitFor(pageShows("Focus running"));
@@ -355,6 +491,7 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
         co_await clickButton(tab, "Routines");
         co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Evening Reading"));
         co_await tab.waitFor(isMarked("Workday Routine"));
+        co_await expectAccessibleLightAndDark(tab, "routines");
         EXPECT_FALSE((co_await tab.evaluate(isMarked("Evening Reading"))).get<bool>());
 
         BrowserTab routines = co_await browser->open(server->pageURL("routines"));
@@ -473,14 +610,43 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
 }
 
 TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
-    serveWorkdayRoutineEditor();
+    // In the panel, whose fixed size is what the screen's backdrop is first drawn for.
+    const std::string page = serveInPanel(workdayRoutineEditor());
+    // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
+    const std::array<std::pair<double, double>, 3> headerPoints{{{0.5, 0.85}, {0.15, 0.8}, {0.85, 0.8}}};
     run([&]() -> asio::awaitable<void> {
-        BrowserTab tab = co_await browser->open(server->pageURL("editor"));
+        BrowserTab tab = co_await browser->open(page);
         co_await tab.waitFor(pageShows("Custom sites") + " && " + pageShows("Workday Routine"));
+        co_await expectAccessibleLightAndDark(tab, "routine editor");
 
         co_await clickButton(tab, "Select apps");
         co_await tab.waitFor(pageShows("Workday Routine apps") + " && " +
                              pageShows("Choose apps Workday Routine blocks locally on this Mac."));
+        co_await expectAccessibleLightAndDark(tab, "app selection");
+        // Nothing of the screen's tinted band lies over its header's buttons and title: neither where a
+        // pointer reaches nor, since a backdrop lets the pointer through, where the eye does.
+        co_await tab.evaluate("scrollTo(0, 0)");
+        co_await tab.waitUntilSettled();
+        for (const auto& [x, y] : headerPoints) {
+            const auto covered =
+                co_await tab.evaluate("(" + testing::coveredAt("button", x, y) +
+                                      ").filter(text => ['Back', 'Done'].some(t => text.startsWith(t))).join('; ')");
+            EXPECT_EQ(covered.get<std::string>(), "") << x << ", " << y;
+        }
+        const auto backdropsOver = co_await tab.evaluate(R"js((() => {
+            const header = [...document.querySelectorAll('button, [role=heading]')].filter((element) =>
+                ['Back', 'Done', 'Workday Routine apps'].some((text) => element.innerText.trim().startsWith(text)));
+            const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            // Backdrops, in sight, of other elements than these, their parts or their ancestors.
+            const backdrops = [...document.querySelectorAll('.tw-layer > *')].filter((backdrop) =>
+                backdrop.checkVisibility({opacityProperty: true}));
+            return header.flatMap((element) => backdrops
+                .filter((backdrop) => !element.contains(backdrop) &&
+                        !backdrop.closest('.tw-layer').parentElement.contains(element) &&
+                        overlap(backdrop.getBoundingClientRect(), element.getBoundingClientRect()))
+                .map((backdrop) => element.innerText.trim() + ' under ' + backdrop.outerHTML.slice(0, 120))).join('; ');
+        })())js");
+        EXPECT_EQ(backdropsOver.get<std::string>(), "");
         co_await clickButton(tab, "Back");
         co_await tab.waitFor(pageShows("Custom sites") + " && !" + pageShows("Workday Routine apps"));
         co_await clickButton(tab, "Cancel");

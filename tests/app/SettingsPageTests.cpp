@@ -4,6 +4,7 @@
 
 #include "app/support/ServedMenuBarFixture.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "support/browser/AccessibilityAudit.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@ TEST_F(SettingsPageTest, EnabledStatesAndCaptionsFollowSignInAndBlockingWithinOn
                                    buttonIs("Quit Tidewell", true), buttonIs("Clear Local App Blocking Data", false),
                                    shows("Clears local app selections stored on this Mac."),
                                    shows("Quit is unavailable while Tidewell is actively blocking.", false)));
+        co_await testing::expectAccessibleLightAndDark(tab, "Settings window");
 
         deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(allOf(buttonIs("Quit Tidewell", false),

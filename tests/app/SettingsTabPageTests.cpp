@@ -6,6 +6,7 @@
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "support/browser/AccessibilityAudit.h"
 #include "support/browser/HeadlessChromium.h"
 #include "support/platform/appkit/InMemoryOpenPanel.h"
 
@@ -135,6 +136,7 @@ TEST_F(SettingsTabPageTest, SigningOutWhileNothingBlocksReturnsToSignInAndEmptie
         BrowserTab tab = co_await openSettings();
         co_await tab.waitFor(shows("ada@example.com") + " && " + buttonNamed("Sign out") + ".disabled === false && " +
                              helpOf("Sign out") + " === 'Sign out'");
+        co_await testing::expectAccessibleLightAndDark(tab, "settings tab");
         co_await clickButton(tab, "Sign out");
         co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
     }());

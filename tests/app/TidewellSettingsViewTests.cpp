@@ -158,6 +158,30 @@ TEST_F(TidewellSettingsViewTest, EnabledStatesAndCaptionsFollowSignInAndBlocking
     }
 }
 
+// The refresh writes the facts every second, mostly unchanged: only a change is worth building the form again.
+TEST_F(TidewellSettingsViewTest, BuiltAgainOnlyWhenAFactChanges) {
+    center->update(true, false, 3);
+    const auto host = open();
+    host->tree();
+    mainActor.runUntilIdle();
+    const struct {
+        bool signedIn;
+        bool blocking;
+        std::int64_t apps;
+        bool builtAgain;
+    } writes[] = {
+        {true, false, 3, false}, {false, false, 3, true}, {false, false, 3, false},
+        {false, true, 3, true},  {false, true, 4, true},  {false, true, 4, false},
+    };
+    for (const auto& [signedIn, blocking, apps, builtAgain] : writes) {
+        const auto before = host->renderVersion();
+        center->update(signedIn, blocking, apps);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(host->renderVersion() != before, builtAgain) << signedIn << blocking << apps;
+    }
+    EXPECT_NE(host->tree().findText("4"), nullptr);
+}
+
 TEST_F(TidewellSettingsViewTest, WithoutHandlersEveryButtonDoesNothing) {
     center = std::make_shared<TidewellCommandCenter>();
     const auto host = open();

@@ -187,6 +187,23 @@ TEST_F(BrowserRedirectBlockingControllerTest, PollsEveryHalfSecondWithoutRestart
     EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com"));
 }
 
+// On the clock's whole half seconds, however far into one blocking starts: every
+// other poll then shares its wake-up with the menu-bar refresh's tick.
+TEST_F(BrowserRedirectBlockingControllerTest, PollsOnTheClocksWholeHalfSeconds) {
+    browsers->launch(chromeBundle, "https://other.org/");
+    clock.advance(300ms);
+    controller->apply({"example.com"});
+    tab(chromeBundle) = "https://example.com/late";
+
+    clock.advance(199ms);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(tab(chromeBundle), "https://example.com/late");
+
+    clock.advance(1ms);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com"));
+}
+
 TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassSendsBackOnlyTabsForDomainsNoLongerBlocked) {
     browsers->launch(safariBundle, "https://other.org/");
     browsers->launch(chromeBundle, "https://other.org/");

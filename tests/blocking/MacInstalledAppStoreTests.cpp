@@ -171,8 +171,8 @@ protected:
         appsSubscription = store->appsPublisher().sink([this](const auto& apps) { publishedApps.push_back(apps); });
     }
 
-    // Waits for the posted end of one scan, and runs it.
-    void runScanCompletion() { ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u); }
+    // Runs the main actor until every scan started has ended.
+    void runScans() { ASSERT_TRUE(testing::runUntilOutOfWork(mainActor.context())); }
 
     platform::MainActor mainActor;
     platform::InMemoryProcessEnvironment environment;
@@ -186,7 +186,7 @@ TEST_F(MacInstalledAppStoreTest, ReloadEmptiesTheListThenPublishesTheScanOnTheMa
     EXPECT_TRUE(store->isLoading());
     EXPECT_TRUE(store->apps().empty());
 
-    runScanCompletion();
+    runScans();
 
     EXPECT_FALSE(store->isLoading());
     EXPECT_EQ(store->apps(), discover());
@@ -198,7 +198,7 @@ TEST_F(MacInstalledAppStoreTest, CancelledScanNeverPublishes) {
     store->cancel();
     EXPECT_FALSE(store->isLoading());
 
-    runScanCompletion();
+    runScans();
 
     EXPECT_FALSE(store->isLoading());
     EXPECT_EQ(publishedApps, (std::vector<std::vector<MacInstalledApp>>{{}, {}}));
@@ -209,8 +209,7 @@ TEST_F(MacInstalledAppStoreTest, SecondReloadSupersedesTheFirst) {
     writeFile(user / "org.example.Late.desktop", application("Late"));
     store->reload();
 
-    runScanCompletion();
-    runScanCompletion();
+    runScans();
 
     EXPECT_FALSE(store->isLoading());
     ASSERT_EQ(publishedApps.size(), 4u);
@@ -225,7 +224,7 @@ TEST_F(MacInstalledAppStoreTest, FinishedScansGiveBackTheirThreads) {
     const std::size_t before = reservedBytes();
     for (int reload = 0; reload < reloads; ++reload) {
         store->reload();
-        runScanCompletion();
+        runScans();
         ASSERT_EQ(store->apps(), discover());
     }
     EXPECT_LT(reservedBytes(), before + reloads * defaultThreadStackBytes() / 4);
@@ -234,7 +233,7 @@ TEST_F(MacInstalledAppStoreTest, FinishedScansGiveBackTheirThreads) {
 TEST_F(MacInstalledAppStoreTest, ReleasedStoreStopsItsScanAndPublishesNothing) {
     store->reload();
     store.reset();
-    mainActor.runUntilIdle();
+    runScans();
 
     EXPECT_EQ(publishedApps, (std::vector<std::vector<MacInstalledApp>>{{}, {}}));
 }

@@ -127,6 +127,27 @@ TEST_F(ProcessTableWorkspaceTest, ProgramStartedFromABlockedEntryIsTerminatedAtT
     ::waitpid(afterwards, nullptr, 0);
 }
 
+// On the clock's whole seconds, however far into one the observer comes: the
+// menu-bar refresh ticks there too, so the two share a wake-up.
+TEST_F(ProcessTableWorkspaceTest, LooksAgainOnTheClocksWholeSeconds) {
+    using namespace std::chrono_literals;
+    const auto workspace = makeWorkspace(std::make_shared<platform::InMemoryProcessTable>(1000, 500));
+    clock.advance(1300ms);
+    int looks = 0;
+    const auto token = workspace->addActivationObserver([&] { ++looks; });
+    const struct {
+        platform::Clock::Duration step;
+        int looks;
+    } steps[] = {{699ms, 0}, {1ms, 1}, {999ms, 1}, {1ms, 2}};
+    for (const auto& [step, expected] : steps) {
+        clock.advance(step);
+        EXPECT_EQ(looks, expected);
+    }
+    workspace->removeActivationObserver(token);
+    clock.advance(5s);
+    EXPECT_EQ(looks, 2);
+}
+
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {
     constexpr uid_t user = 1000;
     constexpr pid_t self = 500;

@@ -36,6 +36,14 @@ inline std::size_t runOnePosted(boost::asio::io_context& context,
     return context.run_one_for(limit);
 }
 
+// Runs handlers, waiting for those that other threads are yet to post, until
+// the context has no work left: false when some was still pending at `limit`.
+inline bool runUntilOutOfWork(boost::asio::io_context& context, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    context.restart();
+    context.run_for(limit);
+    return context.stopped();
+}
+
 // A coroutine started on a test's io_context, observed from outside.
 template <typename T>
 class Started final {

@@ -341,7 +341,9 @@ View TidewellComponentBoardView::body(BuildContext& context) const {
         context.now());
 
     const View header =
-        HStack({VStack({Text("Tidewell native design system").modifier(tidewellText(TidewellTextStyle::appTitle)),
+        HStack({VStack({Text("Tidewell native design system")
+                            .modifier(tidewellText(TidewellTextStyle::appTitle))
+                            .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                         boardCaption("Semantic tokens and menu bar primitives translated from web foundations.")},
                        HorizontalAlignment::leading, 2),
                 Spacer(), Button("Done", context.environment().dismiss).modifier(tidewellSecondaryButton())},

@@ -275,6 +275,7 @@ View ContentView::body(BuildContext& context) const {
         .frame(Frame::fixed(size.width, size.height))
         .background(View(tidewellBackground()).ignoresSafeArea())
         .alertStyle(tidewellAlertStyle())
+        .modifier(tidewellWindowAccent())
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("width {}", size.width))
         .animation(Animation::easeInOut(popoverAnimationDuration), fmt::format("height {}", size.height))
         .sheet(PopoverGate::flag(state, &PopoverState::isComponentBoardPresented),

@@ -2,6 +2,7 @@
 
 #include "app/settings/LaunchAtLoginSettingsControl.h"
 #include "app/shell/AppEnvironment.h"
+#include "app/shell/CommandCenterFacts.h"
 #include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
@@ -39,7 +40,7 @@ View labeledRow(std::string label, View value) {
 }  // namespace
 
 View TidewellSettingsView::body(BuildContext& context) const {
-    observeObject(context, "commandCenter", commandCenter);
+    observeCommandCenterFacts(context, commandCenter);
     observeObject(context, "launchAtLoginController", launchAtLoginController);
     const auto center = commandCenter;
     const auto launchAtLogin = launchAtLoginController;
@@ -92,6 +93,7 @@ View TidewellSettingsView::body(BuildContext& context) const {
     return Form({general, focus, updates, localAppBlocking, support})
         .modifier(tidewellSecondaryButton())
         .tint(tidewellPrimary())
+        .modifier(tidewellWindowAccent())
         .frame(Frame::fixed(formWidth, std::nullopt))
         .padding(scenePadding)
         .onAppear([launchAtLogin] { launchAtLogin->refresh(); })

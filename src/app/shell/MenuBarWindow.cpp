@@ -72,6 +72,7 @@ View alertCard(const platform::Alert& alert, const std::function<void()>& dismis
     return tidewellAlertStyle()
         ->makeBody(configuration, environment)
         .accessibilityElement(AccessibilityChildBehavior::contain)
+        .accessibilityAddTraits({AccessibilityTrait::isModal})
         .identifier("tw-alert");
 }
 
@@ -150,6 +151,7 @@ struct MenuBarPage {
         // The menu opens over the popover, as a menu does over any window.
         return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight), alert},
                       Alignment::topLeading())
+            .modifier(tidewellWindowAccent())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)
                        .withMinHeight(stripHeight + margin + popoverHeight))

@@ -76,7 +76,7 @@ std::shared_ptr<LaunchAtLoginController> SystemAppComponents::launchAtLoginContr
         std::make_unique<SystemLaunchAtLoginService>(
             preferences ? std::optional(*preferences / "autostart") : std::nullopt,
             error ? std::nullopt : std::optional(executable),
-            std::make_shared<const platform::URLOpener>(std::make_shared<platform::SpawnProcessLauncher>(),
+            std::make_shared<const platform::URLOpener>(std::make_shared<platform::SpawnProcessLauncher>(mainActor_),
                                                         logger("LaunchAtLogin"))),
         std::make_unique<UserDefaultsLaunchAtLoginPreferences>(userDefaults_));
     return launchAtLoginController_;
@@ -101,7 +101,7 @@ std::shared_ptr<MacReleasePolicyStore> SystemAppComponents::makeReleasePolicySto
 }
 
 std::shared_ptr<AuthStore> SystemAppComponents::authStore() {
-    return AuthStore::shared(clock_);
+    return AuthStore::shared(mainActor_, clock_);
 }
 
 std::shared_ptr<FocusSessionStore> SystemAppComponents::focusSessionStore() {
@@ -161,9 +161,11 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
         .alertPresenter = std::make_shared<platform::LoggingAlertPresenter>(logger("Alerts"), menuBarWindow_),
         .terminateApplication = [this] { application_.terminate(); },
         .reportIssue =
-            [signInURL = resolveSignInURL(environment_)] {
-                MenuBarController::reportIssue(signInURL, platform::InfoDictionary::main(), openURLWithWorkspace,
-                                               logger("Workspace"));
+            [&mainActor = mainActor_, signInURL = resolveSignInURL(environment_)] {
+                MenuBarController::reportIssue(
+                    signInURL, platform::InfoDictionary::main(),
+                    [&mainActor](const platform::URL& url) { openURLWithWorkspace(mainActor, url); },
+                    logger("Workspace"));
             },
         .hotKeyCenter = std::make_shared<platform::UnavailableHotKeyCenter>(),
         .enforcementSnapshotFile = std::make_shared<EnforcementSnapshotFile>(

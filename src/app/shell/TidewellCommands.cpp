@@ -1,8 +1,8 @@
 #include "app/shell/TidewellCommands.h"
 
+#include "app/shell/CommandCenterFacts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
-#include "platform/ui/ObservedObject.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
@@ -30,7 +30,7 @@ View quitEntry(const std::shared_ptr<TidewellCommandCenter>& center) {
 }  // namespace
 
 View TidewellCommands::body(BuildContext& context) const {
-    observeObject(context, "commandCenter", commandCenter);
+    observeCommandCenterFacts(context, commandCenter);
     const auto center = commandCenter;
     return VStack(
         {

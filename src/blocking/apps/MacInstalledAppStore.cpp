@@ -1,6 +1,8 @@
 #include "blocking/apps/MacInstalledAppStore.h"
 
 #include "blocking/apps/MacBlockedApp.h"
+#include "platform/async/RunElsewhere.h"
+#include "platform/async/SharedExecutor.h"
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/foundation/LocalizedCollation.h"
 #include "platform/foundation/StandardDirectories.h"
@@ -37,6 +39,12 @@ bool isHiddenFromMenus(const platform::DesktopEntry& entry) {
     return entry.value("Hidden") == "true" || entry.value("NoDisplay") == "true";
 }
 
+boost::asio::awaitable<std::vector<MacInstalledApp>> scanFolders(std::vector<std::filesystem::path> roots,
+                                                                 std::optional<std::string> ownBundleIdentifier,
+                                                                 std::stop_token stop) {
+    co_return MacInstalledAppStore::discoverApps(roots, ownBundleIdentifier, [&stop] { return stop.stop_requested(); });
+}
+
 }  // namespace
 
 std::shared_ptr<MacInstalledAppStore> MacInstalledAppStore::create(platform::MainActor& mainActor,
@@ -54,46 +62,35 @@ MacInstalledAppStore::MacInstalledAppStore(platform::MainActor& mainActor,
       ownBundleIdentifier_(std::move(ownBundleIdentifier)) {}
 
 MacInstalledAppStore::~MacInstalledAppStore() {
-    cancelScan();
+    scanStop_.request_stop();
 }
 
 void MacInstalledAppStore::reload() {
-    cancelScan();
+    scanStop_.request_stop();
     apps_ = std::vector<MacInstalledApp>{};
     isLoading_ = true;
-    const std::uint64_t scanId = nextScanId_++;
-    scans_.push_back(
-        {scanId, std::jthread([roots = searchRoots(environment_), ownBundleIdentifier = ownBundleIdentifier_,
-                               weakStore = weak_from_this(), scanId, &mainActor = mainActor_](std::stop_token stop) {
-             auto apps = discoverApps(roots, ownBundleIdentifier, [&stop] { return stop.stop_requested(); });
-             mainActor.post([weakStore, scanId, stop, apps = std::move(apps)] {
-                 const auto store = weakStore.lock();
-                 if (!store) return;
-                 store->releaseScan(scanId);
-                 // Checked on the main actor, after any cancel that came first.
-                 if (stop.stop_requested()) return;
-                 store->apps_ = apps;
-                 store->isLoading_ = false;
-             });
-         })});
+    scanStop_ = std::stop_source{};
+    mainActor_.spawn(
+        scanAndPublish(weak_from_this(), searchRoots(environment_), ownBundleIdentifier_, scanStop_.get_token()));
 }
 
 void MacInstalledAppStore::cancel() {
-    cancelScan();
+    scanStop_.request_stop();
     isLoading_ = false;
 }
 
-void MacInstalledAppStore::cancelScan() {
-    if (!scans_.empty()) scans_.back().thread.request_stop();
-}
-
-void MacInstalledAppStore::releaseScan(std::uint64_t scanId) {
-    const auto scan = std::ranges::find(scans_, scanId, &Scan::id);
-    if (scan == scans_.end()) return;
-    // Joined first: a joinable jthread asks itself to stop as it goes, which
-    // would read as a cancel.
-    scan->thread.join();
-    scans_.erase(scan);
+boost::asio::awaitable<void> MacInstalledAppStore::scanAndPublish(std::weak_ptr<MacInstalledAppStore> weakStore,
+                                                                  std::vector<std::filesystem::path> roots,
+                                                                  std::optional<std::string> ownBundleIdentifier,
+                                                                  std::stop_token stop) {
+    auto apps = co_await platform::runElsewhere(platform::sharedExecutor(),
+                                                scanFolders(std::move(roots), std::move(ownBundleIdentifier), stop));
+    // Checked on the main actor, after any cancel that came first.
+    if (stop.stop_requested()) co_return;
+    const auto store = weakStore.lock();
+    if (!store) co_return;
+    store->apps_ = std::move(apps);
+    store->isLoading_ = false;
 }
 
 std::vector<std::filesystem::path> MacInstalledAppStore::searchRoots(const platform::ProcessEnvironment& environment) {

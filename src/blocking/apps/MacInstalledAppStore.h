@@ -6,16 +6,17 @@
 #include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
 
+#include <boost/asio/awaitable.hpp>
+
 #include <array>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace tidewell {
@@ -27,8 +28,8 @@ inline constexpr std::array<std::string_view, 8> installedAppExcludedTerms{
 };
 
 // Lists the applications installed on this computer for the application picker:
-// the desktop entries of the XDG application folders, scanned on a background
-// thread and published on the main actor. A cancelled scan never publishes.
+// the desktop entries of the XDG application folders, scanned on the shared
+// executor and published on the main actor. A cancelled scan never publishes.
 class MacInstalledAppStore final : public platform::ObservableObject,
                                    public std::enable_shared_from_this<MacInstalledAppStore> {
 public:
@@ -67,23 +68,20 @@ private:
     MacInstalledAppStore(platform::MainActor& mainActor, const platform::ProcessEnvironment& environment,
                          std::optional<std::string> ownBundleIdentifier);
 
-    void cancelScan();
-    // Joins a scan that has handed over its result; it has nothing left to do.
-    void releaseScan(std::uint64_t scanId);
+    // Waits on the main actor for the scan elsewhere, and publishes it unless
+    // it was stopped or the store has gone by then.
+    static boost::asio::awaitable<void> scanAndPublish(std::weak_ptr<MacInstalledAppStore> weakStore,
+                                                       std::vector<std::filesystem::path> roots,
+                                                       std::optional<std::string> ownBundleIdentifier,
+                                                       std::stop_token stop);
 
     platform::MainActor& mainActor_;
     const platform::ProcessEnvironment& environment_;
     const std::optional<std::string> ownBundleIdentifier_;
     platform::Published<std::vector<MacInstalledApp>> apps_{*this, {}};
     platform::Published<bool> isLoading_{*this, false};
-    struct Scan {
-        std::uint64_t id;
-        std::jthread thread;
-    };
-    // Every scan still running or not yet released, the current one last. A
-    // cancelled scan stops at its next check; all are joined when the store goes.
-    std::vector<Scan> scans_;
-    std::uint64_t nextScanId_ = 0;
+    // Stops the current scan, and keeps the result of one it superseded from publishing.
+    std::stop_source scanStop_{std::nostopstate};
 };
 
 }  // namespace tidewell

@@ -89,9 +89,11 @@ ProcessTableRunningAppBlockingWorkspace::runningApplications() {
 platform::WorkspaceObserverToken ProcessTableRunningAppBlockingWorkspace::addActivationObserver(
     std::function<void()> action) {
     const auto token = nextToken_++;
-    observers_.emplace(
-        token, platform::RepeatingTimer::start<ProcessTableRunningAppBlockingWorkspace>(
-                   clock_, refreshInterval, shared_from_this(), [action = std::move(action)](auto&) { action(); }));
+    // On the clock's whole seconds, where the menu-bar refresh ticks too: both
+    // wake the program once a second instead of each at its own moment.
+    observers_.emplace(token, platform::RepeatingTimer::startAligned<ProcessTableRunningAppBlockingWorkspace>(
+                                  clock_, refreshInterval, shared_from_this(),
+                                  [action = std::move(action)](auto&, platform::Clock::TimePoint) { action(); }));
     return token;
 }
 

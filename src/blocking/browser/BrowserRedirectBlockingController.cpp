@@ -132,8 +132,11 @@ std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
 
 void BrowserRedirectBlockingController::startTimerIfNeeded() {
     if (timer_ || !startsTimer_) return;
-    timer_ = platform::RepeatingTimer::start<BrowserRedirectBlockingController>(
-        clock_, pollingInterval_, shared_from_this(), [](BrowserRedirectBlockingController& controller) {
+    // On whole multiples of the interval, so every other poll shares its wake-up
+    // with the menu-bar refresh's whole-second tick.
+    timer_ = platform::RepeatingTimer::startAligned<BrowserRedirectBlockingController>(
+        clock_, pollingInterval_, shared_from_this(),
+        [](BrowserRedirectBlockingController& controller, platform::Clock::TimePoint) {
             controller.mainActor_.post([weakController = controller.weak_from_this()] {
                 if (const auto strongController = weakController.lock()) strongController->checkBrowsers();
             });

@@ -206,6 +206,34 @@ constexpr std::string_view bodySync = R"js(
   const panelWatch = new ResizeObserver(placeModals);
   let watchedPanel = null;
 
+  // A sheet or alert takes the focus when it opens and gives it back when it closes.
+  let shownModal = null;
+  let focusBefore = null;
+  const focusableInside =
+    'button:not([disabled]), input:not([disabled]), select:not([disabled]), summary, [tabindex="0"]';
+  const followModals = () => {
+    const top =
+      [...document.querySelectorAll('[aria-modal="true"]')].filter((modal) => !modal.closest('[inert], [data-leaving]')).at(-1) ??
+      null;
+    if (top === shownModal) return;
+    if (!shownModal) focusBefore = {element: document.activeElement, node: document.activeElement?.dataset?.node};
+    shownModal = top;
+    if (top) {
+      const first = top.querySelector(focusableInside);
+      if (!first) top.tabIndex = -1;
+      (first ?? top).focus({preventScroll: true});
+      return;
+    }
+    const back = focusBefore?.element?.isConnected
+      ? focusBefore.element
+      : focusBefore?.node && document.querySelector(`[data-node="${CSS.escape(focusBefore.node)}"]`);
+    focusBefore = null;
+    // Focus the user has since put elsewhere stays there, and nothing scrolls
+    // under a pointer that may be half-way through a click.
+    const lost = !document.activeElement || document.activeElement === document.body;
+    if (lost) back?.focus({preventScroll: true});
+  };
+
   const showIcon = (address) => {
     let icon = document.querySelector('link[rel="icon"]');
     if (!icon) {
@@ -245,6 +273,7 @@ constexpr std::string_view bodySync = R"js(
     if (message.edit !== undefined) takenEdit = message.edit;
     reconcileFields();
     placeModals();
+    followModals();
     if (message.title !== undefined && document.title !== message.title) document.title = message.title;
     if (message.icon !== undefined) showIcon(message.icon);
     fitBody();
@@ -342,7 +371,7 @@ constexpr std::string_view bodySync = R"js(
     if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
     const typing = isTextField(target) || target instanceof HTMLSelectElement;
     const activates = target.closest?.('button, summary, input') && (event.key === 'Enter' || event.key === ' ');
-    if ((typing && !event.ctrlKey && !event.altKey) || activates) return;
+    if ((typing && !event.ctrlKey && !event.altKey && event.key !== 'Escape') || activates) return;
     send({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
   });
 

@@ -39,7 +39,7 @@ ServedWindow::~ServedWindow() {
 
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
-    std::string html = ui::HtmlPage::body(tree, ui::embeddedImage, lastBodySize_).html;
+    std::string html = ui::HtmlPage::body(tree, ui::embeddedImage, title_, lastBodySize_).html;
     lastBodySize_ = html.size();
     return PageBody{host_->renderVersion(), std::move(html), tree.environment.colorScheme == ui::ColorScheme::dark,
                     head_, edit_};

@@ -1,14 +1,57 @@
 #include "platform/appkit/SpawnProcessLauncher.h"
 
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/signal_set.hpp>
+
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <thread>
+#include <csignal>
+#include <memory>
 
 extern char** environ;
 
 namespace tidewell::platform {
+namespace {
+
+namespace asio = boost::asio;
+
+// True once the child is gone: reaped now, or no longer ours to wait for.
+bool reapIfExited(pid_t child) {
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = waitpid(child, &status, WNOHANG)) == -1 && errno == EINTR) {}
+    return reaped != 0;
+}
+
+// Every SIGCHLD, from whichever child, is a cue to look at this one again.
+void reapOnChildSignals(const std::shared_ptr<asio::signal_set>& signals, pid_t child) {
+    signals->async_wait([signals, child](const boost::system::error_code& error, int) {
+        if (!error && !reapIfExited(child)) reapOnChildSignals(signals, child);
+    });
+}
+
+void reapOnExit(asio::io_context& context, pid_t child) {
+    // Debian 12's C library declares pidfd_open without C linkage, so it is called directly.
+    const int exitDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (exitDescriptor != -1) {
+        // Readable once the child has exited.
+        auto exited = std::make_shared<asio::posix::stream_descriptor>(context, exitDescriptor);
+        exited->async_wait(asio::posix::stream_descriptor::wait_read,
+                           [exited, child](const boost::system::error_code&) { reapIfExited(child); });
+        return;
+    }
+    // No process descriptors (a kernel before 5.3, or a sandbox that refuses them).
+    auto signals = std::make_shared<asio::signal_set>(context, SIGCHLD);
+    // The child may have exited before the signal set was in place.
+    if (!reapIfExited(child)) reapOnChildSignals(signals, child);
+}
+
+}  // namespace
 
 std::expected<void, std::error_code> SpawnProcessLauncher::launch(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
@@ -24,10 +67,7 @@ std::expected<void, std::error_code> SpawnProcessLauncher::launch(const std::vec
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) return std::unexpected(std::error_code(result, std::generic_category()));
 
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) == -1 && errno == EINTR) {}
-    }).detach();
+    reapOnExit(mainActor_.context(), child);
     return {};
 }
 

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "platform/appkit/ProcessLauncher.h"
+#include "platform/async/MainActor.h"
 
 namespace tidewell::platform {
 
-// Spawns the program with standard input from /dev/null; a thread of its own
-// waits for it to exit, so no finished child is left behind.
+// Spawns the program with standard input from /dev/null. The main actor reaps
+// it once it exits, so no finished child is left behind and no thread waits
+// for it; the launcher itself may go first.
 class SpawnProcessLauncher final : public ProcessLauncher {
 public:
+    explicit SpawnProcessLauncher(MainActor& mainActor) : mainActor_(mainActor) {}
+
     std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments) override;
+
+private:
+    MainActor& mainActor_;
 };
 
 }  // namespace tidewell::platform

@@ -5,6 +5,7 @@
 #include "platform/async/Select.h"
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/deferred.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <expected>
 #include <limits>
 #include <memory>
@@ -164,13 +166,24 @@ public:
         return std::unexpected(TryReceiveError::ended);
     }
 
-    // For waitAny: completes when tryReceive has news (an item or the end).
-    // Once the end has been reported it never completes, so an ended channel
-    // drops out of the wait by itself.
+    // For waitAny: whether tryReceive already has news (an item or the end).
+    bool isReady() const { return parked_ || end_ == End::pending; }
+
+    // For waitAny, started only while not isReady(): completes once tryReceive
+    // has news, or when cancelled, and never with an exception, so a cancelled
+    // wait costs no throw. An item taken by a wait that was then cancelled is
+    // parked, not lost. Once the end has been reported it completes only when
+    // cancelled, so an ended channel drops out of the wait by itself.
+    auto readyOperation() {
+        return state_->items.async_receive(boost::asio::deferred([this](boost::system::error_code error, Item item) {
+            if (!error) park(std::move(item));
+            return boost::asio::deferred.values(std::exception_ptr());
+        }));
+    }
+
+    // Completes when tryReceive has news; a cancelled wait returns.
     boost::asio::awaitable<void> waitReady() {
-        if (parked_ || end_ == End::pending) co_return;
-        if (end_ == End::reported) co_await suspendUntilCancelled();
-        park(co_await state_->items.async_receive(boost::asio::use_awaitable));
+        if (!isReady()) co_await readyOperation()(boost::asio::use_awaitable);
     }
 
 private:

@@ -46,7 +46,8 @@ Color Color::primary() {
 
 Color Color::secondary() {
     static const Color color = dynamic("secondaryLabelColor", [](ColorScheme scheme) {
-        return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 0.55} : Rgba{0, 0, 0, 0.5};
+        // Dark enough to be read as small text on the window's grey (4.5:1).
+        return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 0.55} : Rgba{0, 0, 0, 0.6};
     });
     return color;
 }

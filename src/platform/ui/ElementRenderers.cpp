@@ -119,8 +119,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::Text& text) {
     textStyle(element, node);
     const auto limit = node.environment.lineLimit;
     if (limit == 1 && node.environment.truncationMode == TruncationMode::middle) {
-        // Both halves give way alike: the first ends in an ellipsis, the
-        // second loses its start, so the text's start and end stay in view.
+        // The first half gives way and ends in an ellipsis; the second stays
+        // whole, and only when it alone is too wide does it lose its start,
+        // behind an ellipsis of its own rather than a glyph cut in two.
         const auto [head, tail] = splitInHalves(text.text);
         element.addClass("tw-middle");
         element.append(R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail"><span>)" +
@@ -238,7 +239,12 @@ HtmlElement PageWriter::render(const Node& node, const kind::Canvas& canvas) {
 HtmlElement PageWriter::render(const Node& node, const kind::GeometryReader&) {
     HtmlElement element;
     element.addClass("tw-z");
-    element.style = "place-items:start;";
+    // A reader takes the space it is given. Its content was built for the
+    // size the tree proposed, which may be more than that space: it may
+    // spill over, unclipped, but never grows the reader, or a backdrop drawn
+    // for the whole window would grow past the area it backs and be centred
+    // over its neighbours.
+    element.style = "place-items:start;contain:size;";
     element.appendChildren(node, ParentAxis::layered);
     return element;
 }
@@ -268,6 +274,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Toggle& toggle) {
     input.attribute("type", "checkbox");
     if (!isCheckbox) input.attribute("role", "switch");
     identify(input, node);
+    accessibility(input, node);
     if (toggle.isOn.get()) input.attribute("checked", "checked");
     if (!node.environment.isEnabled) input.attribute("disabled", "disabled");
     // A checkbox stands before its label, a switch after it.
@@ -423,6 +430,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     HtmlElement element;
     element.addClass("tw-alert");
     element.attribute("role", "alertdialog");
+    element.attribute("aria-modal", "true");
     element.attribute("aria-label", alert.title);
     if (alert.isStyled) {
         element.addClass("tw-styled");

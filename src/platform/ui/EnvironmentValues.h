@@ -25,6 +25,8 @@ struct EnvironmentValues {
     std::optional<Font> font;
     std::optional<Color> foregroundColor;
     std::optional<Color> tint;
+    // The window's accent: it draws the focus ring of every control inside.
+    std::optional<Color> accentColor;
     ColorScheme colorScheme = ColorScheme::light;
     bool isEnabled = true;
     bool reduceMotion = false;

@@ -24,11 +24,13 @@ std::string_view schemeName(ColorScheme scheme) {
 
 }  // namespace
 
-PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL, std::size_t expectedSize) {
+PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL, std::string_view heading,
+                        std::size_t expectedSize) {
     const ColorScheme scheme = root.environment.colorScheme;
-    std::string html = fmt::format(R"(<div class="tw-window" data-scheme="{}" style="background:{};color-scheme:{}">)"
-                                   R"(<main class="tw-root">)",
-                                   schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme));
+    std::string html =
+        fmt::format(R"(<div class="tw-window" data-scheme="{}" style="background:{};color-scheme:{}">)"
+                    R"(<h1 class="tw-unseen">{}</h1><main class="tw-root">)",
+                    schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme), escapeHtml(heading));
     // The whole body goes into this one string, which a page of about the expected size never has to move.
     html.reserve(std::max<std::size_t>(64 * 1024, expectedSize + expectedSize / 8));
     PageWriter writer(imageURL, html);
@@ -47,7 +49,7 @@ std::string_view HtmlPage::script() {
 
 std::string HtmlPage::render(const Node& root, const Options& options) {
     static const FontRegistry none;
-    const PageBody body = HtmlPage::body(root);
+    const PageBody body = HtmlPage::body(root, embeddedImage, options.title);
     return fmt::format(R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="color-scheme" content="{}"><title>{}</title>
 <style>{}{}</style></head>

@@ -39,10 +39,12 @@ public:
     // One self-contained page, with the registered font files it uses embedded.
     static std::string render(const Node& root, const Options& options);
 
-    // Image files are embedded, or loaded from where `imageURL` says. The body
-    // is written into one string with room for `expectedSize` bytes, such as
-    // the size of the body written before.
-    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage, std::size_t expectedSize = 0);
+    // Image files are embedded, or loaded from where `imageURL` says.
+    // The page's one level-one heading, unseen, names it for assistive technology.
+    // The body is written into one string with room for `expectedSize` bytes,
+    // such as the size of the body written before.
+    static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage,
+                         std::string_view heading = "Tidewell", std::size_t expectedSize = 0);
     // The same for every tree and either appearance.
     static std::string_view styleSheet();
     // Run once a body is in place; the same for every body.

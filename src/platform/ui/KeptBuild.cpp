@@ -9,12 +9,13 @@ namespace {
 // Every value handed down; the actions count as the same where both are set or both are not.
 bool sameEnvironment(const EnvironmentValues& a, const EnvironmentValues& b) {
     return a.font == b.font && a.foregroundColor == b.foregroundColor && a.tint == b.tint &&
-           a.colorScheme == b.colorScheme && a.isEnabled == b.isEnabled && a.reduceMotion == b.reduceMotion &&
-           a.locale == b.locale && a.lineLimit == b.lineLimit && a.minimumScaleFactor == b.minimumScaleFactor &&
-           a.truncationMode == b.truncationMode && a.toggleStyle == b.toggleStyle &&
-           a.multilineTextAlignment == b.multilineTextAlignment && a.tracking == b.tracking &&
-           a.monospacedDigit == b.monospacedDigit && a.scenePhase == b.scenePhase && a.buttonStyle == b.buttonStyle &&
-           a.alertStyle == b.alertStyle && static_cast<bool>(a.dismiss) == static_cast<bool>(b.dismiss) &&
+           a.accentColor == b.accentColor && a.colorScheme == b.colorScheme && a.isEnabled == b.isEnabled &&
+           a.reduceMotion == b.reduceMotion && a.locale == b.locale && a.lineLimit == b.lineLimit &&
+           a.minimumScaleFactor == b.minimumScaleFactor && a.truncationMode == b.truncationMode &&
+           a.toggleStyle == b.toggleStyle && a.multilineTextAlignment == b.multilineTextAlignment &&
+           a.tracking == b.tracking && a.monospacedDigit == b.monospacedDigit && a.scenePhase == b.scenePhase &&
+           a.buttonStyle == b.buttonStyle && a.alertStyle == b.alertStyle &&
+           static_cast<bool>(a.dismiss) == static_cast<bool>(b.dismiss) &&
            static_cast<bool>(a.submit) == static_cast<bool>(b.submit);
 }
 

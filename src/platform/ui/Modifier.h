@@ -163,11 +163,14 @@ struct AccessibilityLabel {
 };
 struct AccessibilityValue {
     std::string text;
+    // A progress indicator's value out of 100; the text, if any, reads it.
+    std::optional<double> percent;
 };
 struct AccessibilityHint {
     std::string text;
 };
-enum class AccessibilityTrait { isButton, isSelected, isHeader };
+// A tab bar's items are its buttons; a modal view holds the focus while shown.
+enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal };
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;
 };

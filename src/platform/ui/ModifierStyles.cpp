@@ -83,16 +83,6 @@ void enter(HtmlElement& element, const Transition& transition, const Node& node)
     element.attribute("data-exit", exit);
 }
 
-// What assistive technology reads after the label: the value, then the hint.
-void describe(HtmlElement& element, const Node& node) {
-    if (element.hasAttribute("aria-description")) return;
-    std::string description;
-    if (const auto* value = node.modifier<AccessibilityValue>()) description = value->text;
-    if (const auto* hint = node.modifier<AccessibilityHint>())
-        description += (description.empty() ? "" : ". ") + hint->text;
-    element.attribute("aria-description", description);
-}
-
 }  // namespace
 
 HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion, const Expansion& outside) {
@@ -144,9 +134,11 @@ HtmlElement PageWriter::layer(const Layer& layer, const Node* drawn, HtmlElement
 
 void PageWriter::present(const Node& presented, bool isSheet) {
     const std::string html = writtenApart(presented, ParentAxis::column);
-    presented_ += isSheet ? R"(<div class="tw-modal"><div class="tw-sheet" role="dialog" aria-modal="true">)" + html +
-                                "</div></div>"
-                          : R"(<div class="tw-modal">)" + html + "</div>";
+    // A sheet is named by its first heading.
+    presented_ += isSheet
+                      ? R"(<div class="tw-modal"><div class="tw-sheet" role="dialog" aria-modal="true" aria-label=")" +
+                            escapeHtml(headingText(presented)) + R"(">)" + html + "</div></div>"
+                      : R"(<div class="tw-modal">)" + html + "</div>";
 }
 
 HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion) {
@@ -232,35 +224,9 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
                 element.attribute("id", identifier.value);
                 return std::move(element);
             },
-            [&](const AccessibilityLabel& label) {
-                element.attribute("aria-label", label.text);
-                return std::move(element);
-            },
-            [&](const OneOf<AccessibilityValue, AccessibilityHint> auto&) {
-                describe(element, node);
-                return std::move(element);
-            },
-            [&](const AccessibilityHidden& hidden) {
-                if (hidden.hidden) element.attribute("aria-hidden", "true");
-                return std::move(element);
-            },
-            [&](const AccessibilityElement& accessibility) {
-                // An image's children are not read: it keeps its own label and hides theirs.
-                if (!element.hasAttribute("role"))
-                    element.attribute("role",
-                                      accessibility.children == AccessibilityChildBehavior::ignore ? "img" : "group");
-                return std::move(element);
-            },
-            [&](const AccessibilityTraits& traits) {
-                for (const auto trait : traits.traits) {
-                    if (trait == AccessibilityTrait::isSelected)
-                        element.attribute(node.is<kind::Button>() ? "aria-pressed" : "aria-selected", "true");
-                    if (trait == AccessibilityTrait::isHeader) element.attribute("role", "heading");
-                    if (trait == AccessibilityTrait::isButton && !node.is<kind::Button>())
-                        element.attribute("role", "button");
-                }
-                return std::move(element);
-            },
+            // Accessibility is written once for the whole node.
+            [&](const OneOf<AccessibilityLabel, AccessibilityValue, AccessibilityHint, AccessibilityHidden,
+                            AccessibilityElement, AccessibilityTraits> auto&) { return std::move(element); },
             [&](const KeyboardShortcut& shortcut) {
                 element.attribute("aria-keyshortcuts", shortcut.ariaKeys());
                 return std::move(element);

@@ -129,6 +129,8 @@ struct ProgressView {
 struct Alert {
     std::string title;
     bool isStyled = false;
+    // Which of its buttons, in order, Escape presses: the cancel one, or the only one.
+    std::optional<std::size_t> escapeButton;
 };
 
 }  // namespace kind

@@ -5,6 +5,7 @@ namespace tidewell::platform::ui {
 std::string_view pageStyleSheet() {
     return R"(*{box-sizing:border-box;margin:0}
 body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
+.tw-unseen{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
 .tw-window{min-height:100vh;display:flex;align-items:flex-start;justify-content:flex-start}
 .tw-root{display:flex;flex-direction:column;align-items:flex-start}
 .tw-w{display:flex;flex-direction:column;align-items:center;justify-content:center;min-width:0;position:relative}
@@ -21,7 +22,7 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
 button.tw-button:disabled{cursor:default}
 html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentColor 28%,transparent) transparent}
-:focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-tint,#3b5bdb);outline-offset:2px}
+:focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 2px Canvas}
 .tw-toggle{display:inline-flex;align-items:center;gap:8px}
 .tw-toggle input{appearance:none;margin:0;flex:none;width:38px;height:22px;border-radius:11px;background:var(--tw-off);position:relative;cursor:pointer;transition:background .2s}
 .tw-toggle input::after{content:"";position:absolute;top:2px;left:2px;width:18px;height:18px;border-radius:50%;background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.3);transition:left .2s}
@@ -32,14 +33,14 @@ html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentCo
 .tw-checkbox input:checked{border-color:var(--tw-tint)}.tw-checkbox input:checked::after{left:4px;opacity:1}
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%;caret-color:var(--tw-tint,currentColor);border-radius:4px}
 .tw-field::placeholder{color:currentColor;opacity:.45}
-.tw-field:focus-visible{outline:2px solid var(--tw-tint,#3b5bdb);outline-offset:4px}
+.tw-field:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:4px}
 select.tw-picker{appearance:none;min-height:30px;padding:5px 28px 5px 10px;border-radius:6px;border:1px solid color-mix(in srgb,currentColor 20%,transparent);background-color:color-mix(in srgb,currentColor 4%,transparent);background-image:linear-gradient(45deg,transparent 50%,currentColor 50%),linear-gradient(135deg,currentColor 50%,transparent 50%);background-position:calc(100% - 15px) 55%,calc(100% - 10px) 55%;background-size:5px 5px;background-repeat:no-repeat;cursor:pointer}
 select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper{border:1px solid color-mix(in srgb,currentColor 20%,transparent);border-radius:6px;overflow:hidden;flex:none}
 .tw-stepper button{appearance:none;border:none;margin:0;width:30px;height:28px;font-family:inherit;font-size:15px;font-weight:600;line-height:1;color:inherit;background:color-mix(in srgb,currentColor 4%,transparent);cursor:pointer}
 .tw-stepper button+button{border-left:1px solid color-mix(in srgb,currentColor 20%,transparent)}
 .tw-stepper button:hover:enabled{background:color-mix(in srgb,currentColor 10%,transparent)}
-.tw-stepper button:focus-visible{outline-offset:-2px;border-radius:6px}
+.tw-stepper button:focus-visible{outline-offset:-2px;border-radius:6px;box-shadow:none}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
 .tw-grid{display:grid;align-items:start}.tw-grid>*{min-width:0;max-width:100%}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
@@ -47,8 +48,8 @@ details.tw-disclosure>summary{cursor:pointer}
 .tw-modal{position:fixed;inset:0;z-index:100;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
 .tw-sheet{border-radius:12px;box-shadow:0 20px 60px rgba(0,0,0,.35);overflow:hidden;max-width:90vw;max-height:90vh}
 .tw-text.tw-middle{display:flex;white-space:nowrap;max-width:100%;overflow:hidden}
-.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:0;flex:0 1 auto}
-.tw-tail{display:flex;justify-content:flex-end;overflow:hidden;min-width:0;flex:0 1 auto}.tw-tail>span{flex:none}
+.tw-head{overflow:hidden;text-overflow:ellipsis;min-width:2em;flex:0 1 auto}
+.tw-tail{overflow:hidden;text-overflow:ellipsis;direction:rtl;min-width:0;flex:0 0 auto;max-width:calc(100% - 2em)}.tw-tail>span{direction:ltr;unicode-bidi:isolate}
 .tw-image{display:block;width:100%;height:100%;object-fit:contain}
 *{transition:var(--tw-animate)}
 @keyframes tw-enter-fade{from{opacity:0}}

@@ -88,10 +88,18 @@ void PageWriter::write(const HtmlElement& element) {
 
 void PageWriter::write(const Node& node, ParentAxis parent) {
     const std::size_t presentingFrom = presenting_.size();
+    // A tab bar's children are written with its element, later than its content is made.
+    const bool tabBar = isTabBar(node);
+    tabLists_ += tabBar;
     HtmlElement element = content(node);
+    tabLists_ -= tabBar;
+    // A control's own element says what it is, not the frames around it; a toggle's is its switch.
+    const bool ownElement = carriesOwnAccessibility(node);
+    if (ownElement && !node.is<kind::Toggle>()) accessibility(element, node);
     Expansion expansion = contentExpansion(node);
     for (std::size_t index = 0; index < node.modifiers.size(); ++index)
         element = apply(index, std::move(element), node, expansion);
+    if (!ownElement) accessibility(element, node);
     element.style += placementStyle(node, parent, expansion);
     element.attribute("data-path", node.path);
     const AnimationModifier* repeating = nullptr;
@@ -104,11 +112,15 @@ void PageWriter::write(const Node& node, ParentAxis parent) {
         PageWriter(imageURL_, earlierHtml).view(*node.repeatsFrom, parent);
         std::string html;
         std::string* const page = std::exchange(out_, &html);
+        tabLists_ += tabBar;
         write(element);
+        tabLists_ -= tabBar;
         out_ = page;
         out_->append(repeatBetween(earlierHtml, html, repeating->animation));
     } else {
+        tabLists_ += tabBar;
         write(element);
+        tabLists_ -= tabBar;
     }
     // What the node presents goes after what its content presented, in the order of its modifiers.
     std::vector<Presentation> presentations(std::make_move_iterator(presenting_.begin() + presentingFrom),
@@ -124,9 +136,11 @@ void PageWriter::write(const Node& node, ParentAxis parent) {
 
 void PageWriter::identify(HtmlElement& element, const Node& node) {
     element.attribute("data-node", node.path);
-    // The tint colours the control's focus ring, and its marks where it has any.
+    // The tint colours the control's marks where it has any; the accent, where set, its focus ring.
     if (node.environment.tint)
         element.style += "--tw-tint:" + cssColor(*node.environment.tint, node.environment.colorScheme) + ";";
+    if (node.environment.accentColor)
+        element.style += "--tw-accent:" + cssColor(*node.environment.accentColor, node.environment.colorScheme) + ";";
     if (!node.environment.isEnabled) element.attribute("aria-disabled", "true");
 }
 

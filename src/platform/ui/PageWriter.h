@@ -86,6 +86,14 @@ private:
     HtmlElement render(const Node& node, const kind::ProgressView& kind);
     HtmlElement render(const Node& node, const kind::Alert& kind);
 
+    // What assistive technology reads of the node: its role, name, value and
+    // states, from its accessibility modifiers.
+    void accessibility(HtmlElement& element, const Node& node) const;
+    static bool isTabBar(const Node& node);
+    static std::string headingText(const Node& node);
+    // Whether the node's own element, rather than its outermost one, is what a person acts on.
+    static bool carriesOwnAccessibility(const Node& node);
+
     // Modifiers.
     HtmlElement apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion);
     // Puts the element, of `expansion`, in a wrapper of its own that takes no
@@ -111,6 +119,8 @@ private:
     std::set<std::string> faces_;
     std::set<std::filesystem::path> images_;
     std::string presented_;
+    // How many tab bars the node being written lies in.
+    int tabLists_ = 0;
 };
 
 }  // namespace tidewell::platform::ui

@@ -251,7 +251,11 @@ std::shared_ptr<Node> TreeBuilder::layerNode(const View& view, const Environment
 std::shared_ptr<Node> TreeBuilder::buildAlert(const Alert& alert, const EnvironmentValues& environment,
                                               std::string path) {
     auto node = std::make_shared<Node>();
-    node->content = kind::Alert{alert.title, environment.alertStyle != nullptr};
+    std::optional<std::size_t> escapeButton;
+    for (std::size_t index = 0; index < alert.buttons.size(); ++index)
+        if (alert.buttons[index].role == AlertButton::Role::cancel) escapeButton = index;
+    if (!escapeButton && alert.buttons.size() == 1) escapeButton = 0;
+    node->content = kind::Alert{alert.title, environment.alertStyle != nullptr, escapeButton};
     node->path = std::move(path);
     node->environment = environment;
     AlertStyleConfiguration configuration{alert.title, alert.message, alert.buttons};

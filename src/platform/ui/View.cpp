@@ -100,6 +100,10 @@ View View::foregroundColor(Color color) const {
 View View::tint(Color color) const {
     return modified(Tint{std::move(color)});
 }
+View View::accentColor(Color color) const {
+    return environment("accentColor",
+                       [color = std::move(color)](EnvironmentValues& values) { values.accentColor = color; });
+}
 View View::tracking(double value) const {
     return modified(Tracking{value});
 }
@@ -164,7 +168,10 @@ View View::accessibilityLabel(std::string text) const {
     return modified(AccessibilityLabel{std::move(text)});
 }
 View View::accessibilityValue(std::string text) const {
-    return modified(AccessibilityValue{std::move(text)});
+    return modified(AccessibilityValue{std::move(text), std::nullopt});
+}
+View View::accessibilityProgress(double percent, std::string text) const {
+    return modified(AccessibilityValue{std::move(text), percent});
 }
 View View::accessibilityHint(std::string text) const {
     return modified(AccessibilityHint{std::move(text)});

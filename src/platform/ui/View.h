@@ -98,6 +98,7 @@ public:
     View font(Font font) const;
     View foregroundColor(Color color) const;
     View tint(Color color) const;
+    View accentColor(Color color) const;
     View tracking(double value) const;
     View lineLimit(std::optional<int> lines) const;
     View minimumScaleFactor(double value) const;
@@ -119,6 +120,8 @@ public:
     View textSelection(bool enabled) const;
     View accessibilityLabel(std::string text) const;
     View accessibilityValue(std::string text) const;
+    // Marks the view as a progress indicator at `percent` of 100, read as `text` when given.
+    View accessibilityProgress(double percent, std::string text = {}) const;
     View accessibilityHint(std::string text) const;
     View accessibilityAddTraits(std::vector<AccessibilityTrait> traits) const;
     View accessibilityElement(AccessibilityChildBehavior children) const;

@@ -318,12 +318,36 @@ bool ViewHost::pressKey(const KeyPress& key) {
         const auto* shortcut = node.modifier<KeyboardShortcut>();
         return shortcut && shortcut->matches(key);
     });
+    if (!holder && top && key == KeyPress{.key = "Escape"}) return dismiss(root, *top);
     if (!holder) return false;
     // A shortcut set around a control belongs to the control inside.
     const Node* control = holder->find([](const Node& node) { return node.isInteractive(); });
     if (!control) return false;
     if (control->is<kind::Toggle>()) return toggle(*control);
     return press(*control);
+}
+
+// Escape answers an alert with its cancel button and closes a sheet, as a native one would.
+bool ViewHost::dismiss(const Node& root, const Node& presented) {
+    if (const auto* alert = presented.as<kind::Alert>()) {
+        if (!alert->escapeButton) return false;
+        std::size_t index = 0;
+        const Node* button = presented.find(
+            [&](const Node& node) { return node.is<kind::Button>() && index++ == *alert->escapeButton; });
+        return button && press(*button);
+    }
+    const Node* owner = root.find([&](const Node& node) {
+        return std::ranges::any_of(node.attachments, [&](const Attachment& attachment) {
+            return attachment.node.get() == &presented &&
+                   std::holds_alternative<Sheet>(node.modifiers[attachment.modifier]);
+        });
+    });
+    if (!owner) return false;
+    for (const auto& attachment : owner->attachments)
+        if (attachment.node.get() == &presented)
+            if (const auto& dismiss = std::get<Sheet>(owner->modifiers[attachment.modifier]).dismiss) dismiss();
+    invalidate();
+    return true;
 }
 
 // Only an enabled control of the current tree that takes clicks, and within

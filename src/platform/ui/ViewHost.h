@@ -108,6 +108,8 @@ private:
     // A timeline wants the next render: with nothing else changed, it builds
     // again only the views that read the clock.
     void tick();
+    // Closes the sheet or answers the alert on top, as Escape does.
+    bool dismiss(const Node& root, const Node& presented);
     void render();
     void renderClockOnly();
     void runHooks(RenderHooks hooks);

@@ -201,7 +201,8 @@ struct SiteNames {
         const auto site = [](std::string name) {
             return Text(std::move(name)).lineLimit(1).truncationMode(TruncationMode::middle);
         };
-        return VStack({site("short.example"), site("a-very-long-subdomain-name.example.com/and/a/long/path/page")},
+        return VStack({site("short.example"), site("a-longer-site-name.example.org"),
+                       site("a-very-long-subdomain-name.example.com/and/a/long/path/page")},
                       HorizontalAlignment::leading, 0)
             .frame(Frame::fixed(160, 60));
     }
@@ -212,18 +213,22 @@ TEST_F(ServedPageTest, AMiddleTruncatedTextKeepsItsStartAndItsEndInView) {
     server->serve("names", std::make_shared<ServedWindow>(names, "Names", logger()));
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(server->pageURL("names"));
-        co_await tab.waitFor("document.querySelectorAll('.tw-middle').length === 2");
-        // For each text: its width, whether its start and its end show, and whether anything is cut.
+        co_await tab.waitFor("document.querySelectorAll('.tw-middle').length === 3");
+        // For each text: its width, whether its start and its end show, and which half is cut.
         const auto texts = co_await tab.evaluate(R"js([...document.querySelectorAll('.tw-middle')].map((text) => {
             const box = text.getBoundingClientRect();
             const head = text.querySelector('.tw-head'), tail = text.querySelector('.tw-tail');
             const end = (tail.firstElementChild ?? tail).getBoundingClientRect();
             return {width: box.width, startShows: head.getBoundingClientRect().left >= box.left - 0.5,
                     endShows: Math.abs(end.right - tail.getBoundingClientRect().right) < 0.5 && end.right <= box.right + 0.5,
-                    cut: head.scrollWidth > head.clientWidth || tail.scrollWidth > tail.clientWidth};
+                    headCut: head.scrollWidth > head.clientWidth,
+                    tailCut: end.width > tail.getBoundingClientRect().width + 0.5};
         }))js");
-        EXPECT_FALSE(texts.at(0).at("cut"));
-        EXPECT_TRUE(texts.at(1).at("cut"));
+        EXPECT_FALSE(texts.at(0).at("headCut") || texts.at(0).at("tailCut"));
+        // The end fits by itself, so only the start gives way: no glyph of the end is cut in two.
+        EXPECT_TRUE(texts.at(1).at("headCut"));
+        EXPECT_FALSE(texts.at(1).at("tailCut"));
+        EXPECT_TRUE(texts.at(2).at("headCut") && texts.at(2).at("tailCut"));
         for (const auto& text : texts) {
             EXPECT_LE(text.at("width").get<double>(), 160.5);
             EXPECT_TRUE(text.at("startShows"));

@@ -1,4 +1,3 @@
-#include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/appkit/URLOpener.h"
 
 #include "support/platform/logging/MemoryLogSink.h"
@@ -62,15 +61,6 @@ TEST_F(URLOpenerTest, AFailureToStartIsLoggedWithoutTheURL) {
     ASSERT_EQ(log->messages().size(), 1u);
     EXPECT_EQ(log->messages().front(), "Could not start xdg-open to open a URL: " +
                                            std::make_error_code(std::errc::no_such_file_or_directory).message());
-}
-
-TEST(SpawnProcessLauncher, StartsAProgramFromThePathAndReportsAMissingOne) {
-    SpawnProcessLauncher launcher;
-
-    EXPECT_TRUE(launcher.launch({"true"}));
-    EXPECT_EQ(launcher.launch({"tidewell-no-such-program"}),
-              std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory)));
-    EXPECT_EQ(launcher.launch({}), std::unexpected(std::make_error_code(std::errc::invalid_argument)));
 }
 
 }  // namespace

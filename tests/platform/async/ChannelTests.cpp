@@ -105,6 +105,22 @@ TEST(Channel, WaitAnyParksWhatTheLosingSideTookSoNothingIsLost) {
     EXPECT_EQ(first.tryReceive(), std::unexpected(TryReceiveError::empty));
 }
 
+// The sources stop waiting quietly when cancelled; the waiting task must still
+// learn that it was cancelled rather than take the wait for news.
+TEST(Channel, WaitAnyCancelledFromOutsideFailsWithTheCancellation) {
+    boost::asio::io_context context;
+    auto [firstSender, first] = makeUnboundedChannel<int>(context.get_executor());
+    auto [secondSender, second] = makeUnboundedChannel<int>(context.get_executor());
+    auto waiting = start(context, waitAny(first, second));
+    runReady(context);
+    waiting.cancel();
+    runReady(context);
+    ASSERT_TRUE(waiting.done());
+    EXPECT_THROW(waiting.result(), boost::system::system_error);
+    ASSERT_TRUE(firstSender.trySend(1));
+    EXPECT_EQ(first.tryReceive(), 1) << "the cancelled wait took nothing";
+}
+
 // Asio's channel refuses a plain send after the only waiting receive was
 // cancelled; what is sent in that gap must still arrive, in order.
 TEST(Channel, ItemsSentRightAfterAWaitWasCancelledStillArriveInOrder) {

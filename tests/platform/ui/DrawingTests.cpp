@@ -225,7 +225,7 @@ TEST_F(DrawingTest, AccessibilityHintsDescribeAndIgnoredChildrenKeepTheElementsO
     }));
     EXPECT_NE(html.find(R"x(aria-description="Ends this break.")x"), std::string::npos);
     EXPECT_NE(html.find(R"x(aria-label="Focus progress" aria-description="57 percent")x"), std::string::npos);
-    EXPECT_NE(html.find(R"x(role="img" aria-label="Focus, 25:00")x"), std::string::npos);
+    EXPECT_NE(html.find(R"x(aria-label="Focus, 25:00" role="img")x"), std::string::npos);
     EXPECT_EQ(html.find("aria-roledescription"), std::string::npos);
     EXPECT_EQ(html.find("aria-hidden=\"true\" aria-label"), std::string::npos);
 }

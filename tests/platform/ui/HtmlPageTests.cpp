@@ -57,9 +57,12 @@ TEST(HtmlTextTest, EscapesMarkupAndWritesNumbersAsCssDoes) {
 TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibilityToAria) {
     const auto root =
         VStack({Button("Save", [] {}).identifier("save").accessibilityLabel("Save routine"),
+                Button("Start focus", [] {}).accessibilityLabel("Start 25 min focus, 5 min break"),
                 Button("Quit", [] {}).disabled(true).help("Quit is unavailable").keyboardShortcut({"q", true}),
                 Toggle(Text("Enabled"), Binding<bool>::constant(true)),
-                Text("Selected").accessibilityAddTraits({AccessibilityTrait::isSelected})});
+                HStack({Button("Focus", [] {}).accessibilityAddTraits({AccessibilityTrait::isSelected}),
+                        Button("Routines", [] {})})
+                    .accessibilityAddTraits({AccessibilityTrait::isTabBar})});
     const auto host = ViewHost::create(root, mainActor, clock);
     const Node& tree = host->tree();
     const std::string html = HtmlPage::render(tree, {});
@@ -68,13 +71,19 @@ TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibil
         EXPECT_NE(html.find(R"(data-node=")" + escapeHtml(node->path) + R"(")"), std::string::npos) << node->path;
     EXPECT_NE(html.find(R"(id="save")"), std::string::npos);
     EXPECT_NE(html.find(R"(aria-label="Save routine")"), std::string::npos);
+    // A label without the words the button shows would hide them from speech input: it describes the button.
+    EXPECT_EQ(html.find(R"(aria-label="Start 25 min focus, 5 min break")"), std::string::npos);
+    EXPECT_NE(html.find(R"(aria-description="Start 25 min focus, 5 min break")"), std::string::npos);
     EXPECT_NE(html.find(R"(disabled="disabled")"), std::string::npos);
     EXPECT_NE(html.find(R"(title="Quit is unavailable")"), std::string::npos);
     // Command is held as Ctrl on Linux; Meta is the desktop's Super key.
     EXPECT_NE(html.find(R"(aria-keyshortcuts="Control+q")"), std::string::npos);
     EXPECT_NE(html.find(R"(role="switch")"), std::string::npos);
     EXPECT_NE(html.find(R"(checked="checked")"), std::string::npos);
-    EXPECT_NE(html.find(R"(aria-selected="true")"), std::string::npos);
+    // A tab bar's buttons are tabs, and say which one is chosen.
+    EXPECT_NE(html.find(R"(role="tablist")"), std::string::npos);
+    EXPECT_NE(html.find(R"(role="tab" aria-selected="true")"), std::string::npos);
+    EXPECT_NE(html.find(R"(role="tab" aria-selected="false")"), std::string::npos);
 }
 
 TEST_F(HtmlPageTest, ResolvesDynamicColoursForTheAppearanceThePageIsRenderedIn) {

@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -216,16 +217,26 @@ asio::awaitable<void> BrowserTab::type(std::string selector, std::string text) {
     co_await call("Input.insertText", std::move(insert));
 }
 
-asio::awaitable<void> BrowserTab::press(std::string key, bool ctrl) {
-    const bool enter = key == "Enter";
-    json event{{"key", key},
-               {"modifiers", ctrl ? 2 : 0},
-               {"windowsVirtualKeyCode", enter ? 13 : static_cast<int>(std::toupper(key.front()))}};
-    if (enter)
-        event["text"] = "\r";
-    else if (!ctrl)
-        event["text"] = key;
-    event["code"] = enter ? "Enter" : "Key" + std::string(1, static_cast<char>(std::toupper(key.front())));
+asio::awaitable<void> BrowserTab::press(std::string key, bool ctrl, bool shift) {
+    // Keys named as the browser names them, with their codes and the text they type.
+    struct Named {
+        std::string_view key, code;
+        int virtualKey;
+        std::string_view text;
+    };
+    static constexpr std::array<Named, 4> named{
+        {{"Enter", "Enter", 13, "\r"}, {"Tab", "Tab", 9, ""}, {"Escape", "Escape", 27, ""}, {" ", "Space", 32, " "}}};
+    const auto found = std::ranges::find(named, std::string_view(key), &Named::key);
+    json event{{"key", key}, {"modifiers", (ctrl ? 2 : 0) | (shift ? 8 : 0)}};
+    if (found != named.end()) {
+        event["windowsVirtualKeyCode"] = found->virtualKey;
+        event["code"] = found->code;
+        if (!found->text.empty()) event["text"] = found->text;
+    } else {
+        event["windowsVirtualKeyCode"] = static_cast<int>(std::toupper(key.front()));
+        event["code"] = "Key" + std::string(1, static_cast<char>(std::toupper(key.front())));
+        if (!ctrl) event["text"] = key;
+    }
     event["type"] = "keyDown";
     co_await call("Input.dispatchKeyEvent", event);
     event["type"] = "keyUp";

@@ -90,8 +90,8 @@ public:
     boost::asio::awaitable<void> click(std::string selector);
     // Focuses the element and types `text` as keyboard input would.
     boost::asio::awaitable<void> type(std::string selector, std::string text);
-    // Presses a key with Ctrl held when `ctrl` is set ("a"... or "Enter").
-    boost::asio::awaitable<void> press(std::string key, bool ctrl = false);
+    // Presses a key with Ctrl or Shift held when asked ("a"..., "Enter", "Tab", "Escape" or " ").
+    boost::asio::awaitable<void> press(std::string key, bool ctrl = false, bool shift = false);
     boost::asio::awaitable<void> navigate(std::string url);
     // Makes the page prefer the dark or light appearance.
     boost::asio::awaitable<void> preferDark(bool dark);

@@ -1,0 +1,124 @@
+#include "platform/ui/PageWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace tidewell::platform::ui {
+
+namespace {
+
+bool hasTrait(const Node& node, AccessibilityTrait wanted) {
+    return std::ranges::any_of(node.modifiersOf<AccessibilityTraits>(), [&](const AccessibilityTraits* traits) {
+        return std::ranges::find(traits->traits, wanted) != traits->traits.end();
+    });
+}
+
+bool holdsControl(const Node& node) {
+    return node.find([](const Node& candidate) { return candidate.isInteractive(); }) != nullptr;
+}
+
+// The words a control shows, in order.
+std::string shownWords(const Node& node) {
+    std::string words;
+    for (const Node* shown : node.findAll(
+             [](const Node& candidate) { return candidate.is<kind::Text>() || candidate.is<kind::Label>(); })) {
+        const std::string text =
+            shown->is<kind::Text>() ? shown->as<kind::Text>()->text : shown->as<kind::Label>()->title;
+        if (!text.empty()) words += (words.empty() ? "" : " ") + text;
+    }
+    return words;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    const auto lower = [](std::string_view from) {
+        std::string to(from);
+        std::ranges::transform(to, to.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return to;
+    };
+    return lower(text).find(lower(part)) != std::string::npos;
+}
+
+std::string wholeNumber(double value) {
+    return std::to_string(static_cast<long>(std::clamp(value, 0.0, 100.0)));
+}
+
+}  // namespace
+
+std::string PageWriter::headingText(const Node& node) {
+    const Node* heading = node.find([](const Node& candidate) {
+        return candidate.is<kind::Text>() && hasTrait(candidate, AccessibilityTrait::isHeader);
+    });
+    return heading ? heading->as<kind::Text>()->text : std::string();
+}
+
+bool PageWriter::isTabBar(const Node& node) {
+    return hasTrait(node, AccessibilityTrait::isTabBar);
+}
+
+bool PageWriter::carriesOwnAccessibility(const Node& node) {
+    return node.is<kind::Button>() || node.is<kind::TextField>() || node.is<kind::Picker>() || node.is<kind::Toggle>();
+}
+
+void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
+    const auto role = [&](std::string_view name) { element.attribute("role", name); };
+    const bool isButton = node.is<kind::Button>();
+    std::string description;
+    if (const auto* label = node.modifier<AccessibilityLabel>()) {
+        // Speech input names a button by the words it shows: a label that leaves them out describes it instead.
+        const std::string shown = isButton ? shownWords(node) : std::string();
+        if (shown.empty() || containsIgnoringCase(label->text, shown))
+            element.attribute("aria-label", label->text);
+        else
+            description = label->text;
+    }
+    if (const auto* hidden = node.modifier<AccessibilityHidden>(); hidden && hidden->hidden) {
+        element.attribute("aria-hidden", "true");
+        // What is not read is not reached with the keyboard either.
+        if (holdsControl(node)) element.attribute("inert", "");
+    }
+
+    const auto* value = node.modifier<AccessibilityValue>();
+    if (value && value->percent) {
+        role("progressbar");
+        element.attribute("aria-valuemin", "0");
+        element.attribute("aria-valuemax", "100");
+        element.attribute("aria-valuenow", wholeNumber(*value->percent));
+        if (!value->text.empty()) element.attribute("aria-valuetext", value->text);
+    } else if (value) {
+        description += (description.empty() ? "" : ". ") + value->text;
+    }
+    if (const auto* hint = node.modifier<AccessibilityHint>())
+        description += (description.empty() ? "" : ". ") + hint->text;
+    if (!description.empty()) element.attribute("aria-description", description);
+
+    const bool isSelected = hasTrait(node, AccessibilityTrait::isSelected);
+    if (isButton && tabLists_ > 0) {
+        role("tab");
+        element.attribute("aria-selected", isSelected ? "true" : "false");
+    } else if (isButton && isSelected) {
+        element.attribute("aria-pressed", "true");
+    }
+    if (isTabBar(node)) role("tablist");
+    if (hasTrait(node, AccessibilityTrait::isHeader)) {
+        role("heading");
+        element.attribute("aria-level", "2");
+    }
+    if (hasTrait(node, AccessibilityTrait::isModal)) {
+        if (!element.hasAttribute("role")) role("dialog");
+        element.attribute("aria-modal", "true");
+    }
+    if (hasTrait(node, AccessibilityTrait::isButton) && !isButton) {
+        role("button");
+        element.attribute("tabindex", "0");
+    }
+    if (const auto* combined = node.modifier<AccessibilityElement>(); combined && !element.hasAttribute("role"))
+        // An image's children are not read: it keeps its own label and hides theirs.
+        role(combined->children == AccessibilityChildBehavior::ignore ? "img" : "group");
+    // A name or description needs a role that takes one: a leaf is read as an image, anything else as a group.
+    const bool named = element.hasAttribute("aria-label") || element.hasAttribute("aria-description");
+    if (named && !element.hasAttribute("role") && (element.tag == "div" || element.tag == "span"))
+        role(node.children.empty() ? "img" : "group");
+}
+
+}  // namespace tidewell::platform::ui

@@ -1,0 +1,92 @@
+#include "support/browser/AccessibilityAudit.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tidewell::testing {
+
+namespace {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+const std::string& axeSource() {
+    static const std::string source = [] {
+        std::ifstream file(TIDEWELL_AXE_SCRIPT, std::ios::binary);
+        if (!file) throw std::runtime_error("axe-core is missing at " TIDEWELL_AXE_SCRIPT);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }();
+    return source;
+}
+
+// Foreground and background pairs, as axe reports them, that the design's
+// tokens make and keep in light and dark (see the README).
+// The warning text colour, the success colour and the destructive colour on
+// white and on the translucent tint of their own colour that pills put behind
+// them; the dark primary on the dark background.
+constexpr std::string_view tokenContrasts = R"([
+  ["#c37d0c", "#ffffff"], ["#c37d0c", "#f7eddd"], ["#c37d0c", "#322a1f"],
+  ["#31b57d", "#ffffff"], ["#31b57d", "#e6f6ef"],
+  ["#e0215b", "#fbe4eb"], ["#e0215b", "#321d29"],
+  ["#a559a5", "#1a1d22"]
+])";
+
+// Runs axe once its script is in the page; each finding becomes a line.
+const std::string audit = R"js((async () => {
+  const kept = new Set(JSON.parse(tokenContrasts).map(([fg, bg]) => fg + ' on ' + bg));
+  const results = await axe.run(document, {resultTypes: ['violations']});
+  const lines = [];
+  for (const rule of results.violations) {
+    if (rule.impact !== 'critical' && rule.impact !== 'serious') continue;
+    for (const node of rule.nodes) {
+      if (rule.id === 'color-contrast') {
+        const data = node.any.find((check) => check.data && check.data.fgColor)?.data;
+        if (data && kept.has(data.fgColor + ' on ' + data.bgColor)) continue;
+      }
+      lines.push(`${rule.id} (${node.impact}) at ${node.target.join(' ')}: ${node.failureSummary.replace(/\s+/g, ' ')}` +
+                 ` -- ${node.html.slice(0, 200)}`);
+    }
+  }
+  return lines;
+})())js";
+
+}  // namespace
+
+asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    if (!(co_await tab.evaluate("typeof axe === 'object'")).get<bool>()) co_await tab.evaluate(axeSource() + ";0");
+    const json lines = co_await tab.evaluate(
+        "(() => { const tokenContrasts = " + json(std::string(tokenContrasts)).dump() + "; return " + audit + "; })()");
+    co_return lines.get<std::vector<std::string>>();
+}
+
+asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen) {
+    for (const auto& line : co_await accessibilityViolations(tab)) ADD_FAILURE() << screen << ": " << line;
+}
+
+namespace {
+
+asio::awaitable<void> appear(BrowserTab& tab, bool dark) {
+    co_await tab.preferDark(dark);
+    co_await tab.waitFor(std::string("document.documentElement.dataset.appearance === '") + (dark ? "dark" : "light") +
+                         "'");
+    co_await tab.waitUntilSettled();
+}
+
+}  // namespace
+
+asio::awaitable<void> expectAccessibleLightAndDark(BrowserTab& tab, std::string_view screen) {
+    for (const bool dark : {false, true}) {
+        co_await appear(tab, dark);
+        co_await expectAccessible(tab, std::string(screen) + (dark ? " (dark)" : " (light)"));
+    }
+    co_await appear(tab, false);
+}
+
+}  // namespace tidewell::testing

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "support/browser/HeadlessChromium.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewell::testing {
+
+// axe-core's critical and serious findings on the page as it now stands, one
+// line each (rule, element, what is wrong). The contrast of the design's own
+// colour tokens against each other, kept as the design gives them and listed
+// in the README, is left out.
+boost::asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab);
+
+// Fails the test, naming `screen`, for every finding above.
+boost::asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen);
+
+// The same for the page in both appearances; it is left in the light one.
+boost::asio::awaitable<void> expectAccessibleLightAndDark(BrowserTab& tab, std::string_view screen);
+
+}  // namespace tidewell::testing
