@@ -133,7 +133,8 @@ void editorRenderAfterSnapshotChange(benchmark::State& state, bool toPage) {
         account.mainActor.runUntilIdle();
         benchmark::DoNotOptimize(&host->tree());
         if (!toPage) continue;
-        platform::PageBodyTree body(ui::HtmlPage::body(host->tree()).html);
+        // Written with room for the body before, as the served window does.
+        platform::PageBodyTree body(ui::HtmlPage::body(host->tree(), ui::embeddedImage, shown.html().size()).html);
         benchmark::DoNotOptimize(body.changesFrom(shown).size());
         shown = std::move(body);
     }

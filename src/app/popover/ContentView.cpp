@@ -267,7 +267,9 @@ View ContentView::body(BuildContext& context) const {
     observeObject(context, "launchAtLoginController", inputs.launchAtLoginController);
     const auto state = context.state(StateKey<PopoverState>{"popover"}, initialState);
     const ScenePhase scenePhase = context.environment().scenePhase;
-    const auto size = popoverSize(*state, context.now());
+    // A tick of the focus controls' timeline resizes the popover only when the controls' state changes.
+    const auto size = context.fromClock<PopoverSize>(
+        [this, state](platform::Clock::TimePoint now) { return popoverSize(*state, platform::Instant(now)); });
 
     return VStack({PopoverGate(*this, state, scenePhase).popoverContent()}, HorizontalAlignment::center, 0)
         .frame(Frame::fixed(size.width, size.height))

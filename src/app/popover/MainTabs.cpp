@@ -40,7 +40,7 @@ std::string tabSymbol(PopoverTab tab) {
 
 class FocusTab final {
 public:
-    FocusTab(const MainTabs& tabs, platform::Instant now) : tabs_(tabs), now_(now) {}
+    explicit FocusTab(const MainTabs& tabs) : tabs_(tabs) {}
 
     View body() const {
         const auto& store = *tabs_.root.inputs.stores.focusSessionStore;
@@ -144,7 +144,6 @@ private:
     }
 
     const MainTabs& tabs_;
-    platform::Instant now_;
 };
 
 }  // namespace
@@ -170,8 +169,10 @@ View MainTabs::body(BuildContext& context) const {
     double height = 0;
     switch (selected) {
         case PopoverTab::focus:
-            content = VStack({FocusTab(*this, context.now()).body()}, HorizontalAlignment::leading, 14);
-            height = root.focusTabContentHeight(context.now());
+            content = VStack({FocusTab(*this).body()}, HorizontalAlignment::leading, 14);
+            height = context.fromClock<double>([&root = root](platform::Clock::TimePoint now) {
+                return root.focusTabContentHeight(platform::Instant(now));
+            });
             break;
         case PopoverTab::routines:
             content = RoutinesTab{root.inputs.stores, root.services, state};

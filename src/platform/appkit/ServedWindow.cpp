@@ -39,8 +39,10 @@ ServedWindow::~ServedWindow() {
 
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
-    return PageBody{host_->renderVersion(), ui::HtmlPage::body(tree, ui::embeddedImage, title_).html,
-                    tree.environment.colorScheme == ui::ColorScheme::dark, head_, edit_};
+    std::string html = ui::HtmlPage::body(tree, ui::embeddedImage, title_, lastBodySize_).html;
+    lastBodySize_ = html.size();
+    return PageBody{host_->renderVersion(), std::move(html), tree.environment.colorScheme == ui::ColorScheme::dark,
+                    head_, edit_};
 }
 
 void ServedWindow::setHead(PageHead head) {

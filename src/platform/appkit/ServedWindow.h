@@ -59,6 +59,8 @@ private:
     std::string title_;
     PageHead head_;
     std::uint64_t edit_ = 0;
+    // The next body is written with room for about as much.
+    std::size_t lastBodySize_ = 0;
     Logger logger_;
     // A page can send presses as fast as it likes.
     RefusalLog refusals_;

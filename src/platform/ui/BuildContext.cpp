@@ -4,6 +4,8 @@
 
 #include <boost/core/demangle.hpp>
 
+#include <algorithm>
+
 namespace tidewell::platform::ui {
 
 StateTypeClash::StateTypeClash(const std::string& key, const std::type_info& held, const std::type_info& asked)
@@ -23,6 +25,13 @@ bool StateStore::changedWithin(std::string_view path) const {
          ++key)
         if (isWithinPath(*key, path)) return true;
     return false;
+}
+
+void StateStore::endRenderWithin(const std::vector<std::string>& paths) {
+    std::erase_if(entries_, [&](const auto& entry) {
+        return !touched_.contains(entry.first) &&
+               std::ranges::any_of(paths, [&](const std::string& path) { return isWithinPath(entry.first, path); });
+    });
 }
 
 void StateStore::touchWithin(std::string_view path) {

@@ -5,15 +5,18 @@
 #include "platform/ui/State.h"
 
 #include <any>
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace tidewell::platform::ui {
 
@@ -65,6 +68,8 @@ public:
     void endRender() {
         std::erase_if(entries_, [this](const auto& entry) { return !touched_.contains(entry.first); });
     }
+    // The same, for a render that built only the views at `paths` and what they hold.
+    void endRenderWithin(const std::vector<std::string>& paths);
 
 private:
     std::shared_ptr<const std::function<void()>> invalidation(const std::string& key) const;
@@ -81,16 +86,30 @@ private:
 // What a composite view's body may use while it is built.
 class BuildContext final {
 public:
-    BuildContext(const EnvironmentValues& environment, std::function<Clock::TimePoint()> now, StateStore& states,
-                 std::string identity)
+    // `watch` gives the time and keeps a test of whether a value worked out from it has changed.
+    using ClockWatch = std::function<Clock::TimePoint(std::function<bool(Clock::TimePoint)> changedAt)>;
+
+    BuildContext(const EnvironmentValues& environment, std::function<Clock::TimePoint()> now, ClockWatch watch,
+                 StateStore& states, std::string identity)
         : environment_(environment),
           now_(std::move(now)),
+          watch_(std::move(watch)),
           states_(states),
           identity_(std::move(identity)) {}
 
     const EnvironmentValues& environment() const { return environment_; }
-    // The host clock's time of this render.
+    // The host clock's time of this render. The view is built again whenever the clock moves.
     Clock::TimePoint now() const { return now_(); }
+    // A value worked out from the host clock's time by `compute`, which reads
+    // nothing else that may change unannounced: the view is built again when
+    // the clock moves only if the value would change.
+    template <std::equality_comparable T, class Compute>
+    T fromClock(Compute compute) const {
+        auto value = std::make_shared<std::optional<T>>();
+        const Clock::TimePoint now = watch_([compute, value](Clock::TimePoint at) { return compute(at) != **value; });
+        *value = compute(now);
+        return **value;
+    }
 
     // The view's state under `key`, created with `initial` the first time the
     // view is shown and kept while the view stays in the tree. A key whose name
@@ -103,6 +122,7 @@ public:
 private:
     const EnvironmentValues& environment_;
     std::function<Clock::TimePoint()> now_;
+    ClockWatch watch_;
     StateStore& states_;
     std::string identity_;
 };

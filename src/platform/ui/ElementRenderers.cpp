@@ -85,7 +85,7 @@ HtmlElement PageWriter::stack(const Node& node, std::string_view className, Pare
     HtmlElement element;
     element.addClass(className);
     element.style = std::move(style);
-    element.body = children(node, axis);
+    element.appendChildren(node, axis);
     return element;
 }
 
@@ -124,8 +124,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::Text& text) {
         // behind an ellipsis of its own rather than a glyph cut in two.
         const auto [head, tail] = splitInHalves(text.text);
         element.addClass("tw-middle");
-        element.body = R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail"><span>)" +
-                       escapeHtml(tail) + "</span></span>";
+        element.append(R"(<span class="tw-head">)" + escapeHtml(head) + R"(</span><span class="tw-tail"><span>)" +
+                       escapeHtml(tail) + "</span></span>");
         return element;
     }
     if (limit == 1)
@@ -138,7 +138,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Text& text) {
     // Text may shrink this far before it is cut; the page's script fits it.
     if (node.environment.minimumScaleFactor < 1)
         element.attribute("data-minimum-scale", cssNumber(node.environment.minimumScaleFactor));
-    element.body = escapeHtml(text.text);
+    element.append(escapeHtml(text.text));
     return element;
 }
 
@@ -147,7 +147,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Label& label) {
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
-    element.body = symbolImageSvg(label.systemImage) + "<span>" + escapeHtml(label.title) + "</span>";
+    element.append(symbolImageSvg(label.systemImage) + "<span>" + escapeHtml(label.title) + "</span>");
     return element;
 }
 
@@ -166,7 +166,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Image& image) {
     textStyle(element, node);
     element.attribute("role", "img");
     element.attribute("aria-label", image.systemName);
-    element.body = symbolImageSvg(image.systemName);
+    element.append(symbolImageSvg(image.systemName));
     return element;
 }
 
@@ -183,11 +183,11 @@ HtmlElement PageWriter::render(const Node& node, const kind::ShapeView& view) {
         element.tag = "svg";
         element.style = "overflow:visible;width:100%;height:100%;";
         if (to <= from || !paint.stroke) return element;
-        element.body = fmt::format(
+        element.append(fmt::format(
             R"({} fill="none" stroke="{}" stroke-width="{}" stroke-linecap="{}" pathLength="100" )"
             R"(stroke-dasharray="{} 100" stroke-dashoffset="{}"/>)",
             outlineSvg(outline, inset), cssColor(*paint.stroke, scheme), cssNumber(paint.strokeStyle.lineWidth),
-            lineCap(paint.strokeStyle.lineCap), cssNumber((to - from) * 100), cssNumber(-from * 100));
+            lineCap(paint.strokeStyle.lineCap), cssNumber((to - from) * 100), cssNumber(-from * 100)));
         return element;
     }
     switch (outline.kind()) {
@@ -231,7 +231,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Canvas& canvas) {
             path.attribute("stroke-width", cssNumber(drawn.style.lineWidth));
             path.attribute("stroke-linecap", lineCap(drawn.style.lineCap));
         }
-        element.body += path.html();
+        element.appendElement(std::move(path));
     }
     return element;
 }
@@ -245,7 +245,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::GeometryReader&) {
     // for the whole window would grow past the area it backs and be centred
     // over its neighbours.
     element.style = "place-items:start;contain:size;";
-    element.body = children(node, ParentAxis::layered);
+    element.appendChildren(node, ParentAxis::layered);
     return element;
 }
 
@@ -256,7 +256,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Button&) {
     element.attribute("type", "button");
     identify(element, node);
     if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
-    element.body = children(node, ParentAxis::column);
+    element.appendChildren(node, ParentAxis::column);
     return element;
 }
 
@@ -278,8 +278,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::Toggle& toggle) {
     if (toggle.isOn.get()) input.attribute("checked", "checked");
     if (!node.environment.isEnabled) input.attribute("disabled", "disabled");
     // A checkbox stands before its label, a switch after it.
-    element.body =
-        isCheckbox ? input.html() + children(node, ParentAxis::row) : children(node, ParentAxis::row) + input.html();
+    if (!isCheckbox) element.appendChildren(node, ParentAxis::row);
+    element.appendElement(std::move(input));
+    if (isCheckbox) element.appendChildren(node, ParentAxis::row);
     return element;
 }
 
@@ -306,10 +307,11 @@ HtmlElement PageWriter::render(const Node& node, const kind::Stepper&) {
     group.attribute("role", "group");
     identify(group, node);
     const std::string disabled = node.environment.isEnabled ? "" : " disabled";
-    group.body = fmt::format(R"(<button type="button" aria-label="Decrement" data-step="down"{0}>&#8722;</button>)"
+    group.append(fmt::format(R"(<button type="button" aria-label="Decrement" data-step="down"{0}>&#8722;</button>)"
                              R"(<button type="button" aria-label="Increment" data-step="up"{0}>+</button>)",
-                             disabled);
-    element.body = children(node, ParentAxis::row) + group.html();
+                             disabled));
+    element.appendChildren(node, ParentAxis::row);
+    element.appendElement(std::move(group));
     return element;
 }
 
@@ -322,9 +324,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::Picker& picker) {
     element.attribute("aria-label", picker.label);
     if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
     for (std::size_t index = 0; index < picker.options.size(); ++index)
-        element.body += fmt::format(R"(<option value="{}"{}>{}</option>)", index,
-                                    static_cast<int>(index) == picker.selectedIndex ? " selected" : "",
-                                    escapeHtml(picker.options[index]));
+        element.append(fmt::format(R"(<option value="{}"{}>{}</option>)", index,
+                                   static_cast<int>(index) == picker.selectedIndex ? " selected" : "",
+                                   escapeHtml(picker.options[index])));
     return element;
 }
 
@@ -333,7 +335,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::ScrollView& scroll)
     const bool horizontal = scroll.axis == Axis::horizontal;
     element.addClass(horizontal ? "tw-scroll tw-h" : "tw-scroll tw-v");
     if (!scroll.showsIndicators) element.addClass("tw-hidden-bars");
-    element.body = children(node, horizontal ? ParentAxis::row : ParentAxis::column);
+    element.appendChildren(node, horizontal ? ParentAxis::row : ParentAxis::column);
     return element;
 }
 
@@ -345,14 +347,14 @@ HtmlElement PageWriter::render(const Node& node, const kind::Grid& grid) {
     element.style =
         fmt::format("grid-template-columns:repeat({},auto);column-gap:{}px;row-gap:{}px;justify-items:{};", columns,
                     cssNumber(grid.horizontalSpacing), cssNumber(grid.verticalSpacing), flexAlignment(grid.alignment));
-    element.body = children(node, ParentAxis::layered);
+    element.appendChildren(node, ParentAxis::layered);
     return element;
 }
 
 HtmlElement PageWriter::render(const Node& node, const kind::GridRow&) {
     HtmlElement element;
     element.addClass("tw-row");
-    element.body = children(node, ParentAxis::layered);
+    element.appendChildren(node, ParentAxis::layered);
     return element;
 }
 
@@ -370,7 +372,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::LazyVGrid& grid) {
     element.addClass("tw-grid");
     element.style = fmt::format("grid-template-columns:{};gap:{}px;justify-items:{};", columns, cssNumber(grid.spacing),
                                 flexAlignment(grid.alignment));
-    element.body = children(node, ParentAxis::layered);
+    element.appendChildren(node, ParentAxis::layered);
     return element;
 }
 
@@ -378,7 +380,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Form&) {
     HtmlElement element;
     element.addClass("tw-v");
     element.style = "gap:18px;padding:20px;align-items:stretch;";
-    element.body = children(node, ParentAxis::column);
+    element.appendChildren(node, ParentAxis::column);
     return element;
 }
 
@@ -390,10 +392,10 @@ HtmlElement PageWriter::render(const Node& node, const kind::Section& section) {
     rows.addClass("tw-v");
     rows.style = fmt::format("gap:10px;padding:10px 12px;border-radius:8px;align-items:stretch;background:{};",
                              cssColor(Color::primary().opacity(0.04), node.environment.colorScheme));
-    rows.body = children(node, ParentAxis::column);
-    element.body =
-        (section.header.empty() ? "" : R"(<h3 class="tw-section-header">)" + escapeHtml(section.header) + "</h3>") +
-        rows.html();
+    rows.appendChildren(node, ParentAxis::column);
+    if (!section.header.empty())
+        element.append(R"(<h3 class="tw-section-header">)" + escapeHtml(section.header) + "</h3>");
+    element.appendElement(std::move(rows));
     return element;
 }
 
@@ -405,10 +407,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::DisclosureGroup& gr
     HtmlElement summary;
     summary.tag = "summary";
     identify(summary, node);
-    if (!node.children.empty()) summary.body = view(node.children.front(), ParentAxis::row);
-    element.body = summary.html();
-    for (std::size_t index = 1; index < node.children.size(); ++index)
-        element.body += view(node.children[index], ParentAxis::column);
+    if (!node.children.empty()) summary.appendView(node.children.front(), ParentAxis::row);
+    element.appendElement(std::move(summary));
+    element.appendChildren(node, ParentAxis::column, 1);
     return element;
 }
 
@@ -433,7 +434,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     element.attribute("aria-label", alert.title);
     if (alert.isStyled) {
         element.addClass("tw-styled");
-        element.body = children(node, ParentAxis::column);
+        element.appendChildren(node, ParentAxis::column);
         return element;
     }
     static const Color background = Color::dynamic("alertBackground", [](ColorScheme scheme) {
@@ -445,7 +446,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     title.path = node.path + ".title";
     title.environment = node.environment;
     title.environment.font = Font::system(13, FontWeight::bold);
-    element.body = view(title, ParentAxis::column) + children(node, ParentAxis::column);
+    // The title is made here and gone once this returns, so it is written now.
+    element.append(writtenApart(title, ParentAxis::column));
+    element.appendChildren(node, ParentAxis::column);
     return element;
 }
 

@@ -67,17 +67,26 @@ bool HtmlElement::hasAttribute(std::string_view name) const {
     return attributes.find(fmt::format(" {}=\"", name)) != std::string::npos;
 }
 
-std::string HtmlElement::html() const {
-    std::string opening = "<" + tag;
-    if (!classes.empty()) opening += R"( class=")" + classes + R"(")";
-    if (!style.empty()) opening += R"( style=")" + escapeHtml(style) + R"(")";
-    opening += attributes + ">";
-    if (tag == "input") return opening;
-    // One allocation: a page's outer elements hold nearly the whole body.
-    std::string html;
-    html.reserve(opening.size() + body.size() + tag.size() + 3);
-    html.append(opening).append(body).append("</").append(tag).append(">");
-    return html;
+void HtmlElement::append(std::string_view html) {
+    if (html.empty()) return;
+    // Runs of written HTML stay one part.
+    if (!body.empty())
+        if (auto* last = std::get_if<std::string>(&body.back())) {
+            last->append(html);
+            return;
+        }
+    body.emplace_back(std::string(html));
+}
+
+void HtmlElement::writeStart(std::string& out) const {
+    out.append("<").append(tag);
+    if (!classes.empty()) out.append(R"( class=")").append(classes).append("\"");
+    if (!style.empty()) out.append(R"( style=")").append(escapeHtml(style)).append("\"");
+    out.append(attributes).append(">");
+}
+
+void HtmlElement::writeEnd(std::string& out) const {
+    if (!isVoid()) out.append("</").append(tag).append(">");
 }
 
 }  // namespace tidewell::platform::ui

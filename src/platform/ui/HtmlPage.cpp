@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace tidewell::platform::ui {
 
 namespace {
@@ -22,15 +24,19 @@ std::string_view schemeName(ColorScheme scheme) {
 
 }  // namespace
 
-PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL, std::string_view heading) {
-    PageWriter writer(imageURL);
-    const std::string tree = writer.view(root, ParentAxis::column);
+PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL, std::string_view heading,
+                        std::size_t expectedSize) {
     const ColorScheme scheme = root.environment.colorScheme;
-    return {fmt::format(R"(<div class="tw-window" data-scheme="{}" style="background:{};color-scheme:{}">)"
-                        R"(<h1 class="tw-unseen">{}</h1><main class="tw-root">{}</main>{}</div>)",
-                        schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme),
-                        escapeHtml(heading), tree, writer.presentations()),
-            writer.faces(), writer.images()};
+    std::string html =
+        fmt::format(R"(<div class="tw-window" data-scheme="{}" style="background:{};color-scheme:{}">)"
+                    R"(<h1 class="tw-unseen">{}</h1><main class="tw-root">)",
+                    schemeName(scheme), cssColor(windowBackground(), scheme), schemeName(scheme), escapeHtml(heading));
+    // The whole body goes into this one string, which a page of about the expected size never has to move.
+    html.reserve(std::max<std::size_t>(64 * 1024, expectedSize + expectedSize / 8));
+    PageWriter writer(imageURL, html);
+    writer.view(root, ParentAxis::column);
+    html.append("</main>").append(writer.presentations()).append("</div>");
+    return {std::move(html), writer.faces(), writer.images()};
 }
 
 std::string_view HtmlPage::styleSheet() {

@@ -41,8 +41,10 @@ public:
 
     // Image files are embedded, or loaded from where `imageURL` says.
     // The page's one level-one heading, unseen, names it for assistive technology.
+    // The body is written into one string with room for `expectedSize` bytes,
+    // such as the size of the body written before.
     static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage,
-                         std::string_view heading = "Tidewell");
+                         std::string_view heading = "Tidewell", std::size_t expectedSize = 0);
     // The same for every tree and either appearance.
     static std::string_view styleSheet();
     // Run once a body is in place; the same for every body.

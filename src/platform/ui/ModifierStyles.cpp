@@ -90,7 +90,7 @@ HtmlElement PageWriter::wrap(HtmlElement inner, const Expansion& expansion, cons
     HtmlElement wrapper;
     wrapper.addClass("tw-w");
     wrapper.style = capStyle(outside);
-    wrapper.body = inner.html();
+    wrapper.appendElement(std::move(inner));
     return wrapper;
 }
 
@@ -120,18 +120,25 @@ HtmlElement PageWriter::layer(const Layer& layer, const Node* drawn, HtmlElement
         backdrop.style += fmt::format("background:rgba({0},{0},{0},{1});backdrop-filter:blur(20px);", dark ? 40 : 246,
                                       cssNumber(alpha));
     }
-    if (drawn) backdrop.body = view(*drawn, ParentAxis::layered);
-    wrapper.body = behind ? backdrop.html() + wrapper.body : wrapper.body + backdrop.html();
+    if (drawn) {
+        // Written now, so that what the layer presents takes its modifier's turn after the content's.
+        const std::size_t presentedFrom = presented_.size();
+        backdrop.append(writtenApart(*drawn, ParentAxis::layered));
+        presenting_.push_back(Presentation{.written = presented_.substr(presentedFrom)});
+        presented_.resize(presentedFrom);
+    }
+    auto backdropPart = std::make_unique<HtmlElement>(std::move(backdrop));
+    wrapper.body.insert(behind ? wrapper.body.begin() : wrapper.body.end(), std::move(backdropPart));
     return wrapper;
 }
 
 void PageWriter::present(const Node& presented, bool isSheet) {
+    const std::string html = writtenApart(presented, ParentAxis::column);
     // A sheet is named by its first heading.
     presented_ += isSheet
                       ? R"(<div class="tw-modal"><div class="tw-sheet" role="dialog" aria-modal="true" aria-label=")" +
-                            escapeHtml(headingText(presented)) + R"(">)" + view(presented, ParentAxis::column) +
-                            "</div></div>"
-                      : R"(<div class="tw-modal">)" + view(presented, ParentAxis::column) + "</div>";
+                            escapeHtml(headingText(presented)) + R"(">)" + html + "</div></div>"
+                      : R"(<div class="tw-modal">)" + html + "</div>";
 }
 
 HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion) {
@@ -238,12 +245,13 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
                 if (animates) enter(element, transition.transition, node);
                 return std::move(element);
             },
+            // Presented once the node is written, after what its content presents.
             [&](const Sheet&) {
-                if (attached) present(*attached, true);
+                if (attached) presenting_.push_back(Presentation{.node = attached, .isSheet = true, .written = {}});
                 return std::move(element);
             },
             [&](const Alert&) {
-                if (attached) present(*attached, false);
+                if (attached) presenting_.push_back(Presentation{.node = attached, .isSheet = false, .written = {}});
                 return std::move(element);
             },
             [&](const OneOf<IgnoresSafeArea, SetFont, ForegroundColor, Tint, Tracking, LineLimit, MinimumScaleFactor,

@@ -15,6 +15,7 @@
 namespace tidewell::platform::ui {
 
 struct Node;
+struct ClockScope;
 
 // A node built for a modifier that draws a view of its own: a background or an
 // overlay, or a presented sheet or alert. `modifier` is its index in the node's modifiers.
@@ -38,6 +39,8 @@ struct Node {
     std::shared_ptr<const Node> repeatsFrom;
     // Set on the node of a view that keeps its subtree between renders.
     std::shared_ptr<const KeptBuild> kept;
+    // Set on the node of a view whose build read the clock.
+    std::shared_ptr<const ClockScope> clockScope;
 
     template <class Kind>
     bool is() const {

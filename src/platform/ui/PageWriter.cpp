@@ -1,5 +1,6 @@
 #include "platform/ui/PageWriter.h"
 
+#include "platform/foundation/Overloaded.h"
 #include "platform/ui/RepeatingKeyframes.h"
 
 #include <fmt/format.h>
@@ -32,7 +33,7 @@ std::optional<Animation> animationAround(const Node& node) {
 }  // namespace
 
 // A kept node is written once for as long as it is kept, where it stands in the same kind of parent.
-std::string PageWriter::view(const Node& node, ParentAxis parent) {
+void PageWriter::view(const Node& node, ParentAxis parent) {
     const auto* source = imageURL_.target<ImageSource>();
     if (!node.kept || !source) return write(node, parent);
     const std::optional<Animation> around = animationAround(node);
@@ -41,24 +42,53 @@ std::string PageWriter::view(const Node& node, ParentAxis parent) {
         faces_.insert(page->faces.begin(), page->faces.end());
         images_.insert(page->images.begin(), page->images.end());
         presented_ += page->presented;
-        return page->html;
+        out_->append(page->html);
+        return;
     }
     // The node's own faces and images are collected apart and then added to the
     // page's, never the page's to the node's: that would cost the whole page per kept node.
     auto outerFaces = std::exchange(faces_, {});
     auto outerImages = std::exchange(images_, {});
     const std::size_t presentedFrom = presented_.size();
-    std::string html = write(node, parent);
+    const std::size_t from = out_->size();
+    write(node, parent);
     node.kept->page = std::make_shared<const KeptPage>(
-        KeptPage{parent, *source, around, html, faces_, images_, presented_.substr(presentedFrom)});
+        KeptPage{parent, *source, around, out_->substr(from), faces_, images_, presented_.substr(presentedFrom)});
     outerFaces.merge(faces_);
     outerImages.merge(images_);
     faces_ = std::move(outerFaces);
     images_ = std::move(outerImages);
+}
+
+std::string PageWriter::writtenApart(const Node& node, ParentAxis parent) {
+    std::string html;
+    std::string* const page = std::exchange(out_, &html);
+    view(node, parent);
+    out_ = page;
     return html;
 }
 
-std::string PageWriter::write(const Node& node, ParentAxis parent) {
+// The element's start tag goes out before anything inside it is written, so
+// every view is written once, in place.
+void PageWriter::write(const HtmlElement& element) {
+    element.writeStart(*out_);
+    for (const auto& part : element.body)
+        std::visit(Overloaded{
+                       [&](const std::string& html) { out_->append(html); },
+                       [&](const HtmlView& inside) { view(*inside.node, inside.parent); },
+                       [&](const HtmlChildren& children) {
+                           for (std::size_t index = children.from; index < children.node->children.size(); ++index)
+                               view(children.node->children[index], children.parent);
+                       },
+                       [&](const std::unique_ptr<HtmlElement>& inner) { write(*inner); },
+                   },
+                   part);
+    element.writeEnd(*out_);
+}
+
+void PageWriter::write(const Node& node, ParentAxis parent) {
+    const std::size_t presentingFrom = presenting_.size();
+    // A tab bar's children are written with its element, later than its content is made.
     const bool tabBar = isTabBar(node);
     tabLists_ += tabBar;
     HtmlElement element = content(node);
@@ -72,20 +102,36 @@ std::string PageWriter::write(const Node& node, ParentAxis parent) {
     if (!ownElement) accessibility(element, node);
     element.style += placementStyle(node, parent, expansion);
     element.attribute("data-path", node.path);
-    if (!node.repeatsFrom || node.environment.reduceMotion) return element.html();
-    for (const auto* animation : node.modifiersOf<AnimationModifier>()) {
-        if (!animation->animation.repeatsForever) continue;
+    const AnimationModifier* repeating = nullptr;
+    if (node.repeatsFrom && !node.environment.reduceMotion)
+        for (const auto* animation : node.modifiersOf<AnimationModifier>())
+            if (!repeating && animation->animation.repeatsForever) repeating = animation;
+    if (repeating) {
         // The earlier look is written apart, so nothing it presents reaches this page.
-        PageWriter earlier(imageURL_);
-        return repeatBetween(earlier.view(*node.repeatsFrom, parent), element.html(), animation->animation);
+        std::string earlierHtml;
+        PageWriter(imageURL_, earlierHtml).view(*node.repeatsFrom, parent);
+        std::string html;
+        std::string* const page = std::exchange(out_, &html);
+        tabLists_ += tabBar;
+        write(element);
+        tabLists_ -= tabBar;
+        out_ = page;
+        out_->append(repeatBetween(earlierHtml, html, repeating->animation));
+    } else {
+        tabLists_ += tabBar;
+        write(element);
+        tabLists_ -= tabBar;
     }
-    return element.html();
-}
-
-std::string PageWriter::children(const Node& node, ParentAxis parent) {
-    std::string html;
-    for (const auto& child : node.children) html += view(child, parent);
-    return html;
+    // What the node presents goes after what its content presented, in the order of its modifiers.
+    std::vector<Presentation> presentations(std::make_move_iterator(presenting_.begin() + presentingFrom),
+                                            std::make_move_iterator(presenting_.end()));
+    presenting_.resize(presentingFrom);
+    for (auto& presentation : presentations) {
+        if (presentation.node)
+            present(*presentation.node, presentation.isSheet);
+        else
+            presented_ += presentation.written;
+    }
 }
 
 void PageWriter::identify(HtmlElement& element, const Node& node) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidewell::platform::ui {
 
@@ -32,17 +33,29 @@ struct KeptPage {
 // alerts presented over it.
 class PageWriter final {
 public:
-    explicit PageWriter(ImageURL imageURL) : imageURL_(std::move(imageURL)) {}
+    // Writes into `out`, after what it already holds.
+    PageWriter(ImageURL imageURL, std::string& out) : imageURL_(std::move(imageURL)), out_(&out) {}
 
-    // The node's outermost element, which carries the node's path in "data-path".
-    std::string view(const Node& node, ParentAxis parent);
+    // Writes the node's outermost element, which carries the node's path in "data-path".
+    void view(const Node& node, ParentAxis parent);
 
     const std::set<std::string>& faces() const { return faces_; }
     const std::set<std::filesystem::path>& images() const { return images_; }
     const std::string& presentations() const { return presented_; }
 
 private:
-    std::string write(const Node& node, ParentAxis parent);
+    // A sheet or alert a node presents, or what the view of one of its layers
+    // presents; either goes on the page after what the node's content presents.
+    struct Presentation {
+        const Node* node = nullptr;
+        bool isSheet = false;
+        std::string written;
+    };
+
+    void write(const Node& node, ParentAxis parent);
+    void write(const HtmlElement& element);
+    // The node's view in a string of its own rather than the page's.
+    std::string writtenApart(const Node& node, ParentAxis parent);
     // The content of a node, drawn by the function of its kind.
     HtmlElement content(const Node& node);
     HtmlElement render(const Node& node, const kind::Empty& kind);
@@ -93,8 +106,6 @@ private:
     HtmlElement layer(const Layer& layer, const Node* drawn, HtmlElement element, const Expansion& expansion,
                       ColorScheme scheme, bool behind);
     void present(const Node& presented, bool isSheet);
-
-    std::string children(const Node& node, ParentAxis parent);
     // A stack's element: its children laid along `axis` with the stack's spacing and alignment.
     HtmlElement stack(const Node& node, std::string_view className, ParentAxis axis, std::string style);
     void textStyle(HtmlElement& element, const Node& node);
@@ -102,6 +113,9 @@ private:
     static void identify(HtmlElement& element, const Node& node);
 
     ImageURL imageURL_;
+    std::string* out_;
+    // The presentations of the nodes being written, innermost last.
+    std::vector<Presentation> presenting_;
     std::set<std::string> faces_;
     std::set<std::filesystem::path> images_;
     std::string presented_;

@@ -35,6 +35,13 @@ void RepeatingAnimations::update(const Node* previous, Node& current) {
     starts_ = std::move(kept);
 }
 
+void RepeatingAnimations::updateWithin(const Node& previous, Node& current, std::string_view path) {
+    std::map<std::string, Start> kept;
+    visit(&previous, current, kept);
+    std::erase_if(starts_, [&](const auto& entry) { return isWithinPath(entry.first, path); });
+    starts_.merge(kept);
+}
+
 void RepeatingAnimations::visit(const Node* previous, Node& node, std::map<std::string, Start>& kept) {
     if (const auto* animation = repeatingAnimation(node)) {
         Start start{animation->value, nullptr};

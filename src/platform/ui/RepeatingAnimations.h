@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tidewell::platform::ui {
 
@@ -17,6 +18,8 @@ public:
     // Sets `repeatsFrom` on every node of `current` whose repeating animation
     // has started, given the tree shown before it (if any).
     void update(const Node* previous, Node& current);
+    // The same for the subtree at `path` alone, built again in place of `previous`.
+    void updateWithin(const Node& previous, Node& current, std::string_view path);
 
 private:
     struct Start {

@@ -138,8 +138,23 @@ std::vector<std::string> TreeBuilder::pressedWithin(std::string_view path) const
     return pressed;
 }
 
+bool ClockScope::isDue(Clock::TimePoint now) const {
+    return readsNow || (nextRenderDate && now >= *nextRenderDate) ||
+           std::ranges::any_of(changedAt, [&](const auto& changed) { return changed(now); });
+}
+
+Node TreeBuilder::rebuild(const ClockScope& scope) {
+    for (const auto& content : scope.around) building_.push_back(&content);
+    proposed_ = scope.proposed;
+    return scope.view->keptInputs() ? buildKept(*scope.view, scope.environment, scope.path)
+                                    : buildNew(*scope.view, scope.environment, scope.path);
+}
+
 Node TreeBuilder::buildNew(const View& view, const EnvironmentValues& environment, std::string path) {
     const auto& modifiers = view.modifiers();
+    // What this view reads of the clock is its own, not the views' around it.
+    const ClockReads outerReads = std::exchange(readsClock_, {});
+    building_.push_back(&view.sharedContent());
 
     // Modifiers further out apply first, so the one closest to the content
     // wins. Layers and presentations see the environment as it is where they
@@ -171,6 +186,24 @@ Node TreeBuilder::buildNew(const View& view, const EnvironmentValues& environmen
         attached.modifier += offset;
         node.attachments.push_back(std::move(attached));
     }
+
+    building_.pop_back();
+    if (readsClock_.now || readsClock_.shown || !readsClock_.changedAt.empty()) {
+        std::vector<std::shared_ptr<const ViewContent>> around;
+        around.reserve(building_.size());
+        for (const auto* content : building_) around.push_back(*content);
+        node.clockScope = std::make_shared<const ClockScope>(ClockScope{
+            .view = std::make_shared<const View>(view),
+            .environment = environment,
+            .proposed = offered,
+            .path = std::move(path),
+            .around = std::move(around),
+            .readsNow = readsClock_.now,
+            .nextRenderDate = readsClock_.nextRenderDate,
+            .changedAt = std::move(readsClock_.changedAt),
+        });
+    }
+    readsClock_ = outerReads;
     return node;
 }
 
@@ -261,12 +294,19 @@ BuildContext TreeBuilder::contextFor(const Node& node, const std::type_info& vie
     // Content that reads the clock is kept only while the clock stands still; a timeline says when it needs a render.
     const auto readClock = [this] {
         clockRead_ = true;
+        readsClock_.now = true;
         return now_;
     };
-    return BuildContext{node.environment, readClock, states_, node.path + "<" + viewType.name() + ">"};
+    const auto watchClock = [this](std::function<bool(Clock::TimePoint)> changedAt) {
+        clockRead_ = true;
+        readsClock_.changedAt.push_back(std::move(changedAt));
+        return now_;
+    };
+    return BuildContext{node.environment, readClock, watchClock, states_, node.path + "<" + viewType.name() + ">"};
 }
 
 void TreeBuilder::requestRenderAt(Clock::TimePoint date) {
+    if (!readsClock_.nextRenderDate || date < *readsClock_.nextRenderDate) readsClock_.nextRenderDate = date;
     if (!hooks_.nextTimelineDate || date < *hooks_.nextTimelineDate) hooks_.nextTimelineDate = date;
 }
 

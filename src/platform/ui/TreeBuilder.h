@@ -16,6 +16,27 @@
 namespace tidewell::platform::ui {
 
 class View;
+class ViewContent;
+
+// How the node of a view whose build read the clock was built, so that a
+// render for the clock alone builds that view again and nothing else.
+struct ClockScope {
+    std::shared_ptr<const View> view;
+    EnvironmentValues environment;
+    Size proposed;
+    // The path the view was built under.
+    std::string path;
+    // The views around it, which its own may refer to.
+    std::vector<std::shared_ptr<const ViewContent>> around;
+    // It read the time itself, and so changes whenever the clock moves.
+    bool readsNow = false;
+    // When a timeline inside wants the next render.
+    std::optional<Clock::TimePoint> nextRenderDate;
+    // Whether a value it worked out from the clock differs at a time.
+    std::vector<std::function<bool(Clock::TimePoint)>> changedAt;
+
+    bool isDue(Clock::TimePoint now) const;
+};
 
 // What one render collects besides the tree: the hooks to run once it is
 // shown, by the identity of the view that declared them, and when the
@@ -48,6 +69,8 @@ public:
           last_(std::move(last)) {}
 
     Node build(const View& view, const EnvironmentValues& environment, std::string path);
+    // The view of `scope` built again, for a render when only the clock moved.
+    Node rebuild(const ClockScope& scope);
 
     // For contents: build children in the node's environment, each under its
     // key or position; empty views take a position but no node.
@@ -57,7 +80,11 @@ public:
     BuildContext contextFor(const Node& node, const std::type_info& viewType);
 
     bool isPressed(const std::string& path) const { return pressedPaths_.contains(path); }
-    Clock::TimePoint now() const { return now_; }
+    // The time for content that shows it, such as a timeline's.
+    Clock::TimePoint now() {
+        readsClock_.shown = true;
+        return now_;
+    }
     // The room offered to the content being built: the root size, narrowed by
     // every fixed or bounded frame and padding around it.
     Size proposedSize() const { return proposed_; }
@@ -75,8 +102,19 @@ private:
     std::shared_ptr<Node> layerNode(const View& view, const EnvironmentValues& environment, const std::string& path);
     std::shared_ptr<Node> buildAlert(const Alert& alert, const EnvironmentValues& environment, std::string path);
 
+    // What the view being built read of the clock.
+    struct ClockReads {
+        bool now = false;
+        bool shown = false;
+        std::vector<std::function<bool(Clock::TimePoint)>> changedAt;
+        std::optional<Clock::TimePoint> nextRenderDate;
+    };
+
     StateStore& states_;
     Clock::TimePoint now_;
+    ClockReads readsClock_;
+    // The contents of the views being built, outermost first.
+    std::vector<const std::shared_ptr<const ViewContent>*> building_;
     const std::set<std::string>& pressedPaths_;
     RenderHooks hooks_;
     Size proposed_;

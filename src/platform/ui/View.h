@@ -71,6 +71,7 @@ public:
 
     bool isEmpty() const { return content_ == nullptr; }
     const ViewContent* content() const { return content_.get(); }
+    const std::shared_ptr<const ViewContent>& sharedContent() const { return content_; }
     const std::vector<Modifier>& modifiers() const { return modifiers_; }
     const std::optional<std::string>& key() const { return key_; }
     const std::shared_ptr<const KeptInputs>& keptInputs() const { return keptInputs_; }

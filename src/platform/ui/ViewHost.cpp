@@ -84,6 +84,11 @@ void ViewHost::setLocale(std::string locale) {
 }
 
 void ViewHost::invalidate() {
+    needsWholeRender_ = true;
+    tick();
+}
+
+void ViewHost::tick() {
     needsRender_ = true;
     if (renderPosted_) return;
     renderPosted_ = true;
@@ -98,6 +103,8 @@ void ViewHost::invalidate() {
 
 void ViewHost::render() {
     needsRender_ = false;
+    const bool whole = std::exchange(needsWholeRender_, false);
+    if (tree_ && !whole) return renderClockOnly();
     ++renderVersion_;
     states_.beginRender();
     LastRender last;
@@ -112,11 +119,62 @@ void ViewHost::render() {
     runHooks(builder.takeHooks());
 }
 
+// Only the outermost views whose reading of the clock is due are built
+// again, each where it stood; the rest of the tree, its state and its hooks stay.
+void ViewHost::renderClockOnly() {
+    const Clock::TimePoint now = clock_.now();
+    std::vector<Node*> due;
+    std::optional<Clock::TimePoint> next;
+    const auto earliest = [&](const std::optional<Clock::TimePoint>& date) {
+        if (date && (!next || *date < *next)) next = date;
+    };
+    const auto visit = [&](auto& self, Node& node) -> void {
+        if (node.clockScope) {
+            if (node.clockScope->isDue(now)) {
+                due.push_back(&node);
+                return;
+            }
+            earliest(node.clockScope->nextRenderDate);
+        }
+        for (auto& child : node.children) self(self, child);
+        for (auto& attachment : node.attachments) self(self, *attachment.node);
+    };
+    visit(visit, *tree_);
+
+    ++renderVersion_;
+    states_.beginRender();
+    RenderHooks hooks = shownHooks_;
+    std::vector<std::string> rebuilt;
+    for (Node* node : due) {
+        const std::shared_ptr<const ClockScope> scope = node->clockScope;
+        const auto within = [&](const auto& entry) { return isWithinPath(entry.first, scope->path); };
+        std::erase_if(hooks.appear, within);
+        std::erase_if(hooks.disappear, within);
+        std::erase_if(hooks.changes, within);
+        std::erase_if(hooks.tasks, within);
+        TreeBuilder builder(states_, now, pressedPaths_, scope->proposed, {keptNodes(*node), &shownHooks_});
+        Node previous = std::exchange(*node, builder.rebuild(*scope));
+        node->parent = previous.parent;
+        node->linkParents();
+        repeatingAnimations_.updateWithin(previous, *node, scope->path);
+        RenderHooks built = builder.takeHooks();
+        earliest(built.nextTimelineDate);
+        hooks.appear.merge(built.appear);
+        hooks.disappear.merge(built.disappear);
+        hooks.changes.merge(built.changes);
+        hooks.tasks.merge(built.tasks);
+        rebuilt.push_back(scope->path);
+    }
+    hooks.nextTimelineDate = next;
+    states_.endRenderWithin(rebuilt);
+    recordMeanings();
+    runHooks(std::move(hooks));
+}
+
 void ViewHost::runHooks(RenderHooks hooks) {
     timelineWakeUp_ = hooks.nextTimelineDate ? clock_.schedule(*hooks.nextTimelineDate - clock_.now(),
                                                                [weakHost = weak_from_this()] {
-                                                                   if (const auto host = weakHost.lock())
-                                                                       host->invalidate();
+                                                                   if (const auto host = weakHost.lock()) host->tick();
                                                                })
                                              : Cancellable{};
 

@@ -105,9 +105,13 @@ private:
     };
 
     void invalidate();
+    // A timeline wants the next render: with nothing else changed, it builds
+    // again only the views that read the clock.
+    void tick();
     // Closes the sheet or answers the alert on top, as Escape does.
     bool dismiss(const Node& root, const Node& presented);
     void render();
+    void renderClockOnly();
     void runHooks(RenderHooks hooks);
     void startTask(const std::string& identity, const Task& task);
     void cancel(const RunningTask& task);
@@ -127,6 +131,8 @@ private:
     std::unique_ptr<Node> tree_;
     RepeatingAnimations repeatingAnimations_;
     bool needsRender_ = true;
+    // Something besides the clock changed since the last render.
+    bool needsWholeRender_ = true;
     bool renderPosted_ = false;
     std::set<std::string> pressedPaths_;
     RenderHooks shownHooks_;

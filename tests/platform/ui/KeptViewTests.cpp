@@ -163,6 +163,7 @@ TEST_F(KeptViewTest, AKeptRowIsBuiltAgainOnlyWhenWhatItDependsOnChanged) {
              test.change([](FruitModel& m) { m.title = "Later"; });
          },
          true, true},
+        // The tick builds the timeline alone.
         {"a tick of a timeline in it",
          [](FruitHost& test) {
              test.change([](FruitModel& m) { m.showTimeline = true; });
@@ -171,7 +172,7 @@ TEST_F(KeptViewTest, AKeptRowIsBuiltAgainOnlyWhenWhatItDependsOnChanged) {
              test.mainActor.runUntilIdle();
              test.host->tree();
          },
-         true, true},
+         false, false},
     };
     for (const auto& [name, act, rowRebuilt, othersRebuilt] : cases) {
         SCOPED_TRACE(name);

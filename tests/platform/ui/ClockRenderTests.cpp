@@ -1,0 +1,135 @@
+#include "platform/appkit/PageBodyTree.h"
+#include "platform/async/MainActor.h"
+#include "platform/reactive/Published.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TimelineView.h"
+#include "platform/ui/ViewHost.h"
+
+#include "support/platform/async/ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tidewell::platform::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+using Builds = std::map<std::string, int>;
+
+// Reads nothing of the clock; keeps a count of its own.
+struct CountedPart {
+    Builds* builds;
+
+    View body(BuildContext& context) const {
+        ++(*builds)["part"];
+        const auto count = context.state(StateKey<int>{"count"}, 0);
+        return VStack({Text("Part " + std::to_string(*count)), Button("Add", [count] { count.set(*count + 1); })});
+    }
+};
+
+// A title, a part that reads nothing of the clock, a timeline that shows the
+// seconds, and a line worked out from the clock's minute.
+struct ClockScreen {
+    Builds* builds;
+
+    View body(BuildContext& context) const {
+        ++(*builds)["screen"];
+        const auto minute = context.fromClock<long>([](Clock::TimePoint now) {
+            return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+        });
+        return VStack({Text("Title"), CountedPart{builds},
+                       TimelineView(Clock::TimePoint{}, 1s,
+                                    [builds = builds](Clock::TimePoint date) {
+                                        ++(*builds)["timeline"];
+                                        const auto seconds =
+                                            std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch());
+                                        return Text("Second " + std::to_string(seconds.count() % 60));
+                                    }),
+                       Text("Minute " + std::to_string(minute % 60))});
+    }
+};
+
+struct ClockHost {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    Published<int> revision{0};
+    Builds builds;
+    std::shared_ptr<ViewHost> host = [&] {
+        auto shown = ViewHost::create(ClockScreen{&builds}, mainActor, clock);
+        shown->observe(revision.publisher());
+        return shown;
+    }();
+    PageBodyTree page{""};
+
+    // What the page is sent for the render that follows.
+    std::vector<PageSubtree> sent() {
+        mainActor.runUntilIdle();
+        PageBodyTree body(HtmlPage::body(host->tree()).html);
+        auto changes = body.changesFrom(page);
+        page = std::move(body);
+        return changes;
+    }
+};
+
+struct ClockRenderTest : ::testing::Test, ClockHost {};
+
+TEST_F(ClockRenderTest, ATickThatChangedNothingElseBuildsAndSendsOnlyWhatShowsTheTime) {
+    struct Case {
+        std::string name;
+        std::function<void(ClockHost&)> act;
+        Builds built;
+        std::vector<std::string> sentTexts;
+    };
+    const std::vector<Case> cases{
+        {"a tick within the minute", [](ClockHost& test) { test.clock.advance(1s); }, {{"timeline", 1}}, {"Second 1"}},
+        {"the tick that turns the minute",
+         [](ClockHost& test) { test.clock.advance(60s); },
+         {{"screen", 1}, {"part", 1}, {"timeline", 1}},
+         {"Minute 1"}},
+        {"a change besides the clock",
+         [](ClockHost& test) { test.revision = 1; },
+         {{"screen", 1}, {"part", 1}, {"timeline", 1}},
+         {}},
+    };
+    for (const auto& [name, act, built, sentTexts] : cases) {
+        SCOPED_TRACE(name);
+        ClockHost test;
+        test.sent();
+        test.builds.clear();
+        act(test);
+        const auto changes = test.sent();
+        EXPECT_EQ(test.builds, built);
+        std::vector<std::string> sentPaths;
+        for (const auto& text : sentTexts) sentPaths.push_back(test.host->tree().findText(text)->path);
+        std::vector<std::string> changedPaths;
+        for (const auto& change : changes) changedPaths.push_back(change.path);
+        EXPECT_EQ(changedPaths, sentPaths);
+    }
+}
+
+TEST_F(ClockRenderTest, WhatIsNotBuiltAgainKeepsItsStateAndStillActs) {
+    sent();
+    host->press(*host->tree().findText("Add")->enclosing<kind::Button>());
+    sent();
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.advance(1s);
+        sent();
+    }
+    host->press(*host->tree().findText("Add")->enclosing<kind::Button>());
+    revision = 1;
+    sent();
+    EXPECT_NE(host->tree().findText("Part 2"), nullptr);
+    EXPECT_NE(host->tree().findText("Second 3"), nullptr);
+}
+
+}  // namespace
+}  // namespace tidewell::platform::ui
