@@ -386,6 +386,10 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tab.press(" ");
         co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Wind down"));
         EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Routines"));
+        // The chosen tab keeps the focus while the screen under it changes.
+        EXPECT_TRUE((co_await tab.evaluate("(f => f.getAttribute('role') === 'tab' && " + named("Routines") +
+                                           ")(document.activeElement)"))
+                        .get<bool>());
         co_await tabTo(tab, named("Edit Wind down"));
         co_await tab.press("Enter");
         co_await tab.waitFor(pageShows("Custom sites"));

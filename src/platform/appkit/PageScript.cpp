@@ -262,10 +262,19 @@ constexpr std::string_view bodySync = R"js(
       return true;
     });
 
+  // An update that moves or replaces the focused control drops the focus to the
+  // page; a keyboard user would start again from the top.
+  const keepFocus = (node) => {
+    if (!node || (document.activeElement && document.activeElement !== document.body)) return;
+    document.querySelector(`[data-node="${CSS.escape(node)}"]`)?.focus({preventScroll: true});
+  };
+
   const show = (message) => {
+    const focused = document.activeElement?.dataset?.node;
     if (!message.subtrees) morphChildren(document.body, parsed(message.html));
     // A page out of step with the program connects again, which sends the whole body.
     else if (!patch(message.subtrees)) return socket?.close();
+    keepFocus(focused);
     document.documentElement.style.colorScheme = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);
