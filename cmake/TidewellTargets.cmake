@@ -34,9 +34,10 @@ if(TIDEWELL_SANITIZERS)
     # all a sanitizer's report needs to name file and line; full debug
     # information only slows compiling and linking.
     add_compile_options(-O1 -g1)
-    # Compressed, the sanitized trees take a third of the disk; a build machine
-    # with a full disk fails the whole run.
-    add_compile_options(-gz)
+    # The executables hold most of a sanitized tree; their debug sections
+    # compressed take a third less disk, and a build machine with a full disk
+    # fails the whole run. Compressing every object too would cost more time than
+    # the little disk it saves.
     add_link_options(-gz)
     if(NOT "thread" IN_LIST TIDEWELL_SANITIZERS)
       # Every test case starts its executable anew, and a position-independent
