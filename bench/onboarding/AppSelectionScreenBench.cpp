@@ -92,7 +92,8 @@ public:
         host_->type(*host_->tree().find<ui::kind::TextField>(), std::move(text));
         if (!toPage) return host_->tree().children.size();
         // Written with room for the body before, as the served window does.
-        platform::PageBodyTree body(ui::HtmlPage::body(host_->tree(), ui::embeddedImage, shown_.html().size()).html);
+        platform::PageBodyTree body(
+            ui::HtmlPage::body(host_->tree(), ui::embeddedImage, "Tidewell", shown_.html().size()).html);
         const std::size_t changes = body.changesFrom(shown_).size();
         shown_ = std::move(body);
         return changes;

@@ -134,7 +134,8 @@ void editorRenderAfterSnapshotChange(benchmark::State& state, bool toPage) {
         benchmark::DoNotOptimize(&host->tree());
         if (!toPage) continue;
         // Written with room for the body before, as the served window does.
-        platform::PageBodyTree body(ui::HtmlPage::body(host->tree(), ui::embeddedImage, shown.html().size()).html);
+        platform::PageBodyTree body(
+            ui::HtmlPage::body(host->tree(), ui::embeddedImage, "Tidewell", shown.html().size()).html);
         benchmark::DoNotOptimize(body.changesFrom(shown).size());
         shown = std::move(body);
     }
