@@ -4,11 +4,11 @@
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
-#include "platform/async/SystemClock.h"
 #include "support/TemporaryFolder.h"
 #include "support/browser/ChromiumProcess.h"
 #include "support/browser/HeadlessChromium.h"
 
+#include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,24 @@ protected:
     std::shared_ptr<BrowserRedirectBlockingController> makeRedirector() {
         return BrowserRedirectBlockingController::create(
             setup.server, *platform::URL::fromString(testing::ExtensionBrowserSetup::blockedPage),
-            platform::Logger("test", "BrowserRedirectBlocking", logs), 500ms, true, 10s, clock, mainActor);
+            platform::Logger("test", "BrowserRedirectBlocking", logs), pollingInterval, true, 10s, clock, mainActor);
+    }
+
+    // Whether the browsers have answered everything the app asked them.
+    bool everythingAnswered() const { return setup.server->answersReceived() == setup.server->messagesSent(); }
+
+    // Lets one poll interval pass whenever the browsers have answered all they
+    // were asked, until `condition` holds: the poll never outruns a browser
+    // the machine slows down (which it would rightly report as not answering).
+    bool pollUntil(const std::function<bool()>& condition) {
+        return runUntil(mainActor, [&] {
+            if (condition()) return true;
+            if (everythingAnswered()) {
+                clock.advance(pollingInterval);
+                mainActor.runUntilIdle();
+            }
+            return false;
+        });
     }
 
     // Headless Chromium driven over its pipe, in a profile of its own with our extension.
@@ -66,7 +83,9 @@ protected:
 
     testing::TemporaryFolder folder;
     platform::MainActor mainActor;
-    platform::SystemClock clock{mainActor};
+    static constexpr auto pollingInterval = 500ms;
+    // The poll runs only where a test lets its time pass.
+    platform::ManualClock clock{platform::Clock::TimePoint{} + 480'000h};
     std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
     testing::ExtensionBrowserSetup setup{mainActor, folder.path(), platform::Logger("test", "BrowserBridge", logs)};
 };
@@ -88,18 +107,16 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     EXPECT_EQ(server->messagesSent(), 1u);
 
     redirector->apply({"blocked.example"});
-    ASSERT_TRUE(runUntil(mainActor, [&] {
-        return pages->received("tidewell.example", "/blocked-page?type=focus&domain=blocked.example");
-    }));
+    ASSERT_TRUE(pollUntil(
+        [&] { return pages->received("tidewell.example", "/blocked-page?type=focus&domain=blocked.example"); }));
     // Reads of our own (blocking lasts, so asking is fine) until the tab's
     // latest answer shows the blocked page.
     const auto probe = server->tabs().front();
-    std::optional<std::size_t> answersSeen;
     ASSERT_TRUE(runUntil(mainActor, [&] {
-        // One read per answer, as a poll would ask.
-        if (answersSeen == server->answersReceived()) return false;
-        answersSeen = server->answersReceived();
+        // A read only once the last is answered, as a poll would ask.
+        if (!everythingAnswered()) return false;
         const auto tab = probe->currentTabURL();
+        mainActor.runUntilIdle();
         return tab && *tab && (*tab)->absoluteString() == blockedPageForSite;
     }));
 
@@ -107,8 +124,8 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     mainActor.runUntilIdle();
     const auto sentWhenBlockingEnded = server->messagesSent();
     // Three poll intervals with nothing blocked: nothing more is asked.
-    runUntil(
-        mainActor, [] { return false; }, 1500ms);
+    clock.advance(3 * pollingInterval);
+    mainActor.runUntilIdle();
     EXPECT_EQ(server->messagesSent(), sentWhenBlockingEnded);
     EXPECT_FALSE(redirector->isPolling());
     // The tab went back to the site (which serves no TLS here, so it goes no further).

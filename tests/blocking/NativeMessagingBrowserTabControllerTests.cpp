@@ -27,6 +27,7 @@ namespace {
 using ::testing::Contains;
 using testing::FakeBrowserHost;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::runUntil;
 using namespace std::chrono_literals;
 
@@ -154,7 +155,9 @@ TEST_F(NativeMessagingBrowserTabControllerTest, EveryHostIsHandedTheBlockedNavig
     EXPECT_FALSE(connection->hasAnsweredLatestRedirects());
     early->send(encodeBrowserBridgeMessage(BrowserBridgeNavigationsBlocked{sentEarly.id - 1}));
     early->send(encodeBrowserBridgeMessage(BrowserBridgeNavigationsBlocked{sentEarly.id}));
-    ASSERT_TRUE(runUntil(mainActor, [&] { return server->answersReceived() == 2; }));
+    const auto logged = logs->messages().size();
+    runUntil(mainActor, [&] { return server->answersReceived() == 2 || logs->messages().size() > logged; });
+    EXPECT_EQ(server->answersReceived(), 2u);
     EXPECT_TRUE(connection->hasAnsweredLatestRedirects());
 }
 
@@ -189,13 +192,23 @@ TEST_F(NativeMessagingBrowserTabControllerTest, ExtensionFailuresAndSilenceAreRe
     EXPECT_EQ(brave->currentTabURL(),
               (std::unexpected(BrowserAutomationError::browserExtension("No tab with id: 7."))));
 
-    // The read asked for with that take is never answered.
+    // The read asked for with that take is not answered in time.
+    const auto unanswered = decoded<BrowserBridgeGetActiveTab>(host->receive(mainActor));
     for (int take = 1; take < BrowserBridgeConnection::unansweredTakeLimit; ++take) {
         mainActor.runUntilIdle();
         EXPECT_EQ(brave->currentTabURL(), std::nullopt);
     }
     EXPECT_EQ(brave->currentTabURL(),
               (std::unexpected(BrowserAutomationError::browserExtension("The browser extension did not answer."))));
+
+    // A browser slowed down by a busy machine answers after all: late, but
+    // not a host breaking the protocol.
+    host->send(
+        encodeBrowserBridgeMessage(BrowserBridgeActiveTab{unanswered.id, BrowserBridgeTab{7, "https://a.example/"}}));
+    const auto logged = logs->messages().size();
+    runUntil(mainActor, [&] { return server->answersReceived() == 2 || logs->messages().size() > logged; });
+    EXPECT_EQ(server->answersReceived(), 2u);
+    EXPECT_THAT(logs->messages(), Not(Contains(HasSubstr("Refused"))));
 }
 
 TEST_F(NativeMessagingBrowserTabControllerTest, RefusesHostsThatBreakTheProtocol) {

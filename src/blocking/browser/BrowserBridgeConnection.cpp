@@ -57,14 +57,19 @@ void BrowserBridgeConnection::askForActiveTab() {
 bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
     return std::visit(platform::Overloaded{
                           [this](const BrowserBridgeActiveTab& answer) {
-                              if (answer.id != pendingRead_) return false;
+                              // A read given up on may still be answered by a browser the
+                              // machine slowed down: late, not a break of the protocol.
+                              if (answer.id != pendingRead_) return wasAsked(answer.id);
                               pendingRead_.reset();
                               latestAnswer_ = answer.tab;
                               return true;
                           },
-                          [this](const BrowserBridgeTabURLSet& answer) { return pendingSets_.erase(answer.id) == 1; },
+                          [this](const BrowserBridgeTabURLSet& answer) {
+                              pendingSets_.erase(answer.id);
+                              return wasAsked(answer.id);
+                          },
                           [this](const BrowserBridgeNavigationsBlocked& answer) {
-                              if (answer.id >= nextId_) return false;
+                              if (!wasAsked(answer.id)) return false;
                               if (answer.id == pendingBlock_) pendingBlock_.reset();
                               return true;
                           },
@@ -74,7 +79,8 @@ bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
                               } else if (failure.id == pendingBlock_) {
                                   pendingBlock_.reset();
                               } else if (pendingSets_.erase(failure.id) == 0) {
-                                  return false;
+                                  // Late for a request given up on, or not one of ours.
+                                  return wasAsked(failure.id);
                               }
                               failure_ = BrowserAutomationError::browserExtension(failure.message);
                               return true;

@@ -59,6 +59,8 @@ private:
           mainActor_(mainActor) {}
 
     void askForActiveTab();
+    // Whether `id` names a request this connection sent, answered or not.
+    bool wasAsked(std::uint64_t id) const { return id != 0 && id < nextId_; }
 
     const std::string browser_;
     const Send send_;
