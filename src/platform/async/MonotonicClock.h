@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/system/error_code.hpp>
 
 #include <chrono>
 
@@ -22,6 +23,13 @@ public:
 
     // Completes at or after `deadline`; cancellable.
     virtual boost::asio::awaitable<void> sleepUntil(TimePoint deadline) = 0;
+
+    // As sleepUntil, but a cancelled wait returns `operation_aborted` rather
+    // than throwing: for a deadline that is cancelled far more often than it
+    // comes, where a throw each time is most of the cost. Cancellation from
+    // outside reaches the caller only as the result. This default unwraps
+    // sleepUntil; a clock overrides it where it can wait without the throw.
+    virtual boost::asio::awaitable<boost::system::error_code> waitUntil(TimePoint deadline);
 
     boost::asio::awaitable<void> sleepFor(Duration duration) { return sleepUntil(now() + duration); }
 };

@@ -48,11 +48,12 @@ struct WebSocketInternal {
 // For waitAny: ready once `at` has come. A connection sleeps until the first
 // instant its silence, or its frame on the way, could pass the limit, rather
 // than checking on a period: an idle connection with a talking server wakes
-// only for the server.
+// only for the server. Nearly every such wait is cut short by the server's
+// next item, so the cut costs no throw; the loop checks the clock itself.
 struct Deadline {
     platform::MonotonicClock& clock;
     platform::MonotonicClock::TimePoint at;
-    boost::asio::awaitable<void> waitReady() { return clock.sleepUntil(at); }
+    boost::asio::awaitable<void> waitReady() { co_await clock.waitUntil(at); }
 };
 
 class WebSocketWorker final {
