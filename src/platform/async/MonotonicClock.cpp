@@ -1,5 +1,7 @@
 #include "platform/async/MonotonicClock.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -36,6 +38,18 @@ public:
         co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, error));
         co_return error;
     }
+
+protected:
+    void startWait(TimePoint deadline, const boost::asio::any_io_executor& executor, WaitHandler handler) override {
+        auto timer = std::make_shared<boost::asio::steady_timer>(
+            executor, std::chrono::time_point_cast<std::chrono::steady_clock::duration>(deadline));
+        auto slot = handler.get_cancellation_slot();
+        auto& waiting = *timer;
+        waiting.async_wait(boost::asio::bind_cancellation_slot(
+            slot, [timer = std::move(timer), handler = std::move(handler)](boost::system::error_code error) mutable {
+                std::move(handler)(error);
+            }));
+    }
 };
 
 }  // namespace
@@ -51,6 +65,17 @@ boost::asio::awaitable<boost::system::error_code> MonotonicClock::waitUntil(Time
         co_return boost::asio::error::operation_aborted;
     }
     co_return boost::system::error_code();
+}
+
+void MonotonicClock::startWait(TimePoint deadline, const boost::asio::any_io_executor& executor, WaitHandler handler) {
+    auto slot = handler.get_cancellation_slot();
+    boost::asio::co_spawn(
+        executor, waitUntil(deadline),
+        boost::asio::bind_cancellation_slot(
+            slot, [handler = std::move(handler)](std::exception_ptr failure, boost::system::error_code error) mutable {
+                if (failure) std::rethrow_exception(failure);
+                std::move(handler)(error);
+            }));
 }
 
 MonotonicClock& MonotonicClock::system() {

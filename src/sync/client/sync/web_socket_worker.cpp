@@ -8,6 +8,8 @@
 #include "sync/protocol/Diagnostic.h"
 #include "sync/protocol/Json.h"
 
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 #include "sync/client/convex_log.h"
@@ -53,7 +55,13 @@ struct WebSocketInternal {
 struct Deadline {
     platform::MonotonicClock& clock;
     platform::MonotonicClock::TimePoint at;
-    boost::asio::awaitable<void> waitReady() { co_await clock.waitUntil(at); }
+    const boost::asio::any_io_executor& executor;
+
+    auto readyOperation() {
+        return clock.asyncWaitUntil(at, executor, boost::asio::deferred([](boost::system::error_code) {
+                                        return boost::asio::deferred.values(std::exception_ptr());
+                                    }));
+    }
 };
 
 class WebSocketWorker final {
@@ -132,6 +140,7 @@ private:
         try_send_state(WebSocketState::Connected);
 
         auto& incoming = connection.socket->incoming();
+        const auto executor = co_await boost::asio::this_coro::executor;
         for (;;) {
             // One source per pass, in this fixed order.
             if (auto failure = check_silence(connection)) co_return std::unexpected(std::move(*failure));
@@ -150,7 +159,7 @@ private:
                 continue;
             }
             // An ended stream or channel drops out of the wait by itself.
-            Deadline silence{clock_, past_limit(connection.last_server_item)};
+            Deadline silence{clock_, past_limit(connection.last_server_item), executor};
             co_await platform::waitAny(silence, incoming, requests_);
         }
     }
@@ -222,6 +231,7 @@ private:
         const auto started = clock_.now();
         auto outcome = connection.socket->start_write(std::move(text));
         auto& incoming = connection.socket->incoming();
+        const auto executor = co_await boost::asio::this_coro::executor;
         for (;;) {
             if (auto failure = check_silence(connection)) co_return failure;
             if (clock_.now() - started > silence_limit) {
@@ -238,7 +248,7 @@ private:
             } else if (written.error() == platform::TryReceiveError::ended) {
                 co_return SyncError("WebsocketClosedOnSend", "the write was abandoned");
             }
-            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started))};
+            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started)), executor};
             co_await platform::waitAny(limit, incoming, outcome);
         }
     }
