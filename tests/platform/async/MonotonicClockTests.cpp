@@ -52,22 +52,31 @@ boost::asio::awaitable<boost::system::error_code> asOperation(MonotonicClock& cl
 
 const std::pair<const char*, WaitForm> waitForms[] = {{"task", asTask}, {"operation", asOperation}};
 
+void forEachClockAndForm(const std::function<void(MonotonicClock&, WaitForm)>& check) {
+    for (const auto& clockCase : clockCases) {
+        SCOPED_TRACE(clockCase.name);
+        for (const auto& [formName, form] : waitForms) {
+            SCOPED_TRACE(formName);
+            check(clockCase.clock(), form);
+        }
+    }
+}
+
 TEST(MonotonicClock, AWaitThatIsCancelledReportsItWithoutThrowing) {
+    forEachClockAndForm([](MonotonicClock& clock, WaitForm form) {
+        boost::asio::io_context context;
+        auto wait = start(context, form(clock, clock.now() + 1h));
+        runReady(context);
+        ASSERT_FALSE(wait.done());
+        wait.cancel();
+        runReady(context);
+        ASSERT_TRUE(wait.done());
+        EXPECT_EQ(wait.result(), boost::asio::error::operation_aborted);
+    });
     for (const auto& clockCase : clockCases) {
         SCOPED_TRACE(clockCase.name);
         MonotonicClock& clock = clockCase.clock();
         boost::asio::io_context context;
-        for (const auto& [formName, form] : waitForms) {
-            SCOPED_TRACE(formName);
-            auto wait = start(context, form(clock, clock.now() + 1h));
-            runReady(context);
-            ASSERT_FALSE(wait.done());
-            wait.cancel();
-            runReady(context);
-            ASSERT_TRUE(wait.done());
-            EXPECT_EQ(wait.result(), boost::asio::error::operation_aborted);
-        }
-
         // Cancelled before it began to wait.
         auto early = start(context, clock.waitUntil(clock.now() + 1h));
         early.cancel();
@@ -78,18 +87,13 @@ TEST(MonotonicClock, AWaitThatIsCancelledReportsItWithoutThrowing) {
 }
 
 TEST(MonotonicClock, AWaitThatReachesItsDeadlineSucceeds) {
-    for (const auto& clockCase : clockCases) {
-        SCOPED_TRACE(clockCase.name);
-        MonotonicClock& clock = clockCase.clock();
+    forEachClockAndForm([](MonotonicClock& clock, WaitForm form) {
         boost::asio::io_context context;
-        for (const auto& [formName, form] : waitForms) {
-            SCOPED_TRACE(formName);
-            auto wait = start(context, form(clock, clock.now() - 1ms));
-            ASSERT_TRUE(testing::runUntilOutOfWork(context));
-            ASSERT_TRUE(wait.done());
-            EXPECT_FALSE(wait.result());
-        }
-    }
+        auto wait = start(context, form(clock, clock.now() - 1ms));
+        ASSERT_TRUE(testing::runUntilOutOfWork(context));
+        ASSERT_TRUE(wait.done());
+        EXPECT_FALSE(wait.result());
+    });
 
     VirtualMonotonicClock& clock = virtualClock();
     boost::asio::io_context context;
