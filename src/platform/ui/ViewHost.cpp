@@ -156,6 +156,9 @@ void ViewHost::renderClockOnly() {
         Node previous = std::exchange(*node, builder.rebuild(*scope));
         node->parent = previous.parent;
         node->linkParents();
+        // The kept views around it no longer hold the page they last wrote.
+        for (const Node* around = node->parent; around; around = around->parent)
+            if (around->kept) around->kept->page = nullptr;
         repeatingAnimations_.updateWithin(previous, *node, scope->path);
         RenderHooks built = builder.takeHooks();
         earliest(built.nextTimelineDate);

@@ -233,5 +233,22 @@ TEST_F(KeptViewTest, APageShowsKeptRowsAsItShowsRowsBuiltAnew) {
     }
 }
 
+TEST_F(KeptViewTest, APageShowsWhatATickBuiltAgainInsideAKeptRow) {
+    change([](FruitModel& m) { m.showTimeline = true; });
+    const std::string before = HtmlPage::body(host->tree()).html;
+    clock.advance(1min);
+    mainActor.runUntilIdle();
+    const std::string ticked = HtmlPage::body(host->tree()).html;
+    EXPECT_NE(ticked, before);
+
+    FruitHost fresh;
+    fresh.clock.advance(1min);
+    fresh.change([](FruitModel& m) {
+        m.showTimeline = true;
+        m.keep = false;
+    });
+    EXPECT_EQ(ticked, HtmlPage::body(fresh.host->tree()).html);
+}
+
 }  // namespace
 }  // namespace tidewell::platform::ui
