@@ -1,6 +1,7 @@
 #include "onboarding/AppBlockingAppSelection.h"
 
 #include "blocking/routines/MacRoutineAppRowPresentation.h"
+#include "platform/foundation/LocalizedCollation.h"
 #include "platform/foundation/LocalizedSearch.h"
 #include "platform/foundation/UnicodeText.h"
 
@@ -13,7 +14,9 @@ namespace {
 // Where the system's desktop entries live, as the applications folder does on a Mac.
 constexpr std::string_view systemApplicationsFolder = "/usr/share/applications";
 
-bool matches(const MacBlockedApp& app, std::string_view query) {
+// An installed or a chosen application whose name or identifier holds the trimmed search text.
+template <class App>
+bool matches(const App& app, std::string_view query) {
     return query.empty() || platform::localizedCaseInsensitiveContains(app.displayName, query) ||
            platform::localizedCaseInsensitiveContains(app.bundleIdentifier, query);
 }
@@ -48,12 +51,20 @@ std::string_view AppBlockingAppSelection::matchingCountLabel(std::string_view se
 
 AppBlockingAppSelection::Listing AppBlockingAppSelection::listing(const std::vector<MacInstalledApp>& installedApps,
                                                                   std::string_view searchText, bool isScanning) const {
-    const auto selected = selectedApps();
+    // Each chosen application once, first record first; sorted only where rows show them, since this runs per
+    // keystroke.
+    const auto& selections = selectionStore_->selectionsByBlocklistId();
     std::set<std::string, std::less<>> selectedIdentifiers;
-    for (const auto& app : selected) selectedIdentifiers.insert(app.bundleIdentifier);
+    std::vector<const MacBlockedApp*> selected;
+    for (const auto& blocklist : blocklists_)
+        if (const auto list = selections.find(blocklist.id); list != selections.end())
+            for (const auto& app : list->second)
+                if (selectedIdentifiers.insert(app.bundleIdentifier).second) selected.push_back(&app);
 
+    const auto query = platform::trimmingWhitespaceAndNewlines(searchText);
     Listing listing{.selectedCount = selected.size()};
-    for (const auto& app : filteredApps(installedApps, searchText)) {
+    for (const auto& app : installedApps) {
+        if (!matches(app, query)) continue;
         ++listing.matchingCount;
         listing.rows.push_back({app.bundleIdentifier, app.displayName, app.appURL,
                                 app.pickerState(selectedIdentifiers, ownBundleIdentifier_)});
@@ -61,13 +72,15 @@ AppBlockingAppSelection::Listing AppBlockingAppSelection::listing(const std::vec
     if (isScanning || selected.empty()) return listing;
     std::set<std::string_view> scanned;
     for (const auto& installed : installedApps) scanned.insert(installed.bundleIdentifier);
-    const auto query = platform::trimmingWhitespaceAndNewlines(searchText);
-    for (const auto& app : selected) {
-        if (scanned.contains(app.bundleIdentifier) || !matches(app, query)) continue;
-        listing.rows.push_back({app.bundleIdentifier, app.displayName,
-                                app.appPath ? std::optional<std::filesystem::path>(*app.appPath) : std::nullopt,
+    std::erase_if(selected, [&](const MacBlockedApp* app) {
+        return scanned.contains(app->bundleIdentifier) || !matches(*app, query);
+    });
+    platform::LocalizedCollation::current().stableSort(
+        selected, [](const MacBlockedApp* app) -> const std::string& { return app->displayName; });
+    for (const MacBlockedApp* app : selected)
+        listing.rows.push_back({app->bundleIdentifier, app->displayName,
+                                app->appPath ? std::optional<std::filesystem::path>(*app->appPath) : std::nullopt,
                                 MacAppBlockingPickerState::selected()});
-    }
     return listing;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/foundation/UnicodeText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
-#include "platform/ui/ForEach.h"
 #include "platform/ui/KeptView.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/ScrollView.h"
@@ -22,8 +21,9 @@
 #include "platform/ui/TextField.h"
 
 #include <chrono>
-#include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace tidewell {
 
@@ -36,12 +36,14 @@ using ChangeOutcome = AppBlockingAppSelection::Outcome;
 // The installed applications, scanned anew for each screen, and their icons.
 struct InstalledApps {
     std::shared_ptr<MacInstalledAppStore> store;
-    std::map<std::filesystem::path, std::optional<std::filesystem::path>> icons;
+    // By the desktop entry's path as written: a hash of it is far cheaper than comparing paths by component.
+    std::unordered_map<std::string, std::optional<std::filesystem::path>> icons;
 
     const std::optional<std::filesystem::path>& icon(const std::filesystem::path& entry,
                                                      const platform::ProcessEnvironment& environment) {
-        auto found = icons.find(entry);
-        if (found == icons.end()) found = icons.emplace(entry, platform::desktopEntryIcon(entry, environment)).first;
+        auto found = icons.find(entry.native());
+        if (found == icons.end())
+            found = icons.emplace(entry.native(), platform::desktopEntryIcon(entry, environment)).first;
         return found->second;
     }
 };
@@ -108,11 +110,15 @@ View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> ico
 struct AppRowInputs {
     AppSelectionRow row;
     std::optional<std::filesystem::path> icon;
-    std::vector<std::string> blocklistIds;
+    // One list for every row of a render.
+    std::shared_ptr<const std::vector<std::string>> blocklistIds;
     const void* selectionStore = nullptr;
     const void* services = nullptr;
 
-    bool operator==(const AppRowInputs&) const = default;
+    bool operator==(const AppRowInputs& other) const {
+        return row == other.row && icon == other.icon && *blocklistIds == *other.blocklistIds &&
+               selectionStore == other.selectionStore && services == other.services;
+    }
 };
 
 View searchField(const State<std::string>& searchText) {
@@ -153,36 +159,41 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
 
     const auto& installedApps = apps.store->apps();
     const bool isScanning = apps.store->isLoading();
-    const auto [selectedCount, matchingCount, rows] = selection.listing(installedApps, *searchText, isScanning);
+    auto [selectedCount, matchingCount, rows] = selection.listing(installedApps, *searchText, isScanning);
 
     // One copy for the actions of every row.
     const auto acting = std::make_shared<const AppBlockingAppSelection>(selection);
-    std::vector<std::string> blocklistIds;
-    for (const auto& blocklist : blocklists) blocklistIds.push_back(blocklist.id);
+    auto blocklistIds = std::make_shared<std::vector<std::string>>();
+    for (const auto& blocklist : blocklists) blocklistIds->push_back(blocklist.id);
 
     View listArea;
     if (isScanning && rows.empty()) {
         listArea = TidewellFocusLoadingCard{.title = "Loading apps",
                                             .message = "Tidewell is scanning installed applications."};
     } else if (!rows.empty()) {
-        listArea = VStack(ForEach(
-                              rows, [](const AppSelectionRow& row) { return row.bundleIdentifier; },
-                              [&](const AppSelectionRow& row) {
-                                  auto add = [acting, row, now, showOutcome] {
-                                      if (row.appURL) showOutcome(acting->addApp(*row.appURL, now()));
-                                  };
-                                  auto remove = [acting, row, showOutcome] {
-                                      showOutcome(acting->removeApp(row.bundleIdentifier));
-                                  };
-                                  std::optional<std::filesystem::path> icon;
-                                  if (row.appURL) icon = apps.icon(*row.appURL, services->environment);
-                                  // A row is built again only when it changed, so a keystroke or a
-                                  // change of one row leaves the others as they are.
-                                  AppRowInputs inputs{row, icon, blocklistIds, selectionStore.get(), services.get()};
-                                  return keptView(std::move(inputs),
-                                                  [row, icon, add, remove] { return appRow(row, icon, add, remove); });
-                              }),
-                          HorizontalAlignment::leading, 8);
+        std::vector<View> rowViews;
+        rowViews.reserve(rows.size());
+        for (auto& row : rows) {
+            std::optional<std::filesystem::path> icon;
+            if (row.appURL) icon = apps.icon(*row.appURL, services->environment);
+            std::string key = row.bundleIdentifier;
+            // A row is built again only when it changed, so a keystroke or a
+            // change of one row leaves the others as they are.
+            rowViews.push_back(keptView(AppRowInputs{std::move(row), std::move(icon), blocklistIds,
+                                                     selectionStore.get(), services.get()},
+                                        [acting, now, showOutcome](const AppRowInputs& inputs) {
+                                            const AppSelectionRow& shown = inputs.row;
+                                            auto add = [acting, appURL = shown.appURL, now, showOutcome] {
+                                                if (appURL) showOutcome(acting->addApp(*appURL, now()));
+                                            };
+                                            auto remove = [acting, identifier = shown.bundleIdentifier, showOutcome] {
+                                                showOutcome(acting->removeApp(identifier));
+                                            };
+                                            return appRow(shown, inputs.icon, add, remove);
+                                        })
+                                   .id(std::move(key)));
+        }
+        listArea = VStack(std::move(rowViews), HorizontalAlignment::leading, 8);
     } else {
         listArea =
             emptyListMessage(platform::trimmingWhitespaceAndNewlines(*searchText).empty() ? "No blockable apps found."

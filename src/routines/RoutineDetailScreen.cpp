@@ -367,6 +367,8 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
                                  VerticalAlignment::center, 8);
 
     View siteList;
+    // One copy of the state for the actions of every row.
+    const auto shared = std::make_shared<const EditorState>(state);
     if (state.websites->empty()) {
         siteList = tidewellStyledText("No custom sites added.", TidewellTextStyle::caption, tidewellMutedForeground());
     } else {
@@ -374,24 +376,24 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
             VStack(ForEach(
                        *state.websites, [](const std::string& site) -> const std::string& { return site; },
                        [&](const std::string& site) {
-                           const auto remove = [state, site] {
-                               std::vector<std::string> remaining = *state.websites;
-                               std::erase(remaining, site);
-                               state.websites.set(std::move(remaining));
-                               state.feedback.set(RoutineEditorFeedback::idle());
-                           };
-                           return keptView(site, [site, remove] {
+                           return keptView(site, [shared](const std::string& shown) {
+                               const auto remove = [state = *shared, site = shown] {
+                                   std::vector<std::string> remaining = *state.websites;
+                                   std::erase(remaining, site);
+                                   state.websites.set(std::move(remaining));
+                                   state.feedback.set(RoutineEditorFeedback::idle());
+                               };
                                return outlinedRow(
                                    HStack({Image::system("globe")
                                                .foregroundColor(tidewellMutedForeground())
                                                .frame(Frame::fixed(18, std::nullopt)),
-                                           tidewellStyledText(site, TidewellTextStyle::caption, tidewellForeground())
+                                           tidewellStyledText(shown, TidewellTextStyle::caption, tidewellForeground())
                                                .lineLimit(1)
                                                .truncationMode(TruncationMode::middle),
                                            Spacer(),
                                            Button(Image::system("xmark").frame(Frame::fixed(28, 28)), remove)
                                                .buttonStyle(plainButtonStyle())
-                                               .help("Remove " + site)},
+                                               .help("Remove " + shown)},
                                           VerticalAlignment::center, 10),
                                    tidewellBackground(), tidewellBorder());
                            });
@@ -426,37 +428,40 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
                       .padding(EdgeInsets::vertical(4));
     } else {
         const std::set<std::string>& selected = *state.selectedFilterIds;
+        // One copy of the state for the actions of every row.
+        const auto shared = std::make_shared<const EditorState>(state);
         content =
             VStack(
                 ForEach(
                     filters, [](const WebsiteFilter& filter) -> const std::string& { return filter.id; },
                     [&](const WebsiteFilter& filter) {
-                        const auto toggle = [state, id = filter.id] {
-                            std::set<std::string> ids = *state.selectedFilterIds;
-                            if (!ids.erase(id)) ids.insert(id);
-                            state.selectedFilterIds.set(std::move(ids));
-                            state.feedback.set(RoutineEditorFeedback::idle());
-                        };
-                        FilterRowInputs inputs{filter.id, filter.name, filter.urls.size(),
-                                               selected.contains(filter.id)};
-                        return keptView(inputs, [inputs, toggle] {
-                            const bool isSelected = inputs.isSelected;
-                            const View row = HStack(
-                                {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
-                                     .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
-                                     .frame(Frame::fixed(20, std::nullopt)),
-                                 VStack(
-                                     {tidewellStyledText(inputs.name, TidewellTextStyle::caption, tidewellForeground()),
-                                      tidewellStyledText(std::to_string(inputs.siteCount) + " sites",
-                                                         TidewellTextStyle::meta, tidewellMutedForeground())},
-                                     HorizontalAlignment::leading, 2),
-                                 Spacer()},
-                                VerticalAlignment::center, 10);
-                            return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
-                                                      isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
-                                          toggle)
-                                .buttonStyle(plainButtonStyle());
-                        });
+                        return keptView(
+                            FilterRowInputs{filter.id, filter.name, filter.urls.size(), selected.contains(filter.id)},
+                            [shared](const FilterRowInputs& inputs) {
+                                const auto toggle = [state = *shared, id = inputs.id] {
+                                    std::set<std::string> ids = *state.selectedFilterIds;
+                                    if (!ids.erase(id)) ids.insert(id);
+                                    state.selectedFilterIds.set(std::move(ids));
+                                    state.feedback.set(RoutineEditorFeedback::idle());
+                                };
+                                const bool isSelected = inputs.isSelected;
+                                const View row = HStack(
+                                    {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
+                                         .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
+                                         .frame(Frame::fixed(20, std::nullopt)),
+                                     VStack({tidewellStyledText(inputs.name, TidewellTextStyle::caption,
+                                                                tidewellForeground()),
+                                             tidewellStyledText(std::to_string(inputs.siteCount) + " sites",
+                                                                TidewellTextStyle::meta, tidewellMutedForeground())},
+                                            HorizontalAlignment::leading, 2),
+                                     Spacer()},
+                                    VerticalAlignment::center, 10);
+                                return Button(
+                                           outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
+                                                       isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
+                                           toggle)
+                                    .buttonStyle(plainButtonStyle());
+                            });
                     }),
                 HorizontalAlignment::center, 8)
                 .padding(EdgeInsets{8, 0, 0, 0});

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/HtmlElement.h"
+#include "platform/ui/PageWriter.h"
 
 namespace tidewell::platform::ui {
 
@@ -123,6 +124,8 @@ void applyLayoutModifier(const Modifier& modifier, Expansion& expansion) {
 }
 
 Expansion expansionOf(const Node& node) {
+    // A stack asks each child, and each of its parents asks it again: a kept row answers from its page.
+    if (node.kept && node.kept->page) return node.kept->page->expansion;
     Expansion expansion = contentExpansion(node);
     for (const auto& modifier : node.modifiers) applyLayoutModifier(modifier, expansion);
     return expansion;

@@ -52,8 +52,9 @@ void PageWriter::view(const Node& node, ParentAxis parent) {
     const std::size_t presentedFrom = presented_.size();
     const std::size_t from = out_->size();
     write(node, parent);
-    node.kept->page = std::make_shared<const KeptPage>(
-        KeptPage{parent, *source, around, out_->substr(from), faces_, images_, presented_.substr(presentedFrom)});
+    node.kept->page =
+        std::make_shared<const KeptPage>(KeptPage{parent, *source, around, out_->substr(from), faces_, images_,
+                                                  presented_.substr(presentedFrom), expansionOf(node)});
     outerFaces.merge(faces_);
     outerImages.merge(images_);
     faces_ = std::move(outerFaces);

@@ -25,6 +25,8 @@ struct KeptPage {
     std::set<std::string> faces;
     std::set<std::filesystem::path> images;
     std::string presented;
+    // What the node takes, which its parents ask for on every page while it is kept.
+    Expansion expansion;
 };
 
 // Writes the elements of one page body: each node's content by its kind, then

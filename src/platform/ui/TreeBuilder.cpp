@@ -310,8 +310,8 @@ void TreeBuilder::requestRenderAt(Clock::TimePoint date) {
     if (!hooks_.nextTimelineDate || date < *hooks_.nextTimelineDate) hooks_.nextTimelineDate = date;
 }
 
-std::map<std::string, Node*, std::less<>> keptNodes(Node& root) {
-    std::map<std::string, Node*, std::less<>> nodes;
+std::unordered_map<std::string_view, Node*> keptNodes(Node& root) {
+    std::unordered_map<std::string_view, Node*> nodes;
     const auto visit = [&](auto& self, Node& node) -> void {
         if (node.kept) nodes.emplace(node.kept->path, &node);
         for (auto& child : node.children) self(self, child);

@@ -10,7 +10,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace tidewell::platform::ui {
@@ -53,7 +55,8 @@ struct RenderHooks {
 // hooks that render collected: a view whose inputs have not changed takes its
 // node over from there.
 struct LastRender {
-    std::map<std::string, Node*, std::less<>> keptNodes;
+    // Keyed by the paths their builds hold, which outlive the render.
+    std::unordered_map<std::string_view, Node*> keptNodes;
     const RenderHooks* hooks = nullptr;
 };
 
@@ -123,7 +126,7 @@ private:
 };
 
 // The nodes in `root` that kept views built, by their views' paths.
-std::map<std::string, Node*, std::less<>> keptNodes(Node& root);
+std::unordered_map<std::string_view, Node*> keptNodes(Node& root);
 
 // The room a modifier leaves its content of the room offered to it.
 Size proposalInside(const Modifier& modifier, Size offered);

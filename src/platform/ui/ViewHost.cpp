@@ -156,6 +156,12 @@ void ViewHost::renderClockOnly() {
         Node previous = std::exchange(*node, builder.rebuild(*scope));
         node->parent = previous.parent;
         node->linkParents();
+        // The kept views around it no longer hold the page they last wrote, nor the meanings recorded for them.
+        for (const Node* around = node->parent; around; around = around->parent)
+            if (around->kept) {
+                around->kept->page = nullptr;
+                recordedKept_.erase(around->kept);
+            }
         repeatingAnimations_.updateWithin(previous, *node, scope->path);
         RenderHooks built = builder.takeHooks();
         earliest(built.nextTimelineDate);
@@ -275,11 +281,22 @@ void ViewHost::recordMeanings() {
         history.push_back(Meaning{std::move(meaning), renderVersion_});
         if (history.size() > rememberedMeanings) history.pop_front();
     };
-    std::set<std::string, std::less<>> shown;
-    for (const auto* node : tree_->findAll([](const Node& candidate) { return candidate.isInteractive(); })) {
-        shown.insert(node->path);
-        record(meanings_[node->path], meaningOf(*node));
-    }
+    std::unordered_set<std::string_view> shown;
+    std::unordered_set<std::shared_ptr<const KeptBuild>> kept;
+    const auto visit = [&](auto& self, const Node& node, bool unchanged) -> void {
+        if (node.kept) {
+            unchanged = unchanged || recordedKept_.contains(node.kept);
+            kept.insert(node.kept);
+        }
+        if (node.isInteractive()) {
+            shown.insert(node.path);
+            if (!unchanged) record(meanings_[node.path], meaningOf(node));
+        }
+        for (const auto& child : node.children) self(self, child, unchanged);
+        for (const auto& attachment : node.attachments) self(self, *attachment.node, unchanged);
+    };
+    visit(visit, *tree_, false);
+    recordedKept_ = std::move(kept);
     for (auto entry = meanings_.begin(); entry != meanings_.end();) {
         auto& history = entry->second;
         if (!shown.contains(entry->first)) record(history, std::nullopt);

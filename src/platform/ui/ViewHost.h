@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tidewell::platform::ui {
@@ -146,6 +147,8 @@ private:
     };
     // The latest meanings of each path, oldest first.
     std::map<std::string, std::deque<Meaning>, std::less<>> meanings_;
+    // The kept views whose controls' meanings are recorded: while one is kept, they mean the same.
+    std::unordered_set<std::shared_ptr<const KeptBuild>> recordedKept_;
     Cancellable timelineWakeUp_;
     std::vector<Cancellable> observations_;
 };

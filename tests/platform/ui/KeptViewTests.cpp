@@ -4,6 +4,7 @@
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/KeptView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
@@ -231,6 +232,48 @@ TEST_F(KeptViewTest, APageShowsKeptRowsAsItShowsRowsBuiltAnew) {
         EXPECT_EQ(page(shown), fresh);
         EXPECT_EQ(builds.count("plums"), 0U);
     }
+}
+
+TEST_F(KeptViewTest, APageShowsWhatATickBuiltAgainInsideAKeptRow) {
+    change([](FruitModel& m) { m.showTimeline = true; });
+    const std::string before = HtmlPage::body(host->tree()).html;
+    clock.advance(1min);
+    mainActor.runUntilIdle();
+    const std::string ticked = HtmlPage::body(host->tree()).html;
+    EXPECT_NE(ticked, before);
+
+    FruitHost fresh;
+    fresh.clock.advance(1min);
+    fresh.change([](FruitModel& m) {
+        m.showTimeline = true;
+        m.keep = false;
+    });
+    EXPECT_EQ(ticked, HtmlPage::body(fresh.host->tree()).html);
+}
+
+// A press aimed at a control a tick relabelled inside a kept row is refused, as anywhere else.
+TEST(KeptViewMeaningTest, ATickThatRelabelsAControlInsideAKeptRowChangesWhatItMeans) {
+    struct CountdownRow {
+        View body() const {
+            return VStack({keptView(0, [](int) {
+                return Button(TimelineView(Clock::TimePoint{}, 1min,
+                                           [](Clock::TimePoint date) {
+                                               return Text(std::to_string(date.time_since_epoch().count()));
+                                           }),
+                              [] {});
+            })});
+        }
+    };
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    const auto host = ViewHost::create(CountdownRow{}, mainActor, clock);
+    const std::string id = host->tree().find<kind::Button>()->path;
+    const auto seen = host->renderVersion();
+    host->setLocale("en_GB");  // a render in which the row is kept
+    EXPECT_FALSE(host->hasChangedMeaning(id, seen));
+    clock.advance(1min);
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(host->hasChangedMeaning(id, seen));
 }
 
 }  // namespace
