@@ -147,7 +147,10 @@ HtmlElement PageWriter::render(const Node& node, const kind::Label& label) {
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
-    element.append(symbolImageSvg(label.systemImage) + "<span>" + escapeHtml(label.title) + "</span>");
+    // On one line the title is cut, the symbol never.
+    const bool oneLine = node.environment.lineLimit == 1;
+    element.append(symbolImageSvg(label.systemImage) + (oneLine ? R"(<span class="tw-cut">)" : "<span>") +
+                   escapeHtml(label.title) + "</span>");
     return element;
 }
 

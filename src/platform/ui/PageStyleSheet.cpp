@@ -17,7 +17,8 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 .tw-layer>*{flex:1 1 auto;align-self:stretch}
 .tw-content{position:relative;z-index:1}
 .tw-text{white-space:pre-wrap;overflow-wrap:break-word}
-.tw-label{display:inline-flex;align-items:center;gap:.4em}
+.tw-label{display:inline-flex;align-items:center;gap:.4em;max-width:100%}
+.tw-cut{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;min-width:0}
 .tw-symbol{width:1.15em;height:1.15em;flex:none}
 button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
 button.tw-button:disabled{cursor:default}
