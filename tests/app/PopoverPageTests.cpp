@@ -539,7 +539,16 @@ TEST_F(PopoverPageTest, CopyDetailsPutsTheRedactedDetailsOnTheBrowsersClipboard)
         co_await tab.waitFor(pageShows("Deep Work apps"));
         focusSessionStore->state = FocusSessionStore::State::error("Unauthorized: Bearer abc.def.ghi\nretry later");
         co_await tab.waitFor(pageShows("Error details"));
+        // The disclosure shows its own chevron, not the browser's marker, and turns it down once open.
+        const std::string chevron =
+            "(() => { const summary = document.querySelector('summary[data-node]'); return "
+            "getComputedStyle(summary).display + ' ' + "
+            "getComputedStyle(summary.querySelector(':scope > svg')).transform; })()";
+        EXPECT_EQ((co_await tab.evaluate(chevron)).get<std::string>(), "flex none");
         co_await tab.click("summary[data-node]");
+        co_await tab.waitFor("document.querySelector('details[open]') !== null");
+        co_await tab.waitUntilSettled();
+        EXPECT_EQ((co_await tab.evaluate(chevron)).get<std::string>(), "flex matrix(0, 1, -1, 0, 0, 0)");
         // Signals when the page's write has finished; the text is then read back from the clipboard itself.
         co_await tab.evaluate(
             "window.copied = new Promise((resolve, reject) => { const write = "

@@ -410,6 +410,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::DisclosureGroup& gr
     HtmlElement summary;
     summary.tag = "summary";
     identify(summary, node);
+    // The control's own chevron, turned down while open, in place of the browser's marker.
+    summary.append(symbolImageSvg("chevron.right"));
     if (!node.children.empty()) summary.appendView(node.children.front(), ParentAxis::row);
     element.appendElement(std::move(summary));
     element.appendChildren(node, ParentAxis::column, 1);
