@@ -170,7 +170,7 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
             // A short row gives way first by wrapping text, and only then by cutting a one-line text; nothing
             // shrinks below what it cannot wrap, so a wrapper never ends inside what it wraps.
             else if (!expansion.truncates)
-                style += "min-width:auto;flex-shrink:10000;";
+                style += "min-width:min-content;flex-shrink:10000;";
             if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::layered:

@@ -34,7 +34,7 @@ inline std::string alertPartsOutsideThePopover() {
 // frame gives them: for each, its words or its markup.
 inline std::string spillingWrappers(std::string_view scope) {
     return fmt::format(
-        "[...document.querySelectorAll({})].filter((wrapper) => wrapper.clientWidth > 0 && "
+        "[...document.querySelectorAll({})].filter((wrapper) => wrapper.checkVisibility({{opacityProperty: true}}) && "
         "(wrapper.scrollWidth > wrapper.clientWidth + 1 || (wrapper.style.width.endsWith('px') && "
         "wrapper.getBoundingClientRect().width < parseFloat(wrapper.style.width) - 0.5)))"
         ".map((wrapper) => (wrapper.innerText.trim() || wrapper.outerHTML).slice(0, 120))",
