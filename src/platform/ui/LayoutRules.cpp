@@ -135,11 +135,12 @@ Expansion expansionOf(const Node& node) {
 
 namespace {
 
-// Whether the view keeps its ideal width, so a row squeezes its other children instead.
+// Whether the view keeps its ideal width or its frame's, so a row squeezes its other children instead.
 bool isFixedHorizontally(const Node& node) {
     return std::ranges::any_of(node.modifiers, [](const Modifier& modifier) {
         const auto* fixed = std::get_if<FixedSize>(&modifier);
-        return fixed && fixed->horizontal;
+        const auto* frame = std::get_if<Frame>(&modifier);
+        return (fixed && fixed->horizontal) || (frame && frame->width);
     });
 }
 
