@@ -290,10 +290,11 @@ struct OverlaySample {
 };
 
 View loading() {
-    return HStack({View(TidewellFocusLoadingCard{"Loading your focus session", "Fetching the timer, routines and apps"})
-                       .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading())),
-                   View(OverlaySample{})},
-                  VerticalAlignment::top, 48);
+    return FlowStack(
+        {View(TidewellFocusLoadingCard{"Loading your focus session", "Fetching the timer, routines and apps"})
+             .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading())),
+         View(OverlaySample{})},
+        48);
 }
 
 View timerDials() {
@@ -343,7 +344,8 @@ View breakTakeover(tidewell::platform::MainActor& mainActor, tidewell::platform:
                               .timerMode = TimerMode::countdown};
     const auto skipNothing = []() -> boost::asio::awaitable<bool> { co_return false; };
     return View(BreakTakeoverView{sample, skipNothing, mainActor})
-        .frame(Frame::fixed(1036, 700))
+        .frame(Frame::flexible().withMaxWidth(1036))
+        .frame(Frame::fixed(std::nullopt, 700))
         .clipShape(RoundedRectangle(12))
         .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));
 }
@@ -410,13 +412,13 @@ std::shared_ptr<const FocusSamples> makeFocusSamples(platform::MainActor& mainAc
 }
 
 View errorDetails(const FocusSamples& samples) {
-    return HStack({View(ErrorDetailsView{"Tidewell could not read your focus session from Convex.", std::nullopt,
-                                         samples.services})
-                       .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading())),
-                   View(ErrorDetailsView{"Tidewell could not stop your focus timer.", std::string(sampleErrorDetail),
-                                         samples.services})
-                       .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading()))},
-                  VerticalAlignment::top, 48);
+    return FlowStack({View(ErrorDetailsView{"Tidewell could not read your focus session from Convex.", std::nullopt,
+                                            samples.services})
+                          .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading())),
+                      View(ErrorDetailsView{"Tidewell could not stop your focus timer.", std::string(sampleErrorDetail),
+                                            samples.services})
+                          .frame(Frame::fixed(380, std::nullopt, Alignment::topLeading()))},
+                     48);
 }
 
 View focusControls(const FocusSamples& samples) {
@@ -518,7 +520,7 @@ struct Gallery {
                     section("Deep Work sheet", deepWorkSheet())},
                    HorizontalAlignment::leading, 32)
             .padding(32)
-            .frame(Frame::fixed(1100, std::nullopt, Alignment::topLeading()))
+            .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(1100))
             .background(tidewellBackground())
             .alertStyle(tidewellAlertStyle())
             .modifier(tidewellWindowAccent());

@@ -118,25 +118,36 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
 }
 
 TEST_F(MenuBarPageTest, ARefusedQuitShowsTheAlertOnEveryPageUntilItsButtonIsPressed) {
+    const std::string alert = "document.querySelector('[role=alertdialog]')";
     const std::string alertShown =
-        "document.getElementById('tw-alert')?.innerText.includes('Tidewell is protecting an active boundary') && "
-        "document.getElementById('tw-alert').innerText.includes('Quit is unavailable until the active focus session, "
-        "routine, or routine break ends.')";
+        alert + "?.innerText.includes('Tidewell is protecting an active boundary') && " + alert +
+        ".innerText.includes('Quit is unavailable until the active focus session, routine, or routine break ends.')";
+    // As large as the popover's smallest screen.
+    window->setContent(
+        platform::ui::View(platform::ui::Text("Popover content")).frame(platform::ui::Frame::fixed(540, 340)));
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openPage();
         BrowserTab other = co_await openPage();
         deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(stripShows("25:00"));
+        co_await tab.click("#tw-status-item");
+        co_await tab.waitFor(isShown("tw-popover", true));
 
         // As SIGINT or SIGTERM asks.
         components.application.terminate();
         co_await tab.waitFor(alertShown);
         co_await other.waitFor(alertShown);
         EXPECT_EQ(terminations, 0);
+        // Presented as every alert of the popover is: over it, dimming it, and holding the focus.
+        co_await tab.waitUntilSettled();
+        EXPECT_EQ(co_await tab.evaluate(testing::alertPartsOutsideThePopover()), nlohmann::json::array());
+        EXPECT_TRUE((co_await tab.evaluate(alert + ".closest('.tw-modal.tw-in-panel') !== null && " + alert +
+                                           ".contains(document.activeElement)"))
+                        .get<bool>());
 
-        co_await tab.click("#tw-alert button");
-        co_await tab.waitFor("document.getElementById('tw-alert') === null");
-        co_await other.waitFor("document.getElementById('tw-alert') === null");
+        co_await tab.click("[role=alertdialog] button");
+        co_await tab.waitFor(alert + " === null");
+        co_await other.waitFor(alert + " === null");
         EXPECT_EQ(terminations, 0);
         EXPECT_TRUE(delegate.menuBarController()->quitState().isBlocking());
     }());
@@ -229,13 +240,7 @@ TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt)
             "document.activeElement.closest('[role=alertdialog]') !== null");
         co_await testing::expectAccessibleLightAndDark(tab, "stop alert");
         // The alert, its buttons and the dimming behind it lie within the popover, as a sheet over it would.
-        const nlohmann::json outside = co_await tab.evaluate(
-            "(() => { const panel = document.getElementById('tw-popover').getBoundingClientRect(); "
-            "return ['.tw-modal', '[role=alertdialog]', '[role=alertdialog] button'].flatMap(s => "
-            "[...document.querySelectorAll(s)]).filter(e => { const box = e.getBoundingClientRect(); "
-            "return box.left < panel.left - 0.5 || box.top < panel.top - 0.5 || box.right > panel.right + 0.5 || "
-            "box.bottom > panel.bottom + 0.5; }).map(e => e.outerHTML.slice(0, 80)); })()");
-        EXPECT_EQ(outside, nlohmann::json::array());
+        EXPECT_EQ(co_await tab.evaluate(testing::alertPartsOutsideThePopover()), nlohmann::json::array());
         EXPECT_EQ(
             (co_await tab.evaluate(coveredAt("[role=alertdialog] button", 0.5, 0.5) + ".join('')")).get<std::string>(),
             "");

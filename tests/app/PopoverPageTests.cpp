@@ -196,6 +196,18 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
 
         setUpdateState(MacUpdateState::required);
         co_await tab.waitFor(pageShows("Update required") + " && !" + pageShows("Deep Work apps"));
+        // The header's pill holds the whole address and the version stays on one line.
+        co_await tab.waitUntilSettled();
+        EXPECT_EQ(co_await tab.evaluate(testing::spillingWrappers("body")), nlohmann::json::array());
+        EXPECT_EQ((co_await tab.evaluate("[...document.querySelectorAll('.tw-text')].find(t => "
+                                         "t.innerText.startsWith('v')).getClientRects().length"))
+                      .get<int>(),
+                  1);
+        EXPECT_TRUE(
+            (co_await tab.evaluate("(() => { const text = [...document.querySelectorAll('.tw-label span')].find(t => "
+                                   "t.innerText === 'ada@example.com'); return text.scrollWidth <= text.clientWidth; "
+                                   "})()"))
+                .get<bool>());
         co_await clickButton(tab, "Update Tidewell");
         co_await platform::untilTrue([&] { return updateChecker->checks == 1; });
     }());
@@ -527,7 +539,16 @@ TEST_F(PopoverPageTest, CopyDetailsPutsTheRedactedDetailsOnTheBrowsersClipboard)
         co_await tab.waitFor(pageShows("Deep Work apps"));
         focusSessionStore->state = FocusSessionStore::State::error("Unauthorized: Bearer abc.def.ghi\nretry later");
         co_await tab.waitFor(pageShows("Error details"));
+        // The disclosure shows its own chevron, not the browser's marker, and turns it down once open.
+        const std::string chevron =
+            "(() => { const summary = document.querySelector('summary[data-node]'); return "
+            "getComputedStyle(summary).display + ' ' + "
+            "getComputedStyle(summary.querySelector(':scope > svg')).transform; })()";
+        EXPECT_EQ((co_await tab.evaluate(chevron)).get<std::string>(), "flex none");
         co_await tab.click("summary[data-node]");
+        co_await tab.waitFor("document.querySelector('details[open]') !== null");
+        co_await tab.waitUntilSettled();
+        EXPECT_EQ((co_await tab.evaluate(chevron)).get<std::string>(), "flex matrix(0, 1, -1, 0, 0, 0)");
         // Signals when the page's write has finished; the text is then read back from the clipboard itself.
         co_await tab.evaluate(
             "window.copied = new Promise((resolve, reject) => { const write = "
@@ -618,6 +639,10 @@ TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheT
     const std::string page = serveInPanel(workdayRoutineEditor());
     // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
     const std::array<std::pair<double, double>, 3> headerPoints{{{0.5, 0.85}, {0.15, 0.8}, {0.85, 0.8}}};
+    const std::string longName = "A Very Long Application Name That Goes On And On Past The Row";
+    std::filesystem::create_directories(folder / "share" / "applications");
+    std::ofstream(folder / "share" / "applications" / "long.desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << longName << "\nExec=true\n";
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(page);
         co_await tab.waitFor(pageShows("Custom sites") + " && " + pageShows("Workday Routine"));
@@ -625,8 +650,11 @@ TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheT
 
         co_await clickButton(tab, "Select apps");
         co_await tab.waitFor(pageShows("Workday Routine apps") + " && " +
-                             pageShows("Choose apps Workday Routine blocks locally on this Mac."));
+                             pageShows("Choose apps Workday Routine blocks locally on this Mac.") + " && " +
+                             pageShows(longName.substr(0, 20)));
         co_await expectAccessibleLightAndDark(tab, "app selection");
+        // A name too long for its row is cut; the row's icon and button keep their size.
+        EXPECT_EQ(co_await tab.evaluate(testing::spillingWrappers("#tw-popover")), nlohmann::json::array());
         // Nothing of the screen's tinted band lies over its header's buttons and title: neither where a
         // pointer reaches nor, since a backdrop lets the pointer through, where the eye does.
         co_await tab.evaluate("scrollTo(0, 0)");

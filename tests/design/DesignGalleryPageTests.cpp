@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -40,6 +41,12 @@ TEST(DesignGalleryPageTest, EachAppearancesPageHasNoSeriousAccessibilityFinding)
                     co_await browser.open("file://" + (folder / ("gallery-" + appearance + ".html")).string());
                 co_await tab.waitFor("document.body.innerText.includes('Tidewell design system')");
                 co_await testing::expectAccessible(tab, "design gallery (" + appearance + ")");
+                // In a window 900 wide, every section fits without scrolling sideways.
+                nlohmann::json window{{"width", 900}, {"height", 700}, {"deviceScaleFactor", 1}, {"mobile", false}};
+                co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(window));
+                co_await tab.waitFor("window.innerWidth === 900");
+                EXPECT_LE((co_await tab.evaluate("document.documentElement.scrollWidth")).get<int>(), 900)
+                    << appearance;
             }
         },
         [](std::exception_ptr failure) {

@@ -63,19 +63,6 @@ View statusButtonLabel(const StatusItemAppearance& appearance) {
     return View{};
 }
 
-// An application alert looks like every alert the popover presents.
-View alertCard(const platform::Alert& alert, const std::function<void()>& dismiss,
-               const EnvironmentValues& environment) {
-    AlertStyleConfiguration configuration{alert.messageText, alert.informativeText, {}};
-    for (const std::string& title : alert.buttonTitles)
-        configuration.buttons.push_back(AlertButton{.title = title, .action = dismiss});
-    return tidewellAlertStyle()
-        ->makeBody(configuration, environment)
-        .accessibilityElement(AccessibilityChildBehavior::contain)
-        .accessibilityAddTraits({AccessibilityTrait::isModal})
-        .identifier("tw-alert");
-}
-
 struct MenuBarPage {
     std::shared_ptr<MenuBarWindow> window;
     std::shared_ptr<TidewellCommandCenter> commandCenter;
@@ -142,15 +129,24 @@ struct MenuBarPage {
                       .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
                 : View{};
 
-        const View alert =
-            *window->alert ? alertCard(**window->alert, withWindow(&MenuBarWindow::dismissAlert), context.environment())
-                                 .frame(Frame::fixed(popoverWidth - 2 * margin, std::nullopt))
-                                 .offset(2 * margin, stripHeight + 3 * margin)
-                           : View{};
+        // An application alert is presented as the popover presents its own: over the panel, dimming it.
+        const platform::Alert shown = window->alert->value_or(platform::Alert{});
+        std::vector<AlertButton> choices;
+        for (const std::string& title : shown.buttonTitles) choices.push_back(AlertButton{.title = title});
+        const Binding<bool> alertShown{[weakWindow] {
+                                           const auto shownWindow = weakWindow.lock();
+                                           return shownWindow && shownWindow->alert->has_value();
+                                       },
+                                       [weakWindow](bool presented) {
+                                           const auto shownWindow = weakWindow.lock();
+                                           if (shownWindow && !presented) shownWindow->dismissAlert();
+                                       }};
 
         // The menu opens over the popover, as a menu does over any window.
-        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight), alert},
+        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight)},
                       Alignment::topLeading())
+            .alert(shown.messageText, alertShown, std::move(choices), shown.informativeText)
+            .alertStyle(tidewellAlertStyle())
             .modifier(tidewellWindowAccent())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)

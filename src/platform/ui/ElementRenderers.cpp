@@ -147,7 +147,10 @@ HtmlElement PageWriter::render(const Node& node, const kind::Label& label) {
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
-    element.append(symbolImageSvg(label.systemImage) + "<span>" + escapeHtml(label.title) + "</span>");
+    // On one line the title is cut, the symbol never.
+    const bool oneLine = node.environment.lineLimit == 1;
+    element.append(symbolImageSvg(label.systemImage) + (oneLine ? R"(<span class="tw-cut">)" : "<span>") +
+                   escapeHtml(label.title) + "</span>");
     return element;
 }
 
@@ -407,6 +410,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::DisclosureGroup& gr
     HtmlElement summary;
     summary.tag = "summary";
     identify(summary, node);
+    // The control's own chevron, turned down while open, in place of the browser's marker.
+    summary.append(symbolImageSvg("chevron.right"));
     if (!node.children.empty()) summary.appendView(node.children.front(), ParentAxis::row);
     element.appendElement(std::move(summary));
     element.appendChildren(node, ParentAxis::column, 1);

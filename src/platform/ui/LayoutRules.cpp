@@ -46,6 +46,7 @@ Expansion fromChildren(const Node& node, Expansion expansion) {
         const Expansion inner = expansionOf(child);
         expansion.horizontal |= inner.horizontal || (child.is<kind::Spacer>() && node.is<kind::HStack>());
         expansion.vertical |= inner.vertical || (child.is<kind::Spacer>() && node.is<kind::VStack>());
+        expansion.truncates |= inner.truncates;
     }
     return expansion;
 }
@@ -67,9 +68,13 @@ Expansion contentExpansion(const Node& node) {
             [&](const OneOf<kind::VStack, kind::HStack, kind::ZStack, kind::Grid, kind::Button> auto&) {
                 return fromChildren(node, {});
             },
-            [](const OneOf<kind::Empty, kind::Spacer, kind::Divider, kind::Text, kind::Label, kind::Image, kind::Toggle,
-                           kind::Stepper, kind::Picker, kind::GridRow, kind::Section, kind::DisclosureGroup,
-                           kind::Alert> auto&) { return Expansion{}; },
+            [&](const OneOf<kind::Text, kind::Label> auto&) {
+                return Expansion{.truncates = node.environment.lineLimit == 1};
+            },
+            [](const OneOf<kind::Empty, kind::Spacer, kind::Divider, kind::Image, kind::Toggle, kind::Stepper,
+                           kind::Picker, kind::GridRow, kind::Section, kind::DisclosureGroup, kind::Alert> auto&) {
+                return Expansion{};
+            },
         },
         node.content);
 }
@@ -90,7 +95,7 @@ std::optional<double> widened(const std::optional<double>& cap, double insets) {
 }  // namespace
 
 void applyLayoutModifier(const Frame& frame, Expansion& expansion) {
-    if (frame.width) expansion.horizontal = false;
+    if (frame.width) expansion.horizontal = expansion.truncates = false;
     if (frame.height) expansion.vertical = false;
     if (frame.maxWidth == infinity) expansion.horizontal = true;
     if (frame.maxHeight == infinity) expansion.vertical = true;
@@ -99,7 +104,7 @@ void applyLayoutModifier(const Frame& frame, Expansion& expansion) {
 }
 
 void applyLayoutModifier(const FixedSize& fixed, Expansion& expansion) {
-    if (fixed.horizontal) expansion.horizontal = false;
+    if (fixed.horizontal) expansion.horizontal = expansion.truncates = false;
     if (fixed.vertical) expansion.vertical = false;
 }
 
@@ -133,11 +138,12 @@ Expansion expansionOf(const Node& node) {
 
 namespace {
 
-// Whether the view keeps its ideal width, so a row squeezes its other children instead.
+// Whether the view keeps its ideal width or its frame's, so a row squeezes its other children instead.
 bool isFixedHorizontally(const Node& node) {
     return std::ranges::any_of(node.modifiers, [](const Modifier& modifier) {
         const auto* fixed = std::get_if<FixedSize>(&modifier);
-        return fixed && fixed->horizontal;
+        const auto* frame = std::get_if<Frame>(&modifier);
+        return (fixed && fixed->horizontal) || (frame && frame->width);
     });
 }
 
@@ -161,9 +167,14 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
                 style += expansion.maxHeight ? "flex:1 1 auto;min-height:0;" : "flex:1 1 0;min-height:0;";
             break;
         case ParentAxis::row:
-            if (isFixedHorizontally(node)) style += "flex-shrink:0;";
             if (expansion.horizontal)
                 style += expansion.maxWidth ? "flex:1 1 auto;min-width:0;" : "flex:1 1 0;min-width:0;";
+            else if (isFixedHorizontally(node))
+                style += "flex-shrink:0;";
+            // A short row gives way first by wrapping text, and only then by cutting a one-line text; nothing
+            // shrinks below what it cannot wrap, so a wrapper never ends inside what it wraps.
+            else if (!expansion.truncates)
+                style += "min-width:min-content;flex-shrink:10000;";
             if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::layered:

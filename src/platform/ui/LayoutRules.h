@@ -25,6 +25,9 @@ struct Expansion {
     // inside caps it (and padding around that frame adds to the cap).
     std::optional<double> maxWidth = std::nullopt;
     std::optional<double> maxHeight = std::nullopt;
+    // The view may be drawn narrower than its content, cutting it (a one-line
+    // text); any other view keeps at least the width its content cannot wrap.
+    bool truncates = false;
 
     bool operator==(const Expansion&) const = default;
 };

@@ -17,7 +17,8 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 .tw-layer>*{flex:1 1 auto;align-self:stretch}
 .tw-content{position:relative;z-index:1}
 .tw-text{white-space:pre-wrap;overflow-wrap:break-word}
-.tw-label{display:inline-flex;align-items:center;gap:.4em}
+.tw-label{display:inline-flex;align-items:center;gap:.4em;max-width:100%}
+.tw-cut{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;min-width:0}
 .tw-symbol{width:1.15em;height:1.15em;flex:none}
 button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
 button.tw-button:disabled{cursor:default}
@@ -44,7 +45,10 @@ select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
 .tw-grid{display:grid;align-items:start}.tw-grid>*{min-width:0;max-width:100%}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
-details.tw-disclosure>summary{cursor:pointer}
+details.tw-disclosure>summary{cursor:pointer;list-style:none;display:flex;align-items:center;gap:6px}
+details.tw-disclosure>summary::-webkit-details-marker{display:none}
+details.tw-disclosure>summary>.tw-symbol{width:12px;height:12px;color:var(--tw-tint,currentColor);transition:transform .15s}
+details.tw-disclosure[open]>summary>.tw-symbol{transform:rotate(90deg)}
 .tw-modal{position:fixed;inset:0;z-index:100;display:flex;align-items:center;justify-content:center;background:rgba(0,0,0,.35)}
 .tw-sheet{border-radius:12px;box-shadow:0 20px 60px rgba(0,0,0,.35);overflow:hidden;max-width:90vw;max-height:90vh}
 .tw-text.tw-middle{display:flex;white-space:nowrap;max-width:100%;overflow:hidden}
