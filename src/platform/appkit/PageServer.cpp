@@ -263,6 +263,9 @@ private:
         socket_.emplace(std::move(http_));
         socket_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         socket_->read_message_max(server_->limits.maximumMessageSize);
+        // A body goes out in one write: split into frames, each its own step on
+        // the main actor, it would wait behind whatever else the actor runs meanwhile.
+        socket_->auto_fragment(false);
         const auto [acceptError] = co_await socket_->async_accept(request, useTuple);
         if (acceptError) co_return;
         if (server_->stopped || !server_->windows.contains(windowName)) co_return;
