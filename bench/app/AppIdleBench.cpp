@@ -5,7 +5,9 @@
 // component board presented over it; and with its page closed while a focus
 // session blocks the sites and the one application chosen for its blocklist;
 // and, as their floor, a process that only sleeps on a one-second timer.
-// Each run lists its threads' own figures on the standard error. Run it with a
+// Each run lists its threads' own figures on the standard error, and counts the
+// processes of this user that started meanwhile: each is one the program reads
+// whole while it blocks applications, so the count says how busy the machine was. Run it with a
 // Secret Service of its own, three times each, through bench/app/measure-idle.sh.
 //
 // TIDEWELL_IDLE_ATTACH names a tool that takes `-p <pid>` and ends on SIGINT
@@ -14,6 +16,7 @@
 #include "app/MenuBarPage.h"
 #include "app/SignedInApp.h"
 
+#include "platform/appkit/LinuxProcessTable.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/async/RepeatingTimer.h"
 #include "platform/async/SystemClock.h"
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -80,6 +84,29 @@ private:
     pid_t pid_ = -1;
 };
 
+// This user's processes that a look at the process table each second finds new.
+class NewProcesses final {
+public:
+    NewProcesses() {
+        look();
+        count_ = 0;
+    }
+
+    void look() {
+        std::set<std::pair<pid_t, std::uint64_t>> running;
+        for (const auto& process : table_.processes()) running.emplace(process->pid, process->startTime);
+        for (const auto& process : running) count_ += known_.contains(process) ? 0 : 1;
+        known_ = std::move(running);
+    }
+    // Since the first look.
+    long count() const { return count_; }
+
+private:
+    platform::LinuxProcessTable table_;
+    std::set<std::pair<pid_t, std::uint64_t>> known_;
+    long count_ = 0;
+};
+
 double perMinute(double amount) {
     return amount * 60.0 / static_cast<double>(idleWindow.count());
 }
@@ -117,12 +144,17 @@ void reportThreads(benchmark::State& state, const std::string& caseName, const s
 void measureMinute(benchmark::State& state, const std::string& caseName, const std::string& pid,
                    platform::MainActor& mainActor) {
     platform::runSteps(mainActor, pause(settle));
+    platform::SystemClock clock(mainActor);
+    const auto newProcesses = std::make_shared<NewProcesses>();
     const auto before = testing::processThreads(pid);
     {
+        const auto looks = platform::RepeatingTimer::startAligned<NewProcesses>(
+            clock, 1s, newProcesses, [](NewProcesses& processes, auto) { processes.look(); });
         const AttachedTool tool(pid);
         platform::runSteps(mainActor, pause(idleWindow));
     }
     reportThreads(state, caseName, pid, before, testing::processThreads(pid));
+    state.counters["new_processes_per_minute"] = perMinute(static_cast<double>(newProcesses->count()));
     state.counters["resident"] = benchmark::Counter(testing::processResidentBytes(pid), benchmark::Counter::kDefaults,
                                                     benchmark::Counter::kIs1024);
     state.counters["threads"] = testing::processThreadCount(pid);

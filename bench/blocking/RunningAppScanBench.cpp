@@ -1,6 +1,8 @@
 // One look at the running applications while blocking: the processes of a
 // fixture /proc tree mapped to the desktop entries they were started from,
-// once every process is known. Also the same look at this machine's own /proc.
+// once every process is known. Also the same look at this machine's own /proc,
+// and the table's first look at it, where every process is new: what each
+// process started on the machine costs the look after it.
 
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "platform/appkit/LinuxProcessTable.h"
@@ -16,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 namespace {
@@ -107,5 +111,21 @@ void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(platform::LinuxProcessTable().processes().size());
 }
 BENCHMARK(BM_SteadyProcessScanOfThisMachine)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstLookAtThisMachine(benchmark::State& state) {
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        platform::LinuxProcessTable table;
+        listed = table.processes().size();
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+    state.counters["entries"] =
+        static_cast<double>(std::ranges::count_if(std::filesystem::directory_iterator("/proc"), [](const auto& entry) {
+            const auto name = entry.path().filename().string();
+            return std::ranges::all_of(
+                name, [](char character) { return std::isdigit(static_cast<unsigned char>(character)); });
+        }));
+}
+BENCHMARK(BM_FirstLookAtThisMachine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

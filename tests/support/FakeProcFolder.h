@@ -29,6 +29,7 @@ struct FakeProcess {
     // The application id of the Flatpak sandbox it runs in.
     std::optional<std::string> flatpakApplication;
     std::uint64_t startTime;
+    bool kernelThread = false;
 };
 
 // Writes processes into a folder laid out like /proc: per process its "stat",
@@ -63,10 +64,13 @@ public:
 private:
     static void write(const std::filesystem::path& folder, const FakeProcess& process) {
         std::filesystem::remove(folder / "exe");
-        std::filesystem::create_symlink(process.executable, folder / "exe");
+        // A kernel thread runs no program.
+        if (!process.executable.empty()) std::filesystem::create_symlink(process.executable, folder / "exe");
         const auto name = process.executable.filename().string().substr(0, 15);
+        const auto flags = process.kernelThread ? "2129984" : "4194304";
         std::ofstream(folder / "stat") << process.pid << " (" << name << ") S 1 " << process.pid << ' ' << process.pid
-                                       << " 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime << " 0 0\n";
+                                       << " 0 -1 " << flags << " 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime
+                                       << " 0 0\n";
         std::ofstream(folder / "cgroup") << "0::" << process.controlGroup << '\n';
         std::ofstream cmdline(folder / "cmdline");
         for (const auto& argument : process.arguments) cmdline << argument << '\0';

@@ -41,18 +41,32 @@ std::optional<pid_t> processId(std::string_view name) {
     return pid && *pid > 0 ? pid : std::nullopt;
 }
 
-// Field 22 of a "stat" file.
-std::optional<std::uint64_t> startTimeOfStat(std::string_view stat) {
+// A kernel thread's flag in a "stat" file.
+constexpr std::uint64_t kernelThreadFlag = 0x00200000;
+
+struct StatFields {
+    std::uint64_t flags = 0;
+    std::uint64_t startTime = 0;
+};
+
+// Fields 9 and 22 of a "stat" file.
+std::optional<StatFields> statFieldsOf(std::string_view stat) {
     // The command name may hold spaces and parentheses; the fields after it do not.
     const auto nameEnd = stat.rfind(')');
     if (nameEnd == std::string_view::npos) return std::nullopt;
     std::string_view fields = stat.substr(nameEnd + 1);
+    StatFields found;
     // The first field after the name is field 3.
     for (int index = 3;; ++index) {
         fields.remove_prefix(std::min(fields.find_first_not_of(' '), fields.size()));
         const auto field = fields.substr(0, fields.find_first_of(" \n"));
         if (field.empty()) return std::nullopt;
-        if (index == 22) return number<std::uint64_t>(field);
+        if (index == 9 || index == 22) {
+            const auto value = number<std::uint64_t>(field);
+            if (!value) return std::nullopt;
+            if (index == 22) return StatFields{found.flags, *value};
+            found.flags = *value;
+        }
         fields.remove_prefix(field.size());
     }
 }
@@ -107,75 +121,78 @@ std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes(
         auto [found, isNew] = known_.try_emplace(*pid);
         auto& known = found->second;
         if (isNew || known.entry != entry->d_ino || !known.settled) {
-            auto process = read(*pid);
-            if (!process) {
+            const auto identity = this->identity(*pid, text_);
+            if (!identity) {
                 known_.erase(found);
                 continue;
             }
             const bool sameEntry = !isNew && known.entry == entry->d_ino;
-            // Unchanged, it stays the object the caller already knows.
-            if (!sameEntry || *known.process != *process)
-                known.process = std::make_shared<const RunningProcess>(std::move(*process));
+            if (!isListed(*identity)) {
+                known.process = nullptr;
+            } else if (auto process = read(*pid, *identity);
+                       !sameEntry || !known.process || *known.process != process) {
+                // Unchanged, it stays the object the caller already knows.
+                known.process = std::make_shared<const RunningProcess>(std::move(process));
+            }
             known.settled = sameEntry;
             known.entry = entry->d_ino;
         }
         known.scan = scan_;
-        processes.push_back(known.process);
+        if (known.process) processes.push_back(known.process);
     }
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
     return processes;
 }
 
-std::optional<std::string> LinuxProcessTable::readFile(pid_t pid, const char* name) const {
+bool LinuxProcessTable::readFile(pid_t pid, const char* name, Writer writer, std::string& text) const {
+    text.clear();
     const auto path = std::to_string(pid) + '/' + name;
     // Not blocking: a process's root may hold a pipe where a file is expected.
     const int file = ::openat(folder_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (file < 0) return std::nullopt;
+    if (file < 0) return false;
     struct stat status {};
-    std::optional<std::string> text;
-    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
-        text.emplace();
-        char buffer[4096];
-        ssize_t count = 0;
-        while (text->size() < fileLimit && (count = ::read(file, buffer, sizeof buffer)) > 0)
-            text->append(buffer, static_cast<std::size_t>(count));
-        if (count < 0) text.reset();
+    bool readable = writer == Writer::kernel || (::fstat(file, &status) == 0 && S_ISREG(status.st_mode));
+    char buffer[4096];
+    while (readable && text.size() < fileLimit) {
+        const ssize_t count = ::read(file, buffer, sizeof buffer);
+        if (count < 0) readable = false;
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+        // The kernel hands out such a file's text whole when it fits, so a
+        // short read is its end: no further call to find it.
+        if (writer == Writer::kernel && static_cast<std::size_t>(count) < sizeof buffer) break;
     }
     ::close(file);
-    return text;
+    return readable;
 }
 
-std::optional<LinuxProcessTable::Owner> LinuxProcessTable::owner(pid_t pid) const {
-    struct stat status {};
-    // The folder belongs to the process's effective user.
-    if (::fstatat(folder_, std::to_string(pid).c_str(), &status, 0) != 0) return std::nullopt;
-    const auto stat = readFile(pid, "stat");
-    const auto started = stat ? startTimeOfStat(*stat) : std::nullopt;
-    if (!started) return std::nullopt;
-    return Owner{status.st_uid, *started};
+std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid, std::string& text) const {
+    struct stat folder {};
+    // The folder belongs to the process's effective user; its files belong to
+    // root while the process is not dumpable.
+    if (::fstatat(folder_, std::to_string(pid).c_str(), &folder, 0) != 0) return std::nullopt;
+    const auto fields = readFile(pid, "stat", Writer::kernel, text) ? statFieldsOf(text) : std::nullopt;
+    if (!fields) return std::nullopt;
+    return Identity{folder.st_uid, fields->startTime, (fields->flags & kernelThreadFlag) != 0};
 }
 
-std::optional<RunningProcess> LinuxProcessTable::read(pid_t pid) const {
-    const auto owned = owner(pid);
-    if (!owned) return std::nullopt;
-    RunningProcess process;
-    process.pid = pid;
-    process.user = owned->user;
-    process.startTime = owned->startTime;
+RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
+    RunningProcess process{.pid = pid, .user = identity.user, .startTime = identity.startTime};
     char target[PATH_MAX];
     const auto length = ::readlinkat(folder_, (std::to_string(pid) + "/exe").c_str(), target, sizeof target);
     if (length > 0) process.executable = std::string(target, static_cast<std::size_t>(length));
-    if (const auto text = readFile(pid, "cgroup")) process.controlGroup = controlGroupOf(*text);
-    if (const auto text = readFile(pid, "cmdline")) process.arguments = argumentsOf(*text);
-    if (const auto text = readFile(pid, "root/.flatpak-info")) {
-        const auto info = DesktopEntry::parse(*text, "Application");
+    if (readFile(pid, "cgroup", Writer::kernel, text_)) process.controlGroup = controlGroupOf(text_);
+    if (readFile(pid, "cmdline", Writer::kernel, text_)) process.arguments = argumentsOf(text_);
+    if (readFile(pid, "root/.flatpak-info", Writer::process, text_)) {
+        const auto info = DesktopEntry::parse(text_, "Application");
         process.flatpakApplication = info ? info->value("name") : std::nullopt;
     }
     return process;
 }
 
 bool LinuxProcessTable::isRunning(const RunningProcess& process) const {
-    const auto current = owner(process.pid);
+    std::string text;
+    const auto current = identity(process.pid, text);
     return current && current->startTime == process.startTime;
 }
 
@@ -186,7 +203,8 @@ bool LinuxProcessTable::terminate(const RunningProcess& process) {
     // its id is given to another; what it names is checked once more first.
     const int descriptor = openProcess(process.pid);
     if (descriptor < 0) return false;
-    const auto current = owner(process.pid);
+    std::string text;
+    const auto current = identity(process.pid, text);
     const bool sent =
         current && current->startTime == process.startTime && current->user == user_ && sendTermination(descriptor);
     ::close(descriptor);

@@ -9,12 +9,14 @@
 
 namespace tidewell::platform {
 
-// The process table of /proc (or of a tree laid out like it). A process is
-// read when it first appears and once more at the next call, since a launcher
-// moves a process into its scope and a wrapper script execs its program just
-// after it starts; from then on only the listing of /proc is read. A process
-// is known by its id and its entry in that listing: a later process given the
-// same id gets a new entry, so it is read afresh.
+// The process table of /proc (or of a tree laid out like it): this user's
+// processes, kernel threads left out, since no other process can be asked to
+// terminate. A process is read when it first appears and once more at the
+// next call, since a launcher moves a process into its scope, a wrapper script
+// execs its program and a launcher started by another user drops to this one
+// just after it starts; from then on only the listing of /proc is read. A
+// process is known by its id and its entry in that listing: a later process
+// given the same id gets a new entry, so it is read afresh.
 class LinuxProcessTable final : public ProcessTable {
 public:
     explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc");
@@ -34,17 +36,24 @@ private:
         ino_t entry = 0;
         std::uint64_t scan = 0;
         bool settled = false;
+        // None while the process is not listed.
         std::shared_ptr<const RunningProcess> process;
     };
-    struct Owner {
+    struct Identity {
         uid_t user = 0;
         std::uint64_t startTime = 0;
+        bool kernelThread = false;
     };
 
-    // Nothing when the process has gone or cannot be read.
-    std::optional<RunningProcess> read(pid_t pid) const;
-    std::optional<Owner> owner(pid_t pid) const;
-    std::optional<std::string> readFile(pid_t pid, const char* name) const;
+    // Nothing when the process has gone or cannot be read. `text` is the
+    // caller's buffer, kept between reads.
+    std::optional<Identity> identity(pid_t pid, std::string& text) const;
+    RunningProcess read(pid_t pid, const Identity& identity);
+    bool isListed(const Identity& identity) const { return !identity.kernelThread && identity.user == user_; }
+    // Who wrote a file decides how it is read.
+    enum class Writer { kernel, process };
+    // False when the file cannot be read.
+    bool readFile(pid_t pid, const char* name, Writer writer, std::string& text) const;
 
     const std::filesystem::path procFolder_;
     const uid_t user_;
@@ -53,6 +62,7 @@ private:
     DIR* listing_ = nullptr;
     std::unordered_map<pid_t, Known> known_;
     std::uint64_t scan_ = 0;
+    std::string text_;
 };
 
 }  // namespace tidewell::platform

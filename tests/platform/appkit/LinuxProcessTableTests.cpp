@@ -92,6 +92,45 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
     EXPECT_EQ(byId(table).count(200), 0U);
 }
 
+std::vector<pid_t> listedIds(LinuxProcessTable& table) {
+    std::vector<pid_t> ids;
+    for (const auto& [pid, process] : byId(table)) ids.push_back(pid);
+    return ids;
+}
+
+TEST(LinuxProcessTableTest, ListsNoKernelThread) {
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    proc.add({100, "/usr/bin/bash", {"bash"}, "/session-2.scope"});
+    FakeProcess worker{2, "", {}, "/"};
+    worker.kernelThread = true;
+    proc.add(worker);
+    LinuxProcessTable table(folder.path());
+
+    EXPECT_EQ(listedIds(table), std::vector<pid_t>{100});
+    EXPECT_EQ(listedIds(table), std::vector<pid_t>{100});
+}
+
+// Giving a folder to another user takes root.
+TEST(LinuxProcessTableTest, ListsAnotherUsersProcessOnlyOnceItRunsAsThisUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    proc.add({100, "/usr/bin/bash", {"bash"}, "/session-2.scope"});
+    proc.add({300, "/usr/bin/sudo", {"sudo", "-u", "user", "firefox"}, "/session-2.scope"});
+    ASSERT_EQ(::chown((folder / "300").c_str(), 65534, 65534), 0);
+    LinuxProcessTable table(folder.path());
+
+    EXPECT_EQ(listedIds(table), std::vector<pid_t>{100});
+    // Right after it starts, it drops to this user and execs the program.
+    ASSERT_EQ(::chown((folder / "300").c_str(), ::geteuid(), ::getegid()), 0);
+    proc.write({300, "/usr/lib/firefox/firefox", {"firefox"}, "/session-2.scope"});
+    const auto listed = byId(table);
+    ASSERT_TRUE(listed.contains(300));
+    EXPECT_EQ(listed.at(300)->executable, "/usr/lib/firefox/firefox");
+    EXPECT_EQ(listed.at(300)->user, ::geteuid());
+}
+
 TEST(LinuxProcessTableTest, ASandboxRecordThatIsAPipeDoesNotStallTheScan) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
