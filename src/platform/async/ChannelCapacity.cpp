@@ -12,7 +12,9 @@ bool ChannelCapacity::tryReserve() {
 }
 
 boost::asio::awaitable<bool> ChannelCapacity::reserve() {
-    const auto signal = std::make_shared<WakeSignal>(co_await boost::asio::this_coro::executor);
+    // A signal is a channel of its own: made only once the sender has to
+    // wait, since most sends find room.
+    std::shared_ptr<WakeSignal> signal;
     for (;;) {
         {
             std::lock_guard lock(mutex_);
@@ -21,9 +23,13 @@ boost::asio::awaitable<bool> ChannelCapacity::reserve() {
                 ++used_;
                 co_return true;
             }
-            waitingSenders_.add(signal);
+            if (signal) waitingSenders_.add(signal);
         }
-        co_await signal->wait();
+        if (signal) {
+            co_await signal->wait();
+        } else {
+            signal = std::make_shared<WakeSignal>(co_await boost::asio::this_coro::executor);
+        }
     }
 }
 

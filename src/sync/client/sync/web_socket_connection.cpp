@@ -150,18 +150,25 @@ struct Socket {
     websocket::stream<Stream> stream;
 };
 
-// Holds the socket, so a write that its connection gave up on ends in peace
-// once the socket is closed.
+// Writes one frame with a plain completion handler rather than a task of its
+// own: a frame per request is the hot path. The handler holds the socket, so a
+// write that its connection gave up on ends in peace once the socket is
+// closed, and the text on the heap, where the frame's buffer stays put.
 template <typename Stream>
-asio::awaitable<void> write_frame(std::shared_ptr<Socket<Stream>> socket, std::string text,
-                                  platform::OneShotSender<WebSocketConnection::WriteOutcome> done) {
-    socket->stream.text(true);
-    auto [error, size] = co_await socket->stream.async_write(asio::buffer(text), use_tuple);
-    if (error) {
-        (void)std::move(done).send(std::unexpected(error.message()));
-    } else {
-        (void)std::move(done).send(WebSocketConnection::WriteOutcome());
-    }
+void write_frame(std::shared_ptr<Socket<Stream>> socket, std::string text,
+                 platform::OneShotSender<WebSocketConnection::WriteOutcome> done) {
+    auto frame = std::make_unique<std::string>(std::move(text));
+    const auto buffer = asio::buffer(*frame);
+    auto& stream = socket->stream;
+    stream.text(true);
+    stream.async_write(buffer, [socket = std::move(socket), frame = std::move(frame), done = std::move(done)](
+                                   const boost::system::error_code& error, std::size_t) mutable {
+        if (error) {
+            (void)std::move(done).send(std::unexpected(error.message()));
+        } else {
+            (void)std::move(done).send(WebSocketConnection::WriteOutcome());
+        }
+    });
 }
 
 template <typename Stream>
@@ -182,9 +189,8 @@ public:
     platform::ChannelReceiver<IncomingItem>& incoming() override { return incoming_; }
 
     platform::OneShotReceiver<WriteOutcome> start_write(std::string text) override {
-        const auto executor = socket_->stream.get_executor();
-        auto [done, outcome] = platform::makeOneShot<WriteOutcome>(executor);
-        asio::co_spawn(executor, write_frame(socket_, std::move(text), std::move(done)), asio::detached);
+        auto [done, outcome] = platform::makeOneShot<WriteOutcome>(socket_->stream.get_executor());
+        write_frame(socket_, std::move(text), std::move(done));
         return std::move(outcome);
     }
 

@@ -8,6 +8,8 @@
 #include "sync/protocol/Diagnostic.h"
 #include "sync/protocol/Json.h"
 
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 #include "sync/client/convex_log.h"
@@ -48,11 +50,18 @@ struct WebSocketInternal {
 // For waitAny: ready once `at` has come. A connection sleeps until the first
 // instant its silence, or its frame on the way, could pass the limit, rather
 // than checking on a period: an idle connection with a talking server wakes
-// only for the server.
+// only for the server. Nearly every such wait is cut short by the server's
+// next item, so the cut costs no throw; the loop checks the clock itself.
 struct Deadline {
     platform::MonotonicClock& clock;
     platform::MonotonicClock::TimePoint at;
-    boost::asio::awaitable<void> waitReady() { return clock.sleepUntil(at); }
+    const boost::asio::any_io_executor& executor;
+
+    auto readyOperation() {
+        return clock.asyncWaitUntil(at, executor, boost::asio::deferred([](boost::system::error_code) {
+                                        return boost::asio::deferred.values(std::exception_ptr());
+                                    }));
+    }
 };
 
 class WebSocketWorker final {
@@ -131,6 +140,7 @@ private:
         try_send_state(WebSocketState::Connected);
 
         auto& incoming = connection.socket->incoming();
+        const auto executor = co_await boost::asio::this_coro::executor;
         for (;;) {
             // One source per pass, in this fixed order.
             if (auto failure = check_silence(connection)) co_return std::unexpected(std::move(*failure));
@@ -149,7 +159,7 @@ private:
                 continue;
             }
             // An ended stream or channel drops out of the wait by itself.
-            Deadline silence{clock_, past_limit(connection.last_server_item)};
+            Deadline silence{clock_, past_limit(connection.last_server_item), executor};
             co_await platform::waitAny(silence, incoming, requests_);
         }
     }
@@ -221,6 +231,7 @@ private:
         const auto started = clock_.now();
         auto outcome = connection.socket->start_write(std::move(text));
         auto& incoming = connection.socket->incoming();
+        const auto executor = co_await boost::asio::this_coro::executor;
         for (;;) {
             if (auto failure = check_silence(connection)) co_return failure;
             if (clock_.now() - started > silence_limit) {
@@ -237,7 +248,7 @@ private:
             } else if (written.error() == platform::TryReceiveError::ended) {
                 co_return SyncError("WebsocketClosedOnSend", "the write was abandoned");
             }
-            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started))};
+            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started)), executor};
             co_await platform::waitAny(limit, incoming, outcome);
         }
     }
