@@ -49,6 +49,12 @@ inline boost::asio::awaitable<void> clickButton(testing::BrowserTab& page, const
     co_await page.click(co_await buttonNode(page, text, within));
 }
 
+// A JavaScript condition: the element with that id is drawn and not transparent.
+inline std::string isShown(const std::string& identifier) {
+    return "document.getElementById(" + nlohmann::json(identifier).dump() +
+           ")?.checkVisibility({opacityProperty: true}) === true";
+}
+
 // Waits until the page has not changed for a second.
 inline boost::asio::awaitable<void> waitUntilQuiet(testing::BrowserTab& page) {
     co_await page.evaluate(R"js(new Promise((resolve) => {
@@ -63,20 +69,27 @@ inline boost::asio::awaitable<void> waitUntilQuiet(testing::BrowserTab& page) {
 inline const std::string sheetShown = "document.querySelector('[role=dialog]') !== null";
 
 // Opens the program's page and shows what `shown` names in it, as a user
-// clicks there: the status item, a tab, and on the settings tab the Admin
+// clicks there: the status item, a tab, and on the settings tab the admin
 // panel's "Open component board" (a local build has the panel open).
 inline boost::asio::awaitable<testing::BrowserTab> showMenuBarPage(testing::HeadlessChromium& browser,
                                                                    std::string pageAskedFor, PopoverShown shown) {
     testing::BrowserTab page = co_await openMenuBarPage(browser, std::move(pageAskedFor));
     if (shown == PopoverShown::closed) co_return page;
-    co_await page.click("#tw-status-item");
     // The tabs show once the account has loaded; a click while the last of
-    // the start-up's renders moves them would miss.
+    // the start-up's renders moves them would miss. The closed popover's
+    // buttons are in the page too, unseen, so its being shown is waited for.
     co_await page.waitFor(buttonNamed("Settings") + " !== undefined");
     co_await waitUntilQuiet(page);
+    co_await page.click("#tw-status-item");
+    co_await page.waitFor(isShown("tw-popover"));
+    co_await page.waitUntilSettled();
     co_await clickButton(page, shown == PopoverShown::focusTab ? "Focus" : "Settings");
+    if (shown == PopoverShown::focusTab) co_return page;
+    // The admin panel, open in a local build, ends the settings tab.
+    co_await page.waitFor(buttonNamed("Open component board", "#tw-popover details") + " !== undefined");
     if (shown == PopoverShown::componentBoard) {
-        co_await clickButton(page, "Open component board");
+        co_await page.waitUntilSettled();
+        co_await clickButton(page, "Open component board", "#tw-popover details");
         co_await page.waitFor(sheetShown);
     }
     co_return page;

@@ -50,18 +50,21 @@ void BM_PopoverTick(benchmark::State& state) {
     ManualClock clock{Clock::TimePoint{} + 1000h};
     const auto host = ViewHost::create(popover(clock.now()), mainActor, clock);
     ServedWindow window(host, "Tidewell", Logger("bench", "page"));
-    std::string shown = window.body().html;
+    std::shared_ptr<const PageBodyTree> shown = window.body().tree;
+    const std::size_t writtenBefore = window.bytesWritten();
     std::size_t changed = 0;
     for (auto _ : state) {
         clock.advance(1s);
         mainActor.runUntilIdle();
         PageBody body = window.body();
-        if (body.html != shown) {
+        if (body.tree != shown) {
             ++changed;
-            shown = std::move(body.html);
+            shown = std::move(body.tree);
         }
     }
-    state.counters["bodyBytes"] = static_cast<double>(shown.size());
+    state.counters["bodyBytes"] = static_cast<double>(shown->html().size());
+    state.counters["writtenBytes"] = benchmark::Counter(static_cast<double>(window.bytesWritten() - writtenBefore),
+                                                        benchmark::Counter::kAvgIterations);
     state.counters["changedTicks"] =
         benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
 }

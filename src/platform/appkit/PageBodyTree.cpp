@@ -1,5 +1,7 @@
 #include "platform/appkit/PageBodyTree.h"
 
+#include "platform/ui/HtmlElement.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -41,10 +43,9 @@ std::string unescaped(std::string_view text) {
 // The body is our own writer's: every attribute value is escaped, so a '<'
 // always opens a tag and a '>' always closes one.
 PageBodyTree::PageBodyTree(std::string html) : html_(std::move(html)) {
-    elements_.push_back(Element{0, html_.size(), 0, 0, {}});
+    elements_.push_back(Element{0, html_.size(), 0, 0, 0});
     // Open tags, each with the index of its element when it carries a path.
     std::vector<std::optional<std::size_t>> open;
-    std::vector<std::size_t> withPath{0};
     std::map<std::string_view, int> uses;
     for (std::size_t at = html_.find('<'); at != std::string::npos; at = html_.find('<', at)) {
         const std::size_t close = html_.find('>', at);
@@ -54,7 +55,7 @@ PageBodyTree::PageBodyTree(std::string html) : html_(std::move(html)) {
             if (!open.empty()) {
                 if (open.back()) {
                     elements_[*open.back()].end = close + 1;
-                    withPath.pop_back();
+                    elements_[*open.back()].after = elements_.size();
                 }
                 open.pop_back();
             }
@@ -65,17 +66,14 @@ PageBodyTree::PageBodyTree(std::string html) : html_(std::move(html)) {
                 const std::size_t pathBegin = at + attribute + pathAttribute.size();
                 const std::size_t pathEnd = html_.find('"', pathBegin);
                 element = elements_.size();
-                elements_[withPath.back()].children.push_back(*element);
-                elements_.push_back(Element{at, close + 1, pathBegin, pathEnd - pathBegin, {}});
+                elements_.push_back(Element{at, close + 1, pathBegin, pathEnd - pathBegin, *element + 1});
                 ++uses[path(elements_.back())];
             }
-            if (!isVoid(name) && !tag.ends_with("/>")) {
-                open.push_back(element);
-                if (element) withPath.push_back(*element);
-            }
+            if (!isVoid(name) && !tag.ends_with("/>")) open.push_back(element);
         }
         at = close + 1;
     }
+    elements_.front().after = elements_.size();
     for (const auto& [shown, count] : uses)
         if (count > 1) repeatedPaths_.emplace(shown);
 }
@@ -92,13 +90,17 @@ bool PageBodyTree::isUnique(const Element& element) const {
     return !repeatedPaths_.contains(path(element));
 }
 
-bool PageBodyTree::hasSameFrame(const Element& element, const PageBodyTree& before, const Element& old) const {
-    if (element.children.size() != old.children.size()) return false;
-    std::size_t from = element.begin;
-    std::size_t oldFrom = old.begin;
-    for (std::size_t index = 0; index < element.children.size(); ++index) {
-        const Element& child = elements_[element.children[index]];
-        const Element& oldChild = before.elements_[old.children[index]];
+bool PageBodyTree::hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old) const {
+    const Element& shown = elements_[element];
+    const Element& oldShown = before.elements_[old];
+    std::size_t from = shown.begin;
+    std::size_t oldFrom = oldShown.begin;
+    std::size_t index = element + 1;
+    std::size_t oldIndex = old + 1;
+    for (; index < shown.after && oldIndex < oldShown.after;
+         index = elements_[index].after, oldIndex = before.elements_[oldIndex].after) {
+        const Element& child = elements_[index];
+        const Element& oldChild = before.elements_[oldIndex];
         if (path(child) != before.path(oldChild) || !isUnique(child) || !before.isUnique(oldChild)) return false;
         if (std::string_view(html_).substr(from, child.begin - from) !=
             std::string_view(before.html_).substr(oldFrom, oldChild.begin - oldFrom))
@@ -106,25 +108,93 @@ bool PageBodyTree::hasSameFrame(const Element& element, const PageBodyTree& befo
         from = child.end;
         oldFrom = oldChild.end;
     }
-    return std::string_view(html_).substr(from, element.end - from) ==
-           std::string_view(before.html_).substr(oldFrom, old.end - oldFrom);
+    if (index < shown.after || oldIndex < oldShown.after) return false;
+    return std::string_view(html_).substr(from, shown.end - from) ==
+           std::string_view(before.html_).substr(oldFrom, oldShown.end - oldFrom);
 }
 
-void PageBodyTree::collectChanges(const Element& element, const PageBodyTree& before, const Element& old,
+void PageBodyTree::collectChanges(std::size_t element, const PageBodyTree& before, std::size_t old,
                                   std::vector<PageSubtree>& changes) const {
-    if (text(element) == before.text(old)) return;
+    const Element& shown = elements_[element];
+    if (text(shown) == before.text(before.elements_[old])) return;
     if (!hasSameFrame(element, before, old)) {
-        changes.push_back(PageSubtree{unescaped(path(element)), std::string(text(element))});
+        changes.push_back(PageSubtree{unescaped(path(shown)), std::string(text(shown))});
         return;
     }
-    for (std::size_t index = 0; index < element.children.size(); ++index)
-        collectChanges(elements_[element.children[index]], before, before.elements_[old.children[index]], changes);
+    for (std::size_t index = element + 1, oldIndex = old + 1; index < shown.after;
+         index = elements_[index].after, oldIndex = before.elements_[oldIndex].after)
+        collectChanges(index, before, oldIndex, changes);
 }
 
 std::vector<PageSubtree> PageBodyTree::changesFrom(const PageBodyTree& before) const {
     std::vector<PageSubtree> changes;
-    collectChanges(elements_.front(), before, before.elements_.front(), changes);
+    collectChanges(0, before, 0, changes);
     return changes;
+}
+
+std::optional<PageBodyReplacement> PageBodyTree::replacing(std::vector<PageSubtree> subtrees) const {
+    PageBodyReplacement replaced{PageBodyTree{}, {}};
+    replaced.body.html_ = html_;
+    replaced.body.elements_ = elements_;
+    replaced.body.repeatedPaths_ = repeatedPaths_;
+    for (auto& subtree : subtrees) {
+        bool changed = false;
+        if (!replaced.body.replace(subtree, changed)) return std::nullopt;
+        if (changed) replaced.changes.push_back(std::move(subtree));
+    }
+    return replaced;
+}
+
+bool PageBodyTree::replace(const PageSubtree& subtree, bool& changed) {
+    const std::string shownPath = ui::escapeHtml(subtree.path);
+    if (repeatedPaths_.contains(shownPath)) return false;
+    const auto found = std::find_if(elements_.begin() + 1, elements_.end(),
+                                    [&](const Element& element) { return path(element) == shownPath; });
+    if (found == elements_.end()) return false;
+    changed = text(*found) != subtree.html;
+    if (!changed) return true;
+    PageBodyTree inside(subtree.html);
+    if (inside.elements_.size() < 2 || inside.elements_[1].begin != 0 ||
+        inside.elements_[1].end != subtree.html.size() || inside.elements_[1].after != inside.elements_.size() ||
+        inside.path(inside.elements_[1]) != shownPath)
+        return false;
+
+    const std::size_t index = static_cast<std::size_t>(found - elements_.begin());
+    const Element old = *found;
+    const std::size_t oldSize = old.end - old.begin;
+    const std::size_t newSize = subtree.html.size();
+    const std::size_t oldCount = old.after - index;
+    const std::size_t newCount = inside.elements_.size() - 1;
+    html_.replace(old.begin, oldSize, subtree.html);
+    // Offsets and indices are unsigned: take the old extent away before adding the new one.
+    for (std::size_t before = 0; before < index; ++before) {
+        Element& element = elements_[before];
+        if (element.after <= index) continue;
+        // An element around the one replaced.
+        element.end = element.end - oldSize + newSize;
+        element.after = element.after - oldCount + newCount;
+    }
+    for (std::size_t later = old.after; later < elements_.size(); ++later) {
+        Element& element = elements_[later];
+        element.begin = element.begin - oldSize + newSize;
+        element.end = element.end - oldSize + newSize;
+        element.pathBegin = element.pathBegin - oldSize + newSize;
+        element.after = element.after - oldCount + newCount;
+    }
+    std::vector<Element> added(inside.elements_.begin() + 1, inside.elements_.end());
+    for (Element& element : added) {
+        element.begin += old.begin;
+        element.end += old.begin;
+        element.pathBegin += old.begin;
+        element.after = element.after - 1 + index;
+    }
+    const auto at = elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(index),
+                                    elements_.begin() + static_cast<std::ptrdiff_t>(old.after));
+    elements_.insert(at, added.begin(), added.end());
+    // A path repeated inside stays repeated; one that was repeated only inside the old element is
+    // still taken as repeated, which sends a little more but never too little.
+    repeatedPaths_.merge(inside.repeatedPaths_);
+    return true;
 }
 
 }  // namespace tidewell::platform

@@ -82,11 +82,21 @@ struct SentBody {
     bool dark = false;
     PageHead head;
     std::uint64_t edit = 0;
-    PageBodyTree tree;
+    std::shared_ptr<const PageBodyTree> tree;
+    // The body the window wrote before, and the subtrees that turn it into this one, where it knows them.
+    std::shared_ptr<const PageBodyTree> changedFrom;
+    std::vector<PageSubtree> changes;
 
     // A new version alone is no news: the pages would show the same.
     bool looksLike(const PageBody& body) const {
-        return tree.html() == body.html && dark == body.dark && head == body.head && edit == body.edit;
+        return tree == body.tree && dark == body.dark && head == body.head && edit == body.edit;
+    }
+
+    // The subtrees that bring a page showing `shown` to this body.
+    std::vector<PageSubtree> changesFrom(const PageBodyTree& shown) const {
+        if (&shown == tree.get()) return {};
+        if (&shown == changedFrom.get()) return changes;
+        return tree->changesFrom(shown);
     }
 };
 
@@ -253,6 +263,9 @@ private:
         socket_.emplace(std::move(http_));
         socket_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         socket_->read_message_max(server_->limits.maximumMessageSize);
+        // A body goes out in one write: split into frames, each its own step on
+        // the main actor, it would wait behind whatever else the actor runs meanwhile.
+        socket_->auto_fragment(false);
         const auto [acceptError] = co_await socket_->async_accept(request, useTuple);
         if (acceptError) co_return;
         if (server_->stopped || !server_->windows.contains(windowName)) co_return;
@@ -282,13 +295,13 @@ private:
     }
 
     std::optional<std::string> changeTo(const SentBody& body) const {
-        if (!shown_) return encodePageBody(body.version, body.tree.html(), body.dark, body.head, body.edit);
-        const std::vector<PageSubtree> changes = body.tree.changesFrom(shown_->tree);
+        if (!shown_) return encodePageBody(body.version, body.tree->html(), body.dark, body.head, body.edit);
+        const std::vector<PageSubtree> changes = body.changesFrom(*shown_->tree);
         // A page that has not heard its latest edit was taken still needs to, even with nothing else new.
         if (changes.empty() && body.dark == shown_->dark && body.head == shown_->head && body.edit == shown_->edit)
             return std::nullopt;
         if (changes.size() == 1 && changes.front().path.empty())
-            return encodePageBody(body.version, body.tree.html(), body.dark, body.head, body.edit);
+            return encodePageBody(body.version, body.tree->html(), body.dark, body.head, body.edit);
         return encodePageSubtrees(body.version, changes, body.dark, body.head, body.edit);
     }
 
@@ -370,8 +383,9 @@ void PageServer::State::stop() {
 namespace {
 
 std::shared_ptr<const SentBody> sent(PageBody body) {
-    return std::make_shared<const SentBody>(
-        SentBody{body.version, body.dark, std::move(body.head), body.edit, PageBodyTree(std::move(body.html))});
+    return std::make_shared<const SentBody>(SentBody{body.version, body.dark, std::move(body.head), body.edit,
+                                                     std::move(body.tree), std::move(body.changedFrom),
+                                                     std::move(body.changes)});
 }
 
 }  // namespace

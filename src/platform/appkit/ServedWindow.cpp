@@ -4,6 +4,7 @@
 #include "platform/ui/FontFaces.h"
 #include "platform/ui/FontRegistry.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/KeptBuild.h"
 #include "platform/ui/ViewHost.h"
 
 #include <algorithm>
@@ -39,10 +40,49 @@ ServedWindow::~ServedWindow() {
 
 PageBody ServedWindow::body() {
     const ui::Node& tree = host_->tree();
-    std::string html = ui::HtmlPage::body(tree, ui::embeddedImage, title_, lastBodySize_).html;
-    lastBodySize_ = html.size();
-    return PageBody{host_->renderVersion(), std::move(html), tree.environment.colorScheme == ui::ColorScheme::dark,
-                    head_, edit_};
+    if (!written_ || writtenVersion_ != host_->renderVersion()) write(tree);
+    return PageBody{
+        writtenVersion_, written_, changedFrom_, changes_, tree.environment.colorScheme == ui::ColorScheme::dark,
+        head_,           edit_};
+}
+
+void ServedWindow::write(const ui::Node& tree) {
+    const std::uint64_t version = host_->renderVersion();
+    if (written_)
+        if (const auto rebuilt = host_->rebuiltSince(writtenVersion_); rebuilt && writeRebuilt(*rebuilt)) {
+            writtenVersion_ = version;
+            return;
+        }
+    ui::PageBody body = ui::HtmlPage::body(tree, ui::embeddedImage, title_, written_ ? written_->html().size() : 0);
+    bytesWritten_ += body.html.size();
+    places_ = std::move(body.places);
+    writtenVersion_ = version;
+    changedFrom_ = nullptr;
+    changes_.clear();
+    if (!written_ || written_->html() != body.html)
+        written_ = std::make_shared<const PageBodyTree>(std::move(body.html));
+}
+
+bool ServedWindow::writeRebuilt(const std::vector<const ui::Node*>& rebuilt) {
+    std::map<std::string, ui::WrittenPlace> places = places_;
+    std::vector<PageSubtree> subtrees;
+    for (const ui::Node* node : rebuilt) {
+        const auto place = places.find(node->path);
+        if (place == places.end()) return false;
+        auto written = ui::HtmlPage::subtree(*node, place->second);
+        if (!written) return false;
+        bytesWritten_ += written->html.size();
+        std::erase_if(places, [&](const auto& entry) { return ui::isWithinPath(entry.first, node->path); });
+        for (auto& [path, inside] : written->places) places.insert_or_assign(path, inside);
+        subtrees.push_back(PageSubtree{node->path, std::move(written->html)});
+    }
+    auto replaced = written_->replacing(std::move(subtrees));
+    if (!replaced) return false;
+    places_ = std::move(places);
+    if (replaced->changes.empty()) return true;
+    changedFrom_ = std::exchange(written_, std::make_shared<const PageBodyTree>(std::move(replaced->body)));
+    changes_ = std::move(replaced->changes);
+    return true;
 }
 
 void ServedWindow::setHead(PageHead head) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/appkit/PageBodyTree.h"
 #include "platform/appkit/PageMessage.h"
 #include "platform/logging/Logger.h"
 #include "platform/logging/RefusalLog.h"
@@ -10,17 +11,25 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tidewell::platform::ui {
 class ViewHost;
-}
+struct Node;
+struct WrittenPlace;
+}  // namespace tidewell::platform::ui
 
 namespace tidewell::platform {
 
 // The page's body as the window last rendered it.
 struct PageBody {
     std::uint64_t version = 0;
-    std::string html;
+    // The same object for as long as the HTML stays the same.
+    std::shared_ptr<const PageBodyTree> tree;
+    // Where the window wrote only what renders for the clock alone rebuilt:
+    // the body before, and the subtrees that turn it into this one.
+    std::shared_ptr<const PageBodyTree> changedFrom;
+    std::vector<PageSubtree> changes;
     bool dark = false;
     PageHead head;
     // The latest edit of a text field the program has taken.
@@ -44,6 +53,10 @@ public:
     // Sets what the page's tab shows; the pages follow.
     void setHead(PageHead head);
 
+    // The bytes of HTML written for bodies so far: where only the clock moved,
+    // only what it rebuilt is written again.
+    std::size_t bytesWritten() const { return bytesWritten_; }
+
     // Answers whether the message reached the host.
     bool receive(const PageMessage& message);
     // Every page has gone: the window is no longer seen.
@@ -54,13 +67,21 @@ public:
 
 private:
     bool perform(const PageInteraction& interaction);
+    void write(const ui::Node& tree);
+    // Writes only the nodes renders for the clock rebuilt into the body last written; false when it cannot.
+    bool writeRebuilt(const std::vector<const ui::Node*>& rebuilt);
 
     std::shared_ptr<ui::ViewHost> host_;
     std::string title_;
     PageHead head_;
     std::uint64_t edit_ = 0;
-    // The next body is written with room for about as much.
-    std::size_t lastBodySize_ = 0;
+    std::shared_ptr<const PageBodyTree> written_;
+    std::uint64_t writtenVersion_ = 0;
+    std::shared_ptr<const PageBodyTree> changedFrom_;
+    std::vector<PageSubtree> changes_;
+    // Where the body last written holds the nodes of views that read the clock.
+    std::map<std::string, ui::WrittenPlace> places_;
+    std::size_t bytesWritten_ = 0;
     Logger logger_;
     // A page can send presses as fast as it likes.
     RefusalLog refusals_;

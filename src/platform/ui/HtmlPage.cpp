@@ -1,7 +1,6 @@
 #include "platform/ui/HtmlPage.h"
 
 #include "platform/ui/PageStyleSheet.h"
-#include "platform/ui/PageWriter.h"
 
 #include <fmt/format.h>
 
@@ -36,7 +35,15 @@ PageBody HtmlPage::body(const Node& root, const ImageURL& imageURL, std::string_
     PageWriter writer(imageURL, html);
     writer.view(root, ParentAxis::column);
     html.append("</main>").append(writer.presentations()).append("</div>");
-    return {std::move(html), writer.faces(), writer.images()};
+    return {std::move(html), writer.faces(), writer.images(), writer.places()};
+}
+
+std::optional<PageBody> HtmlPage::subtree(const Node& node, const WrittenPlace& place, const ImageURL& imageURL) {
+    std::string html;
+    PageWriter writer(imageURL, html);
+    writer.view(node, place);
+    if (!writer.presentations().empty()) return std::nullopt;
+    return PageBody{std::move(html), writer.faces(), writer.images(), writer.places()};
 }
 
 std::string_view HtmlPage::styleSheet() {

@@ -5,8 +5,11 @@
 #include "platform/ui/HtmlElement.h"
 #include "platform/ui/ImageSources.h"
 #include "platform/ui/Node.h"
+#include "platform/ui/PageWriter.h"
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,6 +27,8 @@ struct PageBody {
     // The custom font faces and the image files the body uses.
     std::set<std::string> faces;
     std::set<std::filesystem::path> images;
+    // Where the nodes of views that read the clock stand, for `HtmlPage::subtree`.
+    std::map<std::string, WrittenPlace> places;
 };
 
 // Writes rendered trees as HTML with CSS and SVG. A page is the shared style
@@ -45,6 +50,11 @@ public:
     // such as the size of the body written before.
     static PageBody body(const Node& root, const ImageURL& imageURL = embeddedImage,
                          std::string_view heading = "Tidewell", std::size_t expectedSize = 0);
+    // The element of `node`, which a body wrote at `place`, as a body written
+    // now would hold it; nothing when it presents a sheet or an alert, which
+    // go elsewhere in the body.
+    static std::optional<PageBody> subtree(const Node& node, const WrittenPlace& place,
+                                           const ImageURL& imageURL = embeddedImage);
     // The same for every tree and either appearance.
     static std::string_view styleSheet();
     // Run once a body is in place; the same for every body.

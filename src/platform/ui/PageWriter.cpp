@@ -41,6 +41,7 @@ void PageWriter::view(const Node& node, ParentAxis parent) {
         page && page->parent == parent && page->imageSource == *source && page->around == around) {
         faces_.insert(page->faces.begin(), page->faces.end());
         images_.insert(page->images.begin(), page->images.end());
+        if (repeating_ == 0) places_.insert(page->places.begin(), page->places.end());
         presented_ += page->presented;
         out_->append(page->html);
         return;
@@ -49,16 +50,25 @@ void PageWriter::view(const Node& node, ParentAxis parent) {
     // page's, never the page's to the node's: that would cost the whole page per kept node.
     auto outerFaces = std::exchange(faces_, {});
     auto outerImages = std::exchange(images_, {});
+    auto outerPlaces = std::exchange(places_, {});
     const std::size_t presentedFrom = presented_.size();
     const std::size_t from = out_->size();
     write(node, parent);
     node.kept->page =
         std::make_shared<const KeptPage>(KeptPage{parent, *source, around, out_->substr(from), faces_, images_,
-                                                  presented_.substr(presentedFrom), expansionOf(node)});
+                                                  presented_.substr(presentedFrom), expansionOf(node), places_});
     outerFaces.merge(faces_);
     outerImages.merge(images_);
+    outerPlaces.merge(places_);
     faces_ = std::move(outerFaces);
     images_ = std::move(outerImages);
+    places_ = std::move(outerPlaces);
+}
+
+void PageWriter::view(const Node& node, const WrittenPlace& place) {
+    const int outerTabLists = std::exchange(tabLists_, place.tabLists);
+    view(node, place.parent);
+    tabLists_ = outerTabLists;
 }
 
 std::string PageWriter::writtenApart(const Node& node, ParentAxis parent) {
@@ -89,6 +99,8 @@ void PageWriter::write(const HtmlElement& element) {
 
 void PageWriter::write(const Node& node, ParentAxis parent) {
     const std::size_t presentingFrom = presenting_.size();
+    const std::size_t presentedFrom = presented_.size();
+    const WrittenPlace place{parent, tabLists_};
     // A tab bar's children are written with its element, later than its content is made.
     const bool tabBar = isTabBar(node);
     tabLists_ += tabBar;
@@ -114,7 +126,9 @@ void PageWriter::write(const Node& node, ParentAxis parent) {
         std::string html;
         std::string* const page = std::exchange(out_, &html);
         tabLists_ += tabBar;
+        ++repeating_;
         write(element);
+        --repeating_;
         tabLists_ -= tabBar;
         out_ = page;
         out_->append(repeatBetween(earlierHtml, html, repeating->animation));
@@ -133,6 +147,8 @@ void PageWriter::write(const Node& node, ParentAxis parent) {
         else
             presented_ += presentation.written;
     }
+    if (node.clockScope && !repeating && repeating_ == 0 && presented_.size() == presentedFrom)
+        places_.insert_or_assign(node.path, place);
 }
 
 void PageWriter::identify(HtmlElement& element, const Node& node) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Node.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,17 @@
 #include <vector>
 
 namespace tidewell::platform::ui {
+
+// Where a node's element was written within a body, which is all its writing
+// takes from around it besides the node's own ancestors: so written again
+// alone, it is what the whole body would hold there.
+struct WrittenPlace {
+    ParentAxis parent = ParentAxis::column;
+    // How many tab bars it lies in.
+    int tabLists = 0;
+
+    bool operator==(const WrittenPlace&) const = default;
+};
 
 // A kept node's subtree as a page writer wrote it, with what else writing it
 // depended on; it stands for the node while the node is kept.
@@ -27,6 +39,7 @@ struct KeptPage {
     std::string presented;
     // What the node takes, which its parents ask for on every page while it is kept.
     Expansion expansion;
+    std::map<std::string, WrittenPlace> places;
 };
 
 // Writes the elements of one page body: each node's content by its kind, then
@@ -40,10 +53,16 @@ public:
 
     // Writes the node's outermost element, which carries the node's path in "data-path".
     void view(const Node& node, ParentAxis parent);
+    // The same for a node written before at `place`.
+    void view(const Node& node, const WrittenPlace& place);
 
     const std::set<std::string>& faces() const { return faces_; }
     const std::set<std::filesystem::path>& images() const { return images_; }
     const std::string& presentations() const { return presented_; }
+    // Where the nodes of views that read the clock stand, by their paths: those
+    // written as they are in the body and presenting nothing, so that a render
+    // for the clock alone can write them again by themselves.
+    const std::map<std::string, WrittenPlace>& places() const { return places_; }
 
 private:
     // A sheet or alert a node presents, or what the view of one of its layers
@@ -121,8 +140,12 @@ private:
     std::set<std::string> faces_;
     std::set<std::filesystem::path> images_;
     std::string presented_;
+    std::map<std::string, WrittenPlace> places_;
     // How many tab bars the node being written lies in.
     int tabLists_ = 0;
+    // How many repeating animations the node being written lies in, which
+    // rework what is written inside them.
+    int repeating_ = 0;
 };
 
 }  // namespace tidewell::platform::ui

@@ -106,6 +106,8 @@ void ViewHost::render() {
     const bool whole = std::exchange(needsWholeRender_, false);
     if (tree_ && !whole) return renderClockOnly();
     ++renderVersion_;
+    wholeRenderVersion_ = renderVersion_;
+    clockRebuilds_.clear();
     states_.beginRender();
     LastRender last;
     if (tree_) last = {keptNodes(*tree_), &shownHooks_};
@@ -162,6 +164,9 @@ void ViewHost::renderClockOnly() {
                 around->kept->page = nullptr;
                 recordedKept_.erase(around->kept);
             }
+        // What was rebuilt inside it is gone with the node it was.
+        std::erase_if(clockRebuilds_, within);
+        clockRebuilds_.insert_or_assign(scope->path, ClockRebuild{node, renderVersion_});
         repeatingAnimations_.updateWithin(previous, *node, scope->path);
         RenderHooks built = builder.takeHooks();
         earliest(built.nextTimelineDate);
@@ -175,6 +180,19 @@ void ViewHost::renderClockOnly() {
     states_.endRenderWithin(rebuilt);
     recordMeanings();
     runHooks(std::move(hooks));
+}
+
+std::optional<std::vector<const Node*>> ViewHost::rebuiltSince(std::uint64_t version) const {
+    if (version < wholeRenderVersion_) return std::nullopt;
+    std::vector<std::pair<std::string_view, const Node*>> rebuilt;
+    for (const auto& [path, rebuild] : clockRebuilds_)
+        if (rebuild.version > version) rebuilt.emplace_back(path, rebuild.node);
+    std::vector<const Node*> outermost;
+    for (const auto& [path, node] : rebuilt)
+        if (std::ranges::none_of(
+                rebuilt, [&](const auto& other) { return other.first != path && isWithinPath(path, other.first); }))
+            outermost.push_back(node);
+    return outermost;
 }
 
 void ViewHost::runHooks(RenderHooks hooks) {

@@ -89,6 +89,10 @@ public:
     const Node* node(std::string_view id);
     // Counts renders; a tree once shown is never rendered under the same number again.
     std::uint64_t renderVersion() const { return renderVersion_; }
+    // The nodes of the current tree that the renders after `version` built
+    // again for the clock alone, none inside another: all that may differ
+    // since then. Nothing when one of those renders built the whole tree.
+    std::optional<std::vector<const Node*>> rebuiltSince(std::uint64_t version) const;
     // Whether the node at `id` is missing now, or is not the same kind of
     // control with the same label as in the render `seenVersion`. Renders in
     // between do not count: one the page never showed may have rebuilt it.
@@ -140,6 +144,14 @@ private:
     std::map<std::string, std::any> lastChangeValues_;
     std::map<std::string, RunningTask> runningTasks_;
     std::uint64_t renderVersion_ = 0;
+    std::uint64_t wholeRenderVersion_ = 0;
+    // The views built again for the clock alone since the last whole render,
+    // by their paths: the node each became and the render that built it.
+    struct ClockRebuild {
+        const Node* node = nullptr;
+        std::uint64_t version = 0;
+    };
+    std::map<std::string, ClockRebuild, std::less<>> clockRebuilds_;
     // What the control at a path meant from a render on; none while no control was there.
     struct Meaning {
         std::optional<std::string> text;

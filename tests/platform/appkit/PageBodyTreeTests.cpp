@@ -83,5 +83,67 @@ TEST(PageBodyTreeTest, ARepeatedPathGoesWithinItsParentAndAnEscapedPathAsThePage
               (std::vector<PageSubtree>{{R"(r["a&b"])", keyed("2")}}));
 }
 
+TEST(PageBodyTreeTest, ReplacingAnElementGivesTheBodyAWholeReadingWouldAndOnlyTheChangedSubtrees) {
+    const std::string base = list("gap:4px", "One", "Two");
+    const std::string label = R"(<span data-path="root.1.0">Three</span>)";
+    const std::string oldRow =
+        R"(<div data-path="root.0"><input data-path="root.0.0" value="a"><svg><path d="M1 1"/></svg>)"
+        R"(<span data-path="root.0.1">One</span></div>)";
+    const std::string row =
+        R"(<div data-path="root.0"><b data-path="root.0.0">New</b><i data-path="root.0.5">x</i></div>)";
+    std::string rowAndLabel = list("gap:4px", "One", "Three");
+    rowAndLabel.replace(rowAndLabel.find(oldRow), oldRow.size(), row);
+    struct Case {
+        std::string name;
+        std::vector<PageSubtree> subtrees;
+        std::string after;
+        std::vector<PageSubtree> changes;
+    };
+    const std::vector<Case> cases{
+        {"a label", {{"root.1.0", label}}, list("gap:4px", "One", "Three"), {{"root.1.0", label}}},
+        {"the same label", {{"root.1.0", R"(<span data-path="root.1.0">Two</span>)"}}, base, {}},
+        {"a row with other children, and a label after it",
+         {{"root.0", row}, {"root.1.0", label}},
+         rowAndLabel,
+         {{"root.0", row}, {"root.1.0", label}}},
+        {"the list around them",
+         {{"root", listOf(list("gap:8px", "Uno", "Dos"))}},
+         list("gap:8px", "Uno", "Dos"),
+         {{"root", listOf(list("gap:8px", "Uno", "Dos"))}}},
+    };
+    // Bodies to compare the replaced one with, each way round.
+    const std::vector<std::string> others{base, list("gap:4px", "Uno", "Two"),
+                                          list("gap:8px", "One", "Two", R"(<p data-path="root.2">3</p>)")};
+    for (const auto& [name, subtrees, after, changes] : cases) {
+        SCOPED_TRACE(name);
+        const auto replaced = PageBodyTree(base).replacing(subtrees);
+        ASSERT_TRUE(replaced.has_value());
+        EXPECT_EQ(replaced->body.html(), after);
+        EXPECT_EQ(replaced->changes, changes);
+        const PageBodyTree read(after);
+        for (const auto& other : others) {
+            EXPECT_EQ(replaced->body.changesFrom(PageBodyTree(other)), read.changesFrom(PageBodyTree(other)));
+            EXPECT_EQ(PageBodyTree(other).changesFrom(replaced->body), PageBodyTree(other).changesFrom(read));
+        }
+    }
+}
+
+TEST(PageBodyTreeTest, ReplacingRefusesAPathNotShownOnceAndASubtreeThatIsNotItsElement) {
+    const std::string base = list("gap:4px", "One", "Two");
+    const std::string repeated =
+        R"(<div data-path="r"><span data-path="r.0">a</span><span data-path="r.0">a</span></div>)";
+    const std::vector<std::pair<std::string, std::vector<PageSubtree>>> refused{
+        {"an unknown path", {{"root.7", R"(<span data-path="root.7">x</span>)"}}},
+        {"another element's path", {{"root.1.0", R"(<span data-path="root.0.1">x</span>)"}}},
+        {"two elements", {{"root.1.0", R"(<span data-path="root.1.0">x</span><span data-path="root.1.0">y</span>)"}}},
+        {"text around the element", {{"root.1.0", R"(x<span data-path="root.1.0">y</span>)"}}},
+        {"the first subtree good, the second not",
+         {{"root.1.0", R"(<span data-path="root.1.0">x</span>)"}, {"root.9", "<p>"}}},
+    };
+    for (const auto& [name, subtrees] : refused)
+        EXPECT_FALSE(PageBodyTree(base).replacing(subtrees).has_value()) << name;
+    EXPECT_FALSE(PageBodyTree(repeated).replacing({{"r.0", R"(<span data-path="r.0">b</span>)"}}).has_value());
+}
+
 }  // namespace
 }  // namespace tidewell::platform

@@ -2,6 +2,9 @@
 
 #include "platform/appkit/FocusScreen.h"
 #include "platform/async/MainActor.h"
+#include "platform/ui/HtmlPage.h"
+#include "platform/ui/KeptView.h"
+#include "platform/ui/TimelineView.h"
 #include "platform/ui/ViewHost.h"
 #include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
@@ -9,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace tidewell::platform {
 namespace {
@@ -33,14 +39,14 @@ struct ServedWindowTest : FocusScreenTest {
 
 TEST_F(ServedWindowTest, ABodyGetsANewVersionOnlyWhenWhatItShowsChanges) {
     const PageBody first = window.body();
-    EXPECT_NE(first.html.find("25 minutes"), std::string::npos);
+    EXPECT_NE(first.tree->html().find("25 minutes"), std::string::npos);
     EXPECT_EQ(window.body().version, first.version);
 
     session->minutes = 26;
     mainActor.runUntilIdle();
     const PageBody second = window.body();
     EXPECT_GT(second.version, first.version);
-    EXPECT_NE(second.html.find("26 minutes"), std::string::npos);
+    EXPECT_NE(second.tree->html().find("26 minutes"), std::string::npos);
 }
 
 TEST_F(ServedWindowTest, RefusesAnEventForAControlThatChangedMeaningSinceThePageSawIt) {
@@ -114,6 +120,103 @@ TEST_F(ServedWindowTest, ThePagesVisibilityIsTheScenePhaseAndItsPreferencesTheAp
     window.receive(PageState{true, false});
     window.allPagesClosed();
     EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::background);
+}
+
+// The seconds of the clock's time, as a timeline shows them.
+ui::View secondsText(std::string_view label, Clock::TimePoint date) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
+    return ui::Text(std::string(label) + " " + std::to_string(seconds % 60));
+}
+
+// A card worked out from the clock's minute, with a timeline of its own inside.
+struct MinuteCard {
+    ui::View body(ui::BuildContext& context) const {
+        const auto minute = context.fromClock<long>([](Clock::TimePoint now) {
+            return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+        });
+        return ui::VStack({ui::Text("Minute " + std::to_string(minute % 60)),
+                           ui::TimelineView(Clock::TimePoint{}, 1s,
+                                            [](Clock::TimePoint date) { return secondsText("Card second", date); })});
+    }
+};
+
+// Many rows that never change, around what shows the time: a timeline, one
+// inside a card worked out from the minute, and one inside a kept view.
+struct ClockedScreen {
+    std::shared_ptr<Published<int>> revision;
+
+    ui::View body() const {
+        using namespace ui;
+        std::vector<View> rows;
+        for (int row = 0; row < 40; ++row) rows.push_back(Text("Row " + std::to_string(row) + " never changes"));
+        rows.push_back(
+            TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) { return secondsText("Second", date); }));
+        rows.push_back(MinuteCard{});
+        rows.push_back(keptView(0, [] {
+            return VStack({Text("Kept"), TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) {
+                               return secondsText("Kept second", date);
+                           })});
+        }));
+        rows.push_back(Text("Revision " + std::to_string(revision->value())));
+        return VStack(std::move(rows));
+    }
+};
+
+struct ClockedWindow {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    std::shared_ptr<Published<int>> revision = std::make_shared<Published<int>>(0);
+    std::shared_ptr<ui::ViewHost> host = [&] {
+        auto shown = ui::ViewHost::create(ClockedScreen{revision}, mainActor, clock);
+        shown->observe(revision->publisher());
+        return shown;
+    }();
+    ServedWindow window{host, "Tidewell", Logger("test", "page", std::make_shared<MemoryLogSink>())};
+};
+
+TEST(ServedClockTest, ATickWritesOnlyWhatShowsTheTimeAndTheBodyStaysWhatAWholeWriteGives) {
+    struct Case {
+        std::string name;
+        std::function<void(ClockedWindow&)> act;
+        std::vector<std::string> shown;
+        bool writesWhole = false;
+    };
+    const std::vector<Case> cases{
+        {"a tick within the minute",
+         [](ClockedWindow& test) { test.clock.advance(1s); },
+         {"Second 1", "Card second 1", "Kept second 1", "Minute 0"}},
+        {"the tick that turns the minute",
+         [](ClockedWindow& test) { test.clock.advance(60s); },
+         {"Second 0", "Card second 0", "Kept second 0", "Minute 1"}},
+        {"a change besides the clock",
+         [](ClockedWindow& test) { *test.revision = 1; },
+         {"Second 0", "Revision 1"},
+         true},
+    };
+    for (const auto& [name, act, shown, writesWhole] : cases) {
+        SCOPED_TRACE(name);
+        ClockedWindow test;
+        const PageBody before = test.window.body();
+        const std::size_t written = test.window.bytesWritten();
+        act(test);
+        test.mainActor.runUntilIdle();
+        const PageBody after = test.window.body();
+
+        const std::string& html = after.tree->html();
+        EXPECT_EQ(html, ui::HtmlPage::body(test.host->tree(), ui::embeddedImage, "Tidewell").html);
+        for (const auto& text : shown) EXPECT_NE(html.find(">" + text + "<"), std::string::npos) << text;
+        const std::size_t rewritten = test.window.bytesWritten() - written;
+        if (writesWhole) {
+            EXPECT_EQ(rewritten, html.size());
+            continue;
+        }
+        EXPECT_LT(rewritten, html.size() / 4);
+        // The page is sent what changed, found without comparing the bodies.
+        ASSERT_EQ(after.changedFrom, before.tree);
+        const auto sent = before.tree->replacing(after.changes);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(sent->body.html(), html);
+    }
 }
 
 }  // namespace
