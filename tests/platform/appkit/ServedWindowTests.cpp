@@ -152,7 +152,7 @@ struct ClockedScreen {
         rows.push_back(
             TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) { return secondsText("Second", date); }));
         rows.push_back(MinuteCard{});
-        rows.push_back(keptView(0, [] {
+        rows.push_back(keptView(0, [](int) {
             return VStack({Text("Kept"), TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) {
                                return secondsText("Kept second", date);
                            })});
