@@ -80,7 +80,9 @@ inline boost::asio::awaitable<testing::BrowserTab> showMenuBarPage(testing::Head
     // buttons are in the page too, unseen, so its being shown is waited for.
     co_await page.waitFor(buttonNamed("Settings") + " !== undefined");
     co_await waitUntilQuiet(page);
-    co_await page.click("#tw-status-item");
+    // The page's first open shows the popover already, as a click on the item
+    // would; a click then would close it.
+    if (!(co_await page.evaluate(isShown("tw-popover"))).get<bool>()) co_await page.click("#tw-status-item");
     co_await page.waitFor(isShown("tw-popover"));
     co_await page.waitUntilSettled();
     co_await clickButton(page, shown == PopoverShown::focusTab ? "Focus" : "Settings");
