@@ -177,7 +177,10 @@ std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid
 }
 
 RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
-    RunningProcess process{.pid = pid, .user = identity.user, .startTime = identity.startTime};
+    RunningProcess process;
+    process.pid = pid;
+    process.user = identity.user;
+    process.startTime = identity.startTime;
     char target[PATH_MAX];
     const auto length = ::readlinkat(folder_, (std::to_string(pid) + "/exe").c_str(), target, sizeof target);
     if (length > 0) process.executable = std::string(target, static_cast<std::size_t>(length));
