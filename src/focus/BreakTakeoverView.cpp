@@ -58,7 +58,7 @@ View BreakTakeoverView::body(BuildContext& context) const {
     const State<bool> isSkipping = context.state(StateKey<bool>{"isSkipping"}, false);
     const State<double> transitionProgress = context.state(StateKey<double>{"transitionProgress"}, 0.0);
     const State<platform::Clock::TimePoint> timelineStart =
-        context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"}, context.now());
+        context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"}, [&context] { return context.now(); });
     const Animation fadeIn = Animation::easeInOut(context.environment().reduceMotion ? 0 : fadeInSeconds);
     const Color success = tidewellSuccess();
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
+#include "platform/ui/KeptView.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -107,8 +108,10 @@ private:
 class Controls {
 public:
     Controls(const FocusSessionControlsView& view, BuildContext& context)
-        : view_(view),
-          timelineStart_(*context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"}, context.now())),
+        : view_(std::make_shared<const FocusSessionControlsView>(view)),
+          // Read once: a view that reads the clock is built again at every tick.
+          timelineStart_(*context.state(StateKey<platform::Clock::TimePoint>{"timelineStart"},
+                                        [&context] { return context.now(); })),
           selectedTimerMode_(context.state(StateKey<TimerMode>{"selectedTimerMode"}, TimerMode::countdown)),
           countUpMinutes_(context.state(StateKey<double>{"countUpMinutes"}, 25.0)),
           countDownMinutes_(context.state(StateKey<double>{"countDownMinutes"}, 25.0)),
@@ -117,7 +120,7 @@ public:
               context.state(StateKey<FocusSessionTimerPreset>{"selectedPreset"}, FocusSessionTimerPreset::standard)),
           activeAlert_(context.state(StateKey<std::optional<FocusSessionControlsAlert>>{"activeAlert"},
                                      std::optional<FocusSessionControlsAlert>{})) {
-        observeObject(context, "focusSessionStore", view.focusSessionStore);
+        observeObject(context, "focusSessionStore", view_->focusSessionStore);
     }
 
     View body() const {
@@ -130,17 +133,18 @@ public:
                             [controls](platform::Clock::TimePoint date) {
                                 return controls.content(std::max(date, controls.timelineStart_));
                             })
-            .alert(
-                "Are you sure?", stopConfirmationShown(),
-                {{"Keep focusing", AlertButton::Role::cancel},
-                 {"Stop focusing", AlertButton::Role::destructive,
-                  [controls] { controls.run(controls.store().stopFocus(controls.view_.token, false, std::nullopt)); }}},
-                "Your progress will reset and this focus time will not be saved.")
+            .alert("Are you sure?", stopConfirmationShown(),
+                   {{"Keep focusing", AlertButton::Role::cancel},
+                    {"Stop focusing", AlertButton::Role::destructive,
+                     [controls] {
+                         controls.run(controls.store().stopFocus(controls.view_->token, false, std::nullopt));
+                     }}},
+                   "Your progress will reset and this focus time will not be saved.")
             .onAppear([controls] {
                 controls.loadSelection();
                 controls.storeSelection();
             })
-            .onChange<std::optional<TimerMode>>(view_.session.timerMode,
+            .onChange<std::optional<TimerMode>>(view_->session.timerMode,
                                                 [controls](const auto&, const std::optional<TimerMode>& mode) {
                                                     if (mode) controls.selectedTimerMode_.set(*mode);
                                                     controls.storeSelection();
@@ -152,42 +156,85 @@ public:
     }
 
 private:
-    FocusSessionStore& store() const { return *view_.focusSessionStore; }
+    FocusSessionStore& store() const { return *view_->focusSessionStore; }
     bool isBusy() const { return *store().isPerformingAction; }
+
+    // What the rows besides the running dial show and act on: a tick that
+    // changes none of it leaves them as they were.
+    struct RowInputs {
+        FocusSessionControlsState state;
+        bool isBusy = false;
+        FocusSessionTimerPreset selectedPreset = FocusSessionTimerPreset::standard;
+        double breakMinutes = 0;
+        std::shared_ptr<const FocusSessionControlsView> view;
+
+        bool operator==(const RowInputs& other) const {
+            return state == other.state && isBusy == other.isBusy && selectedPreset == other.selectedPreset &&
+                   breakMinutes == other.breakMinutes &&
+                   (view == other.view ||
+                    (view->token == other.view->token && view->focusSessionStore == other.view->focusSessionStore &&
+                     &view->mainActor == &other.view->mainActor && &view->clock == &other.view->clock));
+        }
+    };
+
+    struct ErrorInputs {
+        std::string error;
+        std::optional<std::string> detail;
+        std::shared_ptr<const ErrorDetailsServices> services;
+
+        bool operator==(const ErrorInputs&) const = default;
+    };
 
     View content(platform::Clock::TimePoint tick) const {
         const platform::Instant date = tick;
-        std::vector<View> rows = stateContent(FocusSessionControlsState::forSession(view_.session, date), date);
+        std::vector<View> rows = stateContent(RowInputs{FocusSessionControlsState::forSession(view_->session, date),
+                                                        isBusy(), *selectedPreset_, *breakMinutes_, view_},
+                                              date);
         if (const auto& error = *store().actionError)
-            rows.push_back(ErrorDetailsView{*error, *store().actionErrorDetail, view_.errorDetailsServices});
+            rows.push_back(keptView(ErrorInputs{*error, *store().actionErrorDetail, view_->errorDetailsServices},
+                                    [](const ErrorInputs& inputs) -> View {
+                                        return ErrorDetailsView{inputs.error, inputs.detail, inputs.services};
+                                    }));
         return VStack(std::move(rows), HorizontalAlignment::leading, 12);
     }
 
-    // The state's rows, which stand in the controls' column.
-    std::vector<View> stateContent(const FocusSessionControlsState& state, platform::Instant date) const {
+    // The state's rows, which stand in the controls' column. Only the running
+    // dial shows the tick's date; the rest is kept across ticks.
+    std::vector<View> stateContent(RowInputs inputs, platform::Instant date) const {
         using State = FocusSessionControlsState;
         using Rows = std::vector<View>;
+        const Controls controls = *this;
+        const auto kept = [&](View (Controls::*row)(const RowInputs&) const) {
+            return keptView(inputs, [controls, row](const RowInputs& shown) { return (controls.*row)(shown); });
+        };
         return std::visit(
             platform::Overloaded{
                 [](const State::Unavailable&) { return Rows{note("No active deep work session")}; },
                 [](const State::WaitingForConvex&) { return Rows{note("Waiting for the timer to finish...")}; },
-                [&](const State::Start&) {
-                    return Rows{
-                        fullWidth(VStack({startDial(), TidewellPresetPicker{selectedPreset_.binding()}, startButton()},
-                                         HorizontalAlignment::center, 18))};
+                [&](const State::Start&) { return Rows{kept(&Controls::startSection)}; },
+                [&](const State::FocusRunning&) {
+                    return Rows{fullWidth(runningDial(date)), kept(&Controls::focusActionRow)};
                 },
-                [&](const State::FocusRunning& running) {
-                    return Rows{fullWidth(runningDial(date)),
-                                HStack({Spacer(), focusActionButton(running.action), Spacer()})};
-                },
-                [&](const State::BreakOffered&) { return Rows{breakOffer()}; },
+                [&](const State::BreakOffered&) { return Rows{kept(&Controls::breakOffer)}; },
                 [&](const State::BreakRunning&) {
-                    return Rows{
-                        fullWidth(runningDial(date)),
-                        button(fullWidth(Text("End break")), advanceAction()).modifier(tidewellPrimaryButton())};
+                    return Rows{fullWidth(runningDial(date)), kept(&Controls::endBreakButton)};
                 },
             },
-            state.state);
+            inputs.state.state);
+    }
+
+    View startSection(const RowInputs&) const {
+        return fullWidth(VStack({startDial(), TidewellPresetPicker{selectedPreset_.binding()}, startButton()},
+                                HorizontalAlignment::center, 18));
+    }
+
+    View focusActionRow(const RowInputs& inputs) const {
+        const auto action = std::get<FocusSessionControlsState::FocusRunning>(inputs.state.state).action;
+        return HStack({Spacer(), focusActionButton(action), Spacer()});
+    }
+
+    View endBreakButton(const RowInputs&) const {
+        return button(fullWidth(Text("End break")), advanceAction()).modifier(tidewellPrimaryButton());
     }
 
     View startDial() const {
@@ -206,11 +253,11 @@ private:
         TidewellTimerDial dial{.time = {},
                                .detail = "Focus duration",
                                .tone = TidewellTimerDialTone::focus,
-                               .value = progressPercent(view_.session, date),
+                               .value = progressPercent(view_->session, date),
                                .size = dialSize,
                                .compact = false,
                                .foregroundColor = std::nullopt};
-        const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(view_.session, date);
+        const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(view_->session, date);
         if (const auto* timer = std::get_if<MenuBarTimerDisplay::Timer>(&display.display)) {
             const bool isBreak = timer->phase == MenuBarTimerDisplay::Phase::breakSession;
             dial.time = timer->text;
@@ -240,7 +287,7 @@ private:
             case Action::cancel:
                 title = "Cancel";
                 press = [controls] {
-                    controls.run(controls.store().stopFocus(controls.view_.token, false, std::nullopt));
+                    controls.run(controls.store().stopFocus(controls.view_->token, false, std::nullopt));
                 };
                 break;
             case Action::stopFocusing:
@@ -257,7 +304,7 @@ private:
             .modifier(FocusActionButtonStyle{action == Action::doneFocusing});
     }
 
-    View breakOffer() const {
+    View breakOffer(const RowInputs&) const {
         const Controls controls = *this;
         const View leading =
             VStack({tidewellStyledText("Break ready", TidewellTextStyle::cardTitle, tidewellForeground()),
@@ -266,7 +313,7 @@ private:
                    HorizontalAlignment::leading, 2);
         const View trailing =
             HStack({button(Text("Skip"),
-                           [controls] { controls.run(controls.store().returnToFocusMode(controls.view_.token)); })
+                           [controls] { controls.run(controls.store().returnToFocusMode(controls.view_->token)); })
                         .modifier(tidewellSecondaryButton()),
                     button(Text("Start break"), advanceAction()).modifier(tidewellPrimaryButton())},
                    VerticalAlignment::center, 8);
@@ -291,7 +338,7 @@ private:
 
     void loadSelection() const {
         const FocusSessionTimerSelection stored = *store().timerSelection;
-        selectedTimerMode_.set(view_.session.timerMode.value_or(stored.timerMode));
+        selectedTimerMode_.set(view_->session.timerMode.value_or(stored.timerMode));
         countUpMinutes_.set(stored.countUpLimitMinutes);
         countDownMinutes_.set(stored.countDownDurationMinutes);
         breakMinutes_.set(stored.breakDurationMinutes);
@@ -308,14 +355,14 @@ private:
     // The store's advance with the selection just written is the controls'
     // own: the same rule, the view's mode and whole minutes.
     static boost::asio::awaitable<bool> advanceFromControls(Controls controls) {
-        const platform::Instant now = controls.view_.clock.now();
+        const platform::Instant now = controls.view_->clock.now();
         controls.storeSelection();
-        co_return co_await controls.store().advance(controls.view_.token, now);
+        co_return co_await controls.store().advance(controls.view_->token, now);
     }
 
     // A start always starts a countdown of the preset chosen when the task starts.
     static boost::asio::awaitable<bool> startWithPreset(Controls controls) {
-        const platform::Instant now = controls.view_.clock.now();
+        const platform::Instant now = controls.view_->clock.now();
         const FocusSessionTimerPreset preset = *controls.selectedPreset_;
         const int focus = focusMinutes(preset);
         const int rest = breakMinutes(preset);
@@ -325,12 +372,12 @@ private:
         controls.countDownMinutes_.set(focus);
         controls.breakMinutes_.set(rest);
         controls.store().selectTimer(FocusSessionTimerSelection{TimerMode::countdown, focus, focus, rest});
-        co_return co_await controls.store().advance(controls.view_.token, now);
+        co_return co_await controls.store().advance(controls.view_->token, now);
     }
 
     // Starts the action as a task of its own on the main actor; its result is the store's to report.
     void run(boost::asio::awaitable<bool> action) const {
-        view_.mainActor.spawn(ignoringResult(view_.focusSessionStore, std::move(action)));
+        view_->mainActor.spawn(ignoringResult(view_->focusSessionStore, std::move(action)));
     }
 
     static boost::asio::awaitable<void> ignoringResult([[maybe_unused]] std::shared_ptr<FocusSessionStore> keepAlive,
@@ -338,7 +385,8 @@ private:
         co_await std::move(action);
     }
 
-    FocusSessionControlsView view_;
+    // Shared by the copies that every button and kept row holds.
+    std::shared_ptr<const FocusSessionControlsView> view_;
     platform::Clock::TimePoint timelineStart_;
     State<TimerMode> selectedTimerMode_;
     State<double> countUpMinutes_;

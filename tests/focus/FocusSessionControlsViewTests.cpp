@@ -112,6 +112,30 @@ protected:
         return found ? found->modifier<ui::AccessibilityLabel>()->text : "";
     }
 
+    // The texts that the renders after `version` built again: those inside the
+    // nodes rebuilt for the clock alone, except in the views kept as `before` had them.
+    std::vector<std::string> textsBuiltSince(std::uint64_t version, const Node& before) {
+        std::set<std::shared_ptr<const ui::KeptBuild>> kept;
+        const auto collectKept = [&](auto& self, const Node& node) -> void {
+            if (node.kept) kept.insert(node.kept);
+            for (const Node& child : node.children) self(self, child);
+            for (const Node* attached : node.attachedNodes()) self(self, *attached);
+        };
+        collectKept(collectKept, before);
+        const auto rebuilt = host->rebuiltSince(version);
+        if (!rebuilt) return {"(the whole tree)"};
+        std::vector<std::string> texts;
+        const auto collectTexts = [&](auto& self, const Node& node) -> void {
+            if (node.kept && kept.contains(node.kept)) return;
+            if (const auto* text = node.as<kind::Text>()) texts.push_back(text->text);
+            if (const auto* label = node.as<kind::Label>()) texts.push_back(label->title);
+            for (const Node& child : node.children) self(self, child);
+            for (const Node* attached : node.attachedNodes()) self(self, *attached);
+        };
+        for (const Node* node : *rebuilt) collectTexts(collectTexts, *node);
+        return texts;
+    }
+
     std::shared_ptr<platform::InMemoryPasteboard> pasteboard = std::make_shared<platform::InMemoryPasteboard>();
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     std::shared_ptr<const ErrorDetailsServices> services =
@@ -363,6 +387,59 @@ TEST_F(FocusSessionControlsViewTest, TheLastActionErrorShowsUnderEveryState) {
         EXPECT_NE(button("Report issue"), nullptr);
     }
     EXPECT_TRUE(shows("Error details"));
+}
+
+TEST_F(FocusSessionControlsViewTest, ATickBuildsAgainOnlyTheRunningDial) {
+    const struct {
+        std::string name;
+        FocusSession session;
+        double now;
+        std::vector<std::string> builtAgain;
+    } cases[] = {
+        {"idle", sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt), 100, {}},
+        {"focus running", sessionInSeconds(FocusSessionState::focus, 100, 1600), 120, {"24:39", "Focus running"}},
+        {"break offered", sessionInSeconds(FocusSessionState::breakSession, {}, {}), 1600, {}},
+        {"break running",
+         sessionInSeconds(FocusSessionState::breakSession, 1600, 1900),
+         1660,
+         {"3:59", "Break running"}},
+    };
+    for (const auto& testCase : cases) {
+        // Once with the last action's error under the controls, which is kept too.
+        for (const bool failed : {false, true}) {
+            SCOPED_TRACE(testCase.name + (failed ? " with an error" : ""));
+            show(testCase.session, testCase.now);
+            if (failed) {
+                store->actionError = "Tidewell could not stop your focus timer.";
+                store->actionErrorDetail = "The backend refused the change.";
+                render();
+                ASSERT_TRUE(shows("Error details"));
+            }
+            const Node before = tree();
+            const std::uint64_t version = host->renderVersion();
+            tick(1s);
+            EXPECT_EQ(textsBuiltSince(version, before), testCase.builtAgain);
+        }
+    }
+}
+
+TEST_F(FocusSessionControlsViewTest, AKeptRowShowsAChangeOfWhatItShowsAtOnce) {
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 120);
+    tick(1s);
+    startHeldAction();
+    render();
+    EXPECT_FALSE(button("Stop focusing")->environment.isEnabled);
+    client->mutations.release();
+    render();
+    EXPECT_TRUE(button("Stop focusing")->environment.isEnabled);
+
+    show(sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt), 100);
+    tick(1s);
+    ASSERT_TRUE(press("60m"));
+    EXPECT_EQ(dial(), "50 focus + 10 break, 50:00, 0 percent");
+    EXPECT_NE(tree().findAccessibilityLabel("Start 50 min focus, 10 min break"), nullptr);
+    tick(1s);
+    EXPECT_EQ(dial(), "50 focus + 10 break, 50:00, 0 percent");
 }
 
 }  // namespace

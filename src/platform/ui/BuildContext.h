@@ -46,11 +46,16 @@ public:
 
     template <class T>
     State<T> state(const std::string& key, T initial) {
+        return stateMadeBy<T>(key, [&initial] { return std::move(initial); });
+    }
+    // The same, with the initial value made only when the state is created.
+    template <class T, std::invocable<> MakeInitial>
+    State<T> stateMadeBy(const std::string& key, const MakeInitial& makeInitial) {
         touched_.insert(key);
         auto found = entries_.find(key);
         if (found == entries_.end())
-            found = entries_.emplace(key, Entry{&typeid(T), std::make_shared<T>(std::move(initial)), invalidation(key)})
-                        .first;
+            found =
+                entries_.emplace(key, Entry{&typeid(T), std::make_shared<T>(makeInitial()), invalidation(key)}).first;
         if (*found->second.type != typeid(T)) throw StateTypeClash(key, *found->second.type, typeid(T));
         return State<T>{std::static_pointer_cast<T>(found->second.value), found->second.invalidate};
     }
@@ -117,6 +122,12 @@ public:
     template <class T>
     State<T> state(StateKey<T> key, T initial) {
         return states_.state(identity_ + "#" + std::string(key.name), std::move(initial));
+    }
+    // The same, with the initial value made by `makeInitial` only the first
+    // time: one read from the clock so is read once, not at every build.
+    template <class T, std::invocable<> MakeInitial>
+    requires(!std::convertible_to<MakeInitial, T>) State<T> state(StateKey<T> key, MakeInitial makeInitial) {
+        return states_.stateMadeBy<T>(identity_ + "#" + std::string(key.name), makeInitial);
     }
 
 private:

@@ -58,6 +58,21 @@ struct ClockScreen {
     }
 };
 
+// Keeps the time it was first shown, as a timeline's start.
+struct ShownSince {
+    Builds* builds;
+    bool madeOnce;
+
+    View body(BuildContext& context) const {
+        ++(*builds)["shown since"];
+        const auto since = madeOnce ? context.state(StateKey<Clock::TimePoint>{"since"}, [&] { return context.now(); })
+                                    : context.state(StateKey<Clock::TimePoint>{"since"}, context.now());
+        return TimelineView(Clock::TimePoint{}, 1s, [since = *since](Clock::TimePoint date) {
+            return Text(std::to_string(std::chrono::duration_cast<std::chrono::seconds>(date - since).count()) + " s");
+        });
+    }
+};
+
 struct ClockHost {
     MainActor mainActor;
     ManualClock clock{Clock::TimePoint{} + 1000h};
@@ -129,6 +144,25 @@ TEST_F(ClockRenderTest, WhatIsNotBuiltAgainKeepsItsStateAndStillActs) {
     sent();
     EXPECT_NE(host->tree().findText("Part 2"), nullptr);
     EXPECT_NE(host->tree().findText("Second 3"), nullptr);
+}
+
+TEST(ClockRenderStateTest, AnInitialValueReadFromTheClockOnlyOnceLeavesTheViewToItsTimeline) {
+    for (const bool madeOnce : {true, false}) {
+        SCOPED_TRACE(madeOnce ? "made once" : "read at every build");
+        MainActor mainActor;
+        ManualClock clock{Clock::TimePoint{} + 1000h};
+        Builds builds;
+        const auto host = ViewHost::create(ShownSince{&builds, madeOnce}, mainActor, clock);
+        host->tree();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock.advance(1s);
+            mainActor.runUntilIdle();
+            host->tree();
+        }
+        EXPECT_NE(host->tree().findText("3 s"), nullptr);
+        // The first tick builds the view again, since its first build read the clock.
+        EXPECT_EQ(builds["shown since"], madeOnce ? 2 : 4);
+    }
 }
 
 }  // namespace
