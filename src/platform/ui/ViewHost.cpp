@@ -145,15 +145,14 @@ void ViewHost::renderClockOnly() {
 
     ++renderVersion_;
     states_.beginRender();
-    RenderHooks hooks = shownHooks_;
+    // The hooks of the views built again, as they were and as they are now; the rest stay as shown.
+    RenderHooks previousHooks;
+    RenderHooks builtHooks;
     std::vector<std::string> rebuilt;
+    std::vector<const Node*> rebuiltNodes;
     for (Node* node : due) {
         const std::shared_ptr<const ClockScope> scope = node->clockScope;
         const auto within = [&](const auto& entry) { return isWithinPath(entry.first, scope->path); };
-        std::erase_if(hooks.appear, within);
-        std::erase_if(hooks.disappear, within);
-        std::erase_if(hooks.changes, within);
-        std::erase_if(hooks.tasks, within);
         TreeBuilder builder(states_, now, pressedPaths_, scope->proposed, {keptNodes(*node), &shownHooks_});
         Node previous = std::exchange(*node, builder.rebuild(*scope));
         node->parent = previous.parent;
@@ -170,16 +169,31 @@ void ViewHost::renderClockOnly() {
         repeatingAnimations_.updateWithin(previous, *node, scope->path);
         RenderHooks built = builder.takeHooks();
         earliest(built.nextTimelineDate);
-        hooks.appear.merge(built.appear);
-        hooks.disappear.merge(built.disappear);
-        hooks.changes.merge(built.changes);
-        hooks.tasks.merge(built.tasks);
+        const auto replaceWithin = [&](auto& shown, auto& before, auto& now) {
+            for (auto entry = shown.lower_bound(scope->path);
+                 entry != shown.end() && entry->first.starts_with(scope->path);)
+                if (isWithinPath(entry->first, scope->path))
+                    before.insert(shown.extract(entry++));
+                else
+                    ++entry;
+            shown.insert(now.begin(), now.end());
+        };
+        replaceWithin(shownHooks_.appear, previousHooks.appear, built.appear);
+        replaceWithin(shownHooks_.disappear, previousHooks.disappear, built.disappear);
+        replaceWithin(shownHooks_.changes, previousHooks.changes, built.changes);
+        replaceWithin(shownHooks_.tasks, previousHooks.tasks, built.tasks);
+        builtHooks.appear.merge(built.appear);
+        builtHooks.disappear.merge(built.disappear);
+        builtHooks.changes.merge(built.changes);
+        builtHooks.tasks.merge(built.tasks);
         rebuilt.push_back(scope->path);
+        rebuiltNodes.push_back(node);
     }
-    hooks.nextTimelineDate = next;
+    shownHooks_.nextTimelineDate = next;
     states_.endRenderWithin(rebuilt);
-    recordMeanings();
-    runHooks(std::move(hooks));
+    recordMeanings(&rebuiltNodes);
+    scheduleTick(next);
+    applyHooks(previousHooks, builtHooks, &rebuilt);
 }
 
 std::optional<std::vector<const Node*>> ViewHost::rebuiltSince(std::uint64_t version) const {
@@ -196,19 +210,32 @@ std::optional<std::vector<const Node*>> ViewHost::rebuiltSince(std::uint64_t ver
 }
 
 void ViewHost::runHooks(RenderHooks hooks) {
-    timelineWakeUp_ = hooks.nextTimelineDate ? clock_.schedule(*hooks.nextTimelineDate - clock_.now(),
-                                                               [weakHost = weak_from_this()] {
-                                                                   if (const auto host = weakHost.lock()) host->tick();
-                                                               })
-                                             : Cancellable{};
-
+    scheduleTick(hooks.nextTimelineDate);
     const RenderHooks previous = std::exchange(shownHooks_, hooks);
+    applyHooks(previous, hooks, nullptr);
+}
+
+void ViewHost::scheduleTick(std::optional<Clock::TimePoint> date) {
+    timelineWakeUp_ = date ? clock_.schedule(*date - clock_.now(),
+                                             [weakHost = weak_from_this()] {
+                                                 if (const auto host = weakHost.lock()) host->tick();
+                                             })
+                           : Cancellable{};
+}
+
+void ViewHost::applyHooks(const RenderHooks& previous, const RenderHooks& hooks,
+                          const std::vector<std::string>* within) {
+    const auto inScope = [&](const std::string& identity) {
+        return !within ||
+               std::ranges::any_of(*within, [&](const std::string& path) { return isWithinPath(identity, path); });
+    };
     for (const auto& [identity, action] : previous.disappear)
         if (!hooks.disappear.contains(identity)) action();
     for (const auto& [identity, action] : hooks.appear)
         if (!previous.appear.contains(identity)) action();
 
-    std::erase_if(lastChangeValues_, [&](const auto& entry) { return !hooks.changes.contains(entry.first); });
+    std::erase_if(lastChangeValues_,
+                  [&](const auto& entry) { return inScope(entry.first) && !hooks.changes.contains(entry.first); });
     for (const auto& [identity, change] : hooks.changes) {
         const auto last = lastChangeValues_.find(identity);
         if (last == lastChangeValues_.end()) {
@@ -221,6 +248,10 @@ void ViewHost::runHooks(RenderHooks hooks) {
     }
 
     for (auto running = runningTasks_.begin(); running != runningTasks_.end();) {
+        if (!inScope(running->first)) {
+            ++running;
+            continue;
+        }
         const auto task = hooks.tasks.find(running->first);
         if (task == hooks.tasks.end() || !task->second.equal(running->second.key, task->second.key)) {
             cancel(running->second);
@@ -293,11 +324,16 @@ bool isHitTestable(const Node& node) {
 
 }  // namespace
 
-void ViewHost::recordMeanings() {
+void ViewHost::recordMeanings(const std::vector<const Node*>* rebuilt) {
     const auto record = [&](std::deque<Meaning>& history, std::optional<std::string> meaning) {
         if (!history.empty() && history.back().text == meaning) return;
         history.push_back(Meaning{std::move(meaning), renderVersion_});
         if (history.size() > rememberedMeanings) history.pop_front();
+    };
+    // After a render for the clock alone only what it built again can mean something new.
+    const bool whole = rebuilt == nullptr;
+    const auto isRebuilt = [&](std::string_view path) {
+        return std::ranges::any_of(*rebuilt, [&](const Node* node) { return isWithinPath(path, node->path); });
     };
     std::unordered_set<std::string_view> shown;
     std::unordered_set<std::shared_ptr<const KeptBuild>> kept;
@@ -313,15 +349,33 @@ void ViewHost::recordMeanings() {
         for (const auto& child : node.children) self(self, child, unchanged);
         for (const auto& attachment : node.attachments) self(self, *attachment.node, unchanged);
     };
-    visit(visit, *tree_, false);
-    recordedKept_ = std::move(kept);
-    for (auto entry = meanings_.begin(); entry != meanings_.end();) {
+    if (whole) {
+        visit(visit, *tree_, false);
+        recordedKept_ = std::move(kept);
+    } else {
+        for (const Node* node : *rebuilt) {
+            visit(visit, *node, false);
+            // A control around it may be labelled by what it shows.
+            for (const Node* around = node->parent; around; around = around->parent)
+                if (around->isInteractive()) record(meanings_[around->path], meaningOf(*around));
+        }
+        std::erase_if(recordedKept_, [&](const auto& build) { return isRebuilt(build->path); });
+        recordedKept_.merge(kept);
+    }
+    const auto age = [&](auto entry) {
         auto& history = entry->second;
         if (!shown.contains(entry->first)) record(history, std::nullopt);
         const bool longGone =
             !history.back().text && renderVersion_ - history.back().since > rendersToRememberAGoneControl;
-        entry = longGone ? meanings_.erase(entry) : std::next(entry);
-    }
+        return longGone ? meanings_.erase(entry) : std::next(entry);
+    };
+    if (whole)
+        for (auto entry = meanings_.begin(); entry != meanings_.end();) entry = age(entry);
+    else
+        for (const Node* node : *rebuilt)
+            for (auto entry = meanings_.lower_bound(node->path);
+                 entry != meanings_.end() && entry->first.starts_with(node->path);)
+                entry = isWithinPath(entry->first, node->path) ? age(entry) : std::next(entry);
 }
 
 const Node* ViewHost::node(std::string_view id) {

@@ -118,13 +118,18 @@ private:
     void render();
     void renderClockOnly();
     void runHooks(RenderHooks hooks);
+    void scheduleTick(std::optional<Clock::TimePoint> date);
+    // Runs what changed between two renders' hooks: of the whole tree, or of
+    // only the views at the paths `within` when the render built only those.
+    void applyHooks(const RenderHooks& previous, const RenderHooks& hooks, const std::vector<std::string>* within);
     void startTask(const std::string& identity, const Task& task);
     void cancel(const RunningTask& task);
     const Node* accepting(const std::string& path);
     template <class Kind>
     const Kind* accepting(const std::string& path);
     bool act(const std::string& path, const Interaction& interaction);
-    void recordMeanings();
+    // Over the whole tree, or over only the nodes a render for the clock built again.
+    void recordMeanings(const std::vector<const Node*>* rebuilt = nullptr);
 
     View root_;
     MainActor& mainActor_;
