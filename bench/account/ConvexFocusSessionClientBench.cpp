@@ -8,6 +8,7 @@
 #include "support/LatencyPercentiles.h"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <string>
@@ -28,17 +29,17 @@ constexpr int sitesPerBlocklist = 40;  // 4,000 sites in all
 json blocklist(int index) {
     json urls = json::array();
     for (int site = 0; site < sitesPerBlocklist; ++site) {
-        urls.push_back("site" + std::to_string(index) + "-" + std::to_string(site) + ".example.com");
+        urls.push_back(fmt::format("site{}-{}.example.com", index, site));
     }
-    return {{"_id", "b" + std::to_string(index)},
-            {"name", "Blocklist " + std::to_string(index)},
+    return {{"_id", fmt::format("b{}", index)},
+            {"name", fmt::format("Blocklist {}", index)},
             {"urls", urls},
             {"selectedFilters", {"f1", "f2"}}};
 }
 
 json routine(int index) {
-    return {{"_id", "r" + std::to_string(index)},
-            {"name", "Routine " + std::to_string(index)},
+    return {{"_id", fmt::format("r{}", index)},
+            {"name", fmt::format("Routine {}", index)},
             {"type", "morning_focus"},
             {"activated", true},
             {"isPermanent", false},
@@ -47,7 +48,7 @@ json routine(int index) {
             {"endTimeHour", 17},
             {"endTimeMinute", 30},
             {"repeatOn", {"monday", "tuesday", "wednesday", "thursday", "friday"}},
-            {"blocklistIds", {"b" + std::to_string(index % blocklistCount)}}};
+            {"blocklistIds", {fmt::format("b{}", index % blocklistCount)}}};
 }
 
 std::string blocklistsText() {

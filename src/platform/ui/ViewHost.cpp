@@ -169,14 +169,14 @@ void ViewHost::renderClockOnly() {
         repeatingAnimations_.updateWithin(previous, *node, scope->path);
         RenderHooks built = builder.takeHooks();
         earliest(built.nextTimelineDate);
-        const auto replaceWithin = [&](auto& shown, auto& before, auto& now) {
+        const auto replaceWithin = [&](auto& shown, auto& before, auto& fresh) {
             for (auto entry = shown.lower_bound(scope->path);
                  entry != shown.end() && entry->first.starts_with(scope->path);)
                 if (isWithinPath(entry->first, scope->path))
                     before.insert(shown.extract(entry++));
                 else
                     ++entry;
-            shown.insert(now.begin(), now.end());
+            shown.insert(fresh.begin(), fresh.end());
         };
         replaceWithin(shownHooks_.appear, previousHooks.appear, built.appear);
         replaceWithin(shownHooks_.disappear, previousHooks.disappear, built.disappear);
