@@ -65,16 +65,10 @@ public:
                                      mainActor_, clock_);
         host_->tree();
         auto& context = mainActor_.context();
-        // Rows show as the scan delivers them; the screen is whole once the last one has come.
-        const auto rowsShown = [&] {
-            return host_->tree()
-                .findAll([](const ui::Node& node) {
-                    const auto* text = node.as<ui::kind::Text>();
-                    return text && node.accessibilityLabel().starts_with("Application ");
-                })
-                .size();
-        };
-        while (rowsShown() < static_cast<std::size_t>(installedCount)) {
+        // Rows show as the scan delivers them; the screen is whole once the
+        // matching count has reached the last one.
+        const auto allShown = [&] { return host_->tree().findText(std::to_string(installedCount)) != nullptr; };
+        while (!allShown()) {
             context.restart();
             const auto busy = boost::asio::make_work_guard(context);
             context.run_one_for(std::chrono::seconds(30));

@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/KeptView.h"
+#include "platform/ui/LazyVStack.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Shape.h"
@@ -47,6 +48,9 @@ struct InstalledApps {
         return found->second;
     }
 };
+
+// A row's 32-point icon in 10 points of padding, and the spacing after it; the page measures the real one.
+constexpr double appRowHeight = 60;
 
 View count(std::string number, std::string label) {
     return VStack({tidewellStyledText(std::move(number), TidewellTextStyle::cardTitle, tidewellForeground()),
@@ -171,29 +175,28 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
         listArea = TidewellFocusLoadingCard{.title = "Loading apps",
                                             .message = "Tidewell is scanning installed applications."};
     } else if (!rows.empty()) {
-        std::vector<View> rowViews;
-        rowViews.reserve(rows.size());
-        for (auto& row : rows) {
+        auto listed = std::make_shared<std::vector<AppSelectionRow>>(std::move(rows));
+        const auto rowAt = [listed, installedApps = installed.get(), blocklistIds, acting, now, showOutcome,
+                            selectionStore = selectionStore.get(), services = services.get()](std::size_t index) {
+            const AppSelectionRow& row = (*listed)[index];
             std::optional<std::filesystem::path> icon;
-            if (row.appURL) icon = apps.icon(*row.appURL, services->environment);
-            std::string key = row.bundleIdentifier;
+            if (row.appURL) icon = installedApps->icon(*row.appURL, services->environment);
             // A row is built again only when it changed, so a keystroke or a
             // change of one row leaves the others as they are.
-            rowViews.push_back(keptView(AppRowInputs{std::move(row), std::move(icon), blocklistIds,
-                                                     selectionStore.get(), services.get()},
-                                        [acting, now, showOutcome](const AppRowInputs& inputs) {
-                                            const AppSelectionRow& shown = inputs.row;
-                                            auto add = [acting, appURL = shown.appURL, now, showOutcome] {
-                                                if (appURL) showOutcome(acting->addApp(*appURL, now()));
-                                            };
-                                            auto remove = [acting, identifier = shown.bundleIdentifier, showOutcome] {
-                                                showOutcome(acting->removeApp(identifier));
-                                            };
-                                            return appRow(shown, inputs.icon, add, remove);
-                                        })
-                                   .id(std::move(key)));
-        }
-        listArea = VStack(std::move(rowViews), HorizontalAlignment::leading, 8);
+            return keptView(AppRowInputs{row, std::move(icon), blocklistIds, selectionStore, services},
+                            [acting, now, showOutcome](const AppRowInputs& inputs) {
+                                const AppSelectionRow& shown = inputs.row;
+                                auto add = [acting, appURL = shown.appURL, now, showOutcome] {
+                                    if (appURL) showOutcome(acting->addApp(*appURL, now()));
+                                };
+                                auto remove = [acting, identifier = shown.bundleIdentifier, showOutcome] {
+                                    showOutcome(acting->removeApp(identifier));
+                                };
+                                return appRow(shown, inputs.icon, add, remove);
+                            })
+                .id(row.bundleIdentifier);
+        };
+        listArea = LazyVStack(listed->size(), rowAt, appRowHeight, HorizontalAlignment::leading, 8);
     } else {
         listArea =
             emptyListMessage(platform::trimmingWhitespaceAndNewlines(*searchText).empty() ? "No blockable apps found."

@@ -13,8 +13,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/DisclosureGroup.h"
-#include "platform/ui/ForEach.h"
 #include "platform/ui/KeptView.h"
+#include "platform/ui/LazyVStack.h"
 #include "platform/ui/ObservedObject.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
@@ -200,6 +200,11 @@ View cardHeading(std::string title, std::string subtitle) {
                   HorizontalAlignment::leading, 4);
 }
 
+// A row and the spacing after it, until the page has measured the real ones:
+// a line in 10 points of padding, or two lines for a filter.
+constexpr double siteRowHeight = 56;
+constexpr double filterRowHeight = 62;
+
 View outlinedRow(View content, const Color& fill, const Color& outline) {
     return content.padding(10)
         .background(RoundedRectangle(12).fill(fill))
@@ -219,7 +224,7 @@ private:
     View customSitesCard(const EditorState& state) const;
     View filtersCard(const EditorState& state) const;
     View filterGroup(const EditorState& state, std::string label, const State<bool>& expanded,
-                     const std::vector<WebsiteFilter>& filters) const;
+                     std::shared_ptr<const std::vector<WebsiteFilter>> filters) const;
     static View banner(const RoutineEditorFeedback& feedback);
 
     const MacRoutine& routine() const { return screen_.mode.routine; }
@@ -372,11 +377,13 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
     if (state.websites->empty()) {
         siteList = tidewellStyledText("No custom sites added.", TidewellTextStyle::caption, tidewellMutedForeground());
     } else {
-        siteList =
-            VStack(ForEach(
-                       *state.websites, [](const std::string& site) -> const std::string& { return site; },
-                       [&](const std::string& site) {
-                           return keptView(site, [shared](const std::string& shown) {
+        siteList = LazyVStack(
+            state.websites->size(),
+            [shared](std::size_t index) {
+                const std::string& site = (*shared->websites)[index];
+                return keptView(
+                           site,
+                           [shared](const std::string& shown) {
                                const auto remove = [state = *shared, site = shown] {
                                    std::vector<std::string> remaining = *state.websites;
                                    std::erase(remaining, site);
@@ -396,9 +403,10 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
                                                .help("Remove " + shown)},
                                           VerticalAlignment::center, 10),
                                    tidewellBackground(), tidewellBorder());
-                           });
-                       }),
-                   HorizontalAlignment::center, 8);
+                           })
+                    .id(site);
+            },
+            siteRowHeight, HorizontalAlignment::center, 8);
     }
 
     return TidewellCard{
@@ -407,63 +415,68 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
 }
 
 View RoutineEditor::filtersCard(const EditorState& state) const {
-    const FilterGroups groups = filterGroups(screen_.snapshot, firstBackingSet());
+    // Shared with the rows, which read their filters as they are built.
+    const auto groups = std::make_shared<const FilterGroups>(filterGroups(screen_.snapshot, firstBackingSet()));
+    const auto group = [&](const std::vector<WebsiteFilter>& filters) {
+        return std::shared_ptr<const std::vector<WebsiteFilter>>(groups, &filters);
+    };
     std::vector<View> items{cardHeading("Filters", "Choose reusable website groups from the Tidewell catalog."),
-                            filterGroup(state, "Categories", state.categoriesExpanded, groups.categories),
-                            filterGroup(state, "Common websites", state.commonExpanded, groups.common)};
-    if (!groups.other.empty()) items.push_back(filterGroup(state, "Other", state.otherExpanded, groups.other));
+                            filterGroup(state, "Categories", state.categoriesExpanded, group(groups->categories)),
+                            filterGroup(state, "Common websites", state.commonExpanded, group(groups->common))};
+    if (!groups->other.empty()) items.push_back(filterGroup(state, "Other", state.otherExpanded, group(groups->other)));
     // As wide as the other cards, whose rows fill their width, while its groups are closed.
     return TidewellCard{VStack(std::move(items), HorizontalAlignment::leading, 14)
                             .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity))};
 }
 
 View RoutineEditor::filterGroup(const EditorState& state, std::string label, const State<bool>& expanded,
-                                const std::vector<WebsiteFilter>& filters) const {
+                                std::shared_ptr<const std::vector<WebsiteFilter>> filters) const {
     View content;
     if (!*expanded) {
         // Closed groups draw nothing inside.
-    } else if (filters.empty()) {
+    } else if (filters->empty()) {
         content = tidewellStyledText("No filters available.", TidewellTextStyle::caption, tidewellMutedForeground())
                       .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
                       .padding(EdgeInsets::vertical(4));
     } else {
-        const std::set<std::string>& selected = *state.selectedFilterIds;
         // One copy of the state for the actions of every row.
         const auto shared = std::make_shared<const EditorState>(state);
         content =
-            VStack(
-                ForEach(
-                    filters, [](const WebsiteFilter& filter) -> const std::string& { return filter.id; },
-                    [&](const WebsiteFilter& filter) {
-                        return keptView(
-                            FilterRowInputs{filter.id, filter.name, filter.urls.size(), selected.contains(filter.id)},
-                            [shared](const FilterRowInputs& inputs) {
-                                const auto toggle = [state = *shared, id = inputs.id] {
-                                    std::set<std::string> ids = *state.selectedFilterIds;
-                                    if (!ids.erase(id)) ids.insert(id);
-                                    state.selectedFilterIds.set(std::move(ids));
-                                    state.feedback.set(RoutineEditorFeedback::idle());
-                                };
-                                const bool isSelected = inputs.isSelected;
-                                const View row = HStack(
-                                    {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
-                                         .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
-                                         .frame(Frame::fixed(20, std::nullopt)),
-                                     VStack({tidewellStyledText(inputs.name, TidewellTextStyle::caption,
-                                                                tidewellForeground()),
-                                             tidewellStyledText(std::to_string(inputs.siteCount) + " sites",
-                                                                TidewellTextStyle::meta, tidewellMutedForeground())},
-                                            HorizontalAlignment::leading, 2),
-                                     Spacer()},
-                                    VerticalAlignment::center, 10);
-                                return Button(
-                                           outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
-                                                       isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
-                                           toggle)
-                                    .buttonStyle(plainButtonStyle());
-                            });
-                    }),
-                HorizontalAlignment::center, 8)
+            LazyVStack(
+                filters->size(),
+                [filters, shared](std::size_t index) {
+                    const WebsiteFilter& filter = (*filters)[index];
+                    return keptView(
+                               FilterRowInputs{filter.id, filter.name, filter.urls.size(),
+                                               shared->selectedFilterIds->contains(filter.id)},
+                               [shared](const FilterRowInputs& inputs) {
+                                   const auto toggle = [state = *shared, id = inputs.id] {
+                                       std::set<std::string> ids = *state.selectedFilterIds;
+                                       if (!ids.erase(id)) ids.insert(id);
+                                       state.selectedFilterIds.set(std::move(ids));
+                                       state.feedback.set(RoutineEditorFeedback::idle());
+                                   };
+                                   const bool isSelected = inputs.isSelected;
+                                   const View row = HStack(
+                                       {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
+                                            .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
+                                            .frame(Frame::fixed(20, std::nullopt)),
+                                        VStack({tidewellStyledText(inputs.name, TidewellTextStyle::caption,
+                                                                   tidewellForeground()),
+                                                tidewellStyledText(std::to_string(inputs.siteCount) + " sites",
+                                                                   TidewellTextStyle::meta, tidewellMutedForeground())},
+                                               HorizontalAlignment::leading, 2),
+                                        Spacer()},
+                                       VerticalAlignment::center, 10);
+                                   return Button(outlinedRow(
+                                                     row, isSelected ? tidewellAccent() : tidewellBackground(),
+                                                     isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
+                                                 toggle)
+                                       .buttonStyle(plainButtonStyle());
+                               })
+                        .id(filter.id);
+                },
+                filterRowHeight, HorizontalAlignment::center, 8)
                 .padding(EdgeInsets{8, 0, 0, 0});
     }
     return DisclosureGroup(tidewellStyledText(std::move(label), TidewellTextStyle::caption, tidewellForeground()),

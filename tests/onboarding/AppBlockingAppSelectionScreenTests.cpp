@@ -4,6 +4,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -122,6 +123,42 @@ TEST_F(AppSelectionScreenTest, SearchLabelsByTheRawTextAndCountsByTheTrimmedOne)
         EXPECT_EQ(rowNames(), testCase.rows) << '"' << testCase.search << '"';
         EXPECT_EQ(shows("No apps found."), testCase.noAppsFound) << '"' << testCase.search << '"';
     }
+}
+
+TEST_F(AppSelectionScreenTest, ALongListBuildsTheRowsInReachAndScrollingReachesTheLastOne) {
+    for (int index = 0; index < 200; ++index) {
+        const std::string number = fmt::format("{:03}", index);
+        writeEntry(systemApps, "org.example.App" + number, "App " + number);
+    }
+    show(screen());
+    finishScan();
+    while (countOver("Available") != "202") {
+        ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u);
+        settle();
+    }
+    const auto list = [&] { return tree().find<kind::LazyVStack>(); };
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->as<kind::LazyVStack>()->count, 202U);
+    EXPECT_LT(list()->children.size(), 60U);
+    EXPECT_TRUE(shows("App 000"));
+    EXPECT_FALSE(shows("App 199"));
+
+    // Search results are what the list holds.
+    search("App 19");
+    EXPECT_EQ(countOver("Matching"), "10");
+    EXPECT_EQ(list()->as<kind::LazyVStack>()->count, 10U);
+    EXPECT_TRUE(shows("App 199"));
+    search("");
+
+    // Scrolled to its end, as the page reports it.
+    ASSERT_TRUE(
+        host->showListViewport(list()->path, {.top = 201 * 60.0, .height = 600, .rowHeight = 60, .focusedRow = {}}));
+    settle();
+    EXPECT_FALSE(shows("App 000"));
+    EXPECT_EQ(rowAction("App 199"), "Add App 199");
+    press("Add App 199");
+    EXPECT_EQ(storedIds("first"), std::vector<std::string>{"org.example.App199"});
+    EXPECT_EQ(rowAction("App 199"), "Remove App 199");
 }
 
 TEST_F(AppSelectionScreenTest, NothingInstalledShowsNoBlockableApps) {

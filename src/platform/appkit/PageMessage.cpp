@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -163,6 +164,36 @@ std::expected<PageMessage, std::string> decodeInteraction(const json& object) {
     return decoded;
 }
 
+// Beyond any page a browser lays out, and far from where a double loses whole pixels.
+constexpr double maximumLength = 1e9;
+
+std::expected<double, std::string> length(const json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_number()) return wrong(std::string("no length \"") + name + "\"");
+    const double value = found->get<double>();
+    if (!std::isfinite(value) || value < 0 || value > maximumLength)
+        return wrong(std::string("\"") + name + "\" out of range");
+    return value;
+}
+
+std::expected<PageMessage, std::string> decodeListViewport(const json& object) {
+    auto list = text(object, "list", maximumNodeIdLength);
+    if (!list) return std::unexpected(list.error());
+    PageListViewport decoded{std::move(*list), {}};
+    for (const auto& [name, field] : {std::pair{"top", &decoded.viewport.top},
+                                      {"height", &decoded.viewport.height},
+                                      {"rowHeight", &decoded.viewport.rowHeight}}) {
+        const auto value = length(object, name);
+        if (!value) return std::unexpected(value.error());
+        *field = *value;
+    }
+    if (const auto focused = object.find("focused"); focused != object.end()) {
+        if (!focused->is_number_unsigned()) return wrong("a focused row that is no row number");
+        decoded.viewport.focusedRow = focused->get<std::size_t>();
+    }
+    return decoded;
+}
+
 }  // namespace
 
 std::expected<PageMessage, std::string> decodePageMessage(std::string_view message) {
@@ -174,6 +205,7 @@ std::expected<PageMessage, std::string> decodePageMessage(std::string_view messa
     if (name == "state") return decodeState(object);
     if (name == "interaction") return decodeInteraction(object);
     if (name == "key") return decodeKey(object);
+    if (name == "list") return decodeListViewport(object);
     return wrong("an unknown message type");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Interaction.h"
+#include "platform/ui/LazyVStack.h"
 
 #include <cstdint>
 #include <expected>
@@ -35,8 +36,17 @@ struct PageInteraction {
     bool operator==(const PageInteraction&) const = default;
 };
 
+// What the page shows of the lazy stack with the stable id `list`, as it
+// scrolled or laid it out.
+struct PageListViewport {
+    std::string list;
+    ui::ListViewport viewport;
+
+    bool operator==(const PageListViewport&) const = default;
+};
+
 // A key pressed outside a text field comes as the key press a view's shortcut matches.
-using PageMessage = std::variant<PageState, PageInteraction, ui::KeyPress>;
+using PageMessage = std::variant<PageState, PageInteraction, ui::KeyPress, PageListViewport>;
 
 // The message, or why the text is not one.
 std::expected<PageMessage, std::string> decodePageMessage(std::string_view text);

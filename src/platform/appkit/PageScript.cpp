@@ -234,6 +234,59 @@ constexpr std::string_view bodySync = R"js(
     if (lost) back?.focus({preventScroll: true});
   };
 
+  // A lazy stack holds only the rows near the view; the page says what of each
+  // it shows, laid out and scrolled, at most once a frame and only when that changed.
+  const reportedLists = new Map();
+  let listReportPending = false;
+  const scrollerOf = (element) => {
+    for (let parent = element.parentElement; parent; parent = parent.parentElement)
+      if (['auto', 'scroll'].includes(getComputedStyle(parent).overflowY)) return parent;
+    return null;
+  };
+  // From one row's top to the next, over the longest run of rows built in a row.
+  const rowPitch = (rows) => {
+    let pitch = 0;
+    let span = 0;
+    let start = 0;
+    for (let end = 1; end <= rows.length; ++end) {
+      if (end < rows.length && Number(rows[end].dataset.row) === Number(rows[end - 1].dataset.row) + 1) continue;
+      const rowsApart = Number(rows[end - 1].dataset.row) - Number(rows[start].dataset.row);
+      if (rowsApart > span) {
+        span = rowsApart;
+        pitch = (rows[end - 1].getBoundingClientRect().top - rows[start].getBoundingClientRect().top) / rowsApart;
+      }
+      start = end;
+    }
+    return Math.max(0, pitch);
+  };
+  const reportLists = () => {
+    listReportPending = false;
+    for (const list of document.querySelectorAll('[data-lazy][data-path]')) {
+      const box = list.getBoundingClientRect();
+      const scroller = scrollerOf(list)?.getBoundingClientRect();
+      const viewTop = Math.max(scroller?.top ?? 0, 0);
+      const viewBottom = Math.min(scroller?.bottom ?? innerHeight, innerHeight);
+      const message = {
+        type: 'list',
+        list: list.dataset.path,
+        top: Math.max(0, viewTop - box.top),
+        height: Math.max(0, viewBottom - viewTop),
+        rowHeight: rowPitch(list.querySelectorAll(':scope > [data-row]')),
+      };
+      const focusedRow = document.activeElement?.closest?.('[data-row]');
+      if (focusedRow?.parentElement === list) message.focused = Number(focusedRow.dataset.row);
+      const text = JSON.stringify(message);
+      if (reportedLists.get(message.list) === text) continue;
+      reportedLists.set(message.list, text);
+      send(message);
+    }
+  };
+  const reportListsSoon = () => {
+    if (listReportPending) return;
+    listReportPending = true;
+    requestAnimationFrame(reportLists);
+  };
+
   const showIcon = (address) => {
     let icon = document.querySelector('link[rel="icon"]');
     if (!icon) {
@@ -286,6 +339,7 @@ constexpr std::string_view bodySync = R"js(
     if (message.title !== undefined && document.title !== message.title) document.title = message.title;
     if (message.icon !== undefined) showIcon(message.icon);
     fitBody();
+    reportListsSoon();
   };
 
   const showDisconnected = () => {
@@ -307,6 +361,8 @@ constexpr std::string_view bodySync = R"js(
       document.documentElement.dataset.connection = 'open';
       document.getElementById('tw-disconnected')?.remove();
       sendState();
+      reportedLists.clear();
+      reportListsSoon();
     });
     socket.addEventListener('message', (event) => {
       const message = JSON.parse(event.data);
@@ -384,6 +440,10 @@ constexpr std::string_view bodySync = R"js(
     send({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
   });
 
+  document.addEventListener('scroll', reportListsSoon, {capture: true, passive: true});
+  addEventListener('resize', reportListsSoon);
+  document.addEventListener('focusin', reportListsSoon);
+  document.addEventListener('focusout', reportListsSoon);
   document.addEventListener('visibilitychange', sendState);
   darkQuery.addEventListener('change', sendState);
   motionQuery.addEventListener('change', sendState);

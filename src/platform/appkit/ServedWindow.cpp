@@ -104,6 +104,11 @@ bool ServedWindow::receive(const PageMessage& message) {
                           },
                           [&](const PageInteraction& interaction) { return perform(interaction); },
                           [&](const ui::KeyPress& press) { return host_->pressKey(press); },
+                          [&](const PageListViewport& shown) {
+                              if (host_->showListViewport(shown.list, shown.viewport)) return true;
+                              refusals_.refused("a scroll report for no list shown");
+                              return false;
+                          },
                       },
                       message);
 }

@@ -93,6 +93,43 @@ HtmlElement PageWriter::render(const Node& node, const kind::VStack& kind) {
     return stack(node, "tw-v", ParentAxis::column, stackStyle(kind));
 }
 
+// Only the built rows are written, the others stand as empty room of their
+// height; the page reports where it scrolled to by the stack's path. Each row
+// goes in an item of its own, which tells its place among all of them and
+// which a kept row's own element cannot.
+HtmlElement PageWriter::render(const Node& node, const kind::LazyVStack& lazy) {
+    HtmlElement element;
+    element.addClass("tw-v");
+    element.style = stackStyle(lazy);
+    element.attribute("role", "list");
+    element.attribute("data-lazy", "");
+    const auto room = [&](std::size_t rows) {
+        if (rows == 0) return;
+        const double height = std::max(0.0, static_cast<double>(rows) * lazy.rowHeight - lazy.spacing);
+        element.append(
+            fmt::format(R"(<div aria-hidden="true" style="height:{}px;flex:none"></div>)", cssNumber(height)));
+    };
+    const std::string count = std::to_string(lazy.count);
+    std::size_t next = 0;
+    for (std::size_t child = 0; child < node.children.size(); ++child) {
+        const std::size_t row = lazy.rows[child];
+        room(row - next);
+        HtmlElement item;
+        item.addClass("tw-v");
+        item.style = "align-self:stretch;" + stackStyle(lazy);
+        item.attribute("role", "listitem");
+        item.attribute("aria-setsize", count);
+        item.attribute("aria-posinset", std::to_string(row + 1));
+        item.attribute("data-row", std::to_string(row));
+        item.attribute("data-path", node.children[child].path + "@item");
+        item.appendView(node.children[child], ParentAxis::column);
+        element.appendElement(std::move(item));
+        next = row + 1;
+    }
+    room(lazy.count - std::min(next, lazy.count));
+    return element;
+}
+
 HtmlElement PageWriter::render(const Node& node, const kind::HStack& kind) {
     return stack(node, "tw-h", ParentAxis::row, stackStyle(kind));
 }

@@ -65,9 +65,8 @@ Expansion contentExpansion(const Node& node) {
             [&](const kind::LazyVGrid&) {
                 return fromChildren(node, {true, false});
             },
-            [&](const OneOf<kind::VStack, kind::HStack, kind::ZStack, kind::Grid, kind::Button> auto&) {
-                return fromChildren(node, {});
-            },
+            [&](const OneOf<kind::VStack, kind::LazyVStack, kind::HStack, kind::ZStack, kind::Grid,
+                            kind::Button> auto&) { return fromChildren(node, {}); },
             [&](const OneOf<kind::Text, kind::Label> auto&) {
                 return Expansion{.truncates = node.environment.lineLimit == 1};
             },
@@ -222,13 +221,17 @@ std::string frameStyle(const Frame& frame) {
 
 namespace {
 
-std::string linearStackStyle(const OneOf<kind::VStack, kind::HStack> auto& stack) {
+std::string linearStackStyle(const OneOf<kind::VStack, kind::LazyVStack, kind::HStack> auto& stack) {
     return fmt::format("gap:{}px;align-items:{};", cssNumber(stack.spacing), flexAlignment(stack.alignment));
 }
 
 }  // namespace
 
 std::string stackStyle(const kind::VStack& stack) {
+    return linearStackStyle(stack);
+}
+
+std::string stackStyle(const kind::LazyVStack& stack) {
     return linearStackStyle(stack);
 }
 

@@ -55,6 +55,7 @@ std::string capStyle(const Expansion& expansion);
 std::string frameStyle(const Frame& frame);
 // The style of a stack's element: spacing and cross-axis alignment.
 std::string stackStyle(const kind::VStack& stack);
+std::string stackStyle(const kind::LazyVStack& stack);
 std::string stackStyle(const kind::HStack& stack);
 std::string stackStyle(const kind::ZStack& stack);
 std::string stackStyle(const kind::FlowStack& flow);

@@ -40,6 +40,15 @@ struct HStack {
 struct ZStack {
     Alignment alignment;
 };
+// A column of `count` rows of which only `rows` (ascending indices, one per
+// child) are built; each row stands `rowHeight` below the one before it.
+struct LazyVStack {
+    HorizontalAlignment alignment = HorizontalAlignment::center;
+    double spacing = 8;
+    std::size_t count = 0;
+    double rowHeight = 0;
+    std::vector<std::size_t> rows;
+};
 // Children left to right, wrapping to a new row when the next one does not fit.
 struct FlowStack {
     double spacing = 8;
@@ -135,10 +144,11 @@ struct Alert {
 
 }  // namespace kind
 
-using NodeContent = std::variant<kind::Empty, kind::VStack, kind::HStack, kind::ZStack, kind::FlowStack, kind::Spacer,
-                                 kind::Divider, kind::Text, kind::Label, kind::Image, kind::ShapeView, kind::Canvas,
-                                 kind::GeometryReader, kind::Button, kind::Toggle, kind::TextField, kind::Stepper,
-                                 kind::Picker, kind::ScrollView, kind::Grid, kind::GridRow, kind::LazyVGrid, kind::Form,
-                                 kind::Section, kind::DisclosureGroup, kind::ProgressView, kind::Alert>;
+using NodeContent =
+    std::variant<kind::Empty, kind::VStack, kind::LazyVStack, kind::HStack, kind::ZStack, kind::FlowStack, kind::Spacer,
+                 kind::Divider, kind::Text, kind::Label, kind::Image, kind::ShapeView, kind::Canvas,
+                 kind::GeometryReader, kind::Button, kind::Toggle, kind::TextField, kind::Stepper, kind::Picker,
+                 kind::ScrollView, kind::Grid, kind::GridRow, kind::LazyVGrid, kind::Form, kind::Section,
+                 kind::DisclosureGroup, kind::ProgressView, kind::Alert>;
 
 }  // namespace tidewell::platform::ui

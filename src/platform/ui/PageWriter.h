@@ -81,6 +81,7 @@ private:
     HtmlElement content(const Node& node);
     HtmlElement render(const Node& node, const kind::Empty& kind);
     HtmlElement render(const Node& node, const kind::VStack& kind);
+    HtmlElement render(const Node& node, const kind::LazyVStack& kind);
     HtmlElement render(const Node& node, const kind::HStack& kind);
     HtmlElement render(const Node& node, const kind::ZStack& kind);
     HtmlElement render(const Node& node, const kind::FlowStack& kind);

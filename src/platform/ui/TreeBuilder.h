@@ -83,6 +83,8 @@ public:
     BuildContext contextFor(const Node& node, const std::type_info& viewType);
 
     bool isPressed(const std::string& path) const { return pressedPaths_.contains(path); }
+    // For contents that keep state of their own under their node's path.
+    StateStore& states() { return states_; }
     // The time for content that shows it, such as a timeline's.
     Clock::TimePoint now() {
         readsClock_.shown = true;

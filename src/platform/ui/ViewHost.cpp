@@ -10,6 +10,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tidewell::platform::ui {
 
@@ -56,6 +57,18 @@ void ViewHost::cancel(const RunningTask& task) {
 const Node& ViewHost::tree() {
     for (int pass = 0; needsRender_ && pass < maximumRenderPasses; ++pass) render();
     return *tree_;
+}
+
+bool ViewHost::showListViewport(std::string_view id, const ListViewport& viewport) {
+    const Node* list = node(id);
+    const auto* lazy = list ? list->as<kind::LazyVStack>() : nullptr;
+    if (!lazy) return false;
+    // Heights measured to within a fraction of a pixel lay the rows out the same.
+    const bool sameHeight = viewport.rowHeight <= 0 || std::abs(viewport.rowHeight - lazy->rowHeight) < 0.5;
+    const double rowHeight = sameHeight ? lazy->rowHeight : viewport.rowHeight;
+    if (!sameHeight || lazyRowsShown(lazy->count, viewport, rowHeight) != lazy->rows)
+        lazyViewportState(states_, list->path).set(viewport);
+    return true;
 }
 
 void ViewHost::setColorScheme(ColorScheme scheme) {

@@ -5,6 +5,7 @@
 #include "platform/reactive/Cancellable.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/LazyVStack.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/RepeatingAnimations.h"
 #include "platform/ui/TreeBuilder.h"
@@ -97,6 +98,10 @@ public:
     // control with the same label as in the render `seenVersion`. Renders in
     // between do not count: one the page never showed may have rebuilt it.
     bool hasChangedMeaning(std::string_view id, std::uint64_t seenVersion);
+    // What a page shows of the lazy stack with that stable id; it builds
+    // other rows only when the rows in reach or their height changed. Answers
+    // whether the current tree has such a stack.
+    bool showListViewport(std::string_view id, const ListViewport& viewport);
     // Sends a key press to the enabled control that holds its shortcut, if any,
     // within the sheet or alert on top; answers whether one took it.
     bool pressKey(const KeyPress& key);

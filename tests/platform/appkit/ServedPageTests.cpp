@@ -3,6 +3,8 @@
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LazyVStack.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewHost.h"
 #include "support/browser/HeadlessChromium.h"
@@ -347,6 +349,50 @@ TEST_F(ServedPageTest, ACappedViewInAWiderContainerIsPlacedByTheContainersAlignm
         EXPECT_EQ(boxes, nlohmann::json::parse(
                              R"({"centred": [120, 360], "leading": [20, 360], "in a trailing column": [220, 360],
                                  "in layers": [120, 360]})"));
+    }());
+}
+
+// A thousand rows, each with a button that counts its presses.
+struct LongList {
+    ui::View body() const {
+        using namespace ui;
+        return ScrollView(LazyVStack(
+                              1000,
+                              [](std::size_t index) { return View(PressableRow{index}).id(std::to_string(index)); }, 40,
+                              HorizontalAlignment::leading, 4))
+            .frame(Frame::fixed(300, 400));
+    }
+    struct PressableRow {
+        std::size_t index;
+        ui::View body(ui::BuildContext& context) const {
+            const auto presses = context.state(ui::StateKey<int>{"presses"}, 0);
+            return ui::Button("Row " + std::to_string(index) + " pressed " + std::to_string(*presses),
+                              [presses] { presses.set(*presses + 1); });
+        }
+    };
+};
+
+TEST_F(ServedPageTest, ScrollingALongListToItsEndBuildsAndShowsItsLastRows) {
+    const auto list = ui::ViewHost::create(LongList{}, mainActor, clock);
+    server->serve("list", std::make_shared<ServedWindow>(list, "List", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("list"));
+        co_await tab.waitFor(shows("Row 0 pressed 0"));
+        EXPECT_LT((co_await tab.evaluate("document.querySelectorAll('[data-row]').length")).get<int>(), 100);
+        EXPECT_EQ(co_await tab.evaluate("document.querySelector('[data-row]').getAttribute('aria-setsize')"), "1000");
+
+        // The wheel turned over the list, as far as it goes.
+        nlohmann::json wheel{{"type", "mouseWheel"}, {"x", 100}, {"y", 100}, {"deltaX", 0}, {"deltaY", 100000}};
+        co_await tab.call("Input.dispatchMouseEvent", std::move(wheel));
+        co_await tab.waitFor(shows("Row 999 pressed 0"));
+        EXPECT_FALSE((co_await tab.evaluate(shows("Row 0 pressed"))).get<bool>());
+        const auto lastRow = co_await tab.evaluate(
+            "(() => { const box = document.querySelector('[data-row=\"999\"]').getBoundingClientRect(); "
+            "return box.bottom > 0 && box.top < innerHeight; })()");
+        EXPECT_EQ(lastRow, true);
+
+        co_await tab.click("[data-row=\"999\"] button");
+        co_await tab.waitFor(shows("Row 999 pressed 1"));
     }());
 }
 

@@ -94,6 +94,8 @@ TEST_F(ServedWindowTest, RefusesUnknownNodesAndActionsThatDoNotFitTheControl) {
     EXPECT_EQ(session->quits, 0);
     EXPECT_FALSE(act(idOf<ui::kind::Button>("Cancel"), version, ui::interaction::SetOn{true}));
     EXPECT_EQ(session->cancels, 0);
+    // A scroll report reaches only a lazy list.
+    EXPECT_FALSE(window.receive(PageListViewport{idOf<ui::kind::Button>("Cancel"), {}}));
     EXPECT_FALSE(log->messages().empty());
 }
 
