@@ -1,6 +1,7 @@
 // One look at the running applications while blocking: the processes of a
 // fixture /proc tree mapped to the desktop entries they were started from,
-// once every process is known. Also the same look at this machine's own /proc,
+// once every process is known, after a thread started elsewhere (so the tree
+// is listed) and while no task started or ended (so it is not). Also the same look at this machine's own /proc,
 // and the table's first look at it, where every process is new: what each
 // process started on the machine costs the look after it.
 
@@ -81,6 +82,7 @@ public:
     }
 
     const std::filesystem::path& procFolder() const { return proc_.root(); }
+    void startThread() { proc_.startThread(); }
 
 private:
     testing::TemporaryFolder folder_;
@@ -98,10 +100,24 @@ void BM_SteadyProcessScan(benchmark::State& state) {
     Session session(static_cast<int>(state.range(0)));
     const auto workspace = session.workspace(session.procFolder());
     settle(*workspace);
-    for (auto _ : state) benchmark::DoNotOptimize(workspace->runningApplications());
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.startThread();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(workspace->runningApplications());
+    }
     state.counters["processes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_SteadyProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+void BM_QuietProcessScan(benchmark::State& state) {
+    Session session(static_cast<int>(state.range(0)));
+    const auto workspace = session.workspace(session.procFolder());
+    settle(*workspace);
+    for (auto _ : state) benchmark::DoNotOptimize(workspace->runningApplications());
+    state.counters["processes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_QuietProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
     Session session(0);

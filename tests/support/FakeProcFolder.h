@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -34,11 +35,15 @@ struct FakeProcess {
 
 // Writes processes into a folder laid out like /proc: per process its "stat",
 // "cgroup", "cmdline", "exe" link and, in a sandbox, "root/.flatpak-info".
-// Every process belongs to the user running the test.
+// Every process belongs to the user running the test. As in /proc, "self"
+// names the test's process and "loadavg" counts the tasks and the ids given:
+// adding a process starts a task, removing one ends it.
 class FakeProcFolder final {
 public:
     explicit FakeProcFolder(std::filesystem::path root) : root_(std::move(root)) {
         std::filesystem::create_directories(root_);
+        std::filesystem::create_symlink(std::to_string(::getpid()), root_ / "self");
+        countTasks();
     }
 
     const std::filesystem::path& root() const { return root_; }
@@ -51,15 +56,28 @@ public:
         const auto starting = root_ / (std::to_string(process.pid) + ".starting");
         std::filesystem::create_directories(starting);
         write(starting, process);
-        std::filesystem::remove_all(folder);
+        tasks_ -= std::filesystem::remove_all(folder) > 0 ? 1 : 0;
         std::filesystem::rename(starting, folder);
+        ++tasks_;
+        ++idsGiven_;
+        countTasks();
     }
 
     // Rewrites a process's files in place, as after an exec or a move to
     // another control group.
     void write(const FakeProcess& process) { write(root_ / std::to_string(process.pid), process); }
 
-    void remove(pid_t pid) { std::filesystem::remove_all(root_ / std::to_string(pid)); }
+    void remove(pid_t pid) {
+        std::filesystem::remove_all(root_ / std::to_string(pid));
+        --tasks_;
+        countTasks();
+    }
+
+    // A thread started and ended elsewhere: only the last id given moves.
+    void startThread() {
+        ++idsGiven_;
+        countTasks();
+    }
 
 private:
     static void write(const std::filesystem::path& folder, const FakeProcess& process) {
@@ -81,7 +99,13 @@ private:
         }
     }
 
+    void countTasks() const {
+        std::ofstream(root_ / "loadavg") << "0.00 0.00 0.00 1/" << tasks_ << ' ' << idsGiven_ << '\n';
+    }
+
     std::filesystem::path root_;
+    int tasks_ = 0;
+    int idsGiven_ = 0;
 };
 
 }  // namespace tidewell::testing

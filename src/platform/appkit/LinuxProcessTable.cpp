@@ -102,18 +102,27 @@ LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder)
       user_(::geteuid()),
       self_(::getpid()),
       listing_(::opendir(procFolder_.c_str())) {
-    if (listing_) folder_ = ::dirfd(listing_);
+    if (!listing_) return;
+    folder_ = ::dirfd(listing_);
+    char self[32];
+    const auto length = ::readlinkat(folder_, "self", self, sizeof self);
+    if (length > 0 && std::string_view(self, static_cast<std::size_t>(length)) == std::to_string(self_))
+        taskCount_ = ::openat(folder_, "loadavg", O_RDONLY | O_CLOEXEC);
 }
 
 LinuxProcessTable::~LinuxProcessTable() {
+    if (taskCount_ >= 0) ::close(taskCount_);
     if (listing_) ::closedir(listing_);
 }
 
 std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes() {
+    if (!listing_) return {};
+    // Asked before the listing, so that a task started during it shows at the next call.
+    if (!tasksChanged() && !unsettled_) return listed_;
     std::vector<std::shared_ptr<const RunningProcess>> processes;
-    if (!listing_) return processes;
     processes.reserve(known_.size());
     ++scan_;
+    unsettled_ = false;
     ::rewinddir(listing_);
     while (const auto* entry = ::readdir(listing_)) {
         const auto pid = processId(entry->d_name);
@@ -121,7 +130,12 @@ std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes(
         auto [found, isNew] = known_.try_emplace(*pid);
         auto& known = found->second;
         if (isNew || known.entry != entry->d_ino || !known.settled) {
-            const auto identity = this->identity(*pid, text_);
+            const auto owner = ownerOf(*pid);
+            std::optional<Identity> identity;
+            if (owner && *owner == user_) identity = this->identity(*pid, *owner, text_);
+            // Another user's process is told apart by its folder alone.
+            else if (owner)
+                identity.emplace().user = *owner;
             if (!identity) {
                 known_.erase(found);
                 continue;
@@ -136,12 +150,32 @@ std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes(
             }
             known.settled = sameEntry;
             known.entry = entry->d_ino;
+            unsettled_ = unsettled_ || !known.settled;
         }
         known.scan = scan_;
         if (known.process) processes.push_back(known.process);
     }
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
+    listed_ = processes;
     return processes;
+}
+
+bool LinuxProcessTable::tasksChanged() {
+    char text[128];
+    const ssize_t count = taskCount_ < 0 ? -1 : ::pread(taskCount_, text, sizeof text, 0);
+    const std::string_view line(text, count > 0 ? static_cast<std::size_t>(count) : 0);
+    // "0.12 0.08 0.03 2/345 6789": after the slash, the count of every task
+    // and the last id given. A task that ends lowers the count; one that
+    // starts takes the next id.
+    const auto slash = line.find('/');
+    if (slash == std::string_view::npos) {
+        tasks_.clear();
+        return true;
+    }
+    const auto tasks = line.substr(slash + 1);
+    if (tasks == tasks_) return false;
+    tasks_.assign(tasks);
+    return true;
 }
 
 bool LinuxProcessTable::readFile(pid_t pid, const char* name, Writer writer, std::string& text) const {
@@ -166,14 +200,24 @@ bool LinuxProcessTable::readFile(pid_t pid, const char* name, Writer writer, std
     return readable;
 }
 
-std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid, std::string& text) const {
+std::optional<uid_t> LinuxProcessTable::ownerOf(pid_t pid) const {
     struct stat folder {};
     // The folder belongs to the process's effective user; its files belong to
     // root while the process is not dumpable.
     if (::fstatat(folder_, std::to_string(pid).c_str(), &folder, 0) != 0) return std::nullopt;
+    return folder.st_uid;
+}
+
+std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid, std::string& text) const {
+    const auto owner = ownerOf(pid);
+    return owner ? identity(pid, *owner, text) : std::nullopt;
+}
+
+std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid, uid_t owner,
+                                                                       std::string& text) const {
     const auto fields = readFile(pid, "stat", Writer::kernel, text) ? statFieldsOf(text) : std::nullopt;
     if (!fields) return std::nullopt;
-    return Identity{folder.st_uid, fields->startTime, (fields->flags & kernelThreadFlag) != 0};
+    return Identity{owner, fields->startTime, (fields->flags & kernelThreadFlag) != 0};
 }
 
 RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {

@@ -16,7 +16,10 @@ namespace tidewell::platform {
 // execs its program and a launcher started by another user drops to this one
 // just after it starts; from then on only the listing of /proc is read. A
 // process is known by its id and its entry in that listing: a later process
-// given the same id gets a new entry, so it is read afresh.
+// given the same id gets a new entry, so it is read afresh. The listing itself
+// is skipped while the kernel has started and ended no task since the last one
+// and no process awaits its second read: ids are given out in turn, so a
+// process can take a listed one's id only after a task was started.
 class LinuxProcessTable final : public ProcessTable {
 public:
     explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc");
@@ -48,6 +51,12 @@ private:
     // Nothing when the process has gone or cannot be read. `text` is the
     // caller's buffer, kept between reads.
     std::optional<Identity> identity(pid_t pid, std::string& text) const;
+    std::optional<Identity> identity(pid_t pid, uid_t owner, std::string& text) const;
+    // Its folder's owner, the process's effective user; nothing when it has gone.
+    std::optional<uid_t> ownerOf(pid_t pid) const;
+    // Whether a task was started or ended since the previous call; true when
+    // that cannot be told.
+    bool tasksChanged();
     RunningProcess read(pid_t pid, const Identity& identity);
     bool isListed(const Identity& identity) const { return !identity.kernelThread && identity.user == user_; }
     // Who wrote a file decides how it is read.
@@ -60,6 +69,13 @@ private:
     const pid_t self_;
     int folder_ = -1;
     DIR* listing_ = nullptr;
+    // The tree's "loadavg", held open; only for the tree of this process's
+    // own pid namespace, whose tasks the file counts.
+    int taskCount_ = -1;
+    // Its task count and last id given, as last read.
+    std::string tasks_;
+    bool unsettled_ = true;
+    std::vector<std::shared_ptr<const RunningProcess>> listed_;
     std::unordered_map<pid_t, Known> known_;
     std::uint64_t scan_ = 0;
     std::string text_;

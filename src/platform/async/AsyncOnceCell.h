@@ -32,6 +32,8 @@ public:
     // `initialise` is a callable returning awaitable<std::expected<T, E>>.
     template <typename E, typename Initialise>
     boost::asio::awaitable<std::expected<T*, E>> getOrTryInit(Initialise initialise) {
+        // Once set, as on nearly every call, no wait is ever needed.
+        if (auto* value = get()) co_return value;
         auto signal = std::make_shared<WakeSignal>(co_await boost::asio::this_coro::executor);
         for (;;) {
             {

@@ -32,10 +32,9 @@ public:
     boost::asio::awaitable<boost::system::error_code> waitUntil(TimePoint deadline) override {
         if (isCancelled(co_await boost::asio::this_coro::cancellation_state))
             co_return boost::asio::error::operation_aborted;
-        boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                        std::chrono::time_point_cast<std::chrono::steady_clock::duration>(deadline));
         boost::system::error_code error;
-        co_await timer.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, error));
+        co_await asyncWaitUntil(deadline, co_await boost::asio::this_coro::executor,
+                                boost::asio::redirect_error(boost::asio::use_awaitable, error));
         co_return error;
     }
 

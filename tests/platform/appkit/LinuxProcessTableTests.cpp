@@ -131,6 +131,60 @@ TEST(LinuxProcessTableTest, ListsAnotherUsersProcessOnlyOnceItRunsAsThisUser) {
     EXPECT_EQ(listed.at(300)->user, ::geteuid());
 }
 
+// While the kernel counts no task started or ended, the table answers from its
+// last listing. Only a tree that counts this process's own tasks is trusted so.
+TEST(LinuxProcessTableTest, ListsAgainOnlyOnceATaskStartedOrEnded) {
+    struct Case {
+        std::string name;
+        // What the tree's "self" names, if anything; nothing removes its task count.
+        std::optional<std::string> self;
+        bool listsAgainAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"own tree", std::to_string(::getpid()), false},
+        {"another namespace's tree", "1", true},
+        {"no task count", std::nullopt, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::TemporaryFolder folder;
+        testing::FakeProcFolder proc(folder.path());
+        proc.add({100, "/usr/bin/bash", {"bash"}, "/session-2.scope"});
+        proc.add({200, "/usr/bin/python3", {"python3"}, "/session-2.scope"});
+        std::filesystem::remove(folder / "self");
+        if (testCase.self)
+            std::filesystem::create_symlink(*testCase.self, folder / "self");
+        else
+            std::filesystem::remove(folder / "loadavg");
+        LinuxProcessTable table(folder.path());
+        // The second call reads each new process once more.
+        ASSERT_EQ(listedIds(table), (std::vector<pid_t>{100, 200}));
+        ASSERT_EQ(listedIds(table), (std::vector<pid_t>{100, 200}));
+
+        // Gone without the count moving, which only a tree other than /proc allows.
+        std::filesystem::remove_all(folder / "200");
+        const auto expected = testCase.listsAgainAtOnce ? std::vector<pid_t>{100} : std::vector<pid_t>{100, 200};
+        EXPECT_EQ(listedIds(table), expected);
+        proc.startThread();
+        EXPECT_EQ(listedIds(table), std::vector<pid_t>{100});
+    }
+}
+
+TEST(LinuxProcessTableTest, SeesAProcessThatStartedOrEndedWhileItsTaskCountStayedTheSame) {
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    proc.add({100, "/usr/bin/bash", {"bash"}, "/session-2.scope"});
+    proc.add({200, "/usr/bin/python3", {"python3"}, "/session-2.scope"});
+    LinuxProcessTable table(folder.path());
+    listedIds(table);
+    listedIds(table);
+
+    // One ends and another starts: the count is the same, the last id given is not.
+    proc.remove(200);
+    proc.add({300, "/usr/bin/firefox", {"firefox"}, "/session-2.scope"});
+    EXPECT_EQ(listedIds(table), (std::vector<pid_t>{100, 300}));
+}
+
 TEST(LinuxProcessTableTest, ASandboxRecordThatIsAPipeDoesNotStallTheScan) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
