@@ -237,7 +237,7 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
             },
             // A repeating animation plays keyframes instead, once its value has changed.
             [&](const AnimationModifier& animation) {
-                if (animates && !animation.animation.repeatsForever)
+                if (animates && !animation.animation.repeatsForever && !node.animationsSettled)
                     element.style += "--tw-animate:all " + animationTiming(animation.animation) + ";";
                 return std::move(element);
             },

@@ -37,6 +37,9 @@ struct Node {
     // Once a repeating animation here has started: this node as it was shown
     // before the value it watches changed. The animation cycles from that look to this one.
     std::shared_ptr<const Node> repeatsFrom;
+    // Set when the values this node's animations watch are those of the tree
+    // shown before: the change that brought this render is not theirs to ease.
+    bool animationsSettled = false;
     // Set on the node of a view that keeps its subtree between renders.
     std::shared_ptr<const KeptBuild> kept;
     // Set on the node of a view whose build read the clock.

@@ -18,6 +18,8 @@ public:
     // Sets `repeatsFrom` on every node of `current` whose repeating animation
     // has started, given the tree shown before it (if any).
     void update(const Node* previous, Node& current);
+    // Also sets `animationsSettled` on every node whose other animations watch
+    // the values they watched in the tree shown before.
     // The same for the subtree at `path` alone, built again in place of `previous`.
     void updateWithin(const Node& previous, Node& current, std::string_view path);
 
@@ -26,9 +28,12 @@ private:
         std::string value;
         std::shared_ptr<const Node> from;
     };
-    void visit(const Node* previous, Node& node, std::map<std::string, Start>& kept);
+    void visit(const Node* previous, Node& node, std::map<std::string, Start>& kept,
+               std::map<std::string, std::string>& eased);
 
     std::map<std::string, Start> starts_;
+    // The values each node's easing animations watched when it was last shown.
+    std::map<std::string, std::string> eased_;
 };
 
 }  // namespace tidewell::platform::ui

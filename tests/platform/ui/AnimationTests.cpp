@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace tidewell::platform::ui {
@@ -97,6 +98,39 @@ TEST_F(AnimationTest, ARepeatingAnimationCyclesBetweenTheLooksBeforeAndAfterItsV
     // Later renders with the same value keep the same keyframes, so the page's animation runs on.
     host->setLocale("en_GB");
     EXPECT_EQ(HtmlPage::body(host->tree()).html, html);
+}
+
+// A panel that eases changes of its size, as the popover does, showing a word that may change without it.
+struct Panel {
+    std::shared_ptr<const bool> tall;
+    std::shared_ptr<const std::string> word;
+
+    View body(BuildContext&) const {
+        return VStack({Text(*word)})
+            .frame(Frame::fixed(100, *tall ? 200 : 100))
+            .animation(Animation::easeInOut(0.18), *tall ? "tall" : "short");
+    }
+};
+
+TEST_F(AnimationTest, AnEasingAnimationEasesOnlyTheRenderWhoseChangeIsOfItsValue) {
+    const auto tall = std::make_shared<bool>(false);
+    const auto word = std::make_shared<std::string>("Start");
+    const auto host = ViewHost::create(Panel{tall, word}, mainActor, clock);
+    (void)host->tree();
+    const auto renderEases = [&](const std::string& locale) {
+        host->setLocale(locale);
+        const std::string html = HtmlPage::body(host->tree()).html;
+        return html.find("--tw-animate:all 0.18s ease-in-out;") != std::string::npos;
+    };
+    // Every other property of everything inside would ease too, frame by frame.
+    *word = "Running";
+    EXPECT_FALSE(renderEases("en_GB"));
+    *tall = true;
+    EXPECT_TRUE(renderEases("en_US"));
+    EXPECT_FALSE(renderEases("de_DE"));
+    *tall = false;
+    *word = "Start";
+    EXPECT_TRUE(renderEases("en_GB"));
 }
 
 TEST_F(AnimationTest, ReducedMotionPlaysNoRepeatingAnimation) {
