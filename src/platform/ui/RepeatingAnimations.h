@@ -17,9 +17,9 @@ class RepeatingAnimations final {
 public:
     // Sets `repeatsFrom` on every node of `current` whose repeating animation
     // has started, given the tree shown before it (if any).
-    void update(const Node* previous, Node& current);
     // Also sets `animationsSettled` on every node whose other animations watch
     // the values they watched in the tree shown before.
+    void update(const Node* previous, Node& current);
     // The same for the subtree at `path` alone, built again in place of `previous`.
     void updateWithin(const Node& previous, Node& current, std::string_view path);
 
