@@ -141,12 +141,10 @@ LinuxProcessTable::~LinuxProcessTable() {
     if (listing_) ::closedir(listing_);
 }
 
-std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes() {
-    if (!listing_) return {};
+const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::processes() {
     // Asked before the listing, so that a task started during it shows at the next call.
-    if (!tasksChanged() && !unsettled_) return listed_;
-    std::vector<std::shared_ptr<const RunningProcess>> processes;
-    processes.reserve(known_.size());
+    if (!listing_ || (!tasksChanged() && !unsettled_)) return listed_;
+    listed_.clear();
     ++scan_;
     unsettled_ = false;
     ::rewinddir(listing_);
@@ -184,11 +182,10 @@ std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes(
             unsettled_ = unsettled_ || !known.settled;
         }
         known.scan = scan_;
-        if (known.process) processes.push_back(known.process);
+        if (known.process) listed_.push_back(known.process);
     }
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
-    listed_ = processes;
-    return processes;
+    return listed_;
 }
 
 bool LinuxProcessTable::tasksChanged() {

@@ -31,7 +31,7 @@ public:
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
 
-    std::vector<std::shared_ptr<const RunningProcess>> processes() override;
+    const std::vector<std::shared_ptr<const RunningProcess>>& processes() override;
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 

@@ -43,7 +43,7 @@ using testing::FakeProcess;
 
 std::map<pid_t, std::shared_ptr<const RunningProcess>> byId(LinuxProcessTable& table) {
     std::map<pid_t, std::shared_ptr<const RunningProcess>> processes;
-    for (auto& process : table.processes()) processes.emplace(process->pid, std::move(process));
+    for (const auto& process : table.processes()) processes.emplace(process->pid, process);
     return processes;
 }
 
