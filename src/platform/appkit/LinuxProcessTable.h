@@ -45,7 +45,9 @@ public:
     // randomises them; so while the mark stays the same the process still runs
     // the program, arguments and sandbox it was read with. Not trusted on a
     // machine that does not randomise addresses, where an exec of the same
-    // program with arguments of the same length could leave the same mark.
+    // program with arguments of the same length could leave the same mark
+    // (which a process started with randomisation off for itself alone,
+    // "setarch -R", still could).
     struct ProgramMark {
         using Layout = std::array<std::uint64_t, 7>;
         std::string command;
