@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <boost/asio/detail/executor_function.hpp>
 #include <boost/asio/detail/reactor.hpp>
+#include <boost/asio/execution/blocking.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -15,6 +17,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -121,9 +125,55 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
         end();
     }
 
+    // Queues work that one of the loop's own handlers hands in to run later.
+    // The io_context polls its reactor, a system call, before every handler
+    // that was posted after the poll: a task that resumes another hands
+    // the work on many times per request. These run together in one handler
+    // instead, in the order they came.
+    void runSoon(asio::detail::executor_function function) {
+        {
+            std::lock_guard lock(readyMutex);
+            ready.push_back(std::move(function));
+            if (std::exchange(readyQueued, true)) return;
+        }
+        asio::post(*context, [this] { runReady(); });
+    }
+
+    void runReady() {
+        // Should one throw, the work after it still runs, in a handler of its own.
+        struct Requeue {
+            Loop& loop;
+            ~Requeue() {
+                if (std::uncaught_exceptions() > 0) asio::post(*loop.context, [&loop = loop] { loop.runReady(); });
+            }
+        } requeue{*this};
+        for (;;) {
+            std::optional<asio::detail::executor_function> next;
+            {
+                std::lock_guard lock(readyMutex);
+                if (ready.empty()) {
+                    readyQueued = false;
+                    return;
+                }
+                next.emplace(std::move(ready.front()));
+                ready.pop_front();
+            }
+            (*next)();
+        }
+    }
+
     // Destroys the pending tasks while the loop's services still exist.
     void end() {
         asio::use_service<ContextShutdown>(*context).begin();
+        // Destroying a task may hand in more work: it is destroyed too.
+        for (;;) {
+            std::deque<asio::detail::executor_function> left;
+            {
+                std::lock_guard lock(readyMutex);
+                left.swap(ready);
+            }
+            if (left.empty()) break;
+        }
         context.reset();
     }
 
@@ -136,6 +186,9 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
     int activeDrives = 0;
     bool retired = false;
     bool endWithLastTurn = false;
+    std::mutex readyMutex;
+    std::deque<asio::detail::executor_function> ready;
+    bool readyQueued = false;
 };
 
 namespace {
@@ -150,7 +203,12 @@ public:
     template <typename Function>
     void execute(Function&& function) const {
         if (inner_.running_in_this_thread()) {
-            inner_.execute(std::forward<Function>(function));
+            if (asio::query(inner_, asio::execution::blocking) == asio::execution::blocking.never) {
+                loop_->runSoon(
+                    asio::detail::executor_function(std::forward<Function>(function), std::allocator<void>()));
+            } else {
+                inner_.execute(std::forward<Function>(function));
+            }
             return;
         }
         // The work may release the runtime's last owner, and so end the loop,

@@ -14,6 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -103,6 +104,45 @@ TEST(Runtime, ReleasingTheLastOwnerFromOneOfItsOwnTasksEndsItAfterThatTask) {
     });
     released.get_future().get();
     EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+// Work that the runtime's own handlers hand in runs together, outside the
+// io_context's queue: it must keep its order, and go with the runtime.
+TEST(Runtime, WorkHandedInByItsOwnHandlersRunsInOrder) {
+    Runtime runtime;
+    const auto executor = runtime.executor();
+    std::vector<int> order;
+    std::promise<void> done;
+    asio::post(executor, [&] {
+        asio::post(executor, [&] {
+            order.push_back(1);
+            asio::post(executor, [&] {
+                order.push_back(3);
+                done.set_value();
+            });
+        });
+        asio::post(executor, [&] { order.push_back(2); });
+    });
+    done.get_future().get();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(Runtime, WorkHandedInByTheTaskThatReleasesItIsDestroyedUnrun) {
+    auto runtime = std::make_shared<Runtime>();
+    DestructionWitness witness;
+    auto destroyed = witness.destroyed->get_future();
+    std::atomic<bool> ran = false;
+    std::promise<void> released;
+    const auto executor = runtime->executor();
+    asio::post(executor,
+               [owner = std::move(runtime), witness = std::move(witness), &ran, &released, executor]() mutable {
+                   asio::post(executor, [kept = std::move(witness), &ran] { ran = true; });
+                   owner.reset();
+                   released.set_value();
+               });
+    released.get_future().get();
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(ran);
 }
 
 TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {
