@@ -33,13 +33,16 @@ struct EndsWithHandler {
 
 }  // namespace
 
-LastingDeadline::LastingDeadline(MonotonicClock& clock, const boost::asio::any_io_executor& executor)
-    : LastingDeadline(clock, executor, makeChannel<Came>(executor, 1)) {}
+LastingDeadline::LastingDeadline(MonotonicClock& clock, const boost::asio::any_io_executor& executor,
+                                 MonotonicClock::Duration slack)
+    : LastingDeadline(clock, executor, slack, makeChannel<Came>(executor, 1)) {}
 
 LastingDeadline::LastingDeadline(MonotonicClock& clock, const boost::asio::any_io_executor& executor,
+                                 MonotonicClock::Duration slack,
                                  std::pair<ChannelSender<Came>, ChannelReceiver<Came>> channel)
     : clock_(&clock),
       executor_(executor),
+      slack_(slack),
       comes_(std::make_shared<ChannelSender<Came>>(std::move(channel.first))),
       came_(std::move(channel.second)) {}
 
@@ -51,7 +54,7 @@ void LastingDeadline::armBy(MonotonicClock::TimePoint at) {
     // A wait cancelled just after it came may still report it: only the
     // armed wait's own coming ends it.
     if (came_.tryReceive() && armed_ && armed_->at <= clock_->now()) armed_.reset();
-    if (armed_ && armed_->at <= at) return;
+    if (armed_ && armed_->at <= at && armed_->at >= at - slack_) return;
     cancel();
     auto wait = std::make_shared<Wait>(at);
     armed_ = wait;

@@ -43,20 +43,23 @@ std::optional<std::chrono::seconds> secondOfComing(boost::asio::io_context& cont
 TEST(LastingDeadline, ComesByTheEarliestTimeItWasArmedFor) {
     struct Case {
         const char* name;
+        std::chrono::seconds slack;
         std::vector<std::chrono::seconds> arms;
         std::chrono::seconds comesAt;
     };
     const Case cases[] = {
-        {"one time", {10s}, 10s},
-        {"a later time keeps the wait armed", {10s, 20s}, 10s},
-        {"an earlier time arms it again", {20s, 10s}, 10s},
-        {"the same time", {10s, 10s}, 10s},
+        {"one time", 0s, {10s}, 10s},
+        {"the same time", 0s, {10s, 10s}, 10s},
+        {"an earlier time arms it again", 5s, {20s, 10s}, 10s},
+        {"a later time within the slack keeps the wait", 5s, {10s, 15s}, 10s},
+        {"a later time past the slack arms it again", 5s, {10s, 16s}, 16s},
+        {"no slack: every later time arms it again", 0s, {10s, 11s}, 11s},
     };
-    for (const auto& [name, arms, comesAt] : cases) {
+    for (const auto& [name, slack, arms, comesAt] : cases) {
         SCOPED_TRACE(name);
         boost::asio::io_context context;
         VirtualMonotonicClock clock;
-        LastingDeadline deadline(clock, context.get_executor());
+        LastingDeadline deadline(clock, context.get_executor(), slack);
         const auto origin = clock.now();
         for (const auto arm : arms) deadline.armBy(origin + arm);
         EXPECT_EQ(secondOfComing(context, clock, deadline, 30s), comesAt);

@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 
 // A silence of exactly this long is still allowed; longer ends the connection.
 constexpr auto silence_limit = 30s;
+// How much sooner than needed the silence deadline may wake the connection: a
+// server that talks often moves the deadline on without a timer set each time,
+// and one that talks seldom still does not wake it for nothing.
+constexpr auto deadline_slack = 1s;
 // The first instant past a limit that started at `start`.
 platform::MonotonicClock::TimePoint past_limit(platform::MonotonicClock::TimePoint start) {
     return start + silence_limit + platform::MonotonicClock::Duration(1);
@@ -42,10 +46,9 @@ std::string without_credentials(const std::string& url) {
 }
 
 // One open connection and when the server was last heard from. The
-// connection waits until the first instant its silence, or its frame on the
-// way, could pass the limit, rather than checking on a period: an idle
-// connection with a talking server wakes only for the server, and about once
-// a limit for its deadline, which checks the clock and is armed again.
+// connection waits until about the first instant its silence, or its frame on
+// the way, could pass the limit, rather than checking on a period: an idle
+// connection with a talking server wakes only for the server.
 struct WebSocketInternal {
     std::unique_ptr<WebSocketConnection> socket;
     platform::MonotonicClock::TimePoint last_server_item;
@@ -247,7 +250,8 @@ private:
         if (!socket) co_return std::unexpected(connect_error(socket.error()));
         if (auto notice = deprecation_message((*socket)->handshake_headers())) convex_log().warn("{}", *notice);
         const auto executor = co_await boost::asio::this_coro::executor;
-        WebSocketInternal connection{std::move(*socket), clock_.now(), platform::LastingDeadline(clock_, executor)};
+        WebSocketInternal connection{std::move(*socket), clock_.now(),
+                                     platform::LastingDeadline(clock_, executor, deadline_slack)};
 
         const ClientMessage connect{ClientMessage::Connect{
             .session_id = SessionId{platform::Uuid::random()},
