@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/detail/executor_function.hpp>
 #include <boost/asio/detail/reactor.hpp>
 #include <boost/asio/execution/blocking.hpp>
@@ -64,10 +65,11 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
           reactorWatch(ThreadPool::shared().context(), duplicateReactorDescriptor(*context)) {}
 
     // Asks the pool for a turn, unless one is already queued. The caller holds
-    // the loop.
+    // the loop. Asked from one of the pool's threads, the turn follows that
+    // thread's current work there, rather than waking another thread for it.
     void schedule() {
         if (driveQueued.exchange(true)) return;
-        asio::post(ThreadPool::shared().context(), [self = shared_from_this()] {
+        asio::defer(ThreadPool::shared().context(), [self = shared_from_this()] {
             self->driveQueued = false;
             self->drive();
         });
