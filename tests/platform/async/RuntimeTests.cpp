@@ -14,7 +14,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -127,22 +126,21 @@ TEST(Runtime, WorkHandedInByItsOwnHandlersRunsInOrder) {
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-TEST(Runtime, WorkHandedInByTheTaskThatReleasesItIsDestroyedUnrun) {
+// A turn under way on another thread may still run it; otherwise it is
+// destroyed with the runtime, not left behind.
+TEST(Runtime, WorkHandedInByTheTaskThatReleasesItGoesWithIt) {
     auto runtime = std::make_shared<Runtime>();
     DestructionWitness witness;
     auto destroyed = witness.destroyed->get_future();
-    std::atomic<bool> ran = false;
     std::promise<void> released;
     const auto executor = runtime->executor();
-    asio::post(executor,
-               [owner = std::move(runtime), witness = std::move(witness), &ran, &released, executor]() mutable {
-                   asio::post(executor, [kept = std::move(witness), &ran] { ran = true; });
-                   owner.reset();
-                   released.set_value();
-               });
+    asio::post(executor, [owner = std::move(runtime), witness = std::move(witness), &released, executor]() mutable {
+        asio::post(executor, [kept = std::move(witness)] {});
+        owner.reset();
+        released.set_value();
+    });
     released.get_future().get();
     EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_FALSE(ran);
 }
 
 TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {
