@@ -45,6 +45,9 @@ struct ReactorDescriptorAccess {
 };
 template struct ReactorDescriptorAccess<&epoll_reactor::epoll_fd_>;
 
+// Work handed in within a turn that runs before the reactor is polled again.
+constexpr int readyBatchLimit = 256;
+
 int duplicateReactorDescriptor(asio::io_context& context) {
     const int descriptor =
         ::fcntl(asio::use_service<epoll_reactor>(context).*reactorDescriptorMember(), F_DUPFD_CLOEXEC, 0);
@@ -149,7 +152,9 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
                 if (std::uncaught_exceptions() > 0) asio::post(*loop.context, [&loop = loop] { loop.runReady(); });
             }
         } requeue{*this};
-        for (;;) {
+        // Tasks that keep handing work to each other still let the reactor
+        // run now and then.
+        for (int left = readyBatchLimit; left > 0; --left) {
             std::optional<asio::detail::executor_function> next;
             {
                 std::lock_guard lock(readyMutex);
@@ -162,6 +167,7 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
             }
             (*next)();
         }
+        asio::post(*context, [this] { runReady(); });
     }
 
     // Destroys the pending tasks while the loop's services still exist.
