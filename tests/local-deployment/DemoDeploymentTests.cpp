@@ -238,11 +238,11 @@ TEST_F(DemoDeploymentTest, TokensNotSignedByThisRunReadNothingAndChangeNothing) 
              return mine.substr(0, mine.rfind('.')) + other.substr(other.rfind('.'));
          }()},
     };
-    for (const auto& [kind, token] : tokens) {
+    for (const auto& [kind, offered] : tokens) {
         RawSyncConnection connection(syncPort());
         connection.send(watchFocusSession());
         connection.send(createFocusSession());
-        connection.send(signIn(token));
+        connection.send(signIn(offered));
         const auto answered = connection.readUntil("MutationResponse");
         EXPECT_FALSE(readsRecords(answered)) << kind;
         EXPECT_TRUE(std::ranges::any_of(answered, [](const json& m) { return m["type"] == "AuthError"; })) << kind;
