@@ -303,14 +303,19 @@ constexpr std::string_view bodySync = R"js(
     return template.content;
   };
 
-  // Puts each changed subtree in place of the element with its path; answers
-  // whether every one had its place.
+  // Puts each changed subtree in place of the element with its path, or gives
+  // the element the attributes of a start tag sent alone; answers whether every
+  // one had its place.
   const patch = (subtrees) =>
-    subtrees.every(({path, html}) => {
+    subtrees.every(({path, html, tag}) => {
       const current = document.querySelector(`[data-path="${CSS.escape(path)}"]`);
-      const next = parsed(html).firstElementChild;
+      const next = parsed(tag ?? html).firstElementChild;
       if (!current || !next) return false;
-      if (current.nodeName === next.nodeName) morph(current, next);
+      if (tag !== undefined) {
+        if (current.nodeName !== next.nodeName) return false;
+        syncAttributes(current, next);
+        syncProperties(current, next);
+      } else if (current.nodeName === next.nodeName) morph(current, next);
       else current.replaceWith(next);
       return true;
     });
