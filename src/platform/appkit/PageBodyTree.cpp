@@ -90,16 +90,11 @@ bool PageBodyTree::isUnique(const Element& element) const {
     return !repeatedPaths_.contains(path(element));
 }
 
-std::size_t PageBodyTree::startTagEnd(const Element& element) const {
-    return html_.find('>', element.begin) + 1;
-}
-
-bool PageBodyTree::hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old,
-                                bool sameStartTag) const {
+bool PageBodyTree::hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old) const {
     const Element& shown = elements_[element];
     const Element& oldShown = before.elements_[old];
-    std::size_t from = sameStartTag ? shown.begin : startTagEnd(shown);
-    std::size_t oldFrom = sameStartTag ? oldShown.begin : before.startTagEnd(oldShown);
+    std::size_t from = shown.begin;
+    std::size_t oldFrom = oldShown.begin;
     std::size_t index = element + 1;
     std::size_t oldIndex = old + 1;
     for (; index < shown.after && oldIndex < oldShown.after;
@@ -123,19 +118,8 @@ void PageBodyTree::collectChanges(std::size_t element, const PageBodyTree& befor
     const Element& shown = elements_[element];
     if (text(shown) == before.text(before.elements_[old])) return;
     if (!hasSameFrame(element, before, old)) {
-        // The body itself has no start tag of its own, and one of another kind is another element.
-        const std::string_view tag = std::string_view(html_).substr(shown.begin, startTagEnd(shown) - shown.begin);
-        const std::string_view oldTag =
-            std::string_view(before.html_)
-                .substr(before.elements_[old].begin,
-                        before.startTagEnd(before.elements_[old]) - before.elements_[old].begin);
-        const auto name = [](std::string_view start) { return start.substr(0, start.find_first_of(" />", 1)); };
-        if (element == 0 || name(tag) != name(oldTag) || !hasSameFrame(element, before, old, false)) {
-            changes.push_back(PageSubtree{unescaped(path(shown)), std::string(text(shown))});
-            return;
-        }
-        // Only its own attributes changed, as a resized panel's do: what it holds goes only where it changed.
-        changes.push_back(PageSubtree{unescaped(path(shown)), std::string(tag), true});
+        changes.push_back(PageSubtree{unescaped(path(shown)), std::string(text(shown))});
+        return;
     }
     for (std::size_t index = element + 1, oldIndex = old + 1; index < shown.after;
          index = elements_[index].after, oldIndex = before.elements_[oldIndex].after)

@@ -23,10 +23,9 @@ public:
     const std::string& html() const { return html_; }
 
     // The subtrees that turn `before` into this body, none when they are the
-    // same. An element is sent whole once its text or which children it holds
-    // changed; one whose attributes alone changed, its start tag only, then
-    // what changed inside it. A path shown twice (the two looks of a repeating
-    // animation) is sent within its parent.
+    // same. An element is sent whole once anything of its own changed (its
+    // attributes or text, or which children it holds); a path shown twice
+    // (the two looks of a repeating animation) is sent within its parent.
     std::vector<PageSubtree> changesFrom(const PageBodyTree& before) const;
 
     // This body with the element at each subtree's path replaced by the
@@ -51,11 +50,8 @@ private:
     std::string_view text(const Element& element) const;
     std::string_view path(const Element& element) const;
     bool isUnique(const Element& element) const;
-    // The end of the element's start tag.
-    std::size_t startTagEnd(const Element& element) const;
     // The same element with the same children, each in the same place: only what is inside them may differ.
-    // Without `sameStartTag`, the element's own attributes may differ too.
-    bool hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old, bool sameStartTag = true) const;
+    bool hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old) const;
     void collectChanges(std::size_t element, const PageBodyTree& before, std::size_t old,
                         std::vector<PageSubtree>& changes) const;
     // Whether the subtree could take its element's place (also when it is the same).

@@ -303,19 +303,14 @@ constexpr std::string_view bodySync = R"js(
     return template.content;
   };
 
-  // Puts each changed subtree in place of the element with its path, or gives
-  // the element the attributes of a start tag sent alone; answers whether every
-  // one had its place.
+  // Puts each changed subtree in place of the element with its path; answers
+  // whether every one had its place.
   const patch = (subtrees) =>
-    subtrees.every(({path, html, tag}) => {
+    subtrees.every(({path, html}) => {
       const current = document.querySelector(`[data-path="${CSS.escape(path)}"]`);
-      const next = parsed(tag ?? html).firstElementChild;
+      const next = parsed(html).firstElementChild;
       if (!current || !next) return false;
-      if (tag !== undefined) {
-        if (current.nodeName !== next.nodeName) return false;
-        syncAttributes(current, next);
-        syncProperties(current, next);
-      } else if (current.nodeName === next.nodeName) morph(current, next);
+      if (current.nodeName === next.nodeName) morph(current, next);
       else current.replaceWith(next);
       return true;
     });

@@ -27,11 +27,6 @@ std::string listOf(const std::string& body) {
     return body.substr(begin, body.find("</main>") - begin);
 }
 
-// The list's start tag alone.
-std::string listStart(std::string_view listStyle) {
-    return R"(<div data-path="root" style=")" + std::string(listStyle) + R"(">)";
-}
-
 TEST(PageBodyTreeTest, SendsTheOutermostElementsWhoseOwnPartChanged) {
     const std::string base = list("gap:4px", "One", "Two");
     const std::vector<ChangeCase> cases{
@@ -54,29 +49,10 @@ TEST(PageBodyTreeTest, SendsTheOutermostElementsWhoseOwnPartChanged) {
          }(),
          {{"root.0",
            R"(<div data-path="root.0"><input data-path="root.0.0" value="a"><svg class="x"><path d="M1 1"/></svg><span data-path="root.0.1">One</span></div>)"}}},
-        {"the list's own style", base, list("gap:8px", "One", "Two"), {{"root", listStart("gap:8px"), true}}},
-        {"the list's own style and a label within it",
+        {"the list's own style",
          base,
-         list("gap:8px", "One", "Three"),
-         {{"root", listStart("gap:8px"), true}, {"root.1.0", R"(<span data-path="root.1.0">Three</span>)"}}},
-        {"a label's own style",
-         base,
-         [&] {
-             std::string changed = base;
-             changed.replace(changed.find(R"(<span data-path="root.1.0">)"), 27,
-                             R"(<span data-path="root.1.0" style="opacity:0.5">)");
-             return changed;
-         }(),
-         {{"root.1.0", R"(<span data-path="root.1.0" style="opacity:0.5">)", true}}},
-        {"an element of another kind in its place",
-         base,
-         [&] {
-             std::string changed = base;
-             changed.replace(changed.find(R"(<span data-path="root.1.0">Two</span>)"), 37,
-                             R"(<b data-path="root.1.0">Two</b>)");
-             return changed;
-         }(),
-         {{"root.1.0", R"(<b data-path="root.1.0">Two</b>)"}}},
+         list("gap:8px", "One", "Two"),
+         {{"root", listOf(list("gap:8px", "One", "Two"))}}},
         {"a row added",
          base,
          list("gap:4px", "One", "Two", R"(<p data-path="root.2">New</p>)"),
