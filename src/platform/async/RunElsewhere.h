@@ -3,6 +3,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution_context.hpp>
 #include <boost/asio/post.hpp>
@@ -79,7 +80,9 @@ public:
         std::lock_guard lock(mutex_);
         if (!handler_) return;
         auto executor = boost::asio::get_associated_executor(*handler_);
-        boost::asio::post(executor, [handler = std::move(*handler_), ... results = std::move(results)]() mutable {
+        // Resumed on the thread that finished the work when that thread runs
+        // the caller's executor too, after that work, with no thread woken.
+        boost::asio::defer(executor, [handler = std::move(*handler_), ... results = std::move(results)]() mutable {
             std::move(handler)(std::move(results)...);
         });
         handler_.reset();

@@ -5,7 +5,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <boost/asio/defer.hpp>
+#include <boost/asio/detail/executor_function.hpp>
 #include <boost/asio/detail/reactor.hpp>
+#include <boost/asio/execution/blocking.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -15,6 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -40,6 +45,9 @@ struct ReactorDescriptorAccess {
 };
 template struct ReactorDescriptorAccess<&epoll_reactor::epoll_fd_>;
 
+// Work handed in within a turn that runs before the reactor is polled again.
+constexpr int readyBatchLimit = 256;
+
 int duplicateReactorDescriptor(asio::io_context& context) {
     const int descriptor =
         ::fcntl(asio::use_service<epoll_reactor>(context).*reactorDescriptorMember(), F_DUPFD_CLOEXEC, 0);
@@ -60,10 +68,11 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
           reactorWatch(ThreadPool::shared().context(), duplicateReactorDescriptor(*context)) {}
 
     // Asks the pool for a turn, unless one is already queued. The caller holds
-    // the loop.
+    // the loop. Asked from one of the pool's threads, the turn follows that
+    // thread's current work there, rather than waking another thread for it.
     void schedule() {
         if (driveQueued.exchange(true)) return;
-        asio::post(ThreadPool::shared().context(), [self = shared_from_this()] {
+        asio::defer(ThreadPool::shared().context(), [self = shared_from_this()] {
             self->driveQueued = false;
             self->drive();
         });
@@ -121,9 +130,58 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
         end();
     }
 
+    // Queues work that one of the loop's own handlers hands in to run later.
+    // The io_context polls its reactor, a system call, before every handler
+    // that was posted after the poll: a task that resumes another hands
+    // the work on many times per request. These run together in one handler
+    // instead, in the order they came.
+    void runSoon(asio::detail::executor_function function) {
+        {
+            std::lock_guard lock(readyMutex);
+            ready.push_back(std::move(function));
+            if (std::exchange(readyQueued, true)) return;
+        }
+        asio::post(*context, [this] { runReady(); });
+    }
+
+    void runReady() {
+        // Should one throw, the work after it still runs, in a handler of its own.
+        struct Requeue {
+            Loop& loop;
+            ~Requeue() {
+                if (std::uncaught_exceptions() > 0) asio::post(*loop.context, [&loop = loop] { loop.runReady(); });
+            }
+        } requeue{*this};
+        // Tasks that keep handing work to each other still let the reactor
+        // run now and then.
+        for (int left = readyBatchLimit; left > 0; --left) {
+            std::optional<asio::detail::executor_function> next;
+            {
+                std::lock_guard lock(readyMutex);
+                if (ready.empty()) {
+                    readyQueued = false;
+                    return;
+                }
+                next.emplace(std::move(ready.front()));
+                ready.pop_front();
+            }
+            (*next)();
+        }
+        asio::post(*context, [this] { runReady(); });
+    }
+
     // Destroys the pending tasks while the loop's services still exist.
     void end() {
         asio::use_service<ContextShutdown>(*context).begin();
+        // Destroying a task may hand in more work: it is destroyed too.
+        for (;;) {
+            std::deque<asio::detail::executor_function> left;
+            {
+                std::lock_guard lock(readyMutex);
+                left.swap(ready);
+            }
+            if (left.empty()) break;
+        }
         context.reset();
     }
 
@@ -136,6 +194,9 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
     int activeDrives = 0;
     bool retired = false;
     bool endWithLastTurn = false;
+    std::mutex readyMutex;
+    std::deque<asio::detail::executor_function> ready;
+    bool readyQueued = false;
 };
 
 namespace {
@@ -150,7 +211,12 @@ public:
     template <typename Function>
     void execute(Function&& function) const {
         if (inner_.running_in_this_thread()) {
-            inner_.execute(std::forward<Function>(function));
+            if (asio::query(inner_, asio::execution::blocking) == asio::execution::blocking.never) {
+                loop_->runSoon(
+                    asio::detail::executor_function(std::forward<Function>(function), std::allocator<void>()));
+            } else {
+                inner_.execute(std::forward<Function>(function));
+            }
             return;
         }
         // The work may release the runtime's last owner, and so end the loop,

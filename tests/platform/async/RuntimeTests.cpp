@@ -105,6 +105,44 @@ TEST(Runtime, ReleasingTheLastOwnerFromOneOfItsOwnTasksEndsItAfterThatTask) {
     EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
+// Work that the runtime's own handlers hand in runs together, outside the
+// io_context's queue: it must keep its order, and go with the runtime.
+TEST(Runtime, WorkHandedInByItsOwnHandlersRunsInOrder) {
+    Runtime runtime;
+    const auto executor = runtime.executor();
+    std::vector<int> order;
+    std::promise<void> done;
+    asio::post(executor, [&] {
+        asio::post(executor, [&] {
+            order.push_back(1);
+            asio::post(executor, [&] {
+                order.push_back(3);
+                done.set_value();
+            });
+        });
+        asio::post(executor, [&] { order.push_back(2); });
+    });
+    done.get_future().get();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A turn under way on another thread may still run it; otherwise it is
+// destroyed with the runtime, not left behind.
+TEST(Runtime, WorkHandedInByTheTaskThatReleasesItGoesWithIt) {
+    auto runtime = std::make_shared<Runtime>();
+    DestructionWitness witness;
+    auto destroyed = witness.destroyed->get_future();
+    std::promise<void> released;
+    const auto executor = runtime->executor();
+    asio::post(executor, [owner = std::move(runtime), witness = std::move(witness), &released, executor]() mutable {
+        asio::post(executor, [kept = std::move(witness)] {});
+        owner.reset();
+        released.set_value();
+    });
+    released.get_future().get();
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
 TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {
     const auto busy = [](Runtime& runtime) {
         std::promise<void> ran;

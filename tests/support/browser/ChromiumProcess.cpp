@@ -20,7 +20,22 @@ bool ChromiumProcess::available() {
     return access(program().c_str(), X_OK) == 0;
 }
 
-ChromiumProcess::ChromiumProcess(const Options& options) {
+namespace {
+
+// Chromium keeps its single-instance socket in a temporary folder of its own,
+// named through a link in the profile, and leaves that folder behind when it
+// is ended.
+std::filesystem::path singletonFolder(const std::filesystem::path& profile) {
+    std::error_code error;
+    const auto socket = std::filesystem::read_symlink(profile / "SingletonSocket", error);
+    if (error) return {};
+    const auto folder = socket.parent_path();
+    return folder.filename().string().starts_with("org.chromium.Chromium.") ? folder : std::filesystem::path{};
+}
+
+}  // namespace
+
+ChromiumProcess::ChromiumProcess(const Options& options) : profile_(options.profile) {
     std::vector<std::string> arguments{program().string(),
                                        "--headless",
                                        "--disable-gpu",
@@ -66,8 +81,11 @@ ChromiumProcess::ChromiumProcess(const Options& options) {
 }
 
 ChromiumProcess::~ChromiumProcess() {
+    const auto leftBehind = singletonFolder(profile_);
     kill(-process_, SIGTERM);
     waitpid(process_, nullptr, 0);
+    std::error_code ignored;
+    if (!leftBehind.empty()) std::filesystem::remove_all(leftBehind, ignored);
 }
 
 }  // namespace tidewell::testing

@@ -37,6 +37,7 @@ public:
     ~ChromiumProcess();
 
 private:
+    std::filesystem::path profile_;
     pid_t process_ = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "sync/client/sync/web_socket_connection.h"
 
+#include "platform/async/LastingDeadline.h"
 #include "platform/async/Select.h"
 #include "sync/client/sync/host_resolver.h"
 
@@ -339,11 +340,8 @@ asio::awaitable<Connected> open_within(platform::MonotonicClock& clock, platform
     auto [result, outcome] = platform::makeOneShot<Connected>(executor);
     asio::co_spawn(executor, attempt(target, std::string(client_id), std::move(socket), std::move(result)),
                    asio::detached);
-    struct Deadline {
-        platform::MonotonicClock& clock;
-        platform::MonotonicClock::TimePoint at;
-        asio::awaitable<void> waitReady() { return clock.sleepUntil(at); }
-    } limit{clock, deadline};
+    platform::LastingDeadline limit(clock, executor);
+    limit.armBy(deadline);
     co_await platform::waitAny(outcome, limit);
     auto connected = outcome.tryReceive();
     if (!connected) {

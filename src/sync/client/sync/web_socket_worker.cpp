@@ -1,5 +1,6 @@
 #include "sync/client/sync/web_socket_worker.h"
 
+#include "platform/async/LastingDeadline.h"
 #include "platform/async/Select.h"
 #include "platform/async/Uuid.h"
 #include "sync/client/sync/backoff.h"
@@ -8,7 +9,6 @@
 #include "sync/protocol/Diagnostic.h"
 #include "sync/protocol/Json.h"
 
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 
 // A silence of exactly this long is still allowed; longer ends the connection.
 constexpr auto silence_limit = 30s;
+// How much sooner than needed the silence deadline may wake the connection: a
+// server that talks often moves the deadline on without a timer set each time,
+// and one that talks seldom still does not wake it for nothing.
+constexpr auto deadline_slack = 1s;
 // The first instant past a limit that started at `start`.
 platform::MonotonicClock::TimePoint past_limit(platform::MonotonicClock::TimePoint start) {
     return start + silence_limit + platform::MonotonicClock::Duration(1);
@@ -41,27 +45,14 @@ std::string without_credentials(const std::string& url) {
     return std::string(shown.buffer());
 }
 
-// One open connection and when the server was last heard from.
+// One open connection and when the server was last heard from. The
+// connection waits until about the first instant its silence, or its frame on
+// the way, could pass the limit, rather than checking on a period: an idle
+// connection with a talking server wakes only for the server.
 struct WebSocketInternal {
     std::unique_ptr<WebSocketConnection> socket;
     platform::MonotonicClock::TimePoint last_server_item;
-};
-
-// For waitAny: ready once `at` has come. A connection sleeps until the first
-// instant its silence, or its frame on the way, could pass the limit, rather
-// than checking on a period: an idle connection with a talking server wakes
-// only for the server. Nearly every such wait is cut short by the server's
-// next item, so the cut costs no throw; the loop checks the clock itself.
-struct Deadline {
-    platform::MonotonicClock& clock;
-    platform::MonotonicClock::TimePoint at;
-    const boost::asio::any_io_executor& executor;
-
-    auto readyOperation() {
-        return clock.asyncWaitUntil(at, executor, boost::asio::deferred([](boost::system::error_code) {
-                                        return boost::asio::deferred.values(std::exception_ptr());
-                                    }));
-    }
+    platform::LastingDeadline deadline;
 };
 
 class WebSocketWorker final {
@@ -140,7 +131,6 @@ private:
         try_send_state(WebSocketState::Connected);
 
         auto& incoming = connection.socket->incoming();
-        const auto executor = co_await boost::asio::this_coro::executor;
         for (;;) {
             // One source per pass, in this fixed order.
             if (auto failure = check_silence(connection)) co_return std::unexpected(std::move(*failure));
@@ -159,8 +149,8 @@ private:
                 continue;
             }
             // An ended stream or channel drops out of the wait by itself.
-            Deadline silence{clock_, past_limit(connection.last_server_item), executor};
-            co_await platform::waitAny(silence, incoming, requests_);
+            connection.deadline.armBy(past_limit(connection.last_server_item));
+            co_await platform::waitAny(connection.deadline, incoming, requests_);
         }
     }
 
@@ -231,7 +221,6 @@ private:
         const auto started = clock_.now();
         auto outcome = connection.socket->start_write(std::move(text));
         auto& incoming = connection.socket->incoming();
-        const auto executor = co_await boost::asio::this_coro::executor;
         for (;;) {
             if (auto failure = check_silence(connection)) co_return failure;
             if (clock_.now() - started > silence_limit) {
@@ -248,8 +237,8 @@ private:
             } else if (written.error() == platform::TryReceiveError::ended) {
                 co_return SyncError("WebsocketClosedOnSend", "the write was abandoned");
             }
-            Deadline limit{clock_, std::min(past_limit(connection.last_server_item), past_limit(started)), executor};
-            co_await platform::waitAny(limit, incoming, outcome);
+            connection.deadline.armBy(std::min(past_limit(connection.last_server_item), past_limit(started)));
+            co_await platform::waitAny(connection.deadline, incoming, outcome);
         }
     }
 
@@ -260,7 +249,9 @@ private:
         auto socket = co_await WebSocketConnection::connect(ws_url_, client_id_, tls_, clock_);
         if (!socket) co_return std::unexpected(connect_error(socket.error()));
         if (auto notice = deprecation_message((*socket)->handshake_headers())) convex_log().warn("{}", *notice);
-        WebSocketInternal connection{std::move(*socket), clock_.now()};
+        const auto executor = co_await boost::asio::this_coro::executor;
+        WebSocketInternal connection{std::move(*socket), clock_.now(),
+                                     platform::LastingDeadline(clock_, executor, deadline_slack)};
 
         const ClientMessage connect{ClientMessage::Connect{
             .session_id = SessionId{platform::Uuid::random()},
