@@ -1,12 +1,15 @@
 // The popover left open on one tab of a large account: every once-a-second
 // refresh publishes the enforcement states, which the popover observes, so
 // each one renders the tab again (on the routines tab, with all its rows and
-// markers).
+// markers). And a second of the popover left open on the focus tab as its
+// page shows it: the app's own timers fire, the tab's timeline ticks, and the
+// served window writes what changed.
 #include "app/popover/ContentView.h"
 
 #include "app/InMemoryApp.h"
 #include "app/LargeAccount.h"
 #include "platform/appkit/InMemoryPasteboard.h"
+#include "platform/appkit/ServedWindow.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/ui/ViewHost.h"
 #include "support/platform/appkit/InMemoryOpenPanel.h"
@@ -26,8 +29,15 @@ constexpr int routineCount = 300;
 constexpr int blocklistCount = 20;
 constexpr int sitesPerBlocklist = 40;
 
-void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_view shownText) {
+// The app signed in to the large account with the popover's content on `tab`.
+struct LargeAccountPopover {
     InMemoryApp app;
+    std::shared_ptr<platform::ui::ViewHost> host;
+
+    explicit LargeAccountPopover(PopoverTab tab);
+};
+
+LargeAccountPopover::LargeAccountPopover(PopoverTab tab) {
     platform::InMemoryProcessEnvironment environment;
     platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
     const auto url = *platform::URL::fromString("https://tidewell.test/desktop-auth");
@@ -62,7 +72,13 @@ void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_
                        WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .hasCompletedOnboarding = true},
                        FocusSession{.id = "session"});
 
-    const auto host = platform::ui::ViewHost::create(app.components.popover->content, app.mainActor, app.clock);
+    host = platform::ui::ViewHost::create(app.components.popover->content, app.mainActor, app.clock);
+}
+
+void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_view shownText) {
+    LargeAccountPopover popover(tab);
+    InMemoryApp& app = popover.app;
+    const auto& host = popover.host;
     if (!host->tree().findText(shownText)) {
         state.SkipWithError("the tab is not shown");
         return;
@@ -89,9 +105,36 @@ void refreshWithTheFocusTabOpen(benchmark::State& state) {
 void refreshWithTheSettingsTabOpen(benchmark::State& state) {
     refreshWithTheTabOpen(state, PopoverTab::settings, "Update user settings");
 }
+
+void secondWithTheFocusTabShown(benchmark::State& state) {
+    LargeAccountPopover popover(PopoverTab::focus);
+    InMemoryApp& app = popover.app;
+    platform::ServedWindow window(popover.host, "Tidewell",
+                                  platform::Logger("bench", "page", std::make_shared<platform::MemoryLogSink>()));
+    std::shared_ptr<const platform::PageBodyTree> shown = window.body().tree;
+    const std::uint64_t firstRender = popover.host->renderVersion();
+    const std::size_t writtenBefore = window.bytesWritten();
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        app.clock.advance(1s);
+        app.mainActor.runUntilIdle();
+        if (const auto body = window.body(); body.tree != shown) {
+            ++changed;
+            shown = body.tree;
+        }
+    }
+    const auto perSecond = [&](double amount) {
+        return benchmark::Counter(amount, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["renders"] = perSecond(static_cast<double>(popover.host->renderVersion() - firstRender));
+    state.counters["writtenBytes"] = perSecond(static_cast<double>(window.bytesWritten() - writtenBefore));
+    state.counters["changedBodies"] = perSecond(static_cast<double>(changed));
+}
+
 BENCHMARK(refreshWithTheRoutinesTabOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(refreshWithTheFocusTabOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(refreshWithTheSettingsTabOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(secondWithTheFocusTabShown)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tidewell::app

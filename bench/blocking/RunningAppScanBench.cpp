@@ -1,7 +1,8 @@
 // One look at the running applications while blocking: the processes of a
 // fixture /proc tree mapped to the desktop entries they were started from,
 // once every process is known, after a thread started elsewhere (so the tree
-// is listed) and while no task started or ended (so it is not). Also the same look at this machine's own /proc,
+// is listed) and while no task started or ended (so it is not); and the two
+// looks that read a few processes started between them. Also the same look at this machine's own /proc,
 // and the table's first look at it, where every process is new: what each
 // process started on the machine costs the look after it.
 
@@ -83,6 +84,11 @@ public:
 
     const std::filesystem::path& procFolder() const { return proc_.root(); }
     void startThread() { proc_.startThread(); }
+    // A shell that execs nothing after the look that first finds it.
+    void startShell(pid_t pid) {
+        proc_.add({pid, "/usr/bin/bash", {"bash"}, std::string(scopes) + "vte-spawn-1.scope"});
+    }
+    void end(pid_t pid) { proc_.remove(pid); }
 
 private:
     testing::TemporaryFolder folder_;
@@ -109,6 +115,30 @@ void BM_SteadyProcessScan(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_SteadyProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+// Processes that start between two looks, each found by the first and looked
+// at once more by the second, then ended.
+void BM_NewProcessScan(benchmark::State& state) {
+    constexpr int started = 4;
+    Session session(static_cast<int>(state.range(0)));
+    const auto workspace = session.workspace(session.procFolder());
+    settle(*workspace);
+    pid_t next = 1000000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int index = 0; index < started; ++index) session.startShell(next + index);
+        state.ResumeTiming();
+        settle(*workspace);
+        state.PauseTiming();
+        for (int index = 0; index < started; ++index) session.end(next + index);
+        next += started;
+        benchmark::DoNotOptimize(workspace->runningApplications());
+        state.ResumeTiming();
+    }
+    state.counters["processes"] = static_cast<double>(state.range(0));
+    state.counters["started"] = started;
+}
+BENCHMARK(BM_NewProcessScan)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_QuietProcessScan(benchmark::State& state) {
     Session session(static_cast<int>(state.range(0)));

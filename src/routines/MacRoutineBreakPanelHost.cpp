@@ -14,7 +14,9 @@ using namespace std::chrono_literals;
 
 View MacRoutineBreakPanelHost::body(BuildContext& context) const {
     observeObject(context, "routineBreakStore", store);
-    const auto now = context.state(StateKey<platform::Clock::TimePoint>{"now"}, context.now());
+    // Read once: the task below moves it on while the panel ticks, and a view
+    // that read the clock at every build would be built again at every tick.
+    const auto now = context.state(StateKey<platform::Clock::TimePoint>{"now"}, [&context] { return context.now(); });
     const MacRoutineBreakPanelState panelState = macRoutineBreakPanelState(
         store->activeBreak(), store->nextEligibleAt(), snapshot, focusSession, platform::Instant(*now));
     const bool isTicking = std::holds_alternative<MacRoutineBreakPanelState::Active>(panelState.state) ||

@@ -7,6 +7,7 @@
 #include "design/TidewellTextStyle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/TreeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,12 @@ TEST_F(ComponentBoardTest, RoutineBreakSamplesShowTheirFixedTimesWhateverTheCloc
             EXPECT_NE(std::ranges::find(texts, expected), texts.end()) << expected;
         }
     }
+}
+
+TEST_F(ComponentBoardTest, ItsBuildReadsTheTimeOnlyWhenFirstShown) {
+    presentBoard();
+    // A view whose build reads the time is built again at every tick of any timeline shown with it.
+    EXPECT_EQ(board().find([](const Node& node) { return node.clockScope && node.clockScope->readsNow; }), nullptr);
 }
 
 TEST_F(ComponentBoardTest, ToggleLoadingCoversCardsAndFormsAndDisablesItsControlsUntilPressedAgain) {

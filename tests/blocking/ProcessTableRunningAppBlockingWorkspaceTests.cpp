@@ -148,6 +148,23 @@ TEST_F(ProcessTableWorkspaceTest, LooksAgainOnTheClocksWholeSeconds) {
     EXPECT_EQ(looks, 2);
 }
 
+// The same processes are matched again once the installed entries change.
+TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtTheNextLook) {
+    const auto viewer = installProgram("viewer");
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+    table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
+    const auto workspace = makeWorkspace(table);
+    EXPECT_THAT(runningIds(*workspace), IsEmpty());
+    EXPECT_THAT(runningIds(*workspace), IsEmpty());
+
+    const auto applications = folder / "data" / "applications";
+    const auto before = std::filesystem::last_write_time(applications);
+    writeEntry("org.example.Viewer", viewer.string());
+    // The folder's time moves in coarse steps; one written this soon may not show it.
+    std::filesystem::last_write_time(applications, before + 1s);
+    EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
+}
+
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {
     constexpr uid_t user = 1000;
     constexpr pid_t self = 500;

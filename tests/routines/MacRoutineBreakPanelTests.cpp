@@ -1,6 +1,9 @@
 #include "blocking/breaks/MacRoutineBreakStore.h"
 #include "design/TidewellCardHeader.h"
+#include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TimelineView.h"
+#include "platform/ui/TreeBuilder.h"
 #include "routines/MacRoutineBreakPanel.h"
 #include "routines/MacRoutineBreakPanelHost.h"
 #include "routines/support/RoutineViewTest.h"
@@ -241,6 +244,23 @@ TEST_F(RoutineBreakPanelHostTest, AnOfferedBreakDoesNotTick) {
     advance(120s);
     EXPECT_TRUE(shows("Study is active"));
     EXPECT_EQ(clock.pendingCount(), 0u) << "nothing sleeps while a break is only offered";
+}
+
+TEST_F(RoutineBreakPanelHostTest, ItsBuildLeavesTheClockToItsTask) {
+    show(platform::ui::VStack(
+        {platform::ui::TimelineView(platform::Clock::TimePoint{}, 1s,
+                                    [](platform::Clock::TimePoint) { return platform::ui::Text("Beside"); }),
+         MacRoutineBreakPanelHost{
+             .store = store,
+             .snapshot = {.scheduledSessions = {weekdayRoutine("Study", 10, 1)}, .timezone = "UTC"},
+             .focusSession = std::nullopt,
+             .onTakeBreak = [](const std::vector<std::string>&) {},
+             .clock = clock}}));
+    advance(1s);
+    ASSERT_TRUE(shows("Study is active"));
+    // A view whose build reads the time is built again at every tick of any timeline shown with it;
+    // one that took the time only as its first state is built once more, by the first tick.
+    EXPECT_EQ(tree().find([](const Node& node) { return node.clockScope && node.clockScope->readsNow; }), nullptr);
 }
 
 TEST_F(RoutineBreakPanelHostTest, TimeMovesEverySecondThroughTheBreakAndItsCooldownThenStops) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/inotify.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,13 +34,17 @@ struct FakeProcess {
     std::optional<std::string> flatpakApplication;
     std::uint64_t startTime;
     bool kernelThread = false;
+    // As the kernel shows a process that is not dumpable: no layout of its program.
+    bool hidesLayout = false;
 };
 
 // Writes processes into a folder laid out like /proc: per process its "stat",
 // "cgroup", "cmdline", "exe" link and, in a sandbox, "root/.flatpak-info".
 // Every process belongs to the user running the test. As in /proc, "self"
 // names the test's process and "loadavg" counts the tasks and the ids given:
-// adding a process starts a task, removing one ends it.
+// adding a process starts a task, removing one ends it. Where "stat" shows a
+// program laid out, the layout follows from the program and its arguments, as
+// if each exec drew its addresses afresh.
 class FakeProcFolder final {
 public:
     explicit FakeProcFolder(std::filesystem::path root) : root_(std::move(root)) {
@@ -45,8 +52,37 @@ public:
         std::filesystem::create_symlink(std::to_string(::getpid()), root_ / "self");
         countTasks();
     }
+    ~FakeProcFolder() {
+        if (opens_ >= 0) ::close(opens_);
+    }
+    FakeProcFolder(const FakeProcFolder&) = delete;
+    FakeProcFolder& operator=(const FakeProcFolder&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
+
+    // From now on, counts the opens of the files of the processes it holds
+    // and adds. Off by default: counting slows every open of the tree.
+    void countOpens() {
+        opens_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            if (entry.is_directory() && !entry.is_symlink()) watch(entry.path());
+    }
+
+    // How often each file of a process ("stat", "cmdline", ...) was opened
+    // since the last call.
+    std::map<std::string, int> opened() {
+        if (opens_ < 0) return {};
+        std::map<std::string, int> files;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t count; (count = ::read(opens_, buffer, sizeof buffer)) > 0;) {
+            for (const char* at = buffer; at < buffer + count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++files[event->name];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return files;
+    }
 
     // Replaces a process of the same id, as when its id is given to a later
     // one: the new folder is made while the old one still exists, so it is a
@@ -58,6 +94,7 @@ public:
         write(starting, process);
         tasks_ -= std::filesystem::remove_all(folder) > 0 ? 1 : 0;
         std::filesystem::rename(starting, folder);
+        watch(folder);
         ++tasks_;
         ++idsGiven_;
         countTasks();
@@ -65,7 +102,11 @@ public:
 
     // Rewrites a process's files in place, as after an exec or a move to
     // another control group.
-    void write(const FakeProcess& process) { write(root_ / std::to_string(process.pid), process); }
+    void write(const FakeProcess& process) {
+        write(root_ / std::to_string(process.pid), process);
+        // Its own writes are no one's reads.
+        opened();
+    }
 
     void remove(pid_t pid) {
         std::filesystem::remove_all(root_ / std::to_string(pid));
@@ -80,15 +121,26 @@ public:
     }
 
 private:
+    void watch(const std::filesystem::path& folder) {
+        if (opens_ >= 0) ::inotify_add_watch(opens_, folder.c_str(), IN_OPEN);
+    }
+
     static void write(const std::filesystem::path& folder, const FakeProcess& process) {
         std::filesystem::remove(folder / "exe");
         // A kernel thread runs no program.
         if (!process.executable.empty()) std::filesystem::create_symlink(process.executable, folder / "exe");
         const auto name = process.executable.filename().string().substr(0, 15);
         const auto flags = process.kernelThread ? "2129984" : "4194304";
+        // Code, end of code, stack (fields 26 to 28); arguments and environment (48 to 51).
+        std::string program = process.executable.string();
+        for (const auto& argument : process.arguments) program += '\0' + argument;
+        const std::uint64_t base =
+            process.kernelThread || process.hidesLayout ? 0 : (std::hash<std::string>{}(program) % 4096 + 1) << 12;
         std::ofstream(folder / "stat") << process.pid << " (" << name << ") S 1 " << process.pid << ' ' << process.pid
                                        << " 0 -1 " << flags << " 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime
-                                       << " 0 0\n";
+                                       << " 0 0 0 " << base << ' ' << base * 2 << ' ' << base * 3
+                                       << " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " << base * 3 << ' ' << base * 3 + 64
+                                       << ' ' << base * 3 + 64 << ' ' << base * 3 + 128 << " 0\n";
         std::ofstream(folder / "cgroup") << "0::" << process.controlGroup << '\n';
         std::ofstream cmdline(folder / "cmdline");
         for (const auto& argument : process.arguments) cmdline << argument << '\0';
@@ -104,6 +156,7 @@ private:
     }
 
     std::filesystem::path root_;
+    int opens_ = -1;
     int tasks_ = 0;
     int idsGiven_ = 0;
 };

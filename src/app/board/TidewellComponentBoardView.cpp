@@ -338,7 +338,10 @@ View TidewellComponentBoardView::body(BuildContext& context) const {
         context.state(StateKey<bool>{"showLoadingOverlay"}, false),
         context.state(StateKey<DeepWorkSettingsDraft>{"settingsDraft"},
                       DeepWorkSettingsDraft{.minimumHours = 2.0, .maximumHours = 4.0, .daysPerWeek = 4}),
-        context.now());
+        // The samples' times start when the board is shown: read at every build, the whole board would be
+        // built again at every tick.
+        platform::Instant(
+            *context.state(StateKey<platform::Clock::TimePoint>{"shownAt"}, [&context] { return context.now(); })));
 
     const View header =
         HStack({VStack({Text("Tidewell native design system")

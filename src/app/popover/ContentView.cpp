@@ -267,9 +267,12 @@ View ContentView::body(BuildContext& context) const {
     observeObject(context, "launchAtLoginController", inputs.launchAtLoginController);
     const auto state = context.state(StateKey<PopoverState>{"popover"}, initialState);
     const ScenePhase scenePhase = context.environment().scenePhase;
-    // A tick of the focus controls' timeline resizes the popover only when the controls' state changes.
-    const auto size = context.fromClock<PopoverSize>(
-        [this, state](platform::Clock::TimePoint now) { return popoverSize(*state, platform::Instant(now)); });
+    // A tick of the focus controls' timeline resizes the popover only when the controls' state changes; the
+    // rest of the size reads observed stores, so a tick need not work it out again.
+    const PopoverSize size = popoverSize(*state, [&] {
+        return context.fromClock<double>(
+            [this](platform::Clock::TimePoint now) { return focusTabContentHeight(platform::Instant(now)); });
+    });
 
     return VStack({PopoverGate(*this, state, scenePhase).popoverContent()}, HorizontalAlignment::center, 0)
         .frame(Frame::fixed(size.width, size.height))
@@ -324,14 +327,14 @@ bool ContentView::isBlockingActive() const {
            inputs.stores.routineBreakStore->isBreakActive();
 }
 
-PopoverSize ContentView::popoverSize(const PopoverState& state, platform::Instant now) const {
+PopoverSize ContentView::popoverSize(const PopoverState& state, const std::function<double()>& focusTabHeight) const {
     if (*inputs.stores.releasePolicyStore->updateState == MacUpdateState::required) return {540, 440};
     // Tall enough for the whole sign-in card, which a 340-point popover cuts.
     if (!inputs.stores.authStore->token()) return {540, 380};
     if (isSetupFlowVisible(state) || state.detailScreen) return {560, 780};
     switch (state.selectedTab) {
         case PopoverTab::focus:
-            return {560, std::min(focusTabContentHeight(now) + 62, 840.0)};
+            return {560, std::min(focusTabHeight() + 62, 840.0)};
         case PopoverTab::routines:
             return {560, 840};
         case PopoverTab::settings:

@@ -71,7 +71,8 @@ struct ContentView {
     // applications, or a routine break whose end lies ahead of the clock.
     // Chosen applications alone do not count.
     bool isBlockingActive() const;
-    PopoverSize popoverSize(const PopoverState& state, platform::Instant now) const;
+    // Only the focus tab's height follows the clock: `focusTabHeight` is asked for only when it is shown.
+    PopoverSize popoverSize(const PopoverState& state, const std::function<double()>& focusTabHeight) const;
     // The height the focus tab's content needs for the focus session's state.
     double focusTabContentHeight(platform::Instant now) const;
     bool isSetupFlowVisible(const PopoverState& state) const;

@@ -64,12 +64,16 @@ ProcessTableRunningAppBlockingWorkspace::ProcessTableRunningAppBlockingWorkspace
 std::vector<std::shared_ptr<RunningAppBlockingApplication>>
 ProcessTableRunningAppBlockingWorkspace::runningApplications() {
     const auto& entries = matcher();
+    const auto& processes = processTable_->processes();
+    // The same processes, each the very object matched before, and the same
+    // entries make the same applications: nothing is built while nothing started or ended.
+    if (scannedProcesses_ && std::ranges::equal(processes, *scannedProcesses_)) return running_;
     const auto user = processTable_->currentUser();
     const auto self = processTable_->currentProcess();
     ++scan_;
     std::vector<std::shared_ptr<RunningAppBlockingApplication>> running;
     std::map<std::string, std::shared_ptr<ProcessTableRunningApplication>, std::less<>> byId;
-    for (auto& process : processTable_->processes()) {
+    for (const auto& process : processes) {
         if (process->user != user || process->pid == self) continue;
         auto& match = matches_[process->pid];
         if (match.process != process) match = {process, entries.desktopId(*process)};
@@ -80,9 +84,11 @@ ProcessTableRunningAppBlockingWorkspace::runningApplications() {
             application = std::make_shared<ProcessTableRunningApplication>(*match.desktopId, processTable_);
             running.push_back(application);
         }
-        application->add(std::move(process));
+        application->add(process);
     }
     std::erase_if(matches_, [this](const auto& item) { return item.second.scan != scan_; });
+    scannedProcesses_ = processes;
+    running_ = running;
     return running;
 }
 
@@ -110,6 +116,7 @@ const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::match
         MacInstalledAppStore::discoverApps(applicationFolders_, ownBundleIdentifier_, [] { return false; }),
         executableSearchPath_);
     matches_.clear();
+    scannedProcesses_.reset();
     return matcher_;
 }
 

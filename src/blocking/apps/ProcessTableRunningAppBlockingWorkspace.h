@@ -68,6 +68,10 @@ private:
     DesktopEntryProcessMatcher matcher_;
     std::unordered_map<pid_t, Match> matches_;
     std::uint64_t scan_ = 0;
+    // What the last scan was given and found; none until the first, and
+    // after the entries changed.
+    std::optional<std::vector<std::shared_ptr<const platform::RunningProcess>>> scannedProcesses_;
+    std::vector<std::shared_ptr<RunningAppBlockingApplication>> running_;
     std::map<platform::WorkspaceObserverToken, std::unique_ptr<platform::RepeatingTimer>> observers_;
     platform::WorkspaceObserverToken nextToken_ = 1;
 };

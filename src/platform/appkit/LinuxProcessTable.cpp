@@ -44,31 +44,54 @@ std::optional<pid_t> processId(std::string_view name) {
 // A kernel thread's flag in a "stat" file.
 constexpr std::uint64_t kernelThreadFlag = 0x00200000;
 
+// The "stat" fields read here, by their number.
+constexpr int flagsField = 9;
+constexpr int startTimeField = 22;
+// Where the program's code, stack, arguments and environment were laid out:
+// fields 26 to 28 and 48 to 51.
+constexpr std::array<int, 7> layoutFields{26, 27, 28, 48, 49, 50, 51};
+constexpr int stackField = 28;
+
 struct StatFields {
     std::uint64_t flags = 0;
     std::uint64_t startTime = 0;
+    std::optional<LinuxProcessTable::ProgramMark> program;
 };
 
-// Fields 9 and 22 of a "stat" file.
+// The fields above of a "stat" file. The program mark is left empty where
+// the kernel hides the layout (it shows a stack of 0 for a process that is
+// not dumpable) or shows too few fields.
 std::optional<StatFields> statFieldsOf(std::string_view stat) {
     // The command name may hold spaces and parentheses; the fields after it do not.
+    const auto nameStart = stat.find('(');
     const auto nameEnd = stat.rfind(')');
-    if (nameEnd == std::string_view::npos) return std::nullopt;
+    if (nameStart == std::string_view::npos || nameEnd == std::string_view::npos || nameEnd < nameStart)
+        return std::nullopt;
     std::string_view fields = stat.substr(nameEnd + 1);
-    StatFields found;
+    std::optional<StatFields> found;
+    LinuxProcessTable::ProgramMark::Layout layout{};
+    std::size_t laidOut = 0;
+    std::uint64_t flags = 0;
     // The first field after the name is field 3.
-    for (int index = 3;; ++index) {
+    for (int index = 3; laidOut < layout.size(); ++index) {
         fields.remove_prefix(std::min(fields.find_first_not_of(' '), fields.size()));
         const auto field = fields.substr(0, fields.find_first_of(" \n"));
-        if (field.empty()) return std::nullopt;
-        if (index == 9 || index == 22) {
-            const auto value = number<std::uint64_t>(field);
-            if (!value) return std::nullopt;
-            if (index == 22) return StatFields{found.flags, *value};
-            found.flags = *value;
-        }
+        if (field.empty()) break;
         fields.remove_prefix(field.size());
+        const bool isLayout = index == layoutFields[laidOut];
+        if (index != flagsField && index != startTimeField && !isLayout) continue;
+        const auto value = number<std::uint64_t>(field);
+        if (!value) return std::nullopt;
+        if (index == flagsField) flags = *value;
+        if (index == startTimeField) found = StatFields{flags, *value, {}};
+        if (!isLayout) continue;
+        if (index == stackField && *value == 0) break;
+        layout[laidOut++] = *value;
     }
+    if (found && laidOut == layout.size())
+        found->program =
+            LinuxProcessTable::ProgramMark{std::string(stat.substr(nameStart + 1, nameEnd - nameStart - 1)), layout};
+    return found;
 }
 
 // The unified hierarchy's path, else the one systemd keeps on a legacy system.
@@ -104,6 +127,9 @@ LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder)
       listing_(::opendir(procFolder_.c_str())) {
     if (!listing_) return;
     folder_ = ::dirfd(listing_);
+    std::string randomisation;
+    if (readFile("sys/kernel/randomize_va_space", Writer::kernel, randomisation))
+        trustsProgramMarks_ = !randomisation.starts_with('0');
     char self[32];
     const auto length = ::readlinkat(folder_, "self", self, sizeof self);
     if (length > 0 && std::string_view(self, static_cast<std::size_t>(length)) == std::to_string(self_))
@@ -115,12 +141,10 @@ LinuxProcessTable::~LinuxProcessTable() {
     if (listing_) ::closedir(listing_);
 }
 
-std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes() {
-    if (!listing_) return {};
+const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::processes() {
     // Asked before the listing, so that a task started during it shows at the next call.
-    if (!tasksChanged() && !unsettled_) return listed_;
-    std::vector<std::shared_ptr<const RunningProcess>> processes;
-    processes.reserve(known_.size());
+    if (!listing_ || (!tasksChanged() && !unsettled_)) return listed_;
+    listed_.clear();
     ++scan_;
     unsettled_ = false;
     ::rewinddir(listing_);
@@ -143,21 +167,25 @@ std::vector<std::shared_ptr<const RunningProcess>> LinuxProcessTable::processes(
             const bool sameEntry = !isNew && known.entry == entry->d_ino;
             if (!isListed(*identity)) {
                 known.process = nullptr;
+            } else if (sameEntry && known.process && identity->program && identity->program == known.program) {
+                readControlGroup(*pid, known);
             } else if (auto process = read(*pid, *identity);
                        !sameEntry || !known.process || *known.process != process) {
                 // Unchanged, it stays the object the caller already knows.
                 known.process = std::make_shared<const RunningProcess>(std::move(process));
             }
+            // Taken before the files that describe the program were read, so
+            // an exec during that read shows as a changed mark.
+            known.program = std::move(identity->program);
             known.settled = sameEntry;
             known.entry = entry->d_ino;
             unsettled_ = unsettled_ || !known.settled;
         }
         known.scan = scan_;
-        if (known.process) processes.push_back(known.process);
+        if (known.process) listed_.push_back(known.process);
     }
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
-    listed_ = processes;
-    return processes;
+    return listed_;
 }
 
 bool LinuxProcessTable::tasksChanged() {
@@ -179,8 +207,11 @@ bool LinuxProcessTable::tasksChanged() {
 }
 
 bool LinuxProcessTable::readFile(pid_t pid, const char* name, Writer writer, std::string& text) const {
+    return readFile(std::to_string(pid) + '/' + name, writer, text);
+}
+
+bool LinuxProcessTable::readFile(const std::string& path, Writer writer, std::string& text) const {
     text.clear();
-    const auto path = std::to_string(pid) + '/' + name;
     // Not blocking: a process's root may hold a pipe where a file is expected.
     const int file = ::openat(folder_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0) return false;
@@ -217,7 +248,8 @@ std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid
                                                                        std::string& text) const {
     const auto fields = readFile(pid, "stat", Writer::kernel, text) ? statFieldsOf(text) : std::nullopt;
     if (!fields) return std::nullopt;
-    return Identity{owner, fields->startTime, (fields->flags & kernelThreadFlag) != 0};
+    return Identity{owner, fields->startTime, (fields->flags & kernelThreadFlag) != 0,
+                    trustsProgramMarks_ ? std::move(fields->program) : std::nullopt};
 }
 
 RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
@@ -235,6 +267,15 @@ RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
         process.flatpakApplication = info ? info->value("name") : std::nullopt;
     }
     return process;
+}
+
+void LinuxProcessTable::readControlGroup(pid_t pid, Known& known) {
+    if (!readFile(pid, "cgroup", Writer::kernel, text_)) return;
+    auto group = controlGroupOf(text_);
+    if (group == known.process->controlGroup) return;
+    auto moved = *known.process;
+    moved.controlGroup = std::move(group);
+    known.process = std::make_shared<const RunningProcess>(std::move(moved));
 }
 
 bool LinuxProcessTable::isRunning(const RunningProcess& process) const {

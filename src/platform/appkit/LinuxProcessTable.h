@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <array>
 #include <optional>
 #include <unordered_map>
 
@@ -11,15 +12,18 @@ namespace tidewell::platform {
 
 // The process table of /proc (or of a tree laid out like it): this user's
 // processes, kernel threads left out, since no other process can be asked to
-// terminate. A process is read when it first appears and once more at the
-// next call, since a launcher moves a process into its scope, a wrapper script
-// execs its program and a launcher started by another user drops to this one
-// just after it starts; from then on only the listing of /proc is read. A
-// process is known by its id and its entry in that listing: a later process
-// given the same id gets a new entry, so it is read afresh. The listing itself
-// is skipped while the kernel has started and ended no task since the last one
-// and no process awaits its second read: ids are given out in turn, so a
-// process can take a listed one's id only after a task was started.
+// terminate. A process is read whole when it first appears, and looked at once
+// more at the next call, since a launcher moves a process into its scope, a
+// wrapper script execs its program and a launcher started by another user
+// drops to this one just after it starts; from then on only the listing of
+// /proc is read. That second look reads the process whole again only when it
+// runs another program than at its first read (see `ProgramMark`), else only
+// its control group. A process is known by its id and its entry in that
+// listing: a later process given the same id gets a new entry, so it is read
+// afresh. The listing itself is skipped while the kernel has started and ended
+// no task since the last one and no process awaits its second look: ids are
+// given out in turn, so a process can take a listed one's id only after a
+// task was started.
 class LinuxProcessTable final : public ProcessTable {
 public:
     explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc");
@@ -27,12 +31,29 @@ public:
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
 
-    std::vector<std::shared_ptr<const RunningProcess>> processes() override;
+    const std::vector<std::shared_ptr<const RunningProcess>>& processes() override;
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 
     uid_t currentUser() const override { return user_; }
     pid_t currentProcess() const override { return self_; }
+
+    // What a "stat" file shows of the program a process runs: its command
+    // name and where its code, stack, arguments and environment were laid out.
+    // An exec renames the command to the new program's and lays out a fresh
+    // stack and argument area, at addresses the kernel draws afresh while it
+    // randomises them; so while the mark stays the same the process still runs
+    // the program, arguments and sandbox it was read with. Not trusted on a
+    // machine that does not randomise addresses, where an exec of the same
+    // program with arguments of the same length could leave the same mark
+    // (which a process started with randomisation off for itself alone,
+    // "setarch -R", still could).
+    struct ProgramMark {
+        using Layout = std::array<std::uint64_t, 7>;
+        std::string command;
+        Layout layout{};
+        bool operator==(const ProgramMark&) const = default;
+    };
 
 private:
     struct Known {
@@ -41,11 +62,14 @@ private:
         bool settled = false;
         // None while the process is not listed.
         std::shared_ptr<const RunningProcess> process;
+        // As its last read found it; none when the kernel hid it.
+        std::optional<ProgramMark> program;
     };
     struct Identity {
         uid_t user = 0;
         std::uint64_t startTime = 0;
         bool kernelThread = false;
+        std::optional<ProgramMark> program;
     };
 
     // Nothing when the process has gone or cannot be read. `text` is the
@@ -58,15 +82,21 @@ private:
     // that cannot be told.
     bool tasksChanged();
     RunningProcess read(pid_t pid, const Identity& identity);
+    // The second look at a listed process whose program has not changed: only
+    // its control group is read again.
+    void readControlGroup(pid_t pid, Known& known);
     bool isListed(const Identity& identity) const { return !identity.kernelThread && identity.user == user_; }
     // Who wrote a file decides how it is read.
     enum class Writer { kernel, process };
     // False when the file cannot be read.
     bool readFile(pid_t pid, const char* name, Writer writer, std::string& text) const;
+    // `path` is relative to the tree.
+    bool readFile(const std::string& path, Writer writer, std::string& text) const;
 
     const std::filesystem::path procFolder_;
     const uid_t user_;
     const pid_t self_;
+    bool trustsProgramMarks_ = true;
     int folder_ = -1;
     DIR* listing_ = nullptr;
     // The tree's "loadavg", held open; only for the tree of this process's

@@ -35,9 +35,9 @@ class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
 
-    // The processes running now. A process that has not changed since the
-    // previous call is the very object that call returned.
-    virtual std::vector<std::shared_ptr<const RunningProcess>> processes() = 0;
+    // The processes running now, held until the next call. A process that has
+    // not changed since the previous call is the very object that call returned.
+    virtual const std::vector<std::shared_ptr<const RunningProcess>>& processes() = 0;
     // Whether the very process (not a later one with its id) still runs.
     virtual bool isRunning(const RunningProcess& process) const = 0;
     // Asks the process to terminate (SIGTERM), only while it is the same

@@ -64,6 +64,8 @@ void ServedWindow::write(const ui::Node& tree) {
 }
 
 bool ServedWindow::writeRebuilt(const std::vector<const ui::Node*>& rebuilt) {
+    // Renders that drew everything as before leave the body as it is.
+    if (rebuilt.empty()) return true;
     std::map<std::string, ui::WrittenPlace> places = places_;
     std::vector<PageSubtree> subtrees;
     for (const ui::Node* node : rebuilt) {

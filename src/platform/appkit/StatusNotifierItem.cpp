@@ -117,7 +117,10 @@ public:
 
     void show(StatusNotifierAppearance next) {
         const StatusNotifierAppearance previous = std::exchange(appearance_, std::move(next));
-        if (registration_ == 0) return;
+        // No panel listens while no watcher is on the bus, and the next one
+        // reads every property once the item registers with it: a countdown
+        // then sends nothing each second.
+        if (registration_ == 0 || !watched_) return;
         if (appearance_.title != previous.title) emit("NewTitle", nullptr);
         if (appearance_.iconName != previous.iconName) emit("NewIcon", nullptr);
         if (appearance_.toolTip != previous.toolTip) emit("NewToolTip", nullptr);
@@ -182,6 +185,7 @@ private:
     // Each watcher that appears, a restarted panel included, learns of the item.
     static void watcherAppeared(GDBusConnection* connection, const gchar*, const gchar*, gpointer raw) {
         auto* self = static_cast<State*>(raw);
+        self->watched_ = true;
         g_dbus_connection_call(connection, watcherName, "/StatusNotifierWatcher", watcherName,
                                "RegisterStatusNotifierItem", g_variant_new("(s)", self->busName_.c_str()), nullptr,
                                G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_.get(), &State::registered,
@@ -189,7 +193,9 @@ private:
     }
 
     static void watcherVanished(GDBusConnection*, const gchar*, gpointer raw) {
-        static_cast<State*>(raw)->logger_.debug("The panel's status item watcher went away");
+        auto* self = static_cast<State*>(raw);
+        self->watched_ = false;
+        self->logger_.debug("The panel's status item watcher went away");
     }
 
     static void registered(GObject* connection, GAsyncResult* result, gpointer held) {
@@ -278,6 +284,7 @@ private:
     std::string busName_ = nextBusName();
     StatusNotifierItem* owner_ = nullptr;
     bool available_ = true;
+    bool watched_ = false;
     GObjectPointer<GCancellable> cancellable_{g_cancellable_new()};
     GObjectPointer<GDBusConnection> connection_;
     gulong closedHandler_ = 0;

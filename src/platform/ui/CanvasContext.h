@@ -16,6 +16,8 @@ struct CanvasStroke {
     std::optional<Color> fill;
     std::optional<Color> stroke;
     StrokeStyle style;
+
+    bool operator==(const CanvasStroke&) const = default;
 };
 
 // What a canvas's drawing function draws with, in the order it is drawn.

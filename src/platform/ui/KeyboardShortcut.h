@@ -19,6 +19,8 @@ struct KeyboardShortcut {
     bool matches(const KeyPress& press) const;
     // The combination as ARIA names it, for example "Control+Shift+Space".
     std::string ariaKeys() const;
+
+    bool operator==(const KeyboardShortcut&) const = default;
 };
 
 }  // namespace tidewell::platform::ui

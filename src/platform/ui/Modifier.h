@@ -27,6 +27,8 @@ inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 struct Padding {
     EdgeInsets insets;
+
+    bool operator==(const Padding&) const = default;
 };
 
 // Fixed lengths, or bounds of a flexible frame (`infinity` takes all that is offered).
@@ -56,6 +58,8 @@ struct Frame {
     Frame withMinHeight(double length) const { return with(&Frame::minHeight, length); }
     Frame withMaxHeight(double length) const { return with(&Frame::maxHeight, length); }
 
+    bool operator==(const Frame&) const = default;
+
 private:
     Frame with(std::optional<double> Frame::*bound, double length) const {
         Frame frame = *this;
@@ -77,69 +81,109 @@ struct Overlay : Layer {};
 
 struct ClipShape {
     Shape shape;
+
+    bool operator==(const ClipShape&) const = default;
 };
 // The area that takes clicks.
 struct ContentShape {
     Shape shape;
+
+    bool operator==(const ContentShape&) const = default;
 };
 struct Shadow {
     Color color;
     double radius = 0;
     double x = 0;
     double y = 0;
+
+    bool operator==(const Shadow&) const = default;
 };
 struct Opacity {
     double value = 1;
+
+    bool operator==(const Opacity&) const = default;
 };
 struct Offset {
     double x = 0;
     double y = 0;
+
+    bool operator==(const Offset&) const = default;
 };
 struct Rotation {
     double degrees = 0;
+
+    bool operator==(const Rotation&) const = default;
 };
 struct Scale {
     double x = 1;
     double y = 1;
+
+    bool operator==(const Scale&) const = default;
 };
 // The content takes its ideal size along the marked axes instead of the offered one.
 struct FixedSize {
     bool horizontal = false;
     bool vertical = false;
+
+    bool operator==(const FixedSize&) const = default;
 };
-struct IgnoresSafeArea {};
+struct IgnoresSafeArea {
+    bool operator==(const IgnoresSafeArea&) const = default;
+};
 // With `enabled` false, clicks pass through the view to what lies beneath.
 struct AllowsHitTesting {
     bool enabled = true;
+
+    bool operator==(const AllowsHitTesting&) const = default;
 };
 
 struct SetFont {
     Font font;
+
+    bool operator==(const SetFont&) const = default;
 };
 struct ForegroundColor {
     Color color;
+
+    bool operator==(const ForegroundColor&) const = default;
 };
 struct Tint {
     Color color;
+
+    bool operator==(const Tint&) const = default;
 };
 struct Tracking {
     double value = 0;
+
+    bool operator==(const Tracking&) const = default;
 };
 struct LineLimit {
     std::optional<int> lines;
+
+    bool operator==(const LineLimit&) const = default;
 };
 struct MinimumScaleFactor {
     double value = 1;
+
+    bool operator==(const MinimumScaleFactor&) const = default;
 };
-struct MonospacedDigit {};
+struct MonospacedDigit {
+    bool operator==(const MonospacedDigit&) const = default;
+};
 struct Truncation {
     TruncationMode mode = TruncationMode::tail;
+
+    bool operator==(const Truncation&) const = default;
 };
 struct MultilineTextAlignment {
     TextAlignment alignment = TextAlignment::leading;
+
+    bool operator==(const MultilineTextAlignment&) const = default;
 };
 struct Disabled {
     bool isDisabled = true;
+
+    bool operator==(const Disabled&) const = default;
 };
 // Any other environment value, set by a function; `key` names it.
 struct EnvironmentOverride {
@@ -150,45 +194,67 @@ struct EnvironmentOverride {
 // The tooltip shown when the pointer rests on the view.
 struct Help {
     std::string text;
+
+    bool operator==(const Help&) const = default;
 };
 struct Identifier {
     std::string value;
+
+    bool operator==(const Identifier&) const = default;
 };
 struct TextSelection {
     bool enabled = true;
+
+    bool operator==(const TextSelection&) const = default;
 };
 
 struct AccessibilityLabel {
     std::string text;
+
+    bool operator==(const AccessibilityLabel&) const = default;
 };
 struct AccessibilityValue {
     std::string text;
     // A progress indicator's value out of 100; the text, if any, reads it.
     std::optional<double> percent;
+
+    bool operator==(const AccessibilityValue&) const = default;
 };
 struct AccessibilityHint {
     std::string text;
+
+    bool operator==(const AccessibilityHint&) const = default;
 };
 // A tab bar's items are its buttons; a modal view holds the focus while shown.
 enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal };
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;
+
+    bool operator==(const AccessibilityTraits&) const = default;
 };
 enum class AccessibilityChildBehavior { ignore, contain, combine };
 // Makes the view one accessibility element, handling its children as told.
 struct AccessibilityElement {
     AccessibilityChildBehavior children = AccessibilityChildBehavior::combine;
+
+    bool operator==(const AccessibilityElement&) const = default;
 };
 struct AccessibilityHidden {
     bool hidden = true;
+
+    bool operator==(const AccessibilityHidden&) const = default;
 };
 
 struct AnimationModifier {
     Animation animation;
     std::string value;  // the value whose changes are animated
+
+    bool operator==(const AnimationModifier&) const = default;
 };
 struct TransitionModifier {
     Transition transition;
+
+    bool operator==(const TransitionModifier&) const = default;
 };
 
 struct OnAppear {

@@ -21,6 +21,8 @@ struct GridColumn {
     Kind kind = Kind::flexible;
     double minimum = 0;
     double maximum = infinity;
+
+    bool operator==(const GridColumn&) const = default;
 };
 
 // What one node of a tree is, besides its modifiers and children: one small
@@ -28,17 +30,25 @@ struct GridColumn {
 // `isInteractive`; the page writer draws each kind with a function of its own.
 namespace kind {
 
-struct Empty {};
+struct Empty {
+    bool operator==(const Empty&) const = default;
+};
 struct VStack {
     HorizontalAlignment alignment = HorizontalAlignment::center;
     double spacing = 8;
+
+    bool operator==(const VStack&) const = default;
 };
 struct HStack {
     VerticalAlignment alignment = VerticalAlignment::center;
     double spacing = 8;
+
+    bool operator==(const HStack&) const = default;
 };
 struct ZStack {
     Alignment alignment;
+
+    bool operator==(const ZStack&) const = default;
 };
 // A column of `count` rows of which only `rows` (ascending indices, one per
 // child) are built; each row stands `rowHeight` below the one before it.
@@ -48,37 +58,57 @@ struct LazyVStack {
     std::size_t count = 0;
     double rowHeight = 0;
     std::vector<std::size_t> rows;
+
+    bool operator==(const LazyVStack&) const = default;
 };
 // Children left to right, wrapping to a new row when the next one does not fit.
 struct FlowStack {
     double spacing = 8;
+
+    bool operator==(const FlowStack&) const = default;
 };
 struct Spacer {
     double minLength = 8;
+
+    bool operator==(const Spacer&) const = default;
 };
-struct Divider {};
+struct Divider {
+    bool operator==(const Divider&) const = default;
+};
 struct Text {
     std::string text;
+
+    bool operator==(const Text&) const = default;
 };
 struct Label {
     std::string title;
     std::string systemImage;
+
+    bool operator==(const Label&) const = default;
 };
 // A system symbol, or an image file (an installed application's icon).
 struct Image {
     std::string systemName;
     std::filesystem::path file;
+
+    bool operator==(const Image&) const = default;
 };
 struct ShapeView {
     ShapePaint paint;
+
+    bool operator==(const ShapeView&) const = default;
 };
 struct Canvas {
     Size size;
     std::vector<CanvasStroke> strokes;
+
+    bool operator==(const Canvas&) const = default;
 };
 // Holds content built from the size proposed to it.
 struct GeometryReader {
     Size size;
+
+    bool operator==(const GeometryReader&) const = default;
 };
 struct Button {
     static constexpr bool isInteractive = true;
@@ -109,21 +139,33 @@ struct Picker {
 struct ScrollView {
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+
+    bool operator==(const ScrollView&) const = default;
 };
 struct Grid {
     HorizontalAlignment alignment = HorizontalAlignment::center;
     double horizontalSpacing = 8;
     double verticalSpacing = 8;
+
+    bool operator==(const Grid&) const = default;
 };
-struct GridRow {};
+struct GridRow {
+    bool operator==(const GridRow&) const = default;
+};
 struct LazyVGrid {
     std::vector<GridColumn> columns;
     HorizontalAlignment alignment = HorizontalAlignment::center;
     double spacing = 8;
+
+    bool operator==(const LazyVGrid&) const = default;
 };
-struct Form {};
+struct Form {
+    bool operator==(const Form&) const = default;
+};
 struct Section {
     std::string header;
+
+    bool operator==(const Section&) const = default;
 };
 // The first child is the label; the content follows while expanded.
 struct DisclosureGroup {
@@ -132,6 +174,8 @@ struct DisclosureGroup {
 };
 struct ProgressView {
     std::optional<double> fraction;  // 0...1; none for an activity indicator
+
+    bool operator==(const ProgressView&) const = default;
 };
 // The alert's message and its buttons are its children; with an alert style,
 // its one child is the style's body, which shows the title too.
@@ -140,6 +184,8 @@ struct Alert {
     bool isStyled = false;
     // Which of its buttons, in order, Escape presses: the cancel one, or the only one.
     std::optional<std::size_t> escapeButton;
+
+    bool operator==(const Alert&) const = default;
 };
 
 }  // namespace kind

@@ -96,6 +96,8 @@ struct ShapePaint {
     std::optional<LinearGradient> gradient;
     std::optional<Color> stroke;
     StrokeStyle strokeStyle;
+
+    bool operator==(const ShapePaint&) const = default;
 };
 
 }  // namespace tidewell::platform::ui

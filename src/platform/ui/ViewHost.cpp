@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 
 #include "platform/foundation/Overloaded.h"
+#include "platform/ui/NodeLook.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -166,20 +167,27 @@ void ViewHost::renderClockOnly() {
     for (Node* node : due) {
         const std::shared_ptr<const ClockScope> scope = node->clockScope;
         const auto within = [&](const auto& entry) { return isWithinPath(entry.first, scope->path); };
+        const NodeLook look(*node);
         TreeBuilder builder(states_, now, pressedPaths_, scope->proposed, {keptNodes(*node), &shownHooks_});
         Node previous = std::exchange(*node, builder.rebuild(*scope));
         node->parent = previous.parent;
         node->linkParents();
-        // The kept views around it no longer hold the page they last wrote, nor the meanings recorded for them.
-        for (const Node* around = node->parent; around; around = around->parent)
-            if (around->kept) {
-                around->kept->page = nullptr;
-                recordedKept_.erase(around->kept);
-            }
-        // What was rebuilt inside it is gone with the node it was.
-        std::erase_if(clockRebuilds_, within);
-        clockRebuilds_.insert_or_assign(scope->path, ClockRebuild{node, renderVersion_});
         repeatingAnimations_.updateWithin(previous, *node, scope->path);
+        const bool drawnAsBefore = look.drawsAs(previous, *node);
+        if (!drawnAsBefore)
+            // The kept views around it no longer hold the page they last wrote, nor the meanings recorded for them.
+            for (const Node* around = node->parent; around; around = around->parent)
+                if (around->kept) {
+                    around->kept->page = nullptr;
+                    recordedKept_.erase(around->kept);
+                }
+        // What was rebuilt inside it is gone with the node it was; a node drawn as
+        // before still differs from what a page shows where those had not been written yet.
+        std::uint64_t changedIn = drawnAsBefore ? 0 : renderVersion_;
+        for (const auto& [path, rebuild] : clockRebuilds_)
+            if (isWithinPath(path, scope->path)) changedIn = std::max(changedIn, rebuild.version);
+        std::erase_if(clockRebuilds_, within);
+        if (changedIn > 0) clockRebuilds_.insert_or_assign(scope->path, ClockRebuild{node, changedIn});
         RenderHooks built = builder.takeHooks();
         earliest(built.nextTimelineDate);
         const auto replaceWithin = [&](auto& shown, auto& before, auto& fresh) {
@@ -200,7 +208,7 @@ void ViewHost::renderClockOnly() {
         builtHooks.changes.merge(built.changes);
         builtHooks.tasks.merge(built.tasks);
         rebuilt.push_back(scope->path);
-        rebuiltNodes.push_back(node);
+        if (!drawnAsBefore) rebuiltNodes.push_back(node);
     }
     shownHooks_.nextTimelineDate = next;
     states_.endRenderWithin(rebuilt);

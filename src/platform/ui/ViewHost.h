@@ -91,8 +91,8 @@ public:
     // Counts renders; a tree once shown is never rendered under the same number again.
     std::uint64_t renderVersion() const { return renderVersion_; }
     // The nodes of the current tree that the renders after `version` built
-    // again for the clock alone, none inside another: all that may differ
-    // since then. Nothing when one of those renders built the whole tree.
+    // again for the clock alone and that may draw otherwise since then, none
+    // inside another. Nothing when one of those renders built the whole tree.
     std::optional<std::vector<const Node*>> rebuiltSince(std::uint64_t version) const;
     // Whether the node at `id` is missing now, or is not the same kind of
     // control with the same label as in the render `seenVersion`. Renders in

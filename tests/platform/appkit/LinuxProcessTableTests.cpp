@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <map>
 
 extern char** environ;
@@ -41,7 +43,7 @@ using testing::FakeProcess;
 
 std::map<pid_t, std::shared_ptr<const RunningProcess>> byId(LinuxProcessTable& table) {
     std::map<pid_t, std::shared_ptr<const RunningProcess>> processes;
-    for (auto& process : table.processes()) processes.emplace(process->pid, std::move(process));
+    for (const auto& process : table.processes()) processes.emplace(process->pid, process);
     return processes;
 }
 
@@ -90,6 +92,73 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
 
     proc.remove(200);
     EXPECT_EQ(byId(table).count(200), 0U);
+}
+
+// The second look at a new process reads it whole only when it runs another
+// program than at its first read; once settled, a scan reads no file of it.
+TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged) {
+    const FakeProcess launched{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
+    struct Case {
+        std::string name;
+        // What changed between the first look and the second.
+        std::function<void(FakeProcess&)> change;
+        bool hidesLayout;
+        // What the tree's "sys/kernel/randomize_va_space" holds, if anything.
+        std::optional<std::string> randomisation;
+        std::map<std::string, int> secondLookOpens;
+    };
+    const auto intoScope = [](FakeProcess& process) { process.controlGroup = "/app.slice/app-gnome-chromium-9.scope"; };
+    const auto execed = [&](FakeProcess& process) {
+        intoScope(process);
+        process.executable = "/usr/lib/chromium/chromium";
+        process.arguments = {"/usr/lib/chromium/chromium"};
+    };
+    const std::vector<Case> cases = {
+        {"moved into its scope", intoScope, false, std::nullopt, {{"cgroup", 1}, {"stat", 1}}},
+        {"moved, on a machine that randomises addresses", intoScope, false, "2\n", {{"cgroup", 1}, {"stat", 1}}},
+        {"exec'd its program just after it started",
+         execed,
+         false,
+         "2\n",
+         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
+        {"exec'd, its layout hidden", execed, true, "2\n", {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
+        {"moved, its layout hidden", intoScope, true, "2\n", {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
+        {"moved, on a machine that does not randomise addresses",
+         intoScope,
+         false,
+         "0\n",
+         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::TemporaryFolder folder;
+        testing::FakeProcFolder proc(folder.path());
+        auto process = launched;
+        process.hidesLayout = testCase.hidesLayout;
+        proc.add(process);
+        if (testCase.randomisation) {
+            std::filesystem::create_directories(folder / "sys" / "kernel");
+            std::ofstream(folder / "sys" / "kernel" / "randomize_va_space") << *testCase.randomisation;
+        }
+        proc.countOpens();
+        LinuxProcessTable table(folder.path());
+        byId(table);
+        EXPECT_EQ(proc.opened(), (std::map<std::string, int>{{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}));
+
+        testCase.change(process);
+        proc.write(process);
+        const auto second = byId(table);
+        EXPECT_EQ(proc.opened(), testCase.secondLookOpens);
+        ASSERT_TRUE(second.contains(100));
+        EXPECT_EQ(*second.at(100), (RunningProcess{100, ::geteuid(), 1000, process.executable, process.controlGroup,
+                                                   process.arguments, std::nullopt}));
+
+        // Settled: a quiet second reads nothing, nor does a listing after a task started elsewhere.
+        EXPECT_EQ(byId(table).at(100), second.at(100));
+        proc.startThread();
+        EXPECT_EQ(byId(table).at(100), second.at(100));
+        EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
+    }
 }
 
 std::vector<pid_t> listedIds(LinuxProcessTable& table) {

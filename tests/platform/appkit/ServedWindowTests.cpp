@@ -221,5 +221,25 @@ TEST(ServedClockTest, ATickWritesOnlyWhatShowsTheTimeAndTheBodyStaysWhatAWholeWr
     }
 }
 
+TEST(ServedClockTest, ATickThatDrawsNothingNewWritesNothing) {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    const auto host = ui::ViewHost::create(
+        ui::VStack({ui::Text("Title"), ui::TimelineView(Clock::TimePoint{}, 1s,
+                                                        [](Clock::TimePoint) { return ui::Text("Not the time"); })}),
+        mainActor, clock);
+    ServedWindow window(host, "Tidewell", Logger("test", "page", std::make_shared<MemoryLogSink>()));
+    const PageBody before = window.body();
+    const std::size_t written = window.bytesWritten();
+    for (int tick = 0; tick < 3; ++tick) {
+        const std::uint64_t rendered = host->renderVersion();
+        clock.advance(1s);
+        mainActor.runUntilIdle();
+        ASSERT_GT(host->renderVersion(), rendered);
+        EXPECT_EQ(window.body().tree, before.tree);
+    }
+    EXPECT_EQ(window.bytesWritten(), written);
+}
+
 }  // namespace
 }  // namespace tidewell::platform

@@ -3,9 +3,11 @@
 #include "platform/reactive/Published.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/KeptView.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TimelineView.h"
+#include "platform/ui/Toggle.h"
 #include "platform/ui/ViewHost.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -163,6 +165,101 @@ TEST(ClockRenderStateTest, AnInitialValueReadFromTheClockOnlyOnceLeavesTheViewTo
         // The first tick builds the view again, since its first build read the clock.
         EXPECT_EQ(builds["shown since"], madeOnce ? 2 : 4);
     }
+}
+
+// A line that does not read the clock over a timeline that draws `draw(second)`.
+struct TimedScreen {
+    std::function<View(long second)> draw;
+
+    View body(BuildContext&) const {
+        return VStack({Text("Title"), TimelineView(Clock::TimePoint{}, 1s, [draw = draw](Clock::TimePoint date) {
+                           return draw(
+                               std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
+                       })});
+    }
+};
+
+TEST(ClockRenderLookTest, ATickReportsAViewItBuiltAgainOnlyWhenItDrawsOtherwise) {
+    struct Case {
+        std::string name;
+        std::function<View(long second)> draw;
+        bool drawsOtherwise;
+    };
+    const std::vector<Case> cases{
+        {"a text that stays", [](long) { return View(Text("Always")); }, false},
+        {"a text showing the second", [](long second) { return View(Text(std::to_string(second))); }, true},
+        {"a button whose action is made anew", [](long second) { return View(Button("Go", [second] {})); }, false},
+        {"a colour that turns with the second",
+         [](long second) { return Text("Blink").foregroundColor(second % 2 == 0 ? Color::black() : Color::white()); },
+         true},
+        {"kept rows whose inputs stay",
+         [](long) {
+             return View(VStack({keptView(0, [](int) { return View(Text("Kept")); }), Text("Around")}));
+         },
+         false},
+        {"a kept row whose inputs change",
+         [](long second) { return keptView(second, [](long shown) { return View(Text(std::to_string(shown))); }); },
+         true},
+        // What a binding shows is read as the page is written: a node cannot tell.
+        {"a toggle", [](long) { return View(Toggle(Text("On"), Binding<bool>::constant(true))); }, true},
+    };
+    for (const auto& [name, draw, drawsOtherwise] : cases) {
+        SCOPED_TRACE(name);
+        MainActor mainActor;
+        ManualClock clock{Clock::TimePoint{} + 1000h};
+        const auto host = ViewHost::create(TimedScreen{draw}, mainActor, clock);
+        host->tree();
+        for (int tick = 0; tick < 2; ++tick) {
+            const std::uint64_t shown = host->renderVersion();
+            clock.advance(1s);
+            mainActor.runUntilIdle();
+            host->tree();
+            ASSERT_GT(host->renderVersion(), shown);
+            const auto rebuilt = host->rebuiltSince(shown);
+            ASSERT_TRUE(rebuilt.has_value());
+            EXPECT_EQ(rebuilt->size(), drawsOtherwise ? 1u : 0u);
+        }
+    }
+}
+
+// A timeline of seconds inside a view that works out the minute without showing it.
+struct MinuteAroundSeconds {
+    View body(BuildContext& context) const {
+        (void)context.fromClock<long>([](Clock::TimePoint now) {
+            return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+        });
+        return VStack({Text("Title"), TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) {
+                           const auto seconds =
+                               std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch());
+                           return Text("Second " + std::to_string(seconds.count() % 60));
+                       })});
+    }
+};
+
+TEST(ClockRenderLookTest, AViewDrawnAsBeforeStillCountsAsChangedSinceARenderBeforeWhatItHoldsChanged) {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    const auto host = ViewHost::create(MinuteAroundSeconds{}, mainActor, clock);
+    const auto renderAfter = [&](Clock::Duration passed) {
+        const std::uint64_t shown = host->renderVersion();
+        clock.advance(passed);
+        mainActor.runUntilIdle();
+        host->tree();
+        return shown;
+    };
+    host->tree();
+    const std::uint64_t beforeSecond = renderAfter(1s);
+    // The minute turns: the view around is built again, and draws "Second 1" as the render before did.
+    const std::uint64_t beforeMinute = renderAfter(60s);
+    EXPECT_NE(host->tree().findText("Second 1"), nullptr);
+
+    const auto sinceMinute = host->rebuiltSince(beforeMinute);
+    ASSERT_TRUE(sinceMinute.has_value());
+    EXPECT_TRUE(sinceMinute->empty());
+    const auto sinceSecond = host->rebuiltSince(beforeSecond);
+    ASSERT_TRUE(sinceSecond.has_value());
+    ASSERT_EQ(sinceSecond->size(), 1u);
+    EXPECT_NE(sinceSecond->front()->findText("Second 1"), nullptr);
 }
 
 }  // namespace

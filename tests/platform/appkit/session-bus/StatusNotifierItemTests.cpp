@@ -157,6 +157,34 @@ TEST_F(StatusNotifierItemTest, AnItemStartedBeforeThePanelRegistersWhenThePanelA
     EXPECT_THAT(panel->registrations(), ElementsAre(item->busName()));
 }
 
+// With no panel's watcher on the bus nobody listens; the panel that comes
+// reads the item's state when the item registers.
+TEST_F(StatusNotifierItemTest, SignalsNothingWhileNoPanelWatches) {
+    panel->leave();
+    const auto item = startItem();
+    panel->runUntil([&] { return panel->reaches(item->busName()); });
+    StatusNotifierAppearance countdown{.iconName = "tidewell-break",
+                                       .title = "Tidewell",
+                                       .toolTip = "Tidewell break",
+                                       .label = "",
+                                       .labelGuide = "8:88"};
+    for (const char* label : {"4:59", "4:58", "4:57"}) {
+        countdown.label = label;
+        item->show(countdown);
+    }
+    panel->returnToBus();
+    panel->runUntil([&] { return panel->registrations().size() == 1; });
+    EXPECT_EQ(panel->stringProperty(item->busName(), "XAyatanaLabel"), "4:57");
+    EXPECT_EQ(panel->stringProperty(item->busName(), "IconName"), "tidewell-break");
+    for (const char* signal : {"NewIcon", "NewToolTip", "XAyatanaNewLabel"})
+        EXPECT_EQ(panel->signalCount(signal), 0) << signal;
+
+    countdown.label = "4:56";
+    item->show(countdown);
+    EXPECT_EQ(panel->stringProperty(item->busName(), "XAyatanaLabel"), "4:56");
+    EXPECT_EQ(panel->signalCount("XAyatanaNewLabel"), 1);
+}
+
 TEST_F(StatusNotifierItemTest, LeavesTheBusWhenDestroyed) {
     auto item = startRegisteredItem();
     const std::string name = item->busName();

@@ -14,7 +14,7 @@ public:
 
     void start(RunningProcess process) { processes_.push_back(std::make_shared<RunningProcess>(std::move(process))); }
 
-    std::vector<std::shared_ptr<const RunningProcess>> processes() override { return processes_; }
+    const std::vector<std::shared_ptr<const RunningProcess>>& processes() override { return processes_; }
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 
