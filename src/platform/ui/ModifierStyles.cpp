@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <ranges>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +83,22 @@ void enter(HtmlElement& element, const Transition& transition, const Node& node)
     if (entrance.empty()) return;
     element.style += "animation:" + entrance + ";";
     element.attribute("data-exit", exit);
+}
+
+// What an easing animation eases in everything it holds: sizes, spacing, placement, opacity, colours,
+// corners, effects and a shape's trim. Layout choices, such as a flex item's shrink, change at once, as
+// they do in a native view, and a page that diffs every property of every element per frame draws late.
+std::string easedTransitions(const Animation& animation) {
+    constexpr std::string_view properties =
+        "width height min-width min-height max-width max-height padding margin gap transform opacity color "
+        "background-color outline-color filter r border-radius font-size letter-spacing fill stroke stroke-width "
+        "stroke-dasharray stroke-dashoffset";
+    const std::string timing = animationTiming(animation);
+    std::string transitions;
+    for (const auto property : std::views::split(properties, ' '))
+        transitions += fmt::format("{}{} {}", transitions.empty() ? "" : ",",
+                                   std::string_view(property.begin(), property.end()), timing);
+    return transitions;
 }
 
 }  // namespace
@@ -238,7 +256,7 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
             // A repeating animation plays keyframes instead, once its value has changed.
             [&](const AnimationModifier& animation) {
                 if (animates && !animation.animation.repeatsForever && !node.animationsSettled)
-                    element.style += "--tw-animate:all " + animationTiming(animation.animation) + ";";
+                    element.style += "--tw-animate:" + easedTransitions(animation.animation) + ";";
                 return std::move(element);
             },
             [&](const TransitionModifier& transition) {

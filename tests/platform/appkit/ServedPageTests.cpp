@@ -196,6 +196,47 @@ TEST_F(ServedPageTest, ALeavingViewPlaysItsExitTransitionBeforeItGoes) {
     }());
 }
 
+// A panel that eases its size over a minute, as the popover does over a moment; its words dim as it grows.
+struct GrowingPanel {
+    ui::Binding<bool> tall;
+
+    ui::View body() const {
+        using namespace ui;
+        const auto flag = tall;
+        return VStack({Text("Words").opacity(tall.get() ? 0.5 : 1).identifier("words"),
+                       Button("Grow", [flag] { flag.set(true); })})
+            .frame(Frame::fixed(120, tall.get() ? 240 : 120))
+            .animation(Animation::easeInOut(60), tall.get() ? "tall" : "short")
+            .identifier("panel");
+    }
+};
+
+TEST_F(ServedPageTest, AnEasedChangeAnimatesTheSizeAndTheChangedValuesAndNothingElse) {
+    const auto panel = ui::ViewHost::create(GrowingPanel{ui::Binding<bool>::owning(false)}, mainActor, clock);
+    server->serve("panel", std::make_shared<ServedWindow>(panel, "Panel", logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("panel"));
+        co_await tab.waitFor(shows("Grow"));
+        co_await tab.click("button[data-node]");
+        const std::string running =
+            "document.getAnimations().filter((a) => a instanceof CSSTransition && a.playState === 'running')";
+        co_await tab.waitFor(running + ".length > 0");
+        const auto eased = co_await tab.evaluate(running + ".map((a) => a.transitionProperty).sort().join(' ')");
+        EXPECT_EQ(eased, "height opacity");
+        // Every element inside eases the properties a change can animate, and only those: a layout
+        // property such as a flex item's shrink would otherwise creep through its values.
+        for (const char* element : {"panel", "words"}) {
+            const auto properties = co_await tab.evaluate(
+                fmt::format("getComputedStyle(document.getElementById('{}')).transitionProperty", element));
+            const std::string list = properties.get<std::string>();
+            EXPECT_NE(list.find("height"), std::string::npos) << element << ": " << list;
+            EXPECT_NE(list.find("opacity"), std::string::npos) << element << ": " << list;
+            EXPECT_EQ(list.find("all"), std::string::npos) << element << ": " << list;
+            EXPECT_EQ(list.find("flex"), std::string::npos) << element << ": " << list;
+        }
+    }());
+}
+
 // Site names cut in their middle, in a column narrower than the longest.
 struct SiteNames {
     ui::View body() const {

@@ -120,7 +120,7 @@ TEST_F(AnimationTest, AnEasingAnimationEasesOnlyTheRenderWhoseChangeIsOfItsValue
     const auto renderEases = [&](const std::string& locale) {
         host->setLocale(locale);
         const std::string html = HtmlPage::body(host->tree()).html;
-        return html.find("--tw-animate:all 0.18s ease-in-out;") != std::string::npos;
+        return html.find("--tw-animate:width 0.18s ease-in-out,height 0.18s ease-in-out,") != std::string::npos;
     };
     // Every other property of everything inside would ease too, frame by frame.
     *word = "Running";

@@ -191,7 +191,8 @@ TEST_F(DrawingTest, NewKindsAndModifiersReachThePage) {
         {"minimum scale factor", Text("25:00").minimumScaleFactor(0.75), R"x(data-minimum-scale="0.75")x"},
         {"no hit testing", Rectangle().fill(red).allowsHitTesting(false), "pointer-events:none;"},
         {"a round hit shape", Button("x", [] {}).contentShape(Circle()), "clip-path:circle(closest-side);"},
-        {"an animation", Text("a").animation(Animation::easeOut(0.3), "20"), "--tw-animate:all 0.3s ease-out;"},
+        {"an animation", Text("a").animation(Animation::easeOut(0.3), "20"),
+         "--tw-animate:width 0.3s ease-out,height 0.3s ease-out,"},
         {"a transition timed by the animation around it",
          VStack({Text("a").transition(Transition::opacity().combined(Transition::move(Edge::bottom)))})
              .animation(Animation::easeInOut(0.18), "shown"),
