@@ -158,7 +158,9 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
             std::optional<asio::detail::executor_function> next;
             {
                 std::lock_guard lock(readyMutex);
-                if (ready.empty()) {
+                // A task that released the runtime stops it: what is left goes
+                // with the loop's end, unrun, as its other pending tasks do.
+                if (ready.empty() || context->stopped()) {
                     readyQueued = false;
                     return;
                 }

@@ -143,6 +143,22 @@ TEST(Runtime, WorkHandedInByTheTaskThatReleasesItGoesWithIt) {
     EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
+// Released from one of its own tasks, a runtime runs nothing after that task:
+// what its owner held may be gone by then.
+TEST(Runtime, WorkQueuedBehindTheTaskThatReleasesItNeverRuns) {
+    auto runtime = std::make_shared<Runtime>();
+    DestructionWitness witness;
+    auto destroyed = witness.destroyed->get_future();
+    bool ranAfterRelease = false;
+    const auto executor = runtime->executor();
+    asio::post(executor, [&, owner = std::move(runtime), witness = std::move(witness)]() mutable {
+        asio::post(executor, [owner = std::move(owner)]() mutable { owner.reset(); });
+        asio::post(executor, [&ranAfterRelease, kept = std::move(witness)] { ranAfterRelease = true; });
+    });
+    ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(ranAfterRelease);
+}
+
 TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {
     const auto busy = [](Runtime& runtime) {
         std::promise<void> ran;
