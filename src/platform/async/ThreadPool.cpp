@@ -6,15 +6,19 @@ namespace tidewell::platform {
 
 namespace {
 
-// Enough that one slow callback does not hold up the others; few enough that
-// an idle app keeps a handful of threads. The runtime loop is one of them.
-constexpr unsigned maximumThreads = 4;
+// Shared threads beside the runtime loop: enough that one slow callback does
+// not hold up the others; few enough that an idle app keeps a handful of
+// threads.
+constexpr unsigned minimumSharedThreads = 2;
+constexpr unsigned maximumSharedThreads = 3;
 
 }  // namespace
 
 ThreadPool& ThreadPool::shared() {
-    static ThreadPool* const pool =
-        new ThreadPool(std::clamp(std::thread::hardware_concurrency(), 2U, maximumThreads) - 1);
+    static ThreadPool* const pool = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return new ThreadPool(std::clamp(cores > 0 ? cores - 1 : 0, minimumSharedThreads, maximumSharedThreads));
+    }();
     static const struct JoinAtExit {
         ~JoinAtExit() { pool->stopAndJoin(); }
     } joinAtExit;
