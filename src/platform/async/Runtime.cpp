@@ -31,12 +31,12 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::detail::epoll_reactor;
-static_assert(std::is_same_v<asio::detail::reactor, epoll_reactor>, "the pool watches an epoll reactor");
+static_assert(std::is_same_v<asio::detail::reactor, epoll_reactor>, "the runtime loop watches an epoll reactor");
 
-// Asio keeps the descriptor its reactor waits on to itself. The pool waits on
-// that descriptor for every runtime at once (an epoll descriptor can itself be
-// watched), so it is read through the one access C++ grants to a private
-// member: naming it in an explicit instantiation.
+// Asio keeps the descriptor its reactor waits on to itself. The runtime loop
+// waits on that descriptor for every runtime at once (an epoll descriptor can
+// itself be watched), so it is read through the one access C++ grants to a
+// private member: naming it in an explicit instantiation.
 int epoll_reactor::*reactorDescriptorMember();
 
 template <int epoll_reactor::*Member>
@@ -57,22 +57,24 @@ int duplicateReactorDescriptor(asio::io_context& context) {
 
 }  // namespace
 
-// The loop's io_context is run by the shared pool in turns ("drives"): a turn
-// runs every handler that is ready, then returns. A turn is due when the
-// reactor has events (the pool watches its descriptor) or when work is handed
-// in from outside a turn (the executor below asks for one).
+// The loop's io_context is run by the pool's runtime loop in turns
+// ("drives"): a turn runs every handler that is ready, then returns. A turn is
+// due when the reactor has events (the runtime loop watches its descriptor) or
+// when work is handed in from outside a turn (the executor below asks for
+// one). Every turn runs on that one thread, so a turn never waits for another
+// to end there.
 struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
     Loop()
         : context(std::make_unique<asio::io_context>()),
           work(asio::make_work_guard(*context)),
-          reactorWatch(ThreadPool::shared().context(), duplicateReactorDescriptor(*context)) {}
+          reactorWatch(ThreadPool::shared().runtimeLoop(), duplicateReactorDescriptor(*context)) {}
 
-    // Asks the pool for a turn, unless one is already queued. The caller holds
-    // the loop. Asked from one of the pool's threads, the turn follows that
-    // thread's current work there, rather than waking another thread for it.
+    // Asks the runtime loop for a turn, unless one is already queued. The
+    // caller holds the loop. Asked from the runtime loop itself (in another
+    // runtime's turn), the turn follows its current work without a wake-up.
     void schedule() {
         if (driveQueued.exchange(true)) return;
-        asio::defer(ThreadPool::shared().context(), [self = shared_from_this()] {
+        asio::defer(ThreadPool::shared().runtimeLoop(), [self = shared_from_this()] {
             self->driveQueued = false;
             self->drive();
         });

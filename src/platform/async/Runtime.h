@@ -7,7 +7,8 @@
 namespace tidewell::platform {
 
 // An event loop of its own (its own tasks, timers and sockets), run by the
-// shared thread pool whenever it has work: it keeps no thread of its own.
+// thread pool's runtime loop whenever it has work: it keeps no thread of its
+// own.
 // Releasing it stops the loop and destroys its pending tasks; released from
 // one of its own tasks, it does so once that task's turn has ended.
 class Runtime final {

@@ -1,6 +1,7 @@
 #include "platform/async/Runtime.h"
 
 #include "platform/async/SharedExecutor.h"
+#include "platform/async/ThreadPool.h"
 #include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,11 @@
 #include <boost/asio/write.hpp>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,41 @@ TEST(Runtime, WorkQueuedBehindTheTaskThatReleasesItNeverRuns) {
     });
     ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(ranAfterRelease);
+}
+
+// Shared work may block its thread (a scan of the disk): a runtime's
+// connection goes on meanwhile, even with every shared thread taken.
+TEST(Runtime, RunsWhileSharedWorkHoldsEverySharedThread) {
+    struct Blockers {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t started = 0;
+        bool released = false;
+    };
+    const auto blockers = std::make_shared<Blockers>();
+    const std::size_t threads = ThreadPool::shared().threadCount();
+    // One more than the shared threads can take at once.
+    for (std::size_t index = 0; index < threads; ++index) {
+        asio::post(sharedExecutor(), [blockers] {
+            std::unique_lock lock(blockers->mutex);
+            ++blockers->started;
+            blockers->changed.notify_all();
+            blockers->changed.wait(lock, [&] { return blockers->released; });
+        });
+    }
+    {
+        std::unique_lock lock(blockers->mutex);
+        blockers->changed.wait(lock, [&] { return blockers->started >= threads - 1; });
+    }
+
+    Runtime runtime;
+    std::promise<void> ran;
+    asio::post(runtime.executor(), [&ran] { ran.set_value(); });
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    std::lock_guard lock(blockers->mutex);
+    blockers->released = true;
+    blockers->changed.notify_all();
 }
 
 TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {

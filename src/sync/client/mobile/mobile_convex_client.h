@@ -19,7 +19,7 @@ namespace tidewell::sync {
 // own, on which the connection, the client worker, one forwarder per
 // subscription and one task per call run, and one client handle, built on
 // the first call (a failed build is tried again by the next call). Callbacks
-// arrive on the shared pool's threads, in the runtime's turns.
+// arrive on the pool's runtime loop, in the runtime's turns.
 class MobileConvexClient final : public MobileConvexClientProtocol {
 public:
     // Nothing connects yet. `environment` replaces the real clock and
