@@ -142,14 +142,20 @@ struct MinuteCard {
     }
 };
 
+// The bulk of a screen: rows that never change.
+std::vector<ui::View> unchangingRows() {
+    std::vector<ui::View> rows;
+    for (int row = 0; row < 40; ++row) rows.push_back(ui::Text("Row " + std::to_string(row) + " never changes"));
+    return rows;
+}
+
 // Many rows in a padded frame on a background, whose height and last row follow a store, as the popover's do.
 struct SizedPanel {
     std::shared_ptr<Published<int>> height;
 
     ui::View body() const {
         using namespace ui;
-        std::vector<View> rows;
-        for (int row = 0; row < 40; ++row) rows.push_back(Text("Row " + std::to_string(row) + " never changes"));
+        std::vector<View> rows = unchangingRows();
         rows.push_back(Text(height->value() > 300 ? "Tall" : "Short"));
         return VStack(std::move(rows))
             .padding(8)
@@ -190,8 +196,7 @@ struct ClockedScreen {
 
     ui::View body() const {
         using namespace ui;
-        std::vector<View> rows;
-        for (int row = 0; row < 40; ++row) rows.push_back(Text("Row " + std::to_string(row) + " never changes"));
+        std::vector<View> rows = unchangingRows();
         rows.push_back(
             TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) { return secondsText("Second", date); }));
         rows.push_back(MinuteCard{});
