@@ -90,11 +90,16 @@ bool PageBodyTree::isUnique(const Element& element) const {
     return !repeatedPaths_.contains(path(element));
 }
 
-bool PageBodyTree::hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old) const {
+std::size_t PageBodyTree::startTagEnd(const Element& element) const {
+    return html_.find('>', element.begin) + 1;
+}
+
+bool PageBodyTree::hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old,
+                                bool withStartTag) const {
     const Element& shown = elements_[element];
     const Element& oldShown = before.elements_[old];
-    std::size_t from = shown.begin;
-    std::size_t oldFrom = oldShown.begin;
+    std::size_t from = withStartTag ? shown.begin : startTagEnd(shown);
+    std::size_t oldFrom = withStartTag ? oldShown.begin : before.startTagEnd(oldShown);
     std::size_t index = element + 1;
     std::size_t oldIndex = old + 1;
     for (; index < shown.after && oldIndex < oldShown.after;
@@ -116,14 +121,34 @@ bool PageBodyTree::hasSameFrame(std::size_t element, const PageBodyTree& before,
 void PageBodyTree::collectChanges(std::size_t element, const PageBodyTree& before, std::size_t old,
                                   std::vector<PageSubtree>& changes) const {
     const Element& shown = elements_[element];
-    if (text(shown) == before.text(before.elements_[old])) return;
+    const Element& oldShown = before.elements_[old];
+    if (text(shown) == before.text(oldShown)) return;
     if (!hasSameFrame(element, before, old)) {
-        changes.push_back(PageSubtree{unescaped(path(shown)), std::string(text(shown))});
-        return;
+        if (!hasOwnStartTagOnlyChanged(element, before, old)) {
+            changes.push_back(PageSubtree{unescaped(path(shown)), std::string(text(shown))});
+            return;
+        }
+        // A panel that changes size changes its own frame's attributes: what it holds goes only where it changed.
+        const std::string_view tag(html_.data() + shown.begin, startTagEnd(shown) - shown.begin);
+        changes.push_back(PageSubtree{unescaped(path(shown)), std::string(tag), true});
     }
     for (std::size_t index = element + 1, oldIndex = old + 1; index < shown.after;
          index = elements_[index].after, oldIndex = before.elements_[oldIndex].after)
         collectChanges(index, before, oldIndex, changes);
+}
+
+bool PageBodyTree::hasOwnStartTagOnlyChanged(std::size_t element, const PageBodyTree& before, std::size_t old) const {
+    // The body itself has no start tag, and an element without an end tag is its start tag.
+    if (element == 0 || old == 0) return false;
+    const Element& shown = elements_[element];
+    const Element& oldShown = before.elements_[old];
+    const std::size_t tagEnd = startTagEnd(shown);
+    const std::size_t oldTagEnd = before.startTagEnd(oldShown);
+    if (tagEnd == shown.end || oldTagEnd == oldShown.end) return false;
+    const auto name = [](std::string_view tag) { return tag.substr(0, tag.find_first_of(" />", 1)); };
+    return name(std::string_view(html_).substr(shown.begin, tagEnd - shown.begin)) ==
+               name(std::string_view(before.html_).substr(oldShown.begin, oldTagEnd - oldShown.begin)) &&
+           hasSameFrame(element, before, old, false);
 }
 
 std::vector<PageSubtree> PageBodyTree::changesFrom(const PageBodyTree& before) const {
@@ -146,6 +171,7 @@ std::optional<PageBodyReplacement> PageBodyTree::replacing(std::vector<PageSubtr
 }
 
 bool PageBodyTree::replace(const PageSubtree& subtree, bool& changed) {
+    if (subtree.startTagOnly) return false;
     const std::string shownPath = ui::escapeHtml(subtree.path);
     if (repeatedPaths_.contains(shownPath)) return false;
     const auto found = std::find_if(elements_.begin() + 1, elements_.end(),

@@ -23,15 +23,17 @@ public:
     const std::string& html() const { return html_; }
 
     // The subtrees that turn `before` into this body, none when they are the
-    // same. An element is sent whole once anything of its own changed (its
-    // attributes or text, or which children it holds); a path shown twice
-    // (the two looks of a repeating animation) is sent within its parent.
+    // same. An element is sent whole once its text or which children it holds
+    // changed; one whose own attributes alone changed, as its start tag alone
+    // and then what changed inside it. A path shown twice (the two looks of a
+    // repeating animation) is sent within its parent.
     std::vector<PageSubtree> changesFrom(const PageBodyTree& before) const;
 
     // This body with the element at each subtree's path replaced by the
     // subtree, which is that one element: only the subtrees and what they
     // replace are read, not the rest of the body. Nothing when a path is not
-    // shown here exactly once or a subtree is not its one element.
+    // shown here exactly once or a subtree is not its one element (a start
+    // tag alone is not).
     std::optional<PageBodyReplacement> replacing(std::vector<PageSubtree> subtrees) const;
 
 private:
@@ -50,8 +52,12 @@ private:
     std::string_view text(const Element& element) const;
     std::string_view path(const Element& element) const;
     bool isUnique(const Element& element) const;
-    // The same element with the same children, each in the same place: only what is inside them may differ.
-    bool hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old) const;
+    std::size_t startTagEnd(const Element& element) const;
+    // The same element with the same children, each in the same place: only what is inside them may differ,
+    // and without `withStartTag` the element's own attributes too.
+    bool hasSameFrame(std::size_t element, const PageBodyTree& before, std::size_t old, bool withStartTag = true) const;
+    // The same element, of the same name, with other attributes of its own and the same frame.
+    bool hasOwnStartTagOnlyChanged(std::size_t element, const PageBodyTree& before, std::size_t old) const;
     void collectChanges(std::size_t element, const PageBodyTree& before, std::size_t old,
                         std::vector<PageSubtree>& changes) const;
     // Whether the subtree could take its element's place (also when it is the same).

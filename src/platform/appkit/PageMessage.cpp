@@ -231,7 +231,8 @@ std::string encodePageBody(std::uint64_t version, std::string_view html, bool da
 std::string encodePageSubtrees(std::uint64_t version, const std::vector<PageSubtree>& subtrees, bool dark,
                                const PageHead& head, std::uint64_t edit) {
     json changed = json::array();
-    for (const auto& subtree : subtrees) changed.push_back(json{{"path", subtree.path}, {"html", subtree.html}});
+    for (const auto& subtree : subtrees)
+        changed.push_back(json{{"path", subtree.path}, {subtree.startTagOnly ? "tag" : "html", subtree.html}});
     return encodeShown(json{{"subtrees", std::move(changed)}}, version, dark, head, edit);
 }
 

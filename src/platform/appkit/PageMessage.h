@@ -66,10 +66,12 @@ std::string encodePageBody(std::uint64_t version, std::string_view html, bool da
                            std::uint64_t edit = 0);
 
 // One element of a page body to put in place of the element with the same
-// path; an empty path stands for the whole body.
+// path; an empty path stands for the whole body. With `startTagOnly` the html
+// is the element's start tag alone: its attributes change, what it holds stays.
 struct PageSubtree {
     std::string path;
     std::string html;
+    bool startTagOnly = false;
 
     bool operator==(const PageSubtree&) const = default;
 };

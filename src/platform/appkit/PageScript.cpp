@@ -104,12 +104,13 @@ constexpr std::string_view bodySync = R"js(
   };
 
   // Attributes set what a control starts with; what it shows is its properties.
-  // A text field's text is settled once the whole body is in place.
-  const syncProperties = (current, next) => {
+  // A text field's text is settled once the whole body is in place. A start
+  // tag sent alone leaves a list's options, and so its choice, as they are.
+  const syncProperties = (current, next, startTagOnly = false) => {
     if (isTextField(current)) return;
     if (current instanceof HTMLInputElement) {
       current.checked = next.hasAttribute('checked');
-    } else if (current instanceof HTMLSelectElement) {
+    } else if (current instanceof HTMLSelectElement && !startTagOnly) {
       const selected = Array.from(current.options).findIndex((option) => option.hasAttribute('selected'));
       current.selectedIndex = selected;
     }
@@ -179,17 +180,15 @@ constexpr std::string_view bodySync = R"js(
 
   // An alert or sheet presented in the popover covers the popover, as it would
   // a native one, not the whole page; a page without a popover is its window.
+  // Whether each modal was placed over the panel when last placed.
+  const placedModals = new WeakMap();
   const placeModals = () => {
     const panel = document.getElementById('tw-popover');
-    if (panel !== watchedPanel) {
-      if (watchedPanel) panelWatch.unobserve(watchedPanel);
-      if (panel) panelWatch.observe(panel);
-      watchedPanel = panel;
-    }
     const box = panel?.getBoundingClientRect();
     for (const modal of document.querySelectorAll('.tw-modal')) {
       // Alerts belong to the popover; a sheet keeps the size it asks for, which may exceed it.
       const inPanel = box !== undefined && box.height > 0 && !modal.querySelector(':scope > .tw-sheet');
+      placedModals.set(modal, inPanel);
       modal.classList.toggle('tw-in-panel', inPanel);
       if (!inPanel) {
         modal.removeAttribute('style');
@@ -203,8 +202,22 @@ constexpr std::string_view bodySync = R"js(
       });
     }
   };
+  // The panel's box is read once layout is done, when it takes a new size;
+  // a body makes the page measure it at once only for a modal that is new or
+  // that the body put back as written, which is rare.
   const panelWatch = new ResizeObserver(placeModals);
   let watchedPanel = null;
+  const placeNewModals = () => {
+    const panel = document.getElementById('tw-popover');
+    if (panel !== watchedPanel) {
+      if (watchedPanel) panelWatch.unobserve(watchedPanel);
+      if (panel) panelWatch.observe(panel);
+      watchedPanel = panel;
+    }
+    const unplaced = (modal) =>
+      !placedModals.has(modal) || (placedModals.get(modal) && !modal.classList.contains('tw-in-panel'));
+    if (Array.from(document.querySelectorAll('.tw-modal')).some(unplaced)) placeModals();
+  };
 
   // A sheet or alert takes the focus when it opens and gives it back when it closes.
   let shownModal = null;
@@ -261,14 +274,14 @@ constexpr std::string_view bodySync = R"js(
   };
   const reportLists = () => {
     listReportPending = false;
-    for (const list of document.querySelectorAll('[data-lazy][data-path]')) {
+    for (const list of document.querySelectorAll('[data-lazy]')) {
       const box = list.getBoundingClientRect();
       const scroller = scrollerOf(list)?.getBoundingClientRect();
       const viewTop = Math.max(scroller?.top ?? 0, 0);
       const viewBottom = Math.min(scroller?.bottom ?? innerHeight, innerHeight);
       const message = {
         type: 'list',
-        list: list.dataset.path,
+        list: list.dataset.lazy,
         top: Math.max(0, viewTop - box.top),
         height: Math.max(0, viewBottom - viewTop),
         rowHeight: rowPitch(list.querySelectorAll(':scope > [data-row]')),
@@ -281,6 +294,17 @@ constexpr std::string_view bodySync = R"js(
       send(message);
     }
   };
+  // Texts are fitted once a frame, before it is drawn, with the layout that frame needs anyway.
+  let fitPending = false;
+  const fitSoon = () => {
+    if (fitPending) return;
+    fitPending = true;
+    requestAnimationFrame(() => {
+      fitPending = false;
+      fitBody();
+    });
+  };
+
   const reportListsSoon = () => {
     if (listReportPending) return;
     listReportPending = true;
@@ -303,14 +327,19 @@ constexpr std::string_view bodySync = R"js(
     return template.content;
   };
 
-  // Puts each changed subtree in place of the element with its path; answers
-  // whether every one had its place.
+  // Puts each changed subtree in place of the element with its path, or gives
+  // the element the attributes of a start tag sent alone; answers whether
+  // every one had its place.
   const patch = (subtrees) =>
-    subtrees.every(({path, html}) => {
+    subtrees.every(({path, html, tag}) => {
       const current = document.querySelector(`[data-path="${CSS.escape(path)}"]`);
-      const next = parsed(html).firstElementChild;
+      const next = parsed(tag ?? html).firstElementChild;
       if (!current || !next) return false;
-      if (current.nodeName === next.nodeName) morph(current, next);
+      if (tag !== undefined) {
+        if (current.nodeName !== next.nodeName) return false;
+        syncAttributes(current, next);
+        syncProperties(current, next, true);
+      } else if (current.nodeName === next.nodeName) morph(current, next);
       else current.replaceWith(next);
       return true;
     });
@@ -334,11 +363,11 @@ constexpr std::string_view bodySync = R"js(
     version = message.version;
     if (message.edit !== undefined) takenEdit = message.edit;
     reconcileFields();
-    placeModals();
+    placeNewModals();
     followModals();
     if (message.title !== undefined && document.title !== message.title) document.title = message.title;
     if (message.icon !== undefined) showIcon(message.icon);
-    fitBody();
+    fitSoon();
     reportListsSoon();
   };
 

@@ -102,7 +102,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::LazyVStack& lazy) {
     element.addClass("tw-v");
     element.style = stackStyle(lazy);
     element.attribute("role", "list");
-    element.attribute("data-lazy", "");
+    // The stack's own path, whichever of its elements this is.
+    element.attribute("data-lazy", node.path);
     const auto room = [&](std::size_t rows) {
         if (rows == 0) return;
         const double height = std::max(0.0, static_cast<double>(rows) * lazy.rowHeight - lazy.spacing);

@@ -80,11 +80,17 @@ details.tw-disclosure[open]>summary>.tw-symbol{transform:rotate(90deg)}
 )";
 }
 
+// Every text is measured before any is resized, so a page lays out once per
+// round rather than once per step of each text: a text's width follows its
+// size, so the first round mostly fits it, and a round after steps down what
+// still does not fit.
 std::string_view pageScript() {
-    return R"(for(const text of document.querySelectorAll("[data-minimum-scale]")){)"
-           R"(const least=parseFloat(text.dataset.minimumScale);const size=parseFloat(getComputedStyle(text).fontSize);)"
-           R"(for(let scale=1;text.scrollWidth>text.clientWidth&&scale>least;){)"
-           R"(scale=Math.max(least,scale-0.05);text.style.fontSize=size*scale+"px";}})";
+    return R"(let texts=[...document.querySelectorAll("[data-minimum-scale]")].map((text)=>({text,)"
+           R"(least:parseFloat(text.dataset.minimumScale),size:parseFloat(getComputedStyle(text).fontSize),scale:1}));)"
+           R"(for(let round=0;texts.length>0&&round<20;++round){)"
+           R"(texts=texts.filter((t)=>t.text.scrollWidth>t.text.clientWidth&&t.scale>t.least);)"
+           R"(for(const t of texts){const fits=Math.floor(t.text.clientWidth/t.text.scrollWidth*t.scale*20)/20;)"
+           R"(t.scale=Math.max(t.least,Math.min(t.scale-0.05,fits));}for(const t of texts)t.text.style.fontSize=t.size*t.scale+"px";})";
 }
 
 }  // namespace tidewell::platform::ui

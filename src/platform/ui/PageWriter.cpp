@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace tidewell::platform::ui {
 
 namespace {
@@ -28,6 +30,29 @@ std::optional<Animation> animationAround(const Node& node) {
     for (const Node* around = node.parent; around; around = around->parent)
         if (const auto* animation = around->modifier<AnimationModifier>()) return animation->animation;
     return std::nullopt;
+}
+
+// Whether other nodes' elements are written inside the element.
+bool holdsViews(const HtmlElement& element) {
+    return std::ranges::any_of(element.body, [](const HtmlPart& part) {
+        if (const auto* inner = std::get_if<std::unique_ptr<HtmlElement>>(&part)) return holdsViews(**inner);
+        return !std::holds_alternative<std::string>(part);
+    });
+}
+
+// Gives each element within the node's outermost one that holds other nodes'
+// elements (its wrappers, and the content around its children) an address of
+// its own after the node's path. A change to a wrapper alone, such as a
+// panel's new height, can then be sent as that wrapper's start tag rather
+// than as everything the node holds.
+void addressInnerElements(HtmlElement& element, const std::string& path, int& count) {
+    for (auto& part : element.body) {
+        auto* inner = std::get_if<std::unique_ptr<HtmlElement>>(&part);
+        if (!inner || !holdsViews(**inner)) continue;
+        if (!(*inner)->hasAttribute("data-path"))
+            (*inner)->attribute("data-path", path + "@" + std::to_string(++count));
+        addressInnerElements(**inner, path, count);
+    }
 }
 
 }  // namespace
@@ -115,6 +140,8 @@ void PageWriter::write(const Node& node, ParentAxis parent) {
     if (!ownElement) accessibility(element, node);
     element.style += placementStyle(node, parent, expansion);
     element.attribute("data-path", node.path);
+    int innerElements = 0;
+    addressInnerElements(element, node.path, innerElements);
     const AnimationModifier* repeating = nullptr;
     if (node.repeatsFrom && !node.environment.reduceMotion)
         for (const auto* animation : node.modifiersOf<AnimationModifier>())

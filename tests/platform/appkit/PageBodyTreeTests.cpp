@@ -49,10 +49,32 @@ TEST(PageBodyTreeTest, SendsTheOutermostElementsWhoseOwnPartChanged) {
          }(),
          {{"root.0",
            R"(<div data-path="root.0"><input data-path="root.0.0" value="a"><svg class="x"><path d="M1 1"/></svg><span data-path="root.0.1">One</span></div>)"}}},
-        {"the list's own style",
+        {"the list's own style: its start tag alone",
          base,
          list("gap:8px", "One", "Two"),
-         {{"root", listOf(list("gap:8px", "One", "Two"))}}},
+         {{"root", R"(<div data-path="root" style="gap:8px">)", true}}},
+        {"the list's own style and a label inside",
+         base,
+         list("gap:8px", "One", "Three"),
+         {{"root", R"(<div data-path="root" style="gap:8px">)", true},
+          {"root.1.0", R"(<span data-path="root.1.0">Three</span>)"}}},
+        {"an element of another name around the same children",
+         base,
+         [&] {
+             std::string changed = base;
+             changed.replace(changed.find(R"(<div data-path="root.1">)"), 24, R"(<p data-path="root.1">)");
+             changed.replace(changed.find("</span></div>", changed.find("root.1.0")), 13, "</span></p>");
+             return changed;
+         }(),
+         {{"root.1", R"(<p data-path="root.1"><img src="x.png"><span data-path="root.1.0">Two</span></p>)"}}},
+        {"a void element's attributes, which are all of it",
+         base,
+         [&] {
+             std::string changed = base;
+             changed.replace(changed.find(R"(value="a")"), 9, R"(value="b")");
+             return changed;
+         }(),
+         {{"root.0.0", R"(<input data-path="root.0.0" value="b">)"}}},
         {"a row added",
          base,
          list("gap:4px", "One", "Two", R"(<p data-path="root.2">New</p>)"),
@@ -139,6 +161,7 @@ TEST(PageBodyTreeTest, ReplacingRefusesAPathNotShownOnceAndASubtreeThatIsNotItsE
         {"text around the element", {{"root.1.0", R"(x<span data-path="root.1.0">y</span>)"}}},
         {"the first subtree good, the second not",
          {{"root.1.0", R"(<span data-path="root.1.0">x</span>)"}, {"root.9", "<p>"}}},
+        {"a start tag alone", {{"root", R"(<div data-path="root" style="gap:8px">)", true}}},
     };
     for (const auto& [name, subtrees] : refused)
         EXPECT_FALSE(PageBodyTree(base).replacing(subtrees).has_value()) << name;

@@ -142,6 +142,53 @@ struct MinuteCard {
     }
 };
 
+// The bulk of a screen: rows that never change.
+std::vector<ui::View> unchangingRows() {
+    std::vector<ui::View> rows;
+    for (int row = 0; row < 40; ++row) rows.push_back(ui::Text("Row " + std::to_string(row) + " never changes"));
+    return rows;
+}
+
+// Many rows in a padded frame on a background, whose height and last row follow a store, as the popover's do.
+struct SizedPanel {
+    std::shared_ptr<Published<int>> height;
+
+    ui::View body() const {
+        using namespace ui;
+        std::vector<View> rows = unchangingRows();
+        rows.push_back(Text(height->value() > 300 ? "Tall" : "Short"));
+        return VStack(std::move(rows))
+            .padding(8)
+            .frame(Frame::fixed(200, height->value()))
+            .background(Color::white())
+            .identifier("panel");
+    }
+};
+
+TEST(ServedPanelTest, APanelsNewSizeSendsItsFramesStartTagAndWhatChangedInsideIt) {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    const auto height = std::make_shared<Published<int>>(240);
+    const auto host = ui::ViewHost::create(SizedPanel{height}, mainActor, clock);
+    host->observe(height->publisher());
+    ServedWindow window(host, "Tidewell", Logger("test", "page", std::make_shared<MemoryLogSink>()));
+    const PageBody before = window.body();
+
+    *height = 480;
+    mainActor.runUntilIdle();
+    const PageBody after = window.body();
+    const std::vector<PageSubtree> changes = after.tree->changesFrom(*before.tree);
+
+    ASSERT_EQ(changes.size(), 2U);
+    EXPECT_TRUE(changes[0].startTagOnly);
+    EXPECT_TRUE(changes[0].html.starts_with("<div "));
+    EXPECT_NE(changes[0].html.find("height:480px"), std::string::npos) << changes[0].html;
+    EXPECT_EQ(changes[0].html.find('>'), changes[0].html.size() - 1) << changes[0].html;
+    EXPECT_FALSE(changes[1].startTagOnly);
+    EXPECT_NE(changes[1].html.find(">Tall<"), std::string::npos) << changes[1].html;
+    EXPECT_EQ(changes[1].html.find("Row "), std::string::npos) << changes[1].html;
+}
+
 // Many rows that never change, around what shows the time: a timeline, one
 // inside a card worked out from the minute, and one inside a kept view.
 struct ClockedScreen {
@@ -149,8 +196,7 @@ struct ClockedScreen {
 
     ui::View body() const {
         using namespace ui;
-        std::vector<View> rows;
-        for (int row = 0; row < 40; ++row) rows.push_back(Text("Row " + std::to_string(row) + " never changes"));
+        std::vector<View> rows = unchangingRows();
         rows.push_back(
             TimelineView(Clock::TimePoint{}, 1s, [](Clock::TimePoint date) { return secondsText("Second", date); }));
         rows.push_back(MinuteCard{});
