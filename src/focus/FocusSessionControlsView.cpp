@@ -129,10 +129,12 @@ public:
         // The alert stands outside the timeline, so a tick never dismisses it. After
         // the first frame it ticks on the clock's whole seconds, as the menu-bar
         // refresh does, so the dial and the status item change together.
-        return TimelineView(platform::Clock::TimePoint{}, 1s,
-                            [controls](platform::Clock::TimePoint date) {
-                                return controls.content(std::max(date, controls.timelineStart_));
-                            })
+        return TimelineView(
+                   platform::Clock::TimePoint{}, 1s,
+                   [controls](platform::Clock::TimePoint date) {
+                       return controls.content(std::max(date, controls.timelineStart_));
+                   },
+                   [controls](platform::Clock::TimePoint date) { return controls.isSettled(date); })
             .alert("Are you sure?", stopConfirmationShown(),
                    {{"Keep focusing", AlertButton::Role::cancel},
                     {"Stop focusing", AlertButton::Role::destructive,
@@ -184,6 +186,14 @@ private:
 
         bool operator==(const ErrorInputs&) const = default;
     };
+
+    // Only a running period's dial moves with the clock; every other state
+    // stays as it is until the session changes.
+    bool isSettled(platform::Clock::TimePoint tick) const {
+        const auto shown = FocusSessionControlsState::forSession(view_->session, std::max(tick, timelineStart_)).state;
+        return !std::holds_alternative<FocusSessionControlsState::FocusRunning>(shown) &&
+               !std::holds_alternative<FocusSessionControlsState::BreakRunning>(shown);
+    }
 
     View content(platform::Clock::TimePoint tick) const {
         const platform::Instant date = tick;

@@ -389,6 +389,7 @@ TEST_F(FocusSessionControlsViewTest, TheLastActionErrorShowsUnderEveryState) {
     EXPECT_TRUE(shows("Error details"));
 }
 
+// A state that no tick can change asks for no render at all.
 TEST_F(FocusSessionControlsViewTest, ATickBuildsAgainOnlyTheRunningDial) {
     const struct {
         std::string name;
@@ -398,6 +399,7 @@ TEST_F(FocusSessionControlsViewTest, ATickBuildsAgainOnlyTheRunningDial) {
     } cases[] = {
         {"idle", sessionInSeconds(FocusSessionState::idle, {}, {}, std::nullopt), 100, {}},
         {"focus running", sessionInSeconds(FocusSessionState::focus, 100, 1600), 120, {"24:39", "Focus running"}},
+        {"waiting for the backend", sessionInSeconds(FocusSessionState::focus, 100, 1600), 1700, {}},
         {"break offered", sessionInSeconds(FocusSessionState::breakSession, {}, {}), 1600, {}},
         {"break running",
          sessionInSeconds(FocusSessionState::breakSession, 1600, 1900),
@@ -419,6 +421,7 @@ TEST_F(FocusSessionControlsViewTest, ATickBuildsAgainOnlyTheRunningDial) {
             const std::uint64_t version = host->renderVersion();
             tick(1s);
             EXPECT_EQ(textsBuiltSince(version, before), testCase.builtAgain);
+            EXPECT_EQ(host->renderVersion() > version, !testCase.builtAgain.empty());
         }
     }
 }

@@ -8,16 +8,19 @@ namespace {
 
 class TimelineContent final : public ViewContent {
 public:
-    TimelineContent(Clock::TimePoint start, Clock::Duration interval, std::function<View(Clock::TimePoint)> content)
+    TimelineContent(Clock::TimePoint start, Clock::Duration interval, std::function<View(Clock::TimePoint)> content,
+                    std::function<bool(Clock::TimePoint)> settled)
         : start_(start),
           interval_(interval),
-          content_(std::move(content)) {}
+          content_(std::move(content)),
+          settled_(std::move(settled)) {}
 
     void build(TreeBuilder& builder, Node& node) const override {
         Clock::TimePoint date = start_;
         if (interval_ > Clock::Duration::zero() && builder.now() > start_)
             date += (builder.now() - start_) / interval_ * interval_;
-        if (interval_ > Clock::Duration::zero()) builder.requestRenderAt(date + interval_);
+        if (interval_ > Clock::Duration::zero() && !(settled_ && settled_(date)))
+            builder.requestRenderAt(date + interval_);
         builder.buildBody(content_(date), node);
     }
 
@@ -25,12 +28,13 @@ private:
     Clock::TimePoint start_;
     Clock::Duration interval_;
     std::function<View(Clock::TimePoint)> content_;
+    std::function<bool(Clock::TimePoint)> settled_;
 };
 
 }  // namespace
 
 TimelineView::TimelineView(Clock::TimePoint start, Clock::Duration interval,
-                           std::function<View(Clock::TimePoint)> content)
-    : View(std::make_shared<TimelineContent>(start, interval, std::move(content))) {}
+                           std::function<View(Clock::TimePoint)> content, std::function<bool(Clock::TimePoint)> settled)
+    : View(std::make_shared<TimelineContent>(start, interval, std::move(content), std::move(settled))) {}
 
 }  // namespace tidewell::platform::ui

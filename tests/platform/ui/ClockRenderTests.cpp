@@ -222,6 +222,48 @@ TEST(ClockRenderLookTest, ATickReportsAViewItBuiltAgainOnlyWhenItDrawsOtherwise)
     }
 }
 
+// Counts down to zero, where it stays until something else builds it again.
+struct Countdown {
+    Clock::TimePoint end;
+
+    View body(BuildContext&) const {
+        return TimelineView(
+            Clock::TimePoint{}, 1s,
+            [end = end](Clock::TimePoint date) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::seconds>(std::max(end - date, Clock::Duration{}));
+                return Text(std::to_string(left.count()) + " left");
+            },
+            [end = end](Clock::TimePoint date) { return date >= end; });
+    }
+};
+
+TEST(ClockRenderSettledTest, ASettledTimelineAsksForNoTickUntilSomethingElseBuildsItAgain) {
+    MainActor mainActor;
+    ManualClock clock{Clock::TimePoint{} + 1000h};
+    Published<int> revision{0};
+    const auto host = ViewHost::create(Countdown{clock.now() + 2s}, mainActor, clock);
+    host->observe(revision.publisher());
+    const auto renderAfter = [&](Clock::Duration passed) {
+        clock.advance(passed);
+        mainActor.runUntilIdle();
+        return host->tree().findText("0 left") != nullptr ? "settled" : "counting";
+    };
+    host->tree();
+    EXPECT_STREQ(renderAfter(1s), "counting");
+    EXPECT_STREQ(renderAfter(1s), "settled");
+    const std::uint64_t settledVersion = host->renderVersion();
+    renderAfter(10s);
+    EXPECT_EQ(host->renderVersion(), settledVersion);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    revision = 1;
+    mainActor.runUntilIdle();
+    host->tree();
+    EXPECT_GT(host->renderVersion(), settledVersion);
+    EXPECT_NE(host->tree().findText("0 left"), nullptr);
+}
+
 // A timeline of seconds inside a view that works out the minute without showing it.
 struct MinuteAroundSeconds {
     View body(BuildContext& context) const {
