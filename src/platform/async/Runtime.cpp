@@ -4,7 +4,6 @@
 #include "platform/async/ThreadPool.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <boost/asio/defer.hpp>
 #include <boost/asio/detail/executor_function.hpp>
 #include <boost/asio/detail/reactor.hpp>
@@ -80,8 +79,10 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
         });
     }
 
-    // Waits for the reactor's next events. Armed before the check, so that
-    // events which came since the last turn are not missed.
+    // Waits for the reactor's next events. Arming the wait modifies the
+    // descriptor's entry in the runtime loop's epoll, which reports it at once
+    // when it is already readable, so events that came since the last turn
+    // are not missed.
     void watch() {
         std::lock_guard lock(mutex);
         if (retired) return;
@@ -91,8 +92,6 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
                                     self->drive();
                                     self->watch();
                                 });
-        pollfd entry{.fd = reactorWatch.native_handle(), .events = POLLIN, .revents = 0};
-        if (::poll(&entry, 1, 0) > 0) schedule();
     }
 
     void drive() {
