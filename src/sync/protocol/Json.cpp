@@ -20,10 +20,9 @@ std::string reader_message(const nlohmann::json::exception& error) {
 }
 
 // Builds the tree as the library's own reader does, and stops as soon as the
-// text nests too deep, before anything deeper is read. An object's members
-// live in a vector whose elements have a constant key, so growing it copies
-// every member, nested trees and all: room for a message's usual members is
-// made once, at its first member.
+// text nests too deep, before anything deeper is read. Room for a message's
+// usual members is made once, at an object's first member, rather than grown
+// into (see object_with_room).
 class DepthLimitedReader {
 public:
     explicit DepthLimitedReader(Json& result) : root_(result) {}
@@ -100,8 +99,17 @@ private:
 
 }  // namespace
 
+Json object_with_room(std::size_t members) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(members);
+    return object;
+}
+
 bool nested_too_deep(const Json& value) {
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+    std::vector<std::pair<const Json*, std::size_t>> pending;
+    // A message's members and those of its arguments, without growing.
+    pending.reserve(32);
+    pending.emplace_back(&value, 1);
     while (!pending.empty()) {
         const auto [container, depth] = pending.back();
         pending.pop_back();
