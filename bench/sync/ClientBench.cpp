@@ -39,8 +39,10 @@
 
 namespace {
 
-// Every allocation in the process, so a mutation's can be counted beside the
-// floor's: both counts include the server's own, which is the same for both.
+// Every allocation made through operator new in the process, so a mutation's
+// can be counted beside the floor's: both counts include the server's own,
+// which is the same for both. Asio takes its handler memory from the C
+// allocator, and reuses it, so that is left out.
 std::atomic<std::uint64_t> allocation_count{0};
 
 void* counted_allocation(std::size_t size, std::size_t alignment) {
