@@ -24,12 +24,56 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/url/parse.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Every allocation made through operator new in the process, so a mutation's
+// can be counted beside the floor's: both counts include the server's own,
+// which is the same for both. Asio takes its handler memory from the C
+// allocator, and reuses it, so that is left out.
+std::atomic<std::uint64_t> allocation_count{0};
+
+void* counted_allocation(std::size_t size, std::size_t alignment) {
+    allocation_count.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
+    void* memory =
+        alignment <= alignof(std::max_align_t) ? std::malloc(rounded) : std::aligned_alloc(alignment, rounded);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted_allocation(size, alignof(std::max_align_t));
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return counted_allocation(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
 
 namespace tidewell::sync {
 namespace {
@@ -231,19 +275,30 @@ void report_against_floor(benchmark::State& state, test::FakeDeployment& deploym
     BareWebSocket bare(deployment.sync_url());
     std::vector<double> floor;
     std::vector<double> client;
+    std::uint64_t floor_allocations = 0;
+    std::uint64_t client_allocations = 0;
+    const auto allocations_since = [](std::uint64_t start) {
+        return allocation_count.load(std::memory_order_relaxed) - start;
+    };
     for (auto _ : state) {
         for (int index = 0; index < mutation_count; ++index) {
+            auto allocated = allocation_count.load(std::memory_order_relaxed);
             auto sent = Clock::now();
             bare.mutate(static_cast<RequestId>(index));
             floor.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            floor_allocations += allocations_since(allocated);
+            allocated = allocation_count.load(std::memory_order_relaxed);
             sent = Clock::now();
             if (!call()) state.SkipWithError("the mutation failed");
             client.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            client_allocations += allocations_since(allocated);
         }
     }
     bench::reportLatencyPercentiles(state, floor, "floor_");
     bench::reportLatencyPercentiles(state, client);
     state.counters["p50_over_floor"] = state.counters["p50_us"] / state.counters["floor_p50_us"];
+    state.counters["floor_allocations"] = static_cast<double>(floor_allocations) / mutation_count;
+    state.counters["allocations"] = static_cast<double>(client_allocations) / mutation_count;
 }
 
 void MutationRoundTripAtTheCore(benchmark::State& state) {

@@ -4,7 +4,6 @@
 #include "platform/async/ThreadPool.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <boost/asio/defer.hpp>
 #include <boost/asio/detail/executor_function.hpp>
 #include <boost/asio/detail/reactor.hpp>
@@ -13,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <atomic>
@@ -55,6 +55,15 @@ int duplicateReactorDescriptor(asio::io_context& context) {
     return descriptor;
 }
 
+// The loop's io_context, through which its executors reach the loop: an
+// executor of one pointer, even wrapped in a strand, is held inside an
+// any_io_executor, where a larger one is copied to the heap each time a
+// property is required of it, which every asynchronous operation does.
+struct LoopContext : asio::io_context {
+    explicit LoopContext(Runtime::Loop& owner) : loop(owner) {}
+    Runtime::Loop& loop;
+};
+
 }  // namespace
 
 // The loop's io_context is run by the pool's runtime loop in turns
@@ -65,7 +74,7 @@ int duplicateReactorDescriptor(asio::io_context& context) {
 // to end there.
 struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
     Loop()
-        : context(std::make_unique<asio::io_context>()),
+        : context(std::make_unique<LoopContext>(*this)),
           work(asio::make_work_guard(*context)),
           reactorWatch(ThreadPool::shared().runtimeLoop(), duplicateReactorDescriptor(*context)) {}
 
@@ -80,8 +89,10 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
         });
     }
 
-    // Waits for the reactor's next events. Armed before the check, so that
-    // events which came since the last turn are not missed.
+    // Waits for the reactor's next events. Arming the wait modifies the
+    // descriptor's entry in the runtime loop's epoll, which reports it at once
+    // when it is already readable, so events that came since the last turn
+    // are not missed.
     void watch() {
         std::lock_guard lock(mutex);
         if (retired) return;
@@ -91,8 +102,6 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
                                     self->drive();
                                     self->watch();
                                 });
-        pollfd entry{.fd = reactorWatch.native_handle(), .events = POLLIN, .revents = 0};
-        if (::poll(&entry, 1, 0) > 0) schedule();
     }
 
     void drive() {
@@ -189,7 +198,7 @@ struct Runtime::Loop : std::enable_shared_from_this<Runtime::Loop> {
         context.reset();
     }
 
-    std::unique_ptr<asio::io_context> context;
+    std::unique_ptr<LoopContext> context;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     asio::posix::stream_descriptor reactorWatch;
     std::atomic<bool> driveQueued{false};
@@ -210,13 +219,13 @@ namespace {
 template <typename Inner>
 class DrivenExecutor {
 public:
-    DrivenExecutor(Inner inner, Runtime::Loop* loop) noexcept : inner_(std::move(inner)), loop_(loop) {}
+    explicit DrivenExecutor(Inner inner) noexcept : inner_(std::move(inner)) {}
 
     template <typename Function>
     void execute(Function&& function) const {
         if (inner_.running_in_this_thread()) {
             if (asio::query(inner_, asio::execution::blocking) == asio::execution::blocking.never) {
-                loop_->runSoon(
+                loop().runSoon(
                     asio::detail::executor_function(std::forward<Function>(function), std::allocator<void>()));
             } else {
                 inner_.execute(std::forward<Function>(function));
@@ -225,9 +234,9 @@ public:
         }
         // The work may release the runtime's last owner, and so end the loop,
         // before it has been handed in here.
-        const auto loop = loop_->weak_from_this().lock();
+        const auto held = loop().weak_from_this().lock();
         inner_.execute(std::forward<Function>(function));
-        if (loop) loop->schedule();
+        if (held) held->schedule();
     }
 
     template <typename Property>
@@ -239,7 +248,7 @@ public:
     template <typename Property>
     auto require(const Property& property) const
         -> DrivenExecutor<std::decay_t<decltype(asio::require(std::declval<const Inner&>(), property))>> {
-        return {asio::require(inner_, property), loop_};
+        return DrivenExecutor<std::decay_t<decltype(asio::require(inner_, property))>>(asio::require(inner_, property));
     }
 
     friend bool operator==(const DrivenExecutor& left, const DrivenExecutor& right) noexcept {
@@ -253,9 +262,15 @@ private:
     template <typename>
     friend class DrivenExecutor;
 
+    Runtime::Loop& loop() const { return static_cast<LoopContext&>(inner_.context()).loop; }
+
     Inner inner_;
-    Runtime::Loop* loop_;
 };
+
+using RuntimeExecutor = DrivenExecutor<asio::io_context::executor_type>;
+// What Asio keeps inside an any_io_executor rather than on the heap.
+static_assert(sizeof(asio::strand<RuntimeExecutor>) <= sizeof(std::shared_ptr<void>) + sizeof(void*),
+              "a task's strand fits inside an any_io_executor");
 
 }  // namespace
 
@@ -268,11 +283,16 @@ Runtime::~Runtime() {
 }
 
 boost::asio::any_io_executor Runtime::executor() const {
-    return DrivenExecutor<asio::io_context::executor_type>(loop_->context->get_executor(), loop_.get());
+    return RuntimeExecutor(loop_->context->get_executor());
 }
 
 bool Runtime::runsInThisThread() const {
     return loop_->context->get_executor().running_in_this_thread();
+}
+
+boost::asio::any_io_executor makeStrand(const boost::asio::any_io_executor& executor) {
+    if (const auto* runtime = executor.target<RuntimeExecutor>()) return asio::strand<RuntimeExecutor>(*runtime);
+    return asio::make_strand(executor);
 }
 
 }  // namespace tidewell::platform

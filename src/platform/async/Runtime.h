@@ -29,4 +29,8 @@ private:
     std::shared_ptr<Loop> loop_;
 };
 
+// A strand over `executor`. Over a runtime's executor it is one that an
+// any_io_executor holds without a copy on the heap.
+boost::asio::any_io_executor makeStrand(const boost::asio::any_io_executor& executor);
+
 }  // namespace tidewell::platform

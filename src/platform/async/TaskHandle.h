@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/async/OneShot.h"
+#include "platform/async/Runtime.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <atomic>
 #include <exception>
@@ -31,9 +31,9 @@ struct TaskError {
 namespace detail {
 
 struct TaskControl {
-    explicit TaskControl(const boost::asio::any_io_executor& executor) : strand(boost::asio::make_strand(executor)) {}
+    explicit TaskControl(const boost::asio::any_io_executor& executor) : strand(makeStrand(executor)) {}
 
-    boost::asio::strand<boost::asio::any_io_executor> strand;
+    boost::asio::any_io_executor strand;
     boost::asio::cancellation_signal signal;  // emitted only on the strand
     std::atomic<bool> abortRequested{false};
     std::atomic<bool> finished{false};

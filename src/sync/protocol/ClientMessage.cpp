@@ -43,7 +43,7 @@ template <FunctionKind kind>
 ProtocolResult<Json> write(const FunctionRequest<kind>& request) {
     auto args = request.args.to_json();
     if (!args) return args;
-    Json object = Json::object();
+    Json object = object_with_room(5);
     object["args"] = std::move(*args);
     object["type"] = request_name<kind>;
     object["requestId"] = request.request_id;

@@ -20,53 +20,96 @@ std::string reader_message(const nlohmann::json::exception& error) {
 }
 
 // Builds the tree as the library's own reader does, and stops as soon as the
-// text nests too deep, before anything deeper is read.
+// text nests too deep, before anything deeper is read. Room for a message's
+// usual members is made once, at an object's first member, rather than grown
+// into (see object_with_room).
 class DepthLimitedReader {
 public:
-    explicit DepthLimitedReader(Json& result) : tree_(result) {}
+    explicit DepthLimitedReader(Json& result) : root_(result) {}
 
     bool too_deep() const { return too_deep_; }
 
-    bool null() { return tree_.null(); }
-    bool boolean(bool value) { return tree_.boolean(value); }
-    bool number_integer(Json::number_integer_t value) { return tree_.number_integer(value); }
-    bool number_unsigned(Json::number_unsigned_t value) { return tree_.number_unsigned(value); }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) {
-        return tree_.number_float(value, text);
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(Json::number_integer_t value) { return place(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return place(value); }
+    // Copied, not moved: the reader's buffer keeps its room for the next token.
+    bool string(Json::string_t& value) { return place(value); }
+    bool binary(Json::binary_t& value) { return place(Json::binary(std::move(value))); }
+    bool key(Json::string_t& name) {
+        auto& members = open_.back()->get_ref<Json::object_t&>();
+        if (members.empty()) members.reserve(usual_member_count);
+        // A repeated key takes the new value where the first one stands.
+        member_ = &members[name];
+        return true;
     }
-    bool string(Json::string_t& value) { return tree_.string(value); }
-    bool binary(Json::binary_t& value) { return tree_.binary(value); }
-    bool key(Json::string_t& value) { return tree_.key(value); }
-    bool start_object(std::size_t size) { return enter() && tree_.start_object(size); }
-    bool end_object() {
-        --depth_;
-        return tree_.end_object();
-    }
-    bool start_array(std::size_t size) { return enter() && tree_.start_array(size); }
-    bool end_array() {
-        --depth_;
-        return tree_.end_array();
-    }
+    bool start_object(std::size_t) { return enter(Json::value_t::object); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(Json::value_t::array); }
+    bool end_array() { return leave(); }
     template <class Exception>
-    bool parse_error(std::size_t position, const std::string& last_token, const Exception& error) {
-        return tree_.parse_error(position, last_token, error);
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
 private:
-    bool enter() {
-        too_deep_ = ++depth_ > max_json_nesting_depth;
-        return !too_deep_;
+    static constexpr std::size_t usual_member_count = 8;
+
+    // Puts a value where the text has it: the whole tree, the next element of
+    // the open array, or the member of the open object named last.
+    template <typename Value>
+    bool place(Value&& value) {
+        placed(std::forward<Value>(value));
+        return true;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> tree_;
-    std::size_t depth_ = 0;
+    template <typename Value>
+    Json* placed(Value&& value) {
+        if (open_.empty()) {
+            root_ = Json(std::forward<Value>(value));
+            return &root_;
+        }
+        if (open_.back()->is_array()) {
+            auto& elements = open_.back()->get_ref<Json::array_t&>();
+            elements.emplace_back(std::forward<Value>(value));
+            return &elements.back();
+        }
+        *member_ = Json(std::forward<Value>(value));
+        return member_;
+    }
+
+    bool enter(Json::value_t kind) {
+        too_deep_ = open_.size() + 1 > max_json_nesting_depth;
+        if (too_deep_) return false;
+        open_.push_back(placed(kind));
+        return true;
+    }
+
+    bool leave() {
+        open_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Json*> open_;  // the arrays and objects still open, innermost last
+    Json* member_ = nullptr;
     bool too_deep_ = false;
 };
 
 }  // namespace
 
+Json object_with_room(std::size_t members) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(members);
+    return object;
+}
+
 bool nested_too_deep(const Json& value) {
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+    std::vector<std::pair<const Json*, std::size_t>> pending;
+    // A message's members and those of its arguments, without growing.
+    pending.reserve(32);
+    pending.emplace_back(&value, 1);
     while (!pending.empty()) {
         const auto [container, depth] = pending.back();
         pending.pop_back();

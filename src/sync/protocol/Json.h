@@ -20,6 +20,11 @@ using Json = nlohmann::ordered_json;
 // well inside it.
 inline constexpr std::size_t max_json_nesting_depth = platform::maximumJsonNestingDepth;
 
+// An empty object with room for `members` members. An object's members live
+// in a vector whose elements have a constant key, so growing it copies every
+// member, nested trees and all.
+Json object_with_room(std::size_t members);
+
 // Whether `value` nests deeper than max_json_nesting_depth; measured without
 // recursion.
 bool nested_too_deep(const Json& value);

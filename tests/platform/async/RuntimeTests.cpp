@@ -15,6 +15,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tidewell::platform {
@@ -196,6 +200,49 @@ TEST(Runtime, RunsWhileSharedWorkHoldsEverySharedThread) {
     std::lock_guard lock(blockers->mutex);
     blockers->released = true;
     blockers->changed.notify_all();
+}
+
+// Work handed to a strand from several threads at once runs one piece at a
+// time and in the order each thread handed it in, on the wrapped executor: a
+// runtime's in that runtime's turns, the shared one on its several threads.
+TEST(Runtime, AStrandRunsItsWorkOneAtATimeInOrderOnItsExecutor) {
+    Runtime runtime;
+    const std::vector<std::pair<std::string, asio::any_io_executor>> executors{{"runtime", runtime.executor()},
+                                                                               {"shared", sharedExecutor()}};
+    for (const auto& [name, executor] : executors) {
+        SCOPED_TRACE(name);
+        const bool onRuntime = name == "runtime";
+        const auto strand = makeStrand(executor);
+        constexpr int posters = 4;
+        constexpr int itemsEach = 200;
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        std::atomic<bool> offTheRuntime{false};
+        std::atomic<bool> outOfOrder{false};
+        std::array<std::atomic<int>, posters> nextItem{};
+        std::atomic<int> left{posters * itemsEach};
+        std::promise<void> done;
+        std::vector<std::thread> threads;
+        for (int poster = 0; poster < posters; ++poster) {
+            threads.emplace_back([&, poster] {
+                for (int item = 0; item < itemsEach; ++item) {
+                    asio::post(strand, [&, poster, item] {
+                        if (inside.fetch_add(1) != 0) overlapped = true;
+                        if (onRuntime && !runtime.runsInThisThread()) offTheRuntime = true;
+                        if (nextItem[static_cast<std::size_t>(poster)].exchange(item + 1) != item) outOfOrder = true;
+                        std::this_thread::yield();
+                        inside.fetch_sub(1);
+                        if (--left == 0) done.set_value();
+                    });
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        done.get_future().get();
+        EXPECT_FALSE(overlapped);
+        EXPECT_FALSE(offTheRuntime);
+        EXPECT_FALSE(outOfOrder);
+    }
 }
 
 TEST(Runtime, TheProcessKeepsItsThreadCountHoweverManyRuntimesRun) {
