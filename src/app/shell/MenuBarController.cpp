@@ -1,6 +1,6 @@
 #include "app/shell/MenuBarController.h"
 
-#include "app/shell/AppEnvironment.h"
+#include "app/common/AppEnvironment.h"
 #include "blocking/apps/BlockedApps.h"
 #include "blocking/policy/ActiveBlockingPolicy.h"
 #include "design/IssueReport.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/common/TidewellCommandCenter.h"
 #include "app/shell/Popover.h"
 #include "app/shell/StatusItem.h"
-#include "app/shell/TidewellCommandCenter.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
