@@ -1,7 +1,7 @@
 # The whole set-up is these two commands; each installs what it needs first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build-release build-test build-tsan check-format
+.PHONY: run test setup build-release build-test build-tsan check-format check-folder-cycles
 
 setup:
 	@./scripts/setup.sh
@@ -26,6 +26,9 @@ build-tsan: setup
 check-format: setup
 	./scripts/check-format.sh
 
-test: check-format build-test build-tsan
+check-folder-cycles:
+	./scripts/check-folder-cycles.sh
+
+test: check-format check-folder-cycles build-test build-tsan
 	ctest --preset test -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
