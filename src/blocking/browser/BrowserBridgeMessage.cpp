@@ -107,12 +107,12 @@ std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMes
                                                                  std::string_view sender,
                                                                  platform::RefusalLog& refusals) {
     if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&frame)) {
-        refusals.refused(fmt::format("a message of {} bytes from {}", oversize->length, sender));
+        refusals.refused("an oversize message", fmt::format("of {} bytes from {}", oversize->length, sender));
         return std::nullopt;
     }
     auto message = decodeBrowserBridgeMessage(std::get<std::string>(frame));
     if (!message) {
-        refusals.refused(fmt::format("a malformed message from {}", sender));
+        refusals.refused("a malformed message", fmt::format("from {}", sender));
         return std::nullopt;
     }
     return std::move(*message);

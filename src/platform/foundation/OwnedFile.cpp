@@ -24,21 +24,6 @@ StorageError failure(std::string_view what, const std::filesystem::path& path, i
     return StorageError{fmt::format("{} {}: {}", what, path.string(), systemErrorText(error))};
 }
 
-// Like `mkdir -p`, but every folder it creates is for the owner only.
-std::expected<void, StorageError> createFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& component : folder) {
-        partial /= component;
-        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
-        return std::unexpected(failure("Could not create the folder", partial, errno));
-    }
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        return std::unexpected(failure("Could not create the folder", folder, ENOTDIR));
-    }
-    return {};
-}
-
 std::expected<void, StorageError> writeAll(int descriptor, std::string_view contents,
                                            const std::filesystem::path& path) {
     while (!contents.empty()) {
@@ -54,6 +39,20 @@ std::expected<void, StorageError> writeAll(int descriptor, std::string_view cont
 }
 
 }  // namespace
+
+std::expected<void, StorageError> createOwnerOnlyFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& component : folder) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        return std::unexpected(failure("Could not create the folder", partial, errno));
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::unexpected(failure("Could not create the folder", folder, ENOTDIR));
+    }
+    return {};
+}
 
 std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const {
     const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -80,7 +79,7 @@ std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const 
 
 std::expected<void, StorageError> OwnedFile::write(std::string_view contents) const {
     const auto folder = path_.parent_path();
-    if (auto created = createFolders(folder); !created) return created;
+    if (auto created = createOwnerOnlyFolders(folder); !created) return created;
 
     // mkstemp creates the file with owner-only permissions and a name no one else can predict.
     std::string temporaryName = (folder / ".tidewell-write-XXXXXX").string();

@@ -12,6 +12,10 @@
 
 namespace tidewell::platform {
 
+// Like `mkdir -p`, but every folder it creates is for the owner only (0700);
+// the folders the app keeps its files in are made this way.
+std::expected<void, StorageError> createOwnerOnlyFolders(const std::filesystem::path& folder);
+
 // A file the app owns. It is written whole and atomically (a temporary file in
 // the same folder, then a rename) and readable by its owner only; missing
 // folders are created for the owner only.
