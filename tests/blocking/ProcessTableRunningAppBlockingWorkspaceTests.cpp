@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -163,6 +164,49 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtT
     // The folder's time moves in coarse steps; one written this soon may not show it.
     std::filesystem::last_write_time(applications, before + 1s);
     EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
+}
+
+// However an entry comes to name a running program, the next look matches it,
+// even when its folder's time stays the same.
+TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) {
+    const auto viewer = installProgram("viewer");
+    const auto applications = folder / "data" / "applications";
+    const auto system = folder / "system" / "applications";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place", [&] { writeEntry("org.example.Viewer", viewer.string()); }},
+        {"replaced by a rename",
+         [&] {
+             std::ofstream(applications / "new.tmp")
+                 << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer.string() << "\n";
+             std::filesystem::rename(applications / "new.tmp", applications / "org.example.Viewer.desktop");
+         }},
+        {"in a folder made after the first look",
+         [&] {
+             std::filesystem::create_directories(system);
+             std::ofstream(system / "org.example.Viewer.desktop")
+                 << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer.string() << "\n";
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(system);
+        writeEntry("org.example.Viewer", (folder / "bin" / "other").string());
+        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
+        const auto workspace = makeWorkspace(table);
+        EXPECT_THAT(runningIds(*workspace), IsEmpty());
+        EXPECT_THAT(runningIds(*workspace), IsEmpty());
+
+        const auto before = std::filesystem::last_write_time(applications);
+        testCase.change();
+        std::filesystem::last_write_time(applications, before);
+        EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
+        EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
+    }
 }
 
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {

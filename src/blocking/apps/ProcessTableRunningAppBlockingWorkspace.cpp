@@ -36,12 +36,6 @@ private:
     std::vector<std::shared_ptr<const platform::RunningProcess>> processes_;
 };
 
-std::filesystem::file_time_type modificationTime(const std::filesystem::path& folder) {
-    std::error_code missing;
-    const auto time = std::filesystem::last_write_time(folder, missing);
-    return missing ? std::filesystem::file_time_type::min() : time;
-}
-
 }  // namespace
 
 std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> ProcessTableRunningAppBlockingWorkspace::create(
@@ -57,6 +51,7 @@ ProcessTableRunningAppBlockingWorkspace::ProcessTableRunningAppBlockingWorkspace
     std::string executableSearchPath, std::optional<std::string> ownBundleIdentifier, platform::Clock& clock)
     : processTable_(std::move(processTable)),
       applicationFolders_(std::move(applicationFolders)),
+      entryFolders_(applicationFolders_),
       executableSearchPath_(std::move(executableSearchPath)),
       ownBundleIdentifier_(std::move(ownBundleIdentifier)),
       clock_(clock) {}
@@ -108,10 +103,7 @@ void ProcessTableRunningAppBlockingWorkspace::removeActivationObserver(platform:
 }
 
 const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::matcher() {
-    auto versions = applicationFolders_ | std::views::transform(modificationTime);
-    std::vector<std::filesystem::file_time_type> current(versions.begin(), versions.end());
-    if (scannedVersions_ == current) return matcher_;
-    scannedVersions_ = std::move(current);
+    if (!entryFolders_.changed()) return matcher_;
     matcher_ = DesktopEntryProcessMatcher(
         MacInstalledAppStore::discoverApps(applicationFolders_, ownBundleIdentifier_, [] { return false; }),
         executableSearchPath_);
