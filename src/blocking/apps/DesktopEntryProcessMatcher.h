@@ -34,6 +34,10 @@ public:
                                                               const std::set<std::string, std::less<>>& knownIds);
     // Interpreters and launchers run many applications, so their name tells none apart.
     static bool isGenericProgram(std::string_view name);
+    // The same, of a program's file: only such a process's arguments tell its entry.
+    static bool isGenericProgramAt(const std::filesystem::path& program) {
+        return isGenericProgram(program.filename().string());
+    }
 
 private:
     using Index = std::map<std::string, std::string, std::less<>>;
