@@ -97,9 +97,12 @@ public:
     // A shell of the session that execs an installed application, or the
     // application that execs the shell again.
     void exec(pid_t pid, bool intoApplication) {
-        if (intoApplication)
-            proc_.write({pid, folder_ / "bin" / "app1", {"app1"}, std::string(scopes) + "vte-spawn-1.scope"});
-        else
+        if (intoApplication) {
+            const auto program = folder_ / "bin" / "app1";
+            // As the exec opens it.
+            std::ifstream{program};
+            proc_.write({pid, program, {"app1"}, std::string(scopes) + "vte-spawn-1.scope"});
+        } else
             proc_.write({pid, "/usr/bin/bash", {"bash"}, std::string(scopes) + "vte-spawn-1.scope"});
     }
 

@@ -200,21 +200,26 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAFrameOfAPageTh
             }
             return script + "]).then(() => document.querySelectorAll('iframe').length)";
         };
-        const auto shown = co_await tab.evaluate(addFrames(
-            {"http://blocked.example/framed", "http://news.blocked.example/framed", "http://other.example/framed"}));
+        // Named before each wait: GCC 12 miscompiles a literal's temporary across co_await.
+        const std::vector<std::string> frames{"http://blocked.example/framed", "http://news.blocked.example/framed",
+                                              "http://other.example/framed"};
+        const std::string addThem = addFrames(frames);
+        const auto shown = co_await tab.evaluate(addThem);
         EXPECT_EQ(shown, 3);
-        const auto nested = co_await tab.evaluate(
+        const std::string addNested =
             "new Promise((shown) => { const frame = document.querySelector('iframe[src$=\"other.example/framed\"]'); "
             "const inner = frame.contentDocument.createElement('iframe'); inner.onload = shown; "
             "inner.src = 'http://blocked.example/nested'; frame.contentDocument.body.appendChild(inner); })"
-            ".then(() => true)");
+            ".then(() => true)";
+        const auto nested = co_await tab.evaluate(addNested);
         EXPECT_EQ(nested, true);
         EXPECT_TRUE(pages.received("other.example", "/framed"));
         EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
         EXPECT_EQ(pages.requestsTo("news.blocked.example"), 0u);
         // The page around them is not blocked, so it stays.
-        const auto location = co_await tab.evaluate("location.href");
-        EXPECT_EQ(location, page);
+        const std::string location = "location.href";
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, page);
     }());
     expectNoErrorLogged();
 }

@@ -26,6 +26,8 @@ public:
     DesktopEntryProcessMatcher(const std::vector<MacInstalledApp>& apps, std::string_view executableSearchPath);
 
     std::optional<std::string> desktopId(const platform::RunningProcess& process) const;
+    // The programs and scripts the entries run, by their paths.
+    std::vector<std::filesystem::path> programFiles() const;
 
     // The desktop id that a control group's systemd unit names
     // ("app[-<launcher>]-<id>[-<random>].scope" or "app[-<launcher>]-<id>[@<random>].service",

@@ -51,14 +51,15 @@ ProcessTableRunningAppBlockingWorkspace::ProcessTableRunningAppBlockingWorkspace
     std::string executableSearchPath, std::optional<std::string> ownBundleIdentifier, platform::Clock& clock)
     : processTable_(std::move(processTable)),
       applicationFolders_(std::move(applicationFolders)),
-      entryFolders_(applicationFolders_),
       executableSearchPath_(std::move(executableSearchPath)),
       ownBundleIdentifier_(std::move(ownBundleIdentifier)),
-      clock_(clock) {}
+      clock_(clock),
+      entryFolders_(applicationFolders_) {}
 
 std::vector<std::shared_ptr<RunningAppBlockingApplication>>
 ProcessTableRunningAppBlockingWorkspace::runningApplications() {
     const auto& entries = matcher();
+    if (entryPrograms_->opened()) processTable_->checkProgramsAtNextLook();
     const auto& processes = processTable_->processes();
     // The same processes, each the very object matched before, and the same
     // entries make the same applications: nothing is built while nothing started or ended.
@@ -107,6 +108,7 @@ const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::match
     matcher_ = DesktopEntryProcessMatcher(
         MacInstalledAppStore::discoverApps(applicationFolders_, ownBundleIdentifier_, [] { return false; }),
         executableSearchPath_);
+    entryPrograms_.emplace(matcher_.programFiles());
     matches_.clear();
     scannedProcesses_.reset();
     return matcher_;

@@ -5,6 +5,7 @@
 #include "platform/appkit/ProcessTable.h"
 #include "platform/async/Clock.h"
 #include "platform/async/RepeatingTimer.h"
+#include "platform/foundation/FileOpenWatch.h"
 #include "platform/foundation/FolderWatch.h"
 #include "platform/foundation/ProcessEnvironment.h"
 
@@ -66,6 +67,9 @@ private:
     const std::optional<std::string> ownBundleIdentifier_;
     platform::Clock& clock_;
     platform::FolderWatch entryFolders_;
+    // The programs and scripts of the entries: one opened (started or exec'd)
+    // has the table look for processes that now run it.
+    std::optional<platform::FileOpenWatch> entryPrograms_;
     DesktopEntryProcessMatcher matcher_;
     std::unordered_map<pid_t, Match> matches_;
     std::uint64_t scan_ = 0;

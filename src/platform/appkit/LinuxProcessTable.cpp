@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <csignal>
@@ -144,8 +145,12 @@ LinuxProcessTable::~LinuxProcessTable() {
 
 const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::processes() {
     if (!listing_) return listed_;
+    const bool checksPrograms = programChecksLeft_ > 0 || ++looksSinceSweep_ >= programSweepLooks;
+    if (checksPrograms) looksSinceSweep_ = 0;
+    programChecksLeft_ = std::max(programChecksLeft_ - 1, 0);
     // Asked before the listing, so that a task started during it shows at the next call.
     if (!tasksChanged() && !unsettled_) {
+        if (!checksPrograms) return listed_;
         for (auto& process : listed_) {
             auto& known = known_.at(process->pid);
             checkProgram(process->pid, known);
@@ -190,7 +195,7 @@ const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::pro
             known.settled = sameEntry;
             known.entry = entry->d_ino;
             unsettled_ = unsettled_ || !known.settled;
-        } else if (known.process) {
+        } else if (known.process && checksPrograms) {
             checkProgram(*pid, known);
         }
         known.scan = scan_;

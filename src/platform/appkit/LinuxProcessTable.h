@@ -18,11 +18,12 @@ namespace tidewell::platform {
 // wrapper script execs its program and a launcher started by another user
 // drops to this one just after it starts. That second look reads the process
 // whole again only when it runs another program than at its first read (see
-// `ProgramMark`), else only its control group. From then on each call checks
-// that the process still runs the program it was read with, with one read: its
-// `exe` link, or, for a launcher (whose arguments name the program it runs,
-// and which may exec itself with others), its "stat". A process that runs
-// another program is read whole again and looked at once more, as a new one.
+// `ProgramMark`), else only its control group. From then on a call checks that
+// the process still runs the program it was read with when asked to (see
+// `checkProgramsAtNextLook`) and at every `programSweepLooks`-th call, with one
+// read: its `exe` link, or, for a launcher (whose arguments name the program it
+// runs, and which may exec itself with others), its "stat". A process that
+// runs another program is read whole again and looked at once more, as a new one.
 // A process is known by its id and its entry in the listing of /proc: a later
 // process given the same id gets a new entry, so it is read afresh. The
 // listing itself is skipped while the kernel has started and ended no task
@@ -41,7 +42,12 @@ public:
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
 
+    // Every settled process is checked for another program at least this often.
+    static constexpr int programSweepLooks = 10;
+
     const std::vector<std::shared_ptr<const RunningProcess>>& processes() override;
+    // The next two calls: an exec may open its program just before the first.
+    void checkProgramsAtNextLook() override { programChecksLeft_ = 2; }
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 
@@ -122,6 +128,8 @@ private:
     // Its task count and last id given, as last read.
     std::string tasks_;
     bool unsettled_ = true;
+    int programChecksLeft_ = 0;
+    int looksSinceSweep_ = 0;
     std::vector<std::shared_ptr<const RunningProcess>> listed_;
     std::unordered_map<pid_t, Known> known_;
     std::uint64_t scan_ = 0;

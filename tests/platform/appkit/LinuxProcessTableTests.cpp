@@ -98,9 +98,10 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
 }
 
 // The second look at a new process reads it whole only when it runs another
-// program than at its first read; once settled, a scan reads one file of it
-// (every program counts as a launcher here): its "stat", or, where that shows
-// no program mark, its command line.
+// program than at its first read; once settled, a scan reads no file of it
+// unless asked to check programs, and then one (every program counts as a
+// launcher here): its "stat", or, where that shows no program mark, its
+// command line.
 TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged) {
     const FakeProcess launched{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
     struct Case {
@@ -173,10 +174,13 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
         EXPECT_EQ(*second.at(100), (RunningProcess{100, ::geteuid(), 1000, process.executable, process.controlGroup,
                                                    process.arguments, std::nullopt}));
 
-        // Settled: a quiet second reads one file, and so does a listing after a task started elsewhere.
+        // Settled: a quiet second reads nothing, nor does a listing after a
+        // task started elsewhere; a look asked to check programs reads one file.
         EXPECT_EQ(byId(table).at(100), second.at(100));
-        EXPECT_EQ(proc.opened(), testCase.settledLookOpens);
         proc.startThread();
+        EXPECT_EQ(byId(table).at(100), second.at(100));
+        EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
+        table.checkProgramsAtNextLook();
         EXPECT_EQ(byId(table).at(100), second.at(100));
         EXPECT_EQ(proc.opened(), testCase.settledLookOpens);
     }
@@ -189,9 +193,10 @@ bool isTestLauncher(const std::filesystem::path& program) {
 }
 
 // A process that runs another program after the table has settled on it is
-// read again at the next look, however long after its start, whether or not a
-// task started or ended meanwhile; a look reads no file of a settled process
-// that is no launcher (only its `exe` link).
+// read again, however long after its start, whether or not a task started or
+// ended meanwhile: at the next look when asked to check programs, else within
+// a sweep's looks. A check reads no file of a settled process that is no
+// launcher (only its `exe` link).
 TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
     const FakeProcess blocked{100, "/opt/blocked/bin/blocked", {"/opt/blocked/bin/blocked"}, "/session-2.scope"};
     struct Case {
@@ -231,29 +236,36 @@ TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
          blocked},
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        testing::TemporaryFolder folder;
-        testing::FakeProcFolder proc(folder.path());
-        proc.add(testCase.started);
-        proc.countOpens();
-        LinuxProcessTable table(folder.path(), isTestLauncher);
-        for (int look = 0; look < testCase.looksBefore; ++look) {
-            if (testCase.child && look == 1) proc.add({101, "/usr/bin/sleep", {"sleep", "2"}, "/session-2.scope"});
-            if (testCase.child && look == 2) proc.remove(101);
-            ASSERT_EQ(byId(table).at(100)->executable, testCase.started.executable);
-        }
-        if (!isTestLauncher(testCase.started.executable)) {
-            proc.opened();
-            byId(table);
-            EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
-        }
+        for (const bool asked : {true, false}) {
+            SCOPED_TRACE(testCase.name + (asked ? ", asked to check" : ", by the sweep"));
+            testing::TemporaryFolder folder;
+            testing::FakeProcFolder proc(folder.path());
+            proc.add(testCase.started);
+            proc.countOpens();
+            LinuxProcessTable table(folder.path(), isTestLauncher);
+            for (int look = 0; look < testCase.looksBefore; ++look) {
+                if (testCase.child && look == 1) proc.add({101, "/usr/bin/sleep", {"sleep", "2"}, "/session-2.scope"});
+                if (testCase.child && look == 2) proc.remove(101);
+                ASSERT_EQ(byId(table).at(100)->executable, testCase.started.executable);
+            }
+            if (!isTestLauncher(testCase.started.executable)) {
+                proc.opened();
+                table.checkProgramsAtNextLook();
+                byId(table);
+                byId(table);
+                EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
+            }
 
-        proc.write(testCase.execed);
-        const auto process = byId(table).at(100);
-        EXPECT_EQ(process->executable, testCase.execed.executable);
-        EXPECT_EQ(process->arguments,
-                  isTestLauncher(testCase.execed.executable) ? testCase.execed.arguments : std::vector<std::string>{});
-        EXPECT_EQ(process->startTime, testCase.started.startTime);
+            proc.write(testCase.execed);
+            if (asked) table.checkProgramsAtNextLook();
+            auto process = byId(table).at(100);
+            for (int look = 1; !asked && look < LinuxProcessTable::programSweepLooks; ++look)
+                process = byId(table).at(100);
+            EXPECT_EQ(process->executable, testCase.execed.executable);
+            EXPECT_EQ(process->arguments, isTestLauncher(testCase.execed.executable) ? testCase.execed.arguments
+                                                                                     : std::vector<std::string>{});
+            EXPECT_EQ(process->startTime, testCase.started.startTime);
+        }
     }
 }
 
@@ -273,6 +285,7 @@ TEST(LinuxProcessTableTest, AProcessReadHalfwayThroughAnExecIsReadAgain) {
             byId(table);
             byId(table);
         }
+        table.checkProgramsAtNextLook();
         // Halfway: the new program's files, the old one's "stat".
         const auto oldStat = folder / "old-stat";
         std::filesystem::copy_file(folder / "100" / "stat", oldStat);
@@ -338,7 +351,9 @@ TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
                    std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe") == testCase.execed;
         };
         while (!execed()) {}
-        const auto after = find(table, child);
+        // Left to the sweep; the workspace asks sooner when the program is one of an entry.
+        auto after = find(table, child);
+        for (int look = 1; look < LinuxProcessTable::programSweepLooks; ++look) after = find(table, child);
         ::close(input[1]);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
