@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -22,18 +23,11 @@ namespace {
 std::atomic<int> signalWriter{-1};
 std::array<struct sigaction, NSIG> previousActions{};
 
+// Raised by the kernel when the program itself goes wrong; sent by others too.
+constexpr std::array faultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
 bool isFault(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-        case SIGBUS:
-        case SIGFPE:
-        case SIGILL:
-        case SIGTRAP:
-        case SIGSYS:
-            return true;
-        default:
-            return false;
-    }
+    return std::ranges::find(faultSignals, signal) != faultSignals.end();
 }
 
 // Async-signal-safe: a write and, for a fault, a sigaction.
@@ -62,7 +56,7 @@ void forEachRoledSignal(Visit visit) {
 }  // namespace
 
 std::optional<QuitSignalRole> quitSignalRole(int signal) {
-    if (signal >= SIGRTMIN && signal <= SIGRTMAX) return QuitSignalRole::quitWhenIdle;
+    if ((signal >= SIGRTMIN && signal <= SIGRTMAX) || isFault(signal)) return QuitSignalRole::quitWhenIdle;
     switch (signal) {
         case SIGHUP:
         case SIGINT:
@@ -78,12 +72,6 @@ std::optional<QuitSignalRole> quitSignalRole(int signal) {
         case SIGSTKFLT:
         case SIGPWR:
         case SIGABRT:
-        case SIGSEGV:
-        case SIGBUS:
-        case SIGFPE:
-        case SIGILL:
-        case SIGTRAP:
-        case SIGSYS:
             return QuitSignalRole::quitWhenIdle;
         case SIGPIPE:
         case SIGXCPU:
