@@ -209,6 +209,7 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
     struct Case {
         std::string name;
         std::function<void()> change;
+        std::string matched = "org.example.Viewer";
     };
     const std::vector<Case> cases = {
         {"rewritten in place", [&] { writeEntry("org.example.Viewer", viewer.string()); }},
@@ -221,9 +222,10 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
         {"in a folder made after the first look",
          [&] {
              std::filesystem::create_directories(system);
-             std::ofstream(system / "org.example.Viewer.desktop")
+             std::ofstream(system / "org.example.SystemViewer.desktop")
                  << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer.string() << "\n";
-         }},
+         },
+         "org.example.SystemViewer"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -238,8 +240,8 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
         const auto before = std::filesystem::last_write_time(applications);
         testCase.change();
         std::filesystem::last_write_time(applications, before);
-        EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
-        EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
+        EXPECT_THAT(runningIds(*workspace), ElementsAre(testCase.matched));
+        EXPECT_THAT(runningIds(*workspace), ElementsAre(testCase.matched));
     }
 }
 

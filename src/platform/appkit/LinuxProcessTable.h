@@ -42,8 +42,9 @@ public:
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
 
-    // Every settled process is checked for another program at least this often.
-    static constexpr int programSweepLooks = 10;
+    // Every settled process is checked for another program at least this
+    // often: a look once a second checks them once a minute unless asked.
+    static constexpr int programSweepLooks = 60;
 
     const std::vector<std::shared_ptr<const RunningProcess>>& processes() override;
     // The next two calls: an exec may open its program just before the first.
