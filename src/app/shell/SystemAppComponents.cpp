@@ -143,8 +143,9 @@ std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBloc
 }
 
 MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
-    auto workspace = ProcessTableRunningAppBlockingWorkspace::create(std::make_shared<platform::LinuxProcessTable>(),
-                                                                     environment_, std::string("tidewell"), clock_);
+    auto workspace = ProcessTableRunningAppBlockingWorkspace::create(
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt),
+        environment_, std::string("tidewell"), clock_);
     if (!statusItem_)
         statusItem_ = DesktopPanelStatusItem::start(
             mainActor_, menuBarWindow_, {.runtimeFolder = runtimeFolder_, .busAddress = {}}, logger("StatusItem"));

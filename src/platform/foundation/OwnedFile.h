@@ -39,6 +39,11 @@ public:
     // A file that does not exist is removed already.
     std::expected<void, StorageError> remove() const;
 
+    // Removes the temporary files that writes in `folder` left when they were
+    // cut short (the program was killed mid-write): this user's, that no
+    // write still holds. Answers how many went.
+    static std::size_t removeStaleWrites(const std::filesystem::path& folder);
+
     // Renames the file beside itself with the moment in its name
     // ("Name.unreadable-20250301T093000Z.json"), so a file that cannot be read
     // is kept rather than overwritten. Returns the new path.
