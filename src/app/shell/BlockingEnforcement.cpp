@@ -76,6 +76,8 @@ void BlockingEnforcement::keepSnapshot() {
 }
 
 void BlockingEnforcement::enforce(const Inputs& inputs, platform::Instant now) {
+    // What a failed write could not keep is written again on every run until it is.
+    if (snapshotFile_) snapshotFile_->retry();
     const std::optional<FocusSession>& session = inputs.session;
     const WebsiteBlockingSnapshot& snapshot = inputs.routines;
     if (!blockedDomainsCache_ || blockedDomainsCacheRoutines_ != &snapshot) {
