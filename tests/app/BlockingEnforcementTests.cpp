@@ -2,7 +2,13 @@
 
 #include "app/MenuBarControllerFixture.h"
 
+#include "support/AsyncTesting.h"
+#include "sync/client/mobile/client_error.h"
+
 #include <gtest/gtest.h>
+#include <boost/asio/thread_pool.hpp>
+
+#include <future>
 
 namespace tidewell::app {
 namespace {
@@ -249,6 +255,140 @@ TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {
         names.push_back(entry.path().filename().string());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names.front().starts_with("EnforcementSnapshot.unreadable-")) << names.front();
+}
+
+// A token of the signed-in subject, renewed.
+std::string renewedToken() {
+    return testing::jwt(
+        fmt::format(R"({{"sub":"demo","exp":{}}})",
+                    std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch()).count() + 7200));
+}
+
+TEST_F(QuitGuardTest, NoKeychainFailureLiftsARunningBlockOrItsSnapshotAndTheErrorStillShows) {
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    launchWithFacts();
+    for (const Fact fact : {Fact::site, Fact::application, Fact::routineBreak}) {
+        make(fact);
+        ASSERT_TRUE(controller().quitState().isBlocking());
+        const auto before = enforced();
+        const auto keptBefore = readText(keptFile);
+        components.keychain->refuse(platform::KeychainCall::update, -25293);
+
+        signIn(renewedToken());
+        advance(5s);
+
+        EXPECT_EQ(components.auth->state(), AuthStore::State::error("Tidewell could not save the sign-in token."));
+        EXPECT_EQ(enforced(), before);
+        EXPECT_EQ(readText(keptFile), keptBefore);
+        EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateCancel);
+
+        // A sign-in that succeeds takes over without a gap.
+        components.keychain->stopRefusing();
+        signIn(validToken());
+        EXPECT_EQ(enforced(), before);
+        reset();
+    }
+}
+
+TEST_F(QuitGuardTest, AFailedSignInThatHeldABlockEndsTheSessionOnceNothingBlocksAndKeepsTheSnapshot) {
+    launchWithFacts();
+    make(Fact::site);
+    components.keychain->refuse(platform::KeychainCall::update, -25293);
+    signIn(renewedToken());
+    ASSERT_TRUE(controller().quitState().isBlocking());
+
+    deliverSession(std::nullopt);
+
+    EXPECT_FALSE(controller().quitState().isBlocking());
+    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Idle>(components.focus->state->state));
+    EXPECT_FALSE(controller().stores().blockingDataStore->observedTokenRawValue().has_value());
+    EXPECT_TRUE(std::filesystem::exists(components.dataFolder / "EnforcementSnapshot.json"))
+        << "only a real sign-out forgets it";
+}
+
+// A keychain whose saves wait until the test lets them answer.
+class HungKeychain final : public platform::Keychain {
+public:
+    explicit HungKeychain(std::shared_ptr<platform::InMemoryKeychain> inner) : inner_(std::move(inner)) {}
+
+    platform::KeychainCopyResult copyMatching(const platform::GenericPasswordQuery& query) override {
+        return inner_->copyMatching(query);
+    }
+    platform::KeychainStatus add(const platform::GenericPasswordQuery& query, const platform::Data& data,
+                                 platform::KeychainAccessibility accessibility) override {
+        answer_.wait();
+        return inner_->add(query, data, accessibility);
+    }
+    platform::KeychainStatus update(const platform::GenericPasswordQuery& query, const platform::Data& data) override {
+        return inner_->update(query, data);
+    }
+    platform::KeychainStatus deleteItem(const platform::GenericPasswordQuery& query) override {
+        return inner_->deleteItem(query);
+    }
+
+    void answer() { answered_.set_value(); }
+
+private:
+    std::shared_ptr<platform::InMemoryKeychain> inner_;
+    std::promise<void> answered_;
+    std::shared_future<void> answer_ = answered_.get_future().share();
+};
+
+TEST_F(QuitGuardTest, AKeychainThatNeverAnswersFreezesNothing) {
+    boost::asio::thread_pool keychainThread(1);
+    const auto hung = std::make_shared<HungKeychain>(components.keychain);
+    components.authKeychain = hung;
+    components.keychainCalls =
+        AuthStore::KeychainCalls{mainActor.context().get_executor(), keychainThread.get_executor()};
+    launchWithFacts();
+    make(Fact::site);
+
+    signIn(renewedToken());
+    advance(3s);
+
+    EXPECT_EQ(shown().title->text, "24:57") << "the main loop keeps ticking";
+    EXPECT_TRUE(controller().quitState().isBlocking());
+    EXPECT_EQ(components.auth->token()->rawValue, validToken()) << "until the keychain answers";
+
+    hung->answer();
+    while (!components.auth->token() || components.auth->token()->rawValue != renewedToken())
+        ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u);
+    keychainThread.join();
+}
+
+TEST_F(QuitGuardTest, ATokenTheDeploymentKeepsRefusingAsksForASignInAgainButLiftsNoBlock) {
+    const auto refuseToken = [this] {
+        components.focusClient->sessionQueries.back()->fail(
+            std::make_exception_ptr(sync::ClientError::server("AuthError: token refused for identity version 1")));
+        mainActor.runUntilIdle();
+    };
+    const auto refused =
+        AuthStore::State::error("Tidewell's account service no longer accepts this sign-in. Please sign in again.");
+    launchWithFacts();
+
+    // Nothing blocks: the sign-in card comes back, and a new sign-in works.
+    refuseToken();
+    EXPECT_EQ(components.auth->state(), refused);
+    EXPECT_FALSE(*commandCenter.isSignedIn);
+    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Idle>(components.focus->state->state));
+    signIn(renewedToken());
+    ASSERT_NE(components.auth->token(), nullptr);
+    deliverBlocklists({});
+    deliverSession(std::nullopt);
+
+    // While a session blocks, what is kept goes on blocking until the session ends.
+    make(Fact::site);
+    const auto before = enforced();
+    refuseToken();
+    advance(10s);
+    EXPECT_EQ(components.auth->state(), refused);
+    EXPECT_EQ(enforced(), before);
+    EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateCancel);
+
+    advance(1500s);
+    EXPECT_FALSE(controller().quitState().isBlocking());
+    EXPECT_TRUE(components.websiteController->applied.back().empty());
+    EXPECT_TRUE(std::filesystem::exists(components.dataFolder / "EnforcementSnapshot.json"));
 }
 
 }  // namespace

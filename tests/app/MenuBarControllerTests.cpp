@@ -269,7 +269,7 @@ TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedBu
                   "routine break ends.");
         reset();
     }
-    EXPECT_TRUE(mentions("Sign-in callback refused: Another account cannot sign in while Tidewell is blocking."));
+    EXPECT_TRUE(mentions("Refused a sign-in: Another account cannot sign in while Tidewell is blocking."));
     EXPECT_FALSE(mentions(someoneElse));
 
     make(Fact::site);
@@ -282,6 +282,42 @@ TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedBu
     openLink(someoneElse);
     EXPECT_EQ(components.auth->token()->rawValue, someoneElse) << "with nothing blocked any account may sign in";
     EXPECT_EQ(components.recordedAlerts->presented.size(), alerts);
+}
+
+TEST_F(QuitGuardTest, AFloodOfAnotherAccountsLinksWhileBlockingShowsOneAlertAndLogsALineASecond) {
+    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    components.alerts = std::make_shared<platform::LoggingAlertPresenter>(components.logger(), window);
+    int alertsShown = 0;
+    const auto shownAlerts = window->alert.publisher().sink([&](const std::optional<platform::Alert>& alert) {
+        if (alert) ++alertsShown;
+    });
+    const auto linesStarting = [this](std::string_view start) {
+        return std::ranges::count_if(components.logSink->messages(),
+                                     [&](const std::string& line) { return line.starts_with(start); });
+    };
+    const auto openLinks = [this](int count) {
+        for (int link = 0; link < count; ++link)
+            delegate.receiveFromSecondStart("tidewell://auth/callback?token=" + validToken("someone-else"));
+        mainActor.runUntilIdle();
+    };
+    launchWithFacts();
+    make(Fact::site);
+
+    openLinks(500);
+
+    EXPECT_EQ(alertsShown, 1);
+    EXPECT_EQ(linesStarting("Alert: Tidewell is protecting an active boundary"), 1);
+    EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in"), 1);
+    EXPECT_EQ(components.auth->token()->rawValue, validToken());
+
+    // Dismissed, the next refusal shows again; a second later the log counts what it held back.
+    window->dismissAlert();
+    advance(1s);
+    openLinks(1);
+    EXPECT_EQ(alertsShown, 2);
+    EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in while Tidewell is blocking. (500 "
+                            "refusals since the last report)"),
+              1);
 }
 
 TEST_F(QuitGuardTest, WithNothingBlockedEveryQuitRoadTerminatesWithoutAnAlert) {

@@ -47,7 +47,8 @@ BlockingEnforcement::Inputs BlockingEnforcement::inputs() const {
     const auto& routineStore = *stores_.blockingDataStore;
     const EnforcementSnapshot* kept = snapshotFile_ && snapshotFile_->kept() ? &*snapshotFile_->kept() : nullptr;
     const AuthToken* token = stores_.authStore->token();
-    if (!token || (kept && kept->subject != token->userInfo.subject)) kept = nullptr;
+    const std::optional<std::string>& subject = token ? token->userInfo.subject : stores_.authStore->lastSubject();
+    if ((!token && !held_) || (kept && kept->subject != subject)) kept = nullptr;
     return Inputs{
         .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
         .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,
@@ -107,8 +108,8 @@ void BlockingEnforcement::enforce(const Inputs& inputs, platform::Instant now) {
     selectedAppCount_ = countSelectedApps(selections);
 }
 
-void BlockingEnforcement::release() {
-    if (snapshotFile_) snapshotFile_->forget();
+void BlockingEnforcement::release(bool forgetSnapshot) {
+    if (snapshotFile_ && forgetSnapshot) snapshotFile_->forget();
     lastTriggers_.reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
     blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);

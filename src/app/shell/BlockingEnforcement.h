@@ -50,8 +50,16 @@ public:
     bool keepsSnapshots() const { return snapshotFile_ != nullptr; }
     // Keeps the live session and routines once both have loaded.
     void keepSnapshot();
-    // Signing out: forgets what is kept and releases every site and application.
-    void release();
+    // Releases every site and application; a real sign-out also forgets what is kept.
+    void release(bool forgetSnapshot);
+
+    // The sign-in failed while something blocks (the keychain, a refused
+    // token): enforcement goes on, from the live stores while they answer and
+    // from what is kept for the last signed-in subject once they do not.
+    void hold() { held_ = true; }
+    // Signed in again, or nothing blocks any more.
+    void endHold() { held_ = false; }
+    bool isHeld() const { return held_; }
 
     // The blocked sites and applications the last run published, and a running routine break.
     BlockingQuitState quitState() const;
@@ -83,6 +91,7 @@ private:
     };
     std::optional<Triggers> lastTriggers_;
     std::int64_t selectedAppCount_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace tidewell::app

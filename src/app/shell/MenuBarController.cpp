@@ -95,16 +95,28 @@ void MenuBarController::refuseAccountSwitchWhileBlocking() {
     stores_.authStore->refuseAccountSwitch = [weakSelf = weak_from_this()] {
         const auto self = weakSelf.lock();
         if (!self || !self->quitState().isBlocking()) return false;
-        if (self->alertPresenter_)
-            self->alertPresenter_->present(platform::Alert{
-                .style = platform::Alert::Style::informational,
-                .messageText = "Tidewell is protecting an active boundary",
-                .informativeText = "Signing in to another account is unavailable until the active focus session, "
-                                   "routine, or routine break ends.",
-                .buttonTitles = {"OK"},
-            });
+        self->presentAlert(platform::Alert{
+            .style = platform::Alert::Style::informational,
+            .messageText = "Tidewell is protecting an active boundary",
+            .informativeText = "Signing in to another account is unavailable until the active focus session, "
+                               "routine, or routine break ends.",
+            .buttonTitles = {"OK"},
+        });
         return true;
     };
+    stores_.authStore->tokenNotKept = [weakSelf = weak_from_this()](std::string_view reason) {
+        if (const auto self = weakSelf.lock())
+            self->presentAlert(platform::Alert{
+                .style = platform::Alert::Style::informational,
+                .messageText = "Tidewell will forget this sign-in when it quits",
+                .informativeText = std::string(reason),
+                .buttonTitles = {"OK"},
+            });
+    };
+}
+
+void MenuBarController::presentAlert(const platform::Alert& alert) {
+    if (alertPresenter_) alertPresenter_->present(alert);
 }
 
 void MenuBarController::later(std::function<void(MenuBarController&)> action) {
@@ -131,6 +143,8 @@ void MenuBarController::observeStores() {
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
         later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
     }));
+    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(
+        [this](const auto&) { later([](MenuBarController& self) { self.noticeTokenRefusal(); }); }));
     if (!enforcement_.keepsSnapshots()) return;
     const auto keepLater = [this](const auto&) {
         later([](MenuBarController& self) { self.enforcement_.keepSnapshot(); });
@@ -155,6 +169,7 @@ void MenuBarController::tick(platform::Instant instant) {
 
 void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     if (const auto* signedIn = std::get_if<AuthStore::State::SignedIn>(&state.value)) {
+        enforcement_.endHold();
         stores_.focusSessionStore->observe(signedIn->token, false);
         auto& routineStore = *stores_.blockingDataStore;
         if (routineStore.observedTokenRawValue() != signedIn->token.rawValue ||
@@ -162,11 +177,29 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
             routineStore.start(signedIn->token, true);
         return;
     }
+    const bool signedOut = std::holds_alternative<AuthStore::State::SignedOut>(state.value);
+    // A failed sign-in (the keychain, a refused token) lifts no running block:
+    // the error shows, and the signed-out reaction waits until nothing blocks.
+    if (!signedOut && (enforcement_.isHeld() || quitState().isBlocking())) {
+        enforcement_.hold();
+        return;
+    }
+    endSignedInSession(signedOut);
+}
+
+void MenuBarController::endSignedInSession(bool signedOut) {
+    enforcement_.endHold();
     breakTakeoverController_->dismiss();
     stores_.routineBreakStore->endBreak();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
-    enforcement_.release();
+    enforcement_.release(signedOut);
+}
+
+void MenuBarController::noticeTokenRefusal() {
+    const AuthToken* token = stores_.authStore->token();
+    const auto* failed = std::get_if<FocusSessionStore::State::Error>(&stores_.focusSessionStore->state->state);
+    if (token && failed && AuthStore::isTokenRefusal(failed->message)) stores_.authStore->tokenRefused(*token);
 }
 
 void MenuBarController::refresh(platform::Instant now) {
@@ -184,6 +217,8 @@ void MenuBarController::refresh(platform::Instant now) {
     commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(),
                           enforcement_.selectedAppCount());
     statusItemPresenter_.show(stores_.focusSessionStore->session(), now);
+    // What a failed sign-in left running ends with the block it kept.
+    if (enforcement_.isHeld() && !quitState().isBlocking()) endSignedInSession(false);
 }
 
 void MenuBarController::togglePopover() {
@@ -220,7 +255,7 @@ const BlockingTerminationGuard& MenuBarController::terminationGuard() {
 }
 
 void MenuBarController::presentBlockedQuitAlert() {
-    if (alertPresenter_) alertPresenter_->present(BlockingTerminationGuard::blockedQuitAlert());
+    presentAlert(BlockingTerminationGuard::blockedQuitAlert());
 }
 
 void MenuBarController::quitIfAllowed() {

@@ -120,7 +120,13 @@ private:
 
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
+    // Hooks the sign-in store's questions and notices to the controller's alerts.
     void refuseAccountSwitchWhileBlocking();
+    void presentAlert(const platform::Alert& alert);
+    // The signed-out reaction; only a real sign-out forgets what enforcement keeps.
+    void endSignedInSession(bool signedOut);
+    // The deployment keeps refusing the token the focus session is read with.
+    void noticeTokenRefusal();
     void observeStores();
     void registerHotKey();
     void startTimer();
