@@ -123,12 +123,13 @@ int run(int argc, char** argv) {
                 .inputs = inputs, .initialState = {.isAdminPanelExpanded = isLocalBuild}, .services = popoverServices});
         });
     const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(mainActor), logger);
-    app::ServedMenuBarWindow window(
-        components.menuBarWindow(), mainActor, clock, *runtimeFolder,
-        [&opener](const platform::URL& url) { return opener.open(url); }, logger);
-    app::SettingsWindow settings(
-        window.server(), components.settingsView(), mainActor, clock, *runtimeFolder,
-        [&opener](const platform::URL& url) { return opener.open(url); }, logger);
+    // An xdg-open that starts may still find no browser: the page's path is then logged for the user.
+    const auto openPage = [&opener, &logger](const platform::URL& page) {
+        return opener.open(page, [&logger, page] { app::askToOpenByHand(page, logger); });
+    };
+    app::ServedMenuBarWindow window(components.menuBarWindow(), mainActor, clock, *runtimeFolder, openPage, logger);
+    app::SettingsWindow settings(window.server(), components.settingsView(), mainActor, clock, *runtimeFolder, openPage,
+                                 logger);
     components.menuBarWindow()->openSettings = [&settings] { settings.open(); };
     pasteboard->copyToActingPage = [&window](std::string_view text) {
         return window.server().copyToClipboardOfActingPage(text);

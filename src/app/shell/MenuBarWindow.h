@@ -53,6 +53,7 @@ public:
 
     // Replaces any alert still shown.
     void present(const platform::Alert& shown) override { alert = shown; }
+    bool isShowing(const platform::Alert& shown) const override { return *alert == shown; }
     void dismissAlert() { alert = std::nullopt; }
 
     // What pressing the strip's status button does.
