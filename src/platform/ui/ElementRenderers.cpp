@@ -206,7 +206,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Image& image) {
     element.addClass("tw-label");
     textStyle(element, node);
     element.attribute("role", "img");
-    element.attribute("aria-label", image.systemName);
+    element.attribute("aria-label", symbolSpokenName(image.systemName));
     element.append(symbolImageSvg(image.systemName));
     return element;
 }
