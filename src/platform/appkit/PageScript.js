@@ -183,6 +183,15 @@
       modal.classList.toggle('tw-in-panel', inPanel);
       if (!inPanel) {
         modal.removeAttribute('style');
+        const sheet = modal.querySelector(':scope > .tw-sheet');
+        // A sheet hangs from the popover's top edge, centred on it, however much wider it is.
+        if (sheet && box !== undefined && box.height > 0)
+          Object.assign(modal.style, {
+            alignItems: 'flex-start',
+            justifyContent: 'flex-start',
+            paddingTop: `${Math.max(0, box.top)}px`,
+            paddingLeft: `${Math.max(0, box.left + box.width / 2 - sheet.offsetWidth / 2)}px`,
+          });
         continue;
       }
       Object.assign(modal.style, {
@@ -210,17 +219,106 @@
     if (Array.from(document.querySelectorAll('.tw-modal')).some(unplaced)) placeModals();
   };
 
+  // Where the focus goes when an update takes away the control that held it,
+  // as a native window moves it: back to the control that opened what just
+  // closed, else to the control that took the place of the one that went,
+  // else to the first control of the screen. The popover and the menu give it
+  // back to their own buttons when they close.
+  const focusableInside =
+    'button:not([disabled]), input:not([disabled]), select:not([disabled]), summary, [tabindex="0"]';
+  const regions = [
+    ['tw-popover', 'tw-status-item'],
+    ['tw-menu', 'tw-menu-button'],
+  ];
+  const regionOpeners = new Map();
+  const regionShown = (id) => {
+    const region = document.getElementById(id);
+    return Boolean(region && !region.closest('[inert], [aria-hidden="true"]'));
+  };
+  const shownRegions = () => new Set(regions.map(([id]) => id).filter(regionShown));
+  const reachable = (scope = document) =>
+    [...scope.querySelectorAll(focusableInside)].filter(
+      (element) => !element.closest('[inert], [aria-hidden="true"], [data-leaving]') && element.getClientRects().length > 0,
+    );
+  const nodeElement = (node) => (node ? document.querySelector(`[data-node="${CSS.escape(node)}"]`) : null);
+  const focusLost = () => {
+    const focused = document.activeElement;
+    return !focused || focused === document.body || !reachable().includes(focused);
+  };
+  const moveFocus = (element) => {
+    if (!element || !reachable().includes(element)) return false;
+    element.focus({preventScroll: true});
+    return document.activeElement === element;
+  };
+  // Pressed controls that went away with the screen they opened, newest last.
+  let openers = [];
+  // What a relocation needs to know of the focused control, taken before it may go.
+  const focusSnapshot = () => {
+    const focused = document.activeElement;
+    if (!focused || focused === document.body) return null;
+    const order = reachable();
+    const at = order.indexOf(focused);
+    const nodes = order.map((element) => element.dataset.node).filter(Boolean);
+    return {
+      element: focused,
+      node: focused.dataset?.node,
+      region: regions.find(([id]) => focused.closest(`#${id}`))?.[0],
+      earlier: at < 0 ? [] : order.slice(0, at).reverse(),
+      present: new Set(nodes),
+    };
+  };
+  // A relocation that waits for the controls around the pressed one to come
+  // back, while an update in progress holds them disabled.
+  let pendingFocus = null;
+  const relocateFocus = (before) => {
+    if (!before || !focusLost() || moveFocus(nodeElement(before.node))) return;
+    pendingFocus = null;
+    const region = regions.find(([id]) => id === before.region);
+    if (region && !regionShown(region[0])) {
+      if (!moveFocus(nodeElement(regionOpeners.get(region[0])))) moveFocus(document.getElementById(region[1]));
+      return;
+    }
+    for (let index = openers.length - 1; index >= 0; --index) {
+      if (before.present.has(openers[index]) || !moveFocus(nodeElement(openers[index]))) continue;
+      openers = openers.slice(0, index);
+      return;
+    }
+    const gone = before.node && !nodeElement(before.node);
+    if (gone && openers.at(-1) !== before.node) openers = [...openers.slice(-7), before.node];
+    // The control now after the nearest earlier one that stayed stands where the pressed one stood.
+    const controls = [...document.querySelectorAll('button, input, select, summary, [tabindex="0"]')];
+    const anchor = before.earlier.find((element) => controls.includes(element) && reachable().includes(element));
+    const next = anchor ? controls[controls.indexOf(anchor) + 1] : undefined;
+    if (moveFocus(next)) return;
+    if (!gone || (next && next.isConnected)) {
+      pendingFocus = before;
+      return;
+    }
+    const scope = region ? document.getElementById(region[0]) : document;
+    moveFocus(reachable(scope)[0] ?? reachable()[0]);
+  };
+  // The control last focused outside a sheet or alert: the browser may drop a
+  // control's focus between updates (once it is disabled, say).
+  let lastFocus = null;
+  document.addEventListener('focusin', (event) => {
+    pendingFocus = null;
+    if (!event.target.closest?.('[aria-modal="true"]')) lastFocus = focusSnapshot();
+  });
+  const focusToRelocate = () => {
+    if (document.activeElement?.closest?.('[aria-modal="true"]')) return null;
+    const taken = lastFocus && !reachable().includes(lastFocus.element) ? lastFocus : null;
+    return focusSnapshot() ?? pendingFocus ?? taken;
+  };
+
   // A sheet or alert takes the focus when it opens and gives it back when it closes.
   let shownModal = null;
   let focusBefore = null;
-  const focusableInside =
-    'button:not([disabled]), input:not([disabled]), select:not([disabled]), summary, [tabindex="0"]';
   const followModals = () => {
     const top =
       [...document.querySelectorAll('[aria-modal="true"]')].filter((modal) => !modal.closest('[inert], [data-leaving]')).at(-1) ??
       null;
     if (top === shownModal) return;
-    if (!shownModal) focusBefore = {element: document.activeElement, node: document.activeElement?.dataset?.node};
+    if (!shownModal) focusBefore = focusSnapshot();
     shownModal = top;
     if (top) {
       const first = top.querySelector(focusableInside);
@@ -228,14 +326,11 @@
       (first ?? top).focus({preventScroll: true});
       return;
     }
-    const back = focusBefore?.element?.isConnected
-      ? focusBefore.element
-      : focusBefore?.node && document.querySelector(`[data-node="${CSS.escape(focusBefore.node)}"]`);
+    const before = focusBefore;
     focusBefore = null;
     // Focus the user has since put elsewhere stays there, and nothing scrolls
     // under a pointer that may be half-way through a click.
-    const lost = !document.activeElement || document.activeElement === document.body;
-    if (lost) back?.focus({preventScroll: true});
+    if (focusLost()) relocateFocus(before);
   };
 
   // A lazy stack holds only the rows near the view; the page says what of each
@@ -335,19 +430,15 @@
       return true;
     });
 
-  // An update that moves or replaces the focused control drops the focus to the
-  // page; a keyboard user would start again from the top.
-  const keepFocus = (node) => {
-    if (!node || (document.activeElement && document.activeElement !== document.body)) return;
-    document.querySelector(`[data-node="${CSS.escape(node)}"]`)?.focus({preventScroll: true});
-  };
-
   const show = (message) => {
-    const focused = document.activeElement?.dataset?.node;
+    // Within a sheet or alert the focus is the modal's to give back.
+    const focused = focusToRelocate();
+    const regionsBefore = shownRegions();
     if (!message.subtrees) morphChildren(document.body, parsed(message.html));
     // A page out of step with the program connects again, which sends the whole body.
     else if (!patch(message.subtrees)) return socket?.close();
-    keepFocus(focused);
+    for (const id of shownRegions()) if (!regionsBefore.has(id)) regionOpeners.set(id, focused?.node);
+    relocateFocus(focused);
     document.documentElement.style.colorScheme = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);

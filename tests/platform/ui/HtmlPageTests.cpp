@@ -158,9 +158,13 @@ TEST_F(HtmlPageTest, EveryElementOfANodeCarriesItsPathAndEveryInteractiveOneItsS
     for (const auto* node : tree.findAll([](const Node& candidate) { return candidate.isInteractive(); }))
         EXPECT_NE(html.find(R"(data-node=")" + escapeHtml(node->path) + R"(")"), std::string::npos) << node->path;
     // The outermost element of the padded stack is the node's own.
-    EXPECT_NE(
-        html.find(R"(<main class="tw-root"><div class="tw-w" style="padding:8px 8px 8px 8px;" data-path="root">)"),
-        std::string::npos);
+    const std::string_view main = R"(<main class="tw-root">)";
+    const auto root = html.find(main);
+    ASSERT_NE(root, std::string::npos);
+    const std::string tag = html.substr(root + main.size(), html.find('>', root + main.size()) - root - main.size());
+    EXPECT_TRUE(tag.starts_with(R"(<div class="tw-w")")) << tag;
+    EXPECT_NE(tag.find("padding:8px 8px 8px 8px;"), std::string::npos) << tag;
+    EXPECT_NE(tag.find(R"(data-path="root")"), std::string::npos) << tag;
 }
 
 TEST(SymbolImageTest, DrawsKnownSymbolsAndMarksUnknownOnesVisibly) {
