@@ -9,6 +9,8 @@
 set(TIDEWELL_ROOT_CERTIFICATES_DIR "/usr/share/ca-certificates/mozilla"
     CACHE PATH "Folder of PEM root certificates compiled into the sync client")
 
+include(TidewellEmbedFiles)
+
 # tidewell_compile_root_certificates(<target>)
 # Adds a generated source defining tidewell::sync::root_certificates_pem().
 function(tidewell_compile_root_certificates target)
@@ -16,13 +18,7 @@ function(tidewell_compile_root_certificates target)
   if(NOT certificates)
     message(FATAL_ERROR "No root certificates in ${TIDEWELL_ROOT_CERTIFICATES_DIR} (install ca-certificates)")
   endif()
-  set(generated "${CMAKE_CURRENT_BINARY_DIR}/generated/RootCertificates.cpp")
-  add_custom_command(
-    OUTPUT "${generated}"
-    COMMAND "${CMAKE_COMMAND}" -D "OUTPUT=${generated}" -D "DIRECTORY=${TIDEWELL_ROOT_CERTIFICATES_DIR}"
-            -P "${PROJECT_SOURCE_DIR}/cmake/GenerateRootCertificates.cmake"
-    DEPENDS ${certificates} "${PROJECT_SOURCE_DIR}/cmake/GenerateRootCertificates.cmake"
-    COMMENT "Compiling in the root certificates of ${TIDEWELL_ROOT_CERTIFICATES_DIR}"
-    VERBATIM)
-  target_sources(${target} PRIVATE "${generated}")
+  list(SORT certificates)
+  tidewell_embed_files(${target} FUNCTION tidewell::sync::root_certificates_pem
+                       HEADER sync/client/sync/root_certificates.h INPUTS ${certificates})
 endfunction()

@@ -59,12 +59,12 @@ TEST_F(ContentViewTest, ThePopoverTakesTheSizeOfItsScreen) {
     };
     const auto appSelection = PopoverDetailScreen{PopoverDetailScreen::AppSelection{{AppSelectionSource::Focus{}}}};
     const Case cases[] = {
-        {"signed out", [] {}, {}, {540, 380}},
+        {"signed out", [] {}, {}, {540, 340}},
         {"update required while signed out", [&] { setUpdateState(MacUpdateState::required); }, {}, {540, 440}},
         {"failed sign-in",
          [&] { authStore->handleCallbackURL(url("tidewell://auth/callback"), clock.now()); },
          {},
-         {540, 380}},
+         {540, 340}},
         {"setup loading, settings tab", [&] { signIn(); }, {.selectedTab = PopoverTab::settings}, {560, 780}},
         {"update required while signed in",
          [&] {

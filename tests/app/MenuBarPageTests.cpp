@@ -132,10 +132,12 @@ TEST_F(MenuBarPageTest, ARefusedQuitShowsTheAlertOnEveryPageUntilItsButtonIsPres
         co_await tab.waitFor(stripShows("25:00"));
         co_await tab.click("#tw-status-item");
         co_await tab.waitFor(isShown("tw-popover", true));
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor(isShown("tw-menu", true));
 
-        // As SIGINT or SIGTERM asks.
+        // As SIGINT or SIGTERM asks. The open menu closes rather than cover the alert.
         components.application.terminate();
-        co_await tab.waitFor(alertShown);
+        co_await tab.waitFor(alertShown + " && " + isShown("tw-menu", false));
         co_await other.waitFor(alertShown);
         EXPECT_EQ(terminations, 0);
         // Presented as every alert of the popover is: over it, dimming it, and holding the focus.
@@ -229,8 +231,11 @@ TEST_F(MenuBarLayersPageTest, TheMenuOpensOverThePopoverAndAnAlertStaysInsideIt)
             EXPECT_EQ((co_await tab.evaluate(coveredAt("#tw-menu button", x, y) + ".join('')")).get<std::string>(), "")
                 << x << ", " << y;
 
-        co_await tab.click("#tw-menu-button");
+        // A click on the popover while the menu is open closes the menu only, as a click outside a menu does.
+        co_await tab.click("#tw-popover");
         co_await tab.waitFor(isShown("tw-menu", false));
+        EXPECT_TRUE((co_await tab.evaluate("document.querySelector('[role=alertdialog]') === null")).get<bool>());
+        EXPECT_TRUE(window->isShown());
         co_await tab.click("#tw-popover button");
         co_await tab.waitFor("document.querySelector('[role=alertdialog]') !== null");
         co_await tab.waitUntilSettled();

@@ -80,6 +80,25 @@ asio::awaitable<void> clickButton(BrowserTab& tab, std::string_view text) {
     }
 }
 
+// Whether the element `element` (a script) lies wholly inside the popover's frame, the outermost box of its size.
+std::string insideThePopover(std::string_view element, int height) {
+    return "(() => { const popover = [...document.querySelectorAll('.tw-root *')].find(e => e.style.height === '" +
+           std::to_string(height) + "px').getBoundingClientRect(); const box = (" + std::string(element) +
+           ").getBoundingClientRect(); return box.top >= popover.top - 0.5 && box.bottom <= popover.bottom + 0.5 && "
+           "box.left >= popover.left - 0.5 && box.right <= popover.right + 0.5; })()";
+}
+
+// Turns the mouse wheel over the middle of the page's window, as a user scrolls what lies there.
+asio::awaitable<void> scrollWheel(BrowserTab& tab, int x, int y, int deltaY) {
+    nlohmann::json event = nlohmann::json::object();
+    event["type"] = "mouseWheel";
+    event["x"] = x;
+    event["y"] = y;
+    event["deltaX"] = 0;
+    event["deltaY"] = deltaY;
+    co_await tab.call("Input.dispatchMouseEvent", std::move(event));
+}
+
 // Types as a fast typist does: one key every 5 ms, without waiting for the page to answer.
 asio::awaitable<void> typeFast(BrowserTab& tab, std::string_view keys) {
     asio::steady_timer pause(co_await asio::this_coro::executor);
@@ -171,10 +190,10 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
-        // The whole card shows: nothing to scroll to.
+        // The sign-in button shows whole in the popover's own height.
         co_await tab.waitUntilSettled();
-        EXPECT_TRUE((co_await tab.evaluate(
-                         "[...document.querySelectorAll('.tw-scroll')].every(s => s.scrollHeight <= s.clientHeight)"))
+        EXPECT_TRUE((co_await tab.evaluate(insideThePopover(
+                         "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === 'Sign in')", 340)))
                         .get<bool>());
 
         co_await expectAccessibleLightAndDark(tab, "signed out");
@@ -214,6 +233,12 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
 }
 
 TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
+    // The notice: its badge and its two lines.
+    const std::string notice =
+        "(() => { let notice = [...document.querySelectorAll('.tw-w, .tw-h, .tw-v')].findLast(e => "
+        "e.innerText.includes('Sign-in failed') && e.innerText.includes('The sign-in token is missing an "
+        "expiration.')); while (!notice.querySelector('.tw-symbol')) notice = notice.parentElement; return notice; "
+        "})()";
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
@@ -221,6 +246,18 @@ TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
         co_await tab.waitFor(pageShows("Sign-in failed") + " && " +
                              pageShows("The sign-in token is missing an expiration."));
         EXPECT_EQ(authStore->token(), nullptr);
+        // Taller than the popover, the card and its notice scroll under the close row until the notice shows whole.
+        co_await tab.waitUntilSettled();
+        co_await scrollWheel(tab, 270, 200, 400);
+        co_await tab.waitFor(insideThePopover(notice, 340));
+        co_await tab.waitUntilSettled();
+        // Nothing lies over it: the close row floats at the top only.
+        const auto covering = co_await tab.evaluate(
+            "(() => { const notice = " + notice +
+            "; const box = notice.getBoundingClientRect(); const top = "
+            "document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2); return "
+            "notice.contains(top) ? '' : top?.outerHTML.slice(0, 120) ?? 'nothing'; })()");
+        EXPECT_EQ(covering, "");
     }());
 }
 
@@ -375,6 +412,8 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tabTo(tab, named("Start focus"));
         co_await tab.press(" ");
         co_await tab.waitFor(pageShows("Focus running"));
+        // The focus stays where the pressed control stood: on the one that took its place.
+        co_await tab.waitFor("(f => " + named("Stop focusing") + ")(document.activeElement)");
 
         // The alert takes the focus; Escape answers it with its cancel choice and the focus goes back.
         // A session is stopped rather than cancelled once it has run ten seconds.
@@ -405,6 +444,8 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tabTo(tab, named("Edit Wind down"));
         co_await tab.press("Enter");
         co_await tab.waitFor(pageShows("Custom sites"));
+        // A new screen starts the keyboard at its first control.
+        co_await tab.waitFor("(f => " + named("Cancel") + ")(document.activeElement)");
         co_await tabTo(tab, "f.placeholder === 'example.com'");
         co_await typeFast(tab, "walk.example");
         co_await tab.press("Enter");
@@ -413,13 +454,17 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
                   "example.com|");
         co_await tabTo(tab, named("Save"));
         co_await tab.press("Enter");
-        // A saved routine's editor leads back to the list.
+        // A saved routine's editor leads back to the list, and the focus to the row that opened it.
         co_await tab.waitFor(pageShows("Available blocking routines.") + " && !" + pageShows("Custom sites"));
+        co_await tab.waitFor("(f => " + named("Edit Wind down") + ")(document.activeElement)");
 
         co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Settings"));
         co_await tab.press("Enter");
         co_await tab.waitFor(pageShows("Profile and account settings are managed on the website."));
         EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Settings"));
+
+        co_await tab.press("Escape");
+        co_await tab.waitFor("!document.getElementById('tw-popover').checkVisibility({opacityProperty: true})");
     }());
 }
 

@@ -145,14 +145,22 @@ TEST_F(SettingsTabPageTest, SigningOutWhileNothingBlocksReturnsToSignInAndEmptie
 }
 
 TEST_F(SettingsTabPageTest, WhileBlockingBothButtonsRefuseAndAForgedPressChangesNothing) {
+    const std::string alert = "document.querySelector('[role=alertdialog]')";
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openSettings();
         deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(
-            buttonNamed("Sign out") + ".disabled && " + buttonNamed("Quit Tidewell") + ".disabled && " +
+            buttonNamed("Sign out") + ".disabled && !" + buttonNamed("Quit Tidewell") + ".disabled && " +
             helpOf("Sign out") + " === " + js("Sign out is unavailable while Tidewell is blocking.") + " && " +
             helpOf("Quit Tidewell") +
             " === " + js("Quit is unavailable while Tidewell is blocking or managing a routine break."));
+
+        // Quit is refused as the menu's and the system's quit requests are: with the guard's alert.
+        co_await clickButton(tab, "Quit Tidewell");
+        co_await tab.waitFor(alert + "?.innerText.includes('Tidewell is protecting an active boundary') === true");
+        EXPECT_EQ(terminations, 0);
+        co_await tab.click("[role=alertdialog] button");
+        co_await tab.waitFor(alert + " === null");
 
         // A second socket of the page's own origin presses "Sign out" at the
         // version the server just sent, then collapses the admin panel; the
@@ -225,10 +233,20 @@ TEST_F(SettingsTabPageTest, TheAdminPanelOpensTheComponentBoardAsASheetAndDoneRe
             "document.querySelector('[role=dialog]')?.innerText.includes('Tidewell native design "
             "system') === true");
         co_await tab.waitUntilSettled();
-        const auto size = co_await tab.evaluate(
-            "(() => { const box = document.querySelector('[role=dialog]').getBoundingClientRect(); "
-            "return [box.width, box.height]; })()");
-        EXPECT_EQ(size, nlohmann::json::array({720, 760}));
+        // Its own size, hanging from the popover's top edge, centred on it as far as the window's edge allows.
+        const auto placed = co_await tab.evaluate(
+            "(() => { const sheet = document.querySelector('[role=dialog]').getBoundingClientRect(); const popover = "
+            "document.getElementById('tw-popover').getBoundingClientRect(); return [sheet.width, sheet.height, "
+            "Math.round(sheet.left - Math.max(0, popover.left + popover.width / 2 - sheet.width / 2)), "
+            "Math.round(sheet.top - popover.top)]; })()");
+        EXPECT_EQ(placed, nlohmann::json::array({720, 760, 0, 0}));
+        // Every token's name stays whole on its line and its value shows uncut.
+        const auto cut = co_await tab.evaluate(
+            "[...document.querySelectorAll('[role=dialog] .tw-text')].filter(t => /^(--[a-z-]+|oklch\\(.*\\))$/"
+            ".test(t.innerText.trim()) && (t.scrollWidth > t.clientWidth + 1 || t.getClientRects().length > 1 || "
+            "t.getBoundingClientRect().height > 1.6 * (parseFloat(getComputedStyle(t).lineHeight) || "
+            "1.3 * parseFloat(getComputedStyle(t).fontSize)))).map(t => t.innerText)");
+        EXPECT_EQ(cut, nlohmann::json::array());
 
         co_await clickButton(tab, "Done", "[role=dialog]");
         co_await tab.waitFor("!document.querySelector('[role=dialog]') && " + shows("Update user settings") + " && " +

@@ -171,7 +171,7 @@ TEST_F(SettingsTabTest, TheLoginItemIsReadAgainEachTimeTheTabAppears) {
     EXPECT_TRUE(shows("Open Tidewell at login"));
 }
 
-TEST_F(SettingsTabTest, SignOutAndQuitAreRefusedWhileTheMacBlocks) {
+TEST_F(SettingsTabTest, SignOutIsRefusedWhileTheMacBlocksAndQuitAsksTheQuitGuard) {
     const struct {
         std::string name;
         std::function<void()> arrange;
@@ -203,10 +203,11 @@ TEST_F(SettingsTabTest, SignOutAndQuitAreRefusedWhileTheMacBlocks) {
         const std::string quitHelp =
             blocking ? "Quit is unavailable while Tidewell is blocking or managing a routine break." : "Quit Tidewell";
         EXPECT_EQ(helpOf(quitHelp), quitHelp) << name;
-        for (const std::string_view shown : {std::string_view("Sign out"), std::string_view(quitHelp)})
-            EXPECT_EQ(drawnOpacity(shown), blocking ? platform::ui::disabledControlOpacity : 1.0) << name << shown;
-        EXPECT_EQ(host->pressKey({.key = "q", .ctrl = true}), !blocking) << name << ": Ctrl-Q";
-        EXPECT_EQ(quits, blocking ? 0 : 1) << name;
+        EXPECT_EQ(drawnOpacity("Sign out"), blocking ? platform::ui::disabledControlOpacity : 1.0) << name;
+        // Quitting always asks the quit guard, which answers a refusal with its alert.
+        EXPECT_EQ(drawnOpacity(quitHelp), 1.0) << name;
+        EXPECT_TRUE(host->pressKey({.key = "q", .ctrl = true})) << name << ": Ctrl-Q";
+        EXPECT_EQ(quits, 1) << name;
         EXPECT_EQ(press("Sign out"), !blocking) << name;
         EXPECT_EQ(authStore->token() == nullptr, !blocking) << name;
         EXPECT_EQ(shows("Sign in with your existing Tidewell account."), !blocking) << name;

@@ -151,7 +151,8 @@ private:
     static View semanticTokens() {
         std::vector<View> swatches;
         for (const auto role : allTidewellColorRoles) swatches.push_back(TokenSwatch{role});
-        return adaptiveGrid(150, 10, std::move(swatches));
+        // Wide enough for the longest token name and value on one line each: the values are what the board shows.
+        return adaptiveGrid(260, 10, std::move(swatches));
     }
 
     static View typography() {

@@ -329,8 +329,8 @@ bool ContentView::isBlockingActive() const {
 
 PopoverSize ContentView::popoverSize(const PopoverState& state, const std::function<double()>& focusTabHeight) const {
     if (*inputs.stores.releasePolicyStore->updateState == MacUpdateState::required) return {540, 440};
-    // Tall enough for the whole sign-in card, which a 340-point popover cuts.
-    if (!inputs.stores.authStore->token()) return {540, 380};
+    // The sign-in card scrolls under its close row where it and its failure notice are taller.
+    if (!inputs.stores.authStore->token()) return {540, 340};
     if (isSetupFlowVisible(state) || state.detailScreen) return {560, 780};
     switch (state.selectedTab) {
         case PopoverTab::focus:

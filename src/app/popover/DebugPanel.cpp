@@ -103,9 +103,9 @@ View DebugPanel::body() const {
          diagnosticRow("Build", configuration.buildEnvironment),
          diagnosticRow("Auth URL", diagnosticURLText(root.inputs.stores.authStore->signInURL())),
          diagnosticRow("Convex URL", diagnosticURLText(configuration.deploymentURL)), Divider(),
-         Button("Open component board", "rectangle.grid.2x2",
-                setState([](PopoverState& popover) { popover.isComponentBoardPresented = true; }))
-             .help("Preview Tidewell macOS UI components"),
+         secondaryButton(Button("Open component board", "rectangle.grid.2x2",
+                                setState([](PopoverState& popover) { popover.isComponentBoardPresented = true; }))
+                             .help("Preview Tidewell macOS UI components")),
          Divider(), secondaryText("Menu bar preview", TidewellTextStyle::cardTitle),
          leadingFullWidth(HStack({secondaryButton(Button("Focus", preview(FocusSessionPreviewKind::focus))),
                                   secondaryButton(Button("Break", preview(FocusSessionPreviewKind::breakSession))),

@@ -122,6 +122,7 @@ private:
                        show(state, PopoverDetailScreen{PopoverDetailScreen::AppSelection{
                                        AppSelectionSource{AppSelectionSource::Focus{}}}});
                    })
+                .modifier(tidewellSecondaryButton())
                 .disabled(blocklists.empty())
                 .help(blocklists.empty() ? "Deep Work does not have an app blocklist yet." : "Add apps to Deep Work");
         return TidewellActionRow{summary, addApps};

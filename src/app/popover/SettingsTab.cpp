@@ -132,12 +132,13 @@ View SettingsTab::sessionCard() const {
                                 })
                              .disabled(isBlocking)
                              .help(isBlocking ? std::string(signOutUnavailable) : "Sign out");
+    // Pressed while blocking, it goes to the quit guard as every other road to quitting does, which refuses
+    // with its alert: a control that ignores the press would leave the user without an answer.
     const View quit = Button("Quit Tidewell",
                              [requestQuit = root.inputs.requestQuit] {
                                  if (requestQuit) requestQuit();
                              })
                           .keyboardShortcut(KeyboardShortcut{.key = "q", .command = true})
-                          .disabled(isBlocking)
                           .help(isBlocking ? std::string(TidewellCommandCenter::quitUnavailable) : "Quit Tidewell");
     View buttons =
         leadingFullWidth(HStack({signOut, quit}, VerticalAlignment::center, 8)).modifier(tidewellSecondaryButton());

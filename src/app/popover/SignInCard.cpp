@@ -17,15 +17,12 @@ using namespace platform::ui;
 namespace {
 
 constexpr double bandHeight = 154;
-constexpr double smallIndicatorWidth = 32;
 
 View signInButton(const std::shared_ptr<AuthStore>& authStore) {
     const bool isPending = authStore->isSignInPending();
-    const View label = isPending ? View(HStack({ProgressView()
-                                                    .tint(tidewellPrimaryForeground())
-                                                    .frame(Frame::fixed(smallIndicatorWidth, std::nullopt)),
-                                                Text("Signing in")},
-                                               VerticalAlignment::center, 8))
+    // The spinner takes the label's colour: the pending button is drawn disabled, where the primary
+    // foreground would vanish on its pale fill.
+    const View label = isPending ? View(HStack({ProgressView(), Text("Signing in")}, VerticalAlignment::center, 8))
                                  : View(Label("Sign in", "arrow.right"));
     return Button(label.frame(Frame::flexible().withMaxWidth(infinity)), [authStore] { authStore->signIn(); })
         .modifier(tidewellPrimaryButton())

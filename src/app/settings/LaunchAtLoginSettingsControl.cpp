@@ -32,7 +32,7 @@ View LaunchAtLoginSettingsControl::body() const {
                 Toggle(Text("Open Tidewell at login").modifier(tidewellText(TidewellTextStyle::body)), toggled)
                     .tint(tidewellPrimary())
                     .disabled(!state.acceptsChanges()),
-                state.is<LaunchAtLoginState::Updating>() ? ProgressView().scaleEffect(0.5) : View{},
+                state.is<LaunchAtLoginState::Updating>() ? ProgressView() : View{},
             }),
             caption("Starts Tidewell automatically after you sign in to this Mac.", tidewellMutedForeground()),
             state.is<LaunchAtLoginState::RequiresApproval>()

@@ -47,6 +47,19 @@ View shownOnlyWhen(bool shown, View view) {
     return view.frame(Frame::fixed(std::nullopt, 0)).clipShape(Rectangle()).opacity(0).accessibilityHidden(true);
 }
 
+const Frame& fillingFrame() {
+    static const Frame frame = Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity);
+    return frame;
+}
+
+// A clear button over the whole page below the layers above it: a click on it closes what is open.
+View pageCover(std::function<void()> close, std::string label, std::string identifier) {
+    return Button(View(Color::clear()).frame(fillingFrame()), std::move(close))
+        .buttonStyle(plainButtonStyle())
+        .accessibilityLabel(std::move(label))
+        .identifier(std::move(identifier));
+}
+
 View statusButtonLabel(const StatusItemAppearance& appearance) {
     if (appearance.title) {
         const bool green = appearance.title->color == StatusItemTitleColor::systemGreen;
@@ -111,23 +124,25 @@ struct MenuBarPage {
                                                       .shadow(Color::black().opacity(0.2), 8, 0, 2)
                                                       .identifier("tw-menu"));
 
+        // While the menu is open nothing under it takes input: a click anywhere else only closes the menu, as a
+        // click outside any open menu does, and the keyboard goes from the menu's button to its entries.
+        const View menuCloser =
+            menuOpen
+                ? pageCover(withWindow(&MenuBarWindow::closeMenu), "Close menu", "tw-menu-closer").frame(fillingFrame())
+                : View{};
         const View panel = shownOnlyWhen(popoverShown, window->content()
+                                                           .accessibilityHidden(menuOpen)
                                                            .background(tidewellPopover())
                                                            .clipShape(RoundedRectangle(12))
                                                            .shadow(Color::black().opacity(0.2), 12, 0, 4)
                                                            .identifier("tw-popover"));
 
         // Whatever lies outside the strip, the menu and the panel closes them.
-        const View backdrop =
-            popoverShown || menuOpen
-                ? Button(View(Color::clear()).frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity)),
-                         withWindow(&MenuBarWindow::dismissAll))
-                      .buttonStyle(plainButtonStyle())
-                      .keyboardShortcut(KeyboardShortcut{.key = "escape"})
-                      .accessibilityLabel("Close")
-                      .identifier("tw-backdrop")
-                      .frame(Frame::flexible().withMaxWidth(infinity).withMaxHeight(infinity))
-                : View{};
+        const View backdrop = popoverShown || menuOpen
+                                  ? pageCover(withWindow(&MenuBarWindow::dismissAll), "Close", "tw-backdrop")
+                                        .keyboardShortcut(KeyboardShortcut{.key = "escape"})
+                                        .frame(fillingFrame())
+                                  : View{};
 
         // An application alert is presented as the popover presents its own: over the panel, dimming it.
         const platform::Alert shown = window->alert->value_or(platform::Alert{});
@@ -143,7 +158,8 @@ struct MenuBarPage {
                                        }};
 
         // The menu opens over the popover, as a menu does over any window.
-        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menu.offset(8, stripHeight)},
+        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menuCloser,
+                       menu.offset(8, stripHeight)},
                       Alignment::topLeading())
             .alert(shown.messageText, alertShown, std::move(choices), shown.informativeText)
             .alertStyle(tidewellAlertStyle())
@@ -208,7 +224,7 @@ void MenuBarWindow::pressStatusItem() const {
 }
 
 void MenuBarWindow::dismissAll() {
-    if (*isMenuOpen) isMenuOpen = false;
+    closeMenu();
     if (*isPopoverShown) isPopoverShown = false;
 }
 

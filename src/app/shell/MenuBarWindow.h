@@ -51,14 +51,20 @@ public:
     void setContent(platform::ui::View content) override;
     const platform::ui::View& content() const { return content_; }
 
-    // Replaces any alert still shown.
-    void present(const platform::Alert& shown) override { alert = shown; }
+    // Replaces any alert still shown, and closes the menu, which would cover it.
+    void present(const platform::Alert& shown) override {
+        closeMenu();
+        alert = shown;
+    }
     bool isShowing(const platform::Alert& shown) const override { return *alert == shown; }
     void dismissAlert() { alert = std::nullopt; }
 
     // What pressing the strip's status button does.
     void pressStatusItem() const;
     void toggleMenu() { isMenuOpen = !*isMenuOpen; }
+    void closeMenu() {
+        if (*isMenuOpen) isMenuOpen = false;
+    }
     // A click outside the panel and menu, or Escape.
     void dismissAll();
 

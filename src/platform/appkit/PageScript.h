@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tidewell::platform {
 
@@ -11,5 +12,8 @@ namespace tidewell::platform {
 // the preferred appearance and motion. It runs the script every written body
 // runs (fitting texts to their minimum scale) after each body it shows.
 std::string pageScript();
+
+// The page's own part of that script, PageScript.js, built in.
+std::string_view pageScriptSource();
 
 }  // namespace tidewell::platform

@@ -206,7 +206,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Image& image) {
     element.addClass("tw-label");
     textStyle(element, node);
     element.attribute("role", "img");
-    element.attribute("aria-label", image.systemName);
+    element.attribute("aria-label", symbolSpokenName(image.systemName));
     element.append(symbolImageSvg(image.systemName));
     return element;
 }
@@ -459,13 +459,17 @@ HtmlElement PageWriter::render(const Node& node, const kind::DisclosureGroup& gr
 HtmlElement PageWriter::render(const Node& node, const kind::ProgressView& progress) {
     HtmlElement element;
     element.tag = "progress";
-    element.style =
-        "accent-color:" + cssColor(node.environment.tint.value_or(defaultTint()), node.environment.colorScheme) +
-        ";width:100%;";
-    if (progress.fraction) {
-        element.attribute("max", "1");
-        element.attribute("value", cssNumber(*progress.fraction));
+    const std::string tint = cssColor(node.environment.tint.value_or(defaultTint()), node.environment.colorScheme);
+    if (!progress.fraction) {
+        // Without a value it is the platform's small spinning indicator, which reads as work under way; untinted,
+        // it takes the colour of the text beside it.
+        element.addClass("tw-spinner");
+        if (node.environment.tint) element.style = "color:" + tint + ";";
+        return element;
     }
+    element.style = "accent-color:" + tint + ";width:100%;";
+    element.attribute("max", "1");
+    element.attribute("value", cssNumber(*progress.fraction));
     return element;
 }
 

@@ -59,8 +59,12 @@ Expansion contentExpansion(const Node& node) {
             [](const OneOf<kind::ShapeView, kind::ScrollView, kind::Form, kind::GeometryReader, kind::Canvas> auto&) {
                 return Expansion{true, true};
             },
-            [](const OneOf<kind::TextField, kind::ProgressView, kind::FlowStack> auto&) {
+            [](const OneOf<kind::TextField, kind::FlowStack> auto&) {
                 return Expansion{true, false};
+            },
+            // A bar takes the width it is offered; a spinner keeps its own size.
+            [](const kind::ProgressView& progress) {
+                return Expansion{progress.fraction.has_value(), false};
             },
             [&](const kind::LazyVGrid&) {
                 return fromChildren(node, {true, false});
@@ -177,8 +181,12 @@ std::string placementStyle(const Node& node, ParentAxis axis, Expansion expansio
             if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
             break;
         case ParentAxis::layered:
-            if (expansion.horizontal) style += expansion.maxWidth ? "width:100%;" : "justify-self:stretch;";
-            if (expansion.vertical) style += expansion.maxHeight ? "height:100%;" : "align-self:stretch;";
+            // A layer that takes the room it is offered takes no more, however tall its content: a scroll view
+            // in it scrolls rather than growing the stack past its frame.
+            if (expansion.horizontal)
+                style += expansion.maxWidth ? "width:100%;min-width:0;" : "justify-self:stretch;min-width:0;";
+            if (expansion.vertical)
+                style += expansion.maxHeight ? "height:100%;min-height:0;" : "align-self:stretch;min-height:0;";
             break;
         case ParentAxis::flow:
             style += "flex:none;";

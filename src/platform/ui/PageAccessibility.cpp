@@ -1,7 +1,8 @@
 #include "platform/ui/PageWriter.h"
 
+#include "platform/foundation/LocalizedSearch.h"
+
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace tidewell::platform::ui {
@@ -28,15 +29,6 @@ std::string shownWords(const Node& node) {
         if (!text.empty()) words += (words.empty() ? "" : " ") + text;
     }
     return words;
-}
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-    const auto lower = [](std::string_view from) {
-        std::string to(from);
-        std::ranges::transform(to, to.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return to;
-    };
-    return lower(text).find(lower(part)) != std::string::npos;
 }
 
 std::string wholeNumber(double value) {
@@ -67,7 +59,7 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
     if (const auto* label = node.modifier<AccessibilityLabel>()) {
         // Speech input names a button by the words it shows: a label that leaves them out describes it instead.
         const std::string shown = isButton ? shownWords(node) : std::string();
-        if (shown.empty() || containsIgnoringCase(label->text, shown))
+        if (shown.empty() || localizedCaseInsensitiveContains(label->text, shown))
             element.attribute("aria-label", label->text);
         else
             description = label->text;

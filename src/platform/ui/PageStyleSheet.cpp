@@ -54,6 +54,9 @@ details.tw-disclosure[open]>summary>.tw-symbol{transform:rotate(90deg)}
 .tw-text.tw-middle{display:flex;white-space:nowrap;max-width:100%;overflow:hidden}
 .tw-head{overflow:hidden;text-overflow:ellipsis;min-width:2em;flex:0 1 auto}
 .tw-tail{overflow:hidden;text-overflow:ellipsis;direction:rtl;min-width:0;flex:0 0 auto;max-width:calc(100% - 2em)}.tw-tail>span{direction:ltr;unicode-bidi:isolate}
+progress.tw-spinner{appearance:none;flex:none;width:16px;height:16px;border-radius:50%;background:none;border:2px solid color-mix(in srgb,currentColor 28%,transparent);border-top-color:currentColor;animation:tw-spin .9s linear infinite}
+progress.tw-spinner::-webkit-progress-bar,progress.tw-spinner::-webkit-progress-value{background:transparent}
+@keyframes tw-spin{to{transform:rotate(360deg)}}
 .tw-image{display:block;width:100%;height:100%;object-fit:contain}
 *{transition:var(--tw-animate)}
 @keyframes tw-enter-fade{from{opacity:0}}

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -157,9 +158,13 @@ TEST_F(HtmlPageTest, EveryElementOfANodeCarriesItsPathAndEveryInteractiveOneItsS
     for (const auto* node : tree.findAll([](const Node& candidate) { return candidate.isInteractive(); }))
         EXPECT_NE(html.find(R"(data-node=")" + escapeHtml(node->path) + R"(")"), std::string::npos) << node->path;
     // The outermost element of the padded stack is the node's own.
-    EXPECT_NE(
-        html.find(R"(<main class="tw-root"><div class="tw-w" style="padding:8px 8px 8px 8px;" data-path="root">)"),
-        std::string::npos);
+    const std::string_view main = R"(<main class="tw-root">)";
+    const auto root = html.find(main);
+    ASSERT_NE(root, std::string::npos);
+    const std::string tag = html.substr(root + main.size(), html.find('>', root + main.size()) - root - main.size());
+    EXPECT_TRUE(tag.starts_with(R"(<div class="tw-w")")) << tag;
+    EXPECT_NE(tag.find("padding:8px 8px 8px 8px;"), std::string::npos) << tag;
+    EXPECT_NE(tag.find(R"(data-path="root")"), std::string::npos) << tag;
 }
 
 TEST(SymbolImageTest, DrawsKnownSymbolsAndMarksUnknownOnesVisibly) {
@@ -169,6 +174,49 @@ TEST(SymbolImageTest, DrawsKnownSymbolsAndMarksUnknownOnesVisibly) {
     EXPECT_FALSE(hasSymbolImage("no.such.symbol"));
     EXPECT_NE(symbolImageSvg("no.such.symbol").find("stroke-dasharray"), std::string::npos);
     EXPECT_NE(symbolImageSvg("xmark").find(R"(aria-hidden="true")"), std::string::npos);
+}
+
+// A screen reader says an icon-only button's name: words, never the symbol's own name.
+TEST_F(HtmlPageTest, AnIconOnlyButtonIsNamedInWordsForEverySymbolOfTheSet) {
+    const std::pair<std::string_view, std::string_view> named[] = {
+        {"xmark", "Close"},       {"slider.horizontal.3", "Settings"},
+        {"info.circle", "Info"},  {"plus", "Add"},
+        {"minus", "Remove"},      {"pencil", "Edit"},
+        {"chevron.left", "Back"}, {"gearshape", "Settings"}};
+    for (const auto& [symbol, words] : named) EXPECT_EQ(symbolSpokenName(symbol), words) << symbol;
+    EXPECT_EQ(symbolSpokenName("no.such.symbol"), "Image");
+    for (const std::string_view symbol : symbolNames()) {
+        const std::string spoken(symbolSpokenName(symbol));
+        EXPECT_TRUE(!spoken.empty() && std::isupper(static_cast<unsigned char>(spoken[0])) &&
+                    spoken.find('.') == std::string::npos && spoken != symbol)
+            << symbol << " is read as " << spoken;
+        const auto html = page(Button(Image::system(std::string(symbol)), [] {}));
+        EXPECT_NE(html.find(R"(aria-label=")" + spoken + R"(")"), std::string::npos) << symbol;
+        EXPECT_EQ(html.find(R"(aria-label=")" + std::string(symbol) + R"(")"), std::string::npos) << symbol;
+    }
+    // A label the control is given names it instead.
+    const auto labelled = page(Button(Image::system("xmark"), [] {}).accessibilityLabel("Close Tidewell"));
+    EXPECT_NE(labelled.find(R"(aria-label="Close Tidewell")"), std::string::npos);
+}
+
+// Speech input names a button by the words it shows; a label holding them, in any
+// letter case the text library folds alike, stays its name, and one without them describes it.
+TEST_F(HtmlPageTest, ALabelHoldingTheShownWordsInAnyCaseStaysTheButtonsName) {
+    const struct {
+        std::string_view shown;
+        std::string_view label;
+        bool keptAsName;
+    } cases[] = {
+        {"überblick", "Überblick öffnen", true},    {"STRASSE", "Straße sperren", true},
+        {"Ελλάδα", "ΕΛΛΆΔΑ ansehen", true},         {"save", "SAVE routine", true},
+        {"Start focus", "Begin 25 minutes", false},
+    };
+    for (const auto& [shown, label, keptAsName] : cases) {
+        const auto html = page(Button(std::string(shown), [] {}).accessibilityLabel(std::string(label)));
+        const std::string escaped = escapeHtml(label);
+        EXPECT_EQ(html.find(R"(aria-label=")" + escaped + R"(")") != std::string::npos, keptAsName) << label;
+        EXPECT_EQ(html.find(R"(aria-description=")" + escaped + R"(")") != std::string::npos, !keptAsName) << label;
+    }
 }
 
 // Outside a page nothing sets the current colour: the file names its own.

@@ -55,10 +55,10 @@ TEST_F(LayoutRulesTest, PlacesAViewInItsParentByWhatItTakesAlongEachAxis) {
         {"shape in a row", Rectangle().fill(Color::black()), ParentAxis::row,
          "flex:1 1 0;min-width:0;align-self:stretch;"},
         {"shape in layers", Rectangle().fill(Color::black()), ParentAxis::layered,
-         "justify-self:stretch;align-self:stretch;"},
+         "justify-self:stretch;min-width:0;align-self:stretch;min-height:0;"},
         {"a capped card in layers, aligned by them",
          Rectangle().fill(Color::black()).frame(Frame::flexible().withMaxWidth(300)), ParentAxis::layered,
-         "width:100%;align-self:stretch;"},
+         "width:100%;min-width:0;align-self:stretch;min-height:0;"},
         {"a capped shape in a column, aligned by it",
          Rectangle().fill(Color::black()).frame(Frame::flexible().withMaxWidth(420)), ParentAxis::column,
          "width:100%;flex:1 1 0;min-height:0;"},
@@ -66,7 +66,7 @@ TEST_F(LayoutRulesTest, PlacesAViewInItsParentByWhatItTakesAlongEachAxis) {
          ParentAxis::row, "flex:1 1 0;min-width:0;height:100%;"},
         {"a shape capped inside its padding, aligned by the layers",
          Rectangle().fill(Color::black()).frame(Frame::flexible().withMaxWidth(300)).padding(4), ParentAxis::layered,
-         "width:100%;align-self:stretch;"},
+         "width:100%;min-width:0;align-self:stretch;min-height:0;"},
         {"a shape capped inside its padding and background, aligned by its column",
          Rectangle()
              .fill(Color::black())

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -66,7 +67,33 @@ asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& ta
     co_return lines.get<std::vector<std::string>>();
 }
 
+namespace {
+
+// Words a person reads out; "xmark" or "slider.horizontal.3" is a symbol's name.
+bool isSpokenName(const std::string& name) {
+    static const std::regex symbolName(R"(^[a-z0-9]+(\.[a-z0-9]+)*$)");
+    return !name.empty() && !std::regex_match(name, symbolName);
+}
+
+}  // namespace
+
+asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    const json tree = co_await tab.call("Accessibility.getFullAXTree");
+    std::vector<std::string> found;
+    for (const json& node : tree.at("nodes")) {
+        if (node.value("ignored", false) || !node.contains("role")) continue;
+        const std::string role = node["role"].value("value", "");
+        if (role != "button" && role != "tab" && role != "link" && role != "switch" && role != "checkbox") continue;
+        const std::string name = node.contains("name") ? node["name"].value("value", "") : "";
+        if (!isSpokenName(name)) found.push_back(role + " named \"" + name + "\"");
+    }
+    co_return found;
+}
+
 asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen) {
+    for (const auto& control : co_await controlsNamedBySymbols(tab))
+        ADD_FAILURE() << screen << ": " << control << " is not named in words";
     for (const auto& line : co_await accessibilityViolations(tab)) ADD_FAILURE() << screen << ": " << line;
 }
 

@@ -16,7 +16,13 @@ namespace tidewell::testing {
 // in the README, is left out.
 boost::asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab);
 
-// Fails the test, naming `screen`, for every finding above.
+// The controls in the page as it now stands that a screen reader would name
+// by nothing or by a symbol's name ("xmark", "slider.horizontal.3"): for
+// each, its role and name.
+boost::asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab);
+
+// Fails the test, naming `screen`, for every finding above and every control
+// named by a symbol.
 boost::asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen);
 
 // The same for the page in both appearances; it is left in the light one.

@@ -1,0 +1,562 @@
+(() => {
+  const darkQuery = matchMedia('(prefers-color-scheme: dark)');
+  const motionQuery = matchMedia('(prefers-reduced-motion: reduce)');
+  let socket = null;
+  let version = 0;
+  let reconnectDelay = 250;
+  // The page owns a text field's text while it has focus. Every edit carries a
+  // rising number and a body says up to which one the program had taken when
+  // it rendered: a render that has not seen a field's latest edit never
+  // replaces its text, and a focused field takes the program's text only as
+  // the answer to its submit. Numbers start at the clock, so they keep rising
+  // across reloads and across pages of the same window.
+  let lastEdit = Date.now() * 1000;
+  let takenEdit = 0;
+  const fields = new WeakMap();
+
+  const send = (message) => {
+    if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
+  };
+  const sendState = () =>
+    send({
+      type: 'state',
+      visible: document.visibilityState === 'visible',
+      dark: darkQuery.matches,
+      reduceMotion: motionQuery.matches,
+    });
+  const interact = (node, action, value, edit) => {
+    const message = {type: 'interaction', node, version, action};
+    if (value !== undefined) message.value = value;
+    if (edit !== undefined) message.edit = edit;
+    send(message);
+  };
+
+  const pathOf = (node) => (node.nodeType === Node.ELEMENT_NODE ? node.getAttribute('data-path') : null);
+  const isTextField = (element) => element instanceof HTMLInputElement && element.type === 'text';
+
+  const syncAttributes = (current, next) => {
+    for (const {name} of Array.from(current.attributes))
+      if (!next.hasAttribute(name)) current.removeAttribute(name);
+    for (const {name, value} of Array.from(next.attributes))
+      if (current.getAttribute(name) !== value) current.setAttribute(name, value);
+  };
+
+  const fieldState = (field) => {
+    if (!fields.has(field)) fields.set(field, {edit: 0, submitted: 0, held: []});
+    return fields.get(field);
+  };
+  const sendEdit = (field, action) => {
+    const state = fieldState(field);
+    state.edit = ++lastEdit;
+    interact(field.dataset.node, action, action === 'type' ? field.value : undefined, state.edit);
+    return state.edit;
+  };
+  const submit = (field) => {
+    fieldState(field).submitted = sendEdit(field, 'submit');
+  };
+
+  // Keys typed while a submit is unanswered, played into the text the program answered with.
+  const replayHeld = (field) => {
+    const state = fieldState(field);
+    let typed = false;
+    while (state.held.length > 0 && !state.submitted) {
+      const key = state.held.shift();
+      if (key === 'Enter') {
+        if (typed) sendEdit(field, 'type');
+        typed = false;
+        submit(field);
+        continue;
+      }
+      if (key === 'SelectAll') {
+        field.select();
+        continue;
+      }
+      let start = field.selectionStart;
+      if (key === 'Backspace' && start === field.selectionEnd) start = Math.max(0, start - 1);
+      field.setRangeText(key === 'Backspace' ? '' : key, start, field.selectionEnd, 'end');
+      typed = true;
+    }
+    if (typed) sendEdit(field, 'type');
+  };
+
+  const reconcileFields = () => {
+    for (const field of document.querySelectorAll('input[type="text"][data-node]')) {
+      const state = fields.get(field);
+      if (state && state.edit > takenEdit) continue;
+      const answersSubmit = state !== undefined && state.submitted > 0;
+      if (state && field === document.activeElement && !answersSubmit) continue;
+      const rendered = field.getAttribute('value') ?? '';
+      if (field.value !== rendered) field.value = rendered;
+      if (answersSubmit) {
+        state.submitted = 0;
+        replayHeld(field);
+      }
+    }
+  };
+
+  // Attributes set what a control starts with; what it shows is its properties.
+  // A text field's text is settled once the whole body is in place. A start
+  // tag sent alone leaves a list's options, and so its choice, as they are.
+  const syncProperties = (current, next, startTagOnly = false) => {
+    if (isTextField(current)) return;
+    if (current instanceof HTMLInputElement) {
+      current.checked = next.hasAttribute('checked');
+    } else if (current instanceof HTMLSelectElement && !startTagOnly) {
+      const selected = Array.from(current.options).findIndex((option) => option.hasAttribute('selected'));
+      current.selectedIndex = selected;
+    }
+  };
+
+  const morph = (current, next) => {
+    if (current.nodeType !== Node.ELEMENT_NODE) {
+      if (current.nodeValue !== next.nodeValue) current.nodeValue = next.nodeValue;
+      return;
+    }
+    syncAttributes(current, next);
+    morphChildren(current, next);
+    syncProperties(current, next);
+  };
+
+  const isLeaving = (node) => node.nodeType === Node.ELEMENT_NODE && node.hasAttribute('data-leaving');
+  // Leaving elements keep their place until they are gone; nothing new is matched with them.
+  const present = (node) => {
+    while (node && isLeaving(node)) node = node.nextSibling;
+    return node;
+  };
+
+  // An element whose views have exit transitions stays, out of reach, until
+  // they have played; any other leaves at once.
+  const leave = (node) => {
+    const exiting =
+      node.nodeType === Node.ELEMENT_NODE ? [node, ...node.querySelectorAll('[data-exit]')].filter((e) => e.dataset.exit) : [];
+    if (exiting.length === 0) return node.remove();
+    node.removeAttribute('data-path');
+    node.setAttribute('data-leaving', '');
+    node.inert = true;
+    node.style.pointerEvents = 'none';
+    for (const element of exiting) element.style.animation = element.dataset.exit;
+    const animations = exiting.flatMap((element) => element.getAnimations());
+    const longest = Math.max(0, ...animations.map((animation) => animation.effect.getComputedTiming().endTime));
+    // A hidden page may hold its animations still; the element goes all the same.
+    const fallback = setTimeout(() => node.remove(), longest + 250);
+    Promise.allSettled(animations.map((animation) => animation.finished)).then(() => {
+      clearTimeout(fallback);
+      node.remove();
+    });
+  };
+
+  const morphChildren = (parent, nextParent) => {
+    const byPath = new Map();
+    for (const child of parent.children) if (pathOf(child)) byPath.set(pathOf(child), child);
+    let cursor = present(parent.firstChild);
+    for (const next of Array.from(nextParent.childNodes)) {
+      const path = pathOf(next);
+      let match = path ? byPath.get(path) : cursor && !pathOf(cursor) ? cursor : null;
+      if (match && match.nodeName !== next.nodeName) match = null;
+      if (!match) {
+        parent.insertBefore(next, cursor);
+        continue;
+      }
+      byPath.delete(path);
+      if (match === cursor) cursor = present(cursor.nextSibling);
+      else parent.insertBefore(match, cursor);
+      morph(match, next);
+    }
+    while (cursor) {
+      const after = present(cursor.nextSibling);
+      leave(cursor);
+      cursor = after;
+    }
+  };
+
+  // An alert or sheet presented in the popover covers the popover, as it would
+  // a native one, not the whole page; a page without a popover is its window.
+  // Whether each modal was placed over the panel when last placed.
+  const placedModals = new WeakMap();
+  const placeModals = () => {
+    const panel = document.getElementById('tw-popover');
+    const box = panel?.getBoundingClientRect();
+    for (const modal of document.querySelectorAll('.tw-modal')) {
+      // Alerts belong to the popover; a sheet keeps the size it asks for, which may exceed it.
+      const inPanel = box !== undefined && box.height > 0 && !modal.querySelector(':scope > .tw-sheet');
+      placedModals.set(modal, inPanel);
+      modal.classList.toggle('tw-in-panel', inPanel);
+      if (!inPanel) {
+        modal.removeAttribute('style');
+        const sheet = modal.querySelector(':scope > .tw-sheet');
+        // A sheet hangs from the popover's top edge, centred on it, however much wider it is.
+        if (sheet && box !== undefined && box.height > 0)
+          Object.assign(modal.style, {
+            alignItems: 'flex-start',
+            justifyContent: 'flex-start',
+            paddingTop: `${Math.max(0, box.top)}px`,
+            paddingLeft: `${Math.max(0, box.left + box.width / 2 - sheet.offsetWidth / 2)}px`,
+          });
+        continue;
+      }
+      Object.assign(modal.style, {
+        left: `${box.left + scrollX}px`,
+        top: `${box.top + scrollY}px`,
+        width: `${box.width}px`,
+        height: `${box.height}px`,
+      });
+    }
+  };
+  // The panel's box is read once layout is done, when it takes a new size;
+  // a body makes the page measure it at once only for a modal that is new or
+  // that the body put back as written, which is rare.
+  const panelWatch = new ResizeObserver(placeModals);
+  let watchedPanel = null;
+  const placeNewModals = () => {
+    const panel = document.getElementById('tw-popover');
+    if (panel !== watchedPanel) {
+      if (watchedPanel) panelWatch.unobserve(watchedPanel);
+      if (panel) panelWatch.observe(panel);
+      watchedPanel = panel;
+    }
+    const unplaced = (modal) =>
+      !placedModals.has(modal) || (placedModals.get(modal) && !modal.classList.contains('tw-in-panel'));
+    if (Array.from(document.querySelectorAll('.tw-modal')).some(unplaced)) placeModals();
+  };
+
+  // Where the focus goes when an update takes away the control that held it,
+  // as a native window moves it: back to the control that opened what just
+  // closed, else to the control that took the place of the one that went,
+  // else to the first control of the screen. The popover and the menu give it
+  // back to their own buttons when they close.
+  const focusableInside =
+    'button:not([disabled]), input:not([disabled]), select:not([disabled]), summary, [tabindex="0"]';
+  const regions = [
+    ['tw-popover', 'tw-status-item'],
+    ['tw-menu', 'tw-menu-button'],
+  ];
+  const regionOpeners = new Map();
+  const regionShown = (id) => {
+    const region = document.getElementById(id);
+    return Boolean(region && !region.closest('[inert], [aria-hidden="true"]'));
+  };
+  const shownRegions = () => new Set(regions.map(([id]) => id).filter(regionShown));
+  const reachable = (scope = document) =>
+    [...scope.querySelectorAll(focusableInside)].filter(
+      (element) => !element.closest('[inert], [aria-hidden="true"], [data-leaving]') && element.getClientRects().length > 0,
+    );
+  const nodeElement = (node) => (node ? document.querySelector(`[data-node="${CSS.escape(node)}"]`) : null);
+  const focusLost = () => {
+    const focused = document.activeElement;
+    return !focused || focused === document.body || !reachable().includes(focused);
+  };
+  const moveFocus = (element) => {
+    if (!element || !reachable().includes(element)) return false;
+    element.focus({preventScroll: true});
+    return document.activeElement === element;
+  };
+  // Pressed controls that went away with the screen they opened, newest last.
+  let openers = [];
+  // What a relocation needs to know of the focused control, taken before it may go.
+  const focusSnapshot = () => {
+    const focused = document.activeElement;
+    if (!focused || focused === document.body) return null;
+    const order = reachable();
+    const at = order.indexOf(focused);
+    const nodes = order.map((element) => element.dataset.node).filter(Boolean);
+    return {
+      element: focused,
+      node: focused.dataset?.node,
+      region: regions.find(([id]) => focused.closest(`#${id}`))?.[0],
+      earlier: at < 0 ? [] : order.slice(0, at).reverse(),
+      present: new Set(nodes),
+    };
+  };
+  // A relocation that waits for the controls around the pressed one to come
+  // back, while an update in progress holds them disabled.
+  let pendingFocus = null;
+  const relocateFocus = (before) => {
+    if (!before || !focusLost() || moveFocus(nodeElement(before.node))) return;
+    pendingFocus = null;
+    const region = regions.find(([id]) => id === before.region);
+    if (region && !regionShown(region[0])) {
+      if (!moveFocus(nodeElement(regionOpeners.get(region[0])))) moveFocus(document.getElementById(region[1]));
+      return;
+    }
+    for (let index = openers.length - 1; index >= 0; --index) {
+      if (before.present.has(openers[index]) || !moveFocus(nodeElement(openers[index]))) continue;
+      openers = openers.slice(0, index);
+      return;
+    }
+    const gone = before.node && !nodeElement(before.node);
+    if (gone && openers.at(-1) !== before.node) openers = [...openers.slice(-7), before.node];
+    // The control now after the nearest earlier one that stayed stands where the pressed one stood.
+    const controls = [...document.querySelectorAll('button, input, select, summary, [tabindex="0"]')];
+    const anchor = before.earlier.find((element) => controls.includes(element) && reachable().includes(element));
+    const next = anchor ? controls[controls.indexOf(anchor) + 1] : undefined;
+    if (moveFocus(next)) return;
+    if (!gone || (next && next.isConnected)) {
+      pendingFocus = before;
+      return;
+    }
+    const scope = region ? document.getElementById(region[0]) : document;
+    moveFocus(reachable(scope)[0] ?? reachable()[0]);
+  };
+  // The control last focused outside a sheet or alert: the browser may drop a
+  // control's focus between updates (once it is disabled, say).
+  let lastFocus = null;
+  document.addEventListener('focusin', (event) => {
+    pendingFocus = null;
+    if (!event.target.closest?.('[aria-modal="true"]')) lastFocus = focusSnapshot();
+  });
+  const focusToRelocate = () => {
+    if (document.activeElement?.closest?.('[aria-modal="true"]')) return null;
+    const taken = lastFocus && !reachable().includes(lastFocus.element) ? lastFocus : null;
+    return focusSnapshot() ?? pendingFocus ?? taken;
+  };
+
+  // A sheet or alert takes the focus when it opens and gives it back when it closes.
+  let shownModal = null;
+  let focusBefore = null;
+  const followModals = () => {
+    const top =
+      [...document.querySelectorAll('[aria-modal="true"]')].filter((modal) => !modal.closest('[inert], [data-leaving]')).at(-1) ??
+      null;
+    if (top === shownModal) return;
+    if (!shownModal) focusBefore = focusSnapshot();
+    shownModal = top;
+    if (top) {
+      const first = top.querySelector(focusableInside);
+      if (!first) top.tabIndex = -1;
+      (first ?? top).focus({preventScroll: true});
+      return;
+    }
+    const before = focusBefore;
+    focusBefore = null;
+    // Focus the user has since put elsewhere stays there, and nothing scrolls
+    // under a pointer that may be half-way through a click.
+    if (focusLost()) relocateFocus(before);
+  };
+
+  // A lazy stack holds only the rows near the view; the page says what of each
+  // it shows, laid out and scrolled, at most once a frame and only when that changed.
+  const reportedLists = new Map();
+  let listReportPending = false;
+  const scrollerOf = (element) => {
+    for (let parent = element.parentElement; parent; parent = parent.parentElement)
+      if (['auto', 'scroll'].includes(getComputedStyle(parent).overflowY)) return parent;
+    return null;
+  };
+  // From one row's top to the next, over the longest run of rows built in a row.
+  const rowPitch = (rows) => {
+    let pitch = 0;
+    let span = 0;
+    let start = 0;
+    for (let end = 1; end <= rows.length; ++end) {
+      if (end < rows.length && Number(rows[end].dataset.row) === Number(rows[end - 1].dataset.row) + 1) continue;
+      const rowsApart = Number(rows[end - 1].dataset.row) - Number(rows[start].dataset.row);
+      if (rowsApart > span) {
+        span = rowsApart;
+        pitch = (rows[end - 1].getBoundingClientRect().top - rows[start].getBoundingClientRect().top) / rowsApart;
+      }
+      start = end;
+    }
+    return Math.max(0, pitch);
+  };
+  const reportLists = () => {
+    listReportPending = false;
+    for (const list of document.querySelectorAll('[data-lazy]')) {
+      const box = list.getBoundingClientRect();
+      const scroller = scrollerOf(list)?.getBoundingClientRect();
+      const viewTop = Math.max(scroller?.top ?? 0, 0);
+      const viewBottom = Math.min(scroller?.bottom ?? innerHeight, innerHeight);
+      const message = {
+        type: 'list',
+        list: list.dataset.lazy,
+        top: Math.max(0, viewTop - box.top),
+        height: Math.max(0, viewBottom - viewTop),
+        rowHeight: rowPitch(list.querySelectorAll(':scope > [data-row]')),
+      };
+      const focusedRow = document.activeElement?.closest?.('[data-row]');
+      if (focusedRow?.parentElement === list) message.focused = Number(focusedRow.dataset.row);
+      const text = JSON.stringify(message);
+      if (reportedLists.get(message.list) === text) continue;
+      reportedLists.set(message.list, text);
+      send(message);
+    }
+  };
+  // Texts are fitted once a frame, before it is drawn, with the layout that frame needs anyway.
+  let fitPending = false;
+  const fitSoon = () => {
+    if (fitPending) return;
+    fitPending = true;
+    requestAnimationFrame(() => {
+      fitPending = false;
+      fitBody();
+    });
+  };
+
+  const reportListsSoon = () => {
+    if (listReportPending) return;
+    listReportPending = true;
+    requestAnimationFrame(reportLists);
+  };
+
+  const showIcon = (address) => {
+    let icon = document.querySelector('link[rel="icon"]');
+    if (!icon) {
+      icon = document.createElement('link');
+      icon.rel = 'icon';
+      document.head.append(icon);
+    }
+    if (icon.getAttribute('href') !== address) icon.setAttribute('href', address);
+  };
+
+  const parsed = (html) => {
+    const template = document.createElement('template');
+    template.innerHTML = html;
+    return template.content;
+  };
+
+  // Puts each changed subtree in place of the element with its path, or gives
+  // the element the attributes of a start tag sent alone; answers whether
+  // every one had its place.
+  const patch = (subtrees) =>
+    subtrees.every(({path, html, tag}) => {
+      const current = document.querySelector(`[data-path="${CSS.escape(path)}"]`);
+      const next = parsed(tag ?? html).firstElementChild;
+      if (!current || !next) return false;
+      if (tag !== undefined) {
+        if (current.nodeName !== next.nodeName) return false;
+        syncAttributes(current, next);
+        syncProperties(current, next, true);
+      } else if (current.nodeName === next.nodeName) morph(current, next);
+      else current.replaceWith(next);
+      return true;
+    });
+
+  const show = (message) => {
+    // Within a sheet or alert the focus is the modal's to give back.
+    const focused = focusToRelocate();
+    const regionsBefore = shownRegions();
+    if (!message.subtrees) morphChildren(document.body, parsed(message.html));
+    // A page out of step with the program connects again, which sends the whole body.
+    else if (!patch(message.subtrees)) return socket?.close();
+    for (const id of shownRegions()) if (!regionsBefore.has(id)) regionOpeners.set(id, focused?.node);
+    relocateFocus(focused);
+    document.documentElement.style.colorScheme = message.dark ? 'dark' : 'light';
+    document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
+    document.documentElement.dataset.version = String(message.version);
+    version = message.version;
+    if (message.edit !== undefined) takenEdit = message.edit;
+    reconcileFields();
+    placeNewModals();
+    followModals();
+    if (message.title !== undefined && document.title !== message.title) document.title = message.title;
+    if (message.icon !== undefined) showIcon(message.icon);
+    fitSoon();
+    reportListsSoon();
+  };
+
+  const showDisconnected = () => {
+    document.documentElement.dataset.connection = 'closed';
+    if (document.getElementById('tw-disconnected')) return;
+    const notice = document.createElement('p');
+    notice.id = 'tw-disconnected';
+    notice.setAttribute('role', 'alert');
+    notice.textContent = 'Tidewell is not reachable. Open Tidewell again to continue.';
+    document.body.prepend(notice);
+  };
+
+  const connect = () => {
+    const address = new URL('socket', location.href);
+    address.protocol = 'ws:';
+    socket = new WebSocket(address);
+    socket.addEventListener('open', () => {
+      reconnectDelay = 250;
+      document.documentElement.dataset.connection = 'open';
+      document.getElementById('tw-disconnected')?.remove();
+      sendState();
+      reportedLists.clear();
+      reportListsSoon();
+    });
+    socket.addEventListener('message', (event) => {
+      const message = JSON.parse(event.data);
+      if (message.type === 'body') show(message);
+      // The press that copied came from this page; 127.0.0.1 is a secure context.
+      else if (message.type === 'clipboard')
+        navigator.clipboard.writeText(message.text).catch((error) => console.warn('Could not copy:', error));
+    });
+    socket.addEventListener('close', () => {
+      socket = null;
+      showDisconnected();
+      if (reconnectDelay > 8000) return;
+      setTimeout(connect, reconnectDelay);
+      reconnectDelay *= 2;
+    });
+  };
+
+  const enabled = (element) => !element.disabled && !element.closest('[aria-disabled="true"]');
+
+  document.addEventListener('click', (event) => {
+    const step = event.target.closest('button[data-step]');
+    if (step) {
+      const group = step.closest('[data-node]');
+      if (group && enabled(step)) interact(group.dataset.node, step.dataset.step === 'up' ? 'increment' : 'decrement');
+      return;
+    }
+    const summary = event.target.closest('summary[data-node]');
+    if (summary) {
+      event.preventDefault();
+      if (enabled(summary)) interact(summary.dataset.node, 'expand', !summary.parentElement.open);
+      return;
+    }
+    const button = event.target.closest('button[data-node]');
+    if (button && enabled(button)) interact(button.dataset.node, 'press');
+  });
+
+  document.addEventListener('change', (event) => {
+    const control = event.target;
+    if (!control.dataset?.node) return;
+    if (control instanceof HTMLInputElement && control.type === 'checkbox')
+      interact(control.dataset.node, 'toggle', control.checked);
+    else if (control instanceof HTMLSelectElement) interact(control.dataset.node, 'select', control.selectedIndex);
+  });
+
+  document.addEventListener('input', (event) => {
+    const field = event.target;
+    if (!isTextField(field) || !field.dataset.node) return;
+    // Text put in while a submit is unanswered goes with the held keys' replay.
+    if (!fieldState(field).submitted) sendEdit(field, 'type');
+  });
+
+  document.addEventListener('keydown', (event) => {
+    const target = event.target;
+    if (isTextField(target) && target.dataset.node) {
+      const command = event.ctrlKey || event.metaKey;
+      const printable = event.key.length === 1 && !command && !event.altKey;
+      const selectsAll = command && event.key.toLowerCase() === 'a';
+      const held = printable || selectsAll || event.key === 'Enter' || event.key === 'Backspace';
+      // Until the program answers a submit (clearing the field, say), what the
+      // field holds is unknown: the keys wait, as they would behind a native field's action.
+      if (fieldState(target).submitted && held && !event.isComposing) {
+        event.preventDefault();
+        fieldState(target).held.push(selectsAll ? 'SelectAll' : event.key);
+        return;
+      }
+      if (event.key === 'Enter') {
+        submit(target);
+        return;
+      }
+    }
+    if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
+    const typing = isTextField(target) || target instanceof HTMLSelectElement;
+    const activates = target.closest?.('button, summary, input') && (event.key === 'Enter' || event.key === ' ');
+    if ((typing && !event.ctrlKey && !event.altKey && event.key !== 'Escape') || activates) return;
+    send({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
+  });
+
+  document.addEventListener('scroll', reportListsSoon, {capture: true, passive: true});
+  addEventListener('resize', reportListsSoon);
+  document.addEventListener('focusin', reportListsSoon);
+  document.addEventListener('focusout', reportListsSoon);
+  document.addEventListener('visibilitychange', sendState);
+  darkQuery.addEventListener('change', sendState);
+  motionQuery.addEventListener('change', sendState);
+  connect();
+})();
