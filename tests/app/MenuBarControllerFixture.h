@@ -61,7 +61,6 @@ public:
     }
 
 protected:
-
     void launch(const platform::InMemoryProcessEnvironment& environment = {}) {
         delegate.applicationDidFinishLaunching(environment);
         mainActor.runUntilIdle();
