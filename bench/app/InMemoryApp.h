@@ -18,11 +18,13 @@ struct InMemoryApp {
     platform::ManualClock clock{testing::startOfTest};
     testing::InMemoryAppComponents components{mainActor, clock};
     TidewellCommandCenter commandCenter;
+    // Services a benchmark builds keep the environment by reference, so it lives as long as the app.
+    platform::InMemoryProcessEnvironment environment;
     AppDelegate delegate{components, commandCenter, mainActor, clock};
 
     void launchSignedIn() {
         (void)KeychainAuthTokenStore(components.keychain, "service", "account").save(testing::validToken());
-        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        delegate.applicationDidFinishLaunching(environment);
         mainActor.runUntilIdle();
     }
 
