@@ -1,9 +1,9 @@
 # The whole set-up is these two commands; each installs what it needs first.
 
 # Compile jobs: one per core, but no more than the free memory holds, since one
-# unit can take up to 2 GB to compile (see the README). JOBS=N overrides it.
+# unit can take 2.5 GB to compile (see the README). JOBS=N overrides it.
 ifndef JOBS
-JOBS := $(shell awk -v cores="$$(nproc)" '/^MemAvailable:/ { jobs = int($$2 / (2 * 1024 * 1024)); \
+JOBS := $(shell awk -v cores="$$(nproc)" '/^MemAvailable:/ { jobs = int($$2 / (2.5 * 1024 * 1024)); \
           if (jobs > cores) jobs = cores; if (jobs < 1) jobs = 1; print jobs }' /proc/meminfo)
 endif
 
