@@ -169,9 +169,10 @@ function(tidewell_benchmark name)
     add_test(NAME bench.${name} COMMAND ${ARG_RUN_UNDER} "$<TARGET_FILE:${name}>" --benchmark_min_time=0.000001)
     # A benchmark that cannot run reports an error and still exits with 0. A
     # fixture's parts that outlive the frame they were made in show only with
-    # the sanitizer's fake stack.
+    # the sanitizer's fake stack. The idle benchmarks measure a second, not a
+    # minute.
     set_tests_properties(bench.${name} PROPERTIES LABELS bench
-                         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_stack_use_after_return=1"
+                         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_stack_use_after_return=1;TIDEWELL_IDLE_SECONDS=1"
                          FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
   endif()
 endfunction()

@@ -12,9 +12,8 @@
 //
 // TIDEWELL_IDLE_ATTACH names a tool that takes `-p <pid>` and ends on SIGINT
 // ("strace -f -c -o idle.strace", "perf record -g -o idle.perf"): it watches
-// the program for the measured minute. TIDEWELL_IDLE_SECONDS measures fewer
-// seconds instead, for a run that only checks that every case still works;
-// the figures are still given per minute.
+// the program for the measured minute (see IdleWindow.h for a shorter one).
+#include "IdleWindow.h"
 #include "app/MenuBarPage.h"
 #include "app/SignedInApp.h"
 
@@ -107,12 +106,6 @@ private:
     std::set<std::pair<pid_t, std::uint64_t>> known_;
     long count_ = 0;
 };
-
-std::chrono::seconds idleWindow() {
-    const char* chosen = std::getenv("TIDEWELL_IDLE_SECONDS");
-    const int seconds = chosen ? std::atoi(chosen) : 0;
-    return seconds > 0 ? std::chrono::seconds(seconds) : 60s;
-}
 
 double perMinute(double amount) {
     return amount * 60.0 / static_cast<double>(idleWindow().count());
