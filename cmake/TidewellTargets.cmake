@@ -166,7 +166,10 @@ function(tidewell_benchmark name)
   if(TIDEWELL_BUILD_TESTS)
     # A smoke run measures nothing, so it is compiled as the tests are.
     tidewell_test_compile_options(${name})
-    add_test(NAME bench.${name} COMMAND ${ARG_RUN_UNDER} "$<TARGET_FILE:${name}>" --benchmark_min_time=0.000001)
+    # Only the smallest of the 1x, 4x and 16x sizes: the larger ones take
+    # minutes under the sanitizers and run the same code.
+    add_test(NAME bench.${name} COMMAND ${ARG_RUN_UNDER} "$<TARGET_FILE:${name}>" --benchmark_min_time=0.000001
+                                        "--benchmark_filter=-[/:](4|16|4000|16000)(/|$)")
     # A benchmark that cannot run reports an error and still exits with 0. A
     # fixture's parts that outlive the frame they were made in show only with
     # the sanitizer's fake stack. The idle benchmarks measure a second, not a

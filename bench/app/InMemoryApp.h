@@ -14,12 +14,12 @@ namespace tidewell::app {
 // benchmark puts in any parts of its own, launches it signed in, and then
 // answers the account's queries as the backend would.
 struct InMemoryApp {
+    // Services a benchmark builds keep the environment by reference, so it outlives the app's parts.
+    platform::InMemoryProcessEnvironment environment;
     platform::MainActor mainActor;
     platform::ManualClock clock{testing::startOfTest};
     testing::InMemoryAppComponents components{mainActor, clock};
     TidewellCommandCenter commandCenter;
-    // Services a benchmark builds keep the environment by reference, so it lives as long as the app.
-    platform::InMemoryProcessEnvironment environment;
     AppDelegate delegate{components, commandCenter, mainActor, clock};
 
     void launchSignedIn() {
