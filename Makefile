@@ -10,7 +10,7 @@ endif
 # What scripts/run-local.sh starts, and nothing else.
 DEMO_PROGRAMS := tidewell tidewell-local-deployment tidewell-browser-host
 
-.PHONY: run test setup build-demo build-test build-tsan check-format
+.PHONY: run test setup build-demo build-test build-tsan check-format check-folder-cycles
 
 setup:
 	@./scripts/setup.sh
@@ -35,6 +35,9 @@ build-tsan: setup
 check-format: setup
 	./scripts/check-format.sh
 
-test: check-format build-test build-tsan
+check-folder-cycles:
+	./scripts/check-folder-cycles.sh
+
+test: check-format check-folder-cycles build-test build-tsan
 	ctest --preset test -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)

@@ -7,7 +7,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs="$root/build/release/apps"
 demo="$root/build/demo"
-mkdir -p "$demo/config" "$demo/data"
+mkdir -p "$demo/config" "$demo/data" && chmod 700 "$demo"
 
 # In the user's own folders, once: the browser's way back to Tidewell after
 # signing in, and the host through which the extension reaches Tidewell.

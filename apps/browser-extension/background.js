@@ -1,7 +1,8 @@
 // Tidewell's end in the browser. It answers the app's requests, relayed by our
 // native messaging host: the active tab of the last focused window, setting
 // that tab's URL, and the blocked domains, whose navigations it sends to the
-// app's blocked page before any request is made. It sends a URL only when
+// app's blocked page, and whose frames inside other pages it blocks, before
+// any request is made. It sends a URL only when
 // asked, and nothing else.
 
 const hostName = "com.tidewellworks.browser_bridge";
@@ -76,9 +77,12 @@ async function blockNavigations({ id, blockedPage, redirects }) {
 
 // One rule per domain, covering its subdomains; where a domain and its
 // subdomain are both blocked, the longer one names the blocked page's domain.
-// A domain the browser would refuse is left to the app's poll.
+// A frame inside another page is blocked outright: the blocked page is a page
+// of its own, which a site may refuse to be framed in. A domain the browser
+// would refuse is left to the app's poll.
 function navigationRules(blockedPage, redirects) {
-  const limit = chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000;
+  // One place is kept for the frames' rule.
+  const limit = (chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000) - 1;
   const rules = [
     {
       id: 1,
@@ -87,15 +91,25 @@ function navigationRules(blockedPage, redirects) {
       condition: { regexFilter: blockedPagePattern(blockedPage), resourceTypes: ["main_frame"] },
     },
   ];
+  const framedHosts = [];
   for (const { domain, url } of redirects) {
     if (rules.length >= limit) break;
     const host = requestDomain(domain);
     if (!host || !isWebAddress(url)) continue;
+    framedHosts.push(host);
     rules.push({
       id: rules.length + 1,
       priority: 1 + domain.length,
       action: { type: "redirect", redirect: { url } },
       condition: { requestDomains: [host], resourceTypes: ["main_frame"] },
+    });
+  }
+  if (framedHosts.length > 0) {
+    rules.push({
+      id: rules.length + 1,
+      priority: 1,
+      action: { type: "block" },
+      condition: { requestDomains: framedHosts, resourceTypes: ["sub_frame"] },
     });
   }
   return rules;

@@ -120,11 +120,11 @@ std::expected<void, std::string> nonBlank(const std::string& text, std::string_v
     return {};
 }
 
-// A focus period credited to the statistics: from its start until now or its
-// planned end, whichever came first.
-void recordFocusEvent(nlohmann::json& account, const nlohmann::json& session, double now) {
+// A focus period credited to the statistics: from its start until `until`
+// or its planned end, whichever came first.
+void recordFocusEvent(nlohmann::json& account, const nlohmann::json& session, double until) {
     if (session["session_state"] != "focus" || !session.contains("period_start_time_epoch")) return;
-    double end = now;
+    double end = until;
     if (session.contains("period_end_time_epoch")) end = std::min(end, session["period_end_time_epoch"].get<double>());
     const double minutes =
         std::max(0.0, end - session["period_start_time_epoch"].get<double>()) / millisecondsPerMinute;
@@ -218,7 +218,9 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              auto session = focusSession(account, sessionId);
              if (!session) return std::unexpected(session.error());
              nlohmann::json& document = **session;
-             if (recordsFocusEvent) recordFocusEvent(account, document, now);
+             // The end given with a completed focus period is that period's:
+             // the focus it records stops there.
+             if (recordsFocusEvent) recordFocusEvent(account, document, std::min(now, periodEnd.value_or(now)));
              if (state == "idle") {
                  document.erase("period_start_time_epoch");
                  document.erase("period_end_time_epoch");
@@ -227,7 +229,11 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
                  document.erase("period_end_time_epoch");
              }
              document["session_state"] = state;
-             if (periodEnd) document["period_end_time_epoch"] = *periodEnd;
+             // A period never ends before it starts: an end already past
+             // leaves the new period open, as a break offered but not begun.
+             if (periodEnd && document.contains("period_start_time_epoch") &&
+                 *periodEnd > document["period_start_time_epoch"].get<double>())
+                 document["period_end_time_epoch"] = *periodEnd;
              return {};
          }},
         {"focus_sessions:updateFocusSessionBlocklists",
@@ -414,6 +420,37 @@ std::vector<std::string> DemoAccount::completeWebOnboarding() {
         session["blocklistIds"] = focusSessionBlocklistIds(changed);
     changed["userSettings"]["accountSetupStatus"] = "complete";
     changed["userSettings"]["hasCompletedOnboarding"] = true;
+    return replaceRecords(std::move(changed));
+}
+
+std::optional<platform::Clock::TimePoint> DemoAccount::nextPeriodEnd() const {
+    const nlohmann::json& session = records_->account["focusSession"];
+    if (!session.is_object() || session.value("session_state", "idle") == "idle" ||
+        !session.contains("period_end_time_epoch"))
+        return std::nullopt;
+    // Rounded up, so that a timer set for it never wakes before the period has ended.
+    return platform::Clock::TimePoint(std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::duration<double, std::milli>(session["period_end_time_epoch"].get<double>())));
+}
+
+std::vector<std::string> DemoAccount::moveOnEndedPeriod() {
+    const double now = epochMilliseconds(clock_.now());
+    nlohmann::json changed = records_->account;
+    nlohmann::json& session = changed["focusSession"];
+    if (!session.is_object() || !session.contains("period_end_time_epoch")) return {};
+    const double end = session["period_end_time_epoch"].get<double>();
+    if (end > now) return {};
+    if (session["session_state"] == "focus") {
+        // A focus period that ran its course counts in full, and its break is offered.
+        recordFocusEvent(changed, session, end);
+        session["session_state"] = "break";
+        session["period_start_time_epoch"] = end;
+        session.erase("period_end_time_epoch");
+    } else if (session["session_state"] == "break") {
+        session["session_state"] = "idle";
+        session.erase("period_start_time_epoch");
+        session.erase("period_end_time_epoch");
+    }
     return replaceRecords(std::move(changed));
 }
 

@@ -49,6 +49,13 @@ public:
     // complete. Returns the queries whose values it changed.
     std::vector<std::string> completeWebOnboarding();
 
+    // What the backend does when the session's period reaches its end: a
+    // focus period is recorded and its break offered, a break period ends in
+    // idle. Does nothing before the end; returns the queries it changed.
+    std::vector<std::string> moveOnEndedPeriod();
+    // When the running period ends, if one is running with an end.
+    std::optional<platform::Clock::TimePoint> nextPeriodEnd() const;
+
 private:
     struct Records;
     DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger);

@@ -19,11 +19,55 @@ std::map<std::string, nlohmann::json> valuesOf(const DemoAccount& account, const
 
 }  // namespace
 
+// Wakes at the earliest end of a running period, on the main actor, and has
+// the server's thread move the ended sessions on. A mutation may move an end,
+// so each one sets it again.
+class DemoDeployment::PeriodTimer final : public std::enable_shared_from_this<PeriodTimer> {
+public:
+    PeriodTimer(DemoDeployment& demo, platform::MainActor& mainActor, platform::Clock& clock)
+        : demo_(demo),
+          mainActor_(mainActor),
+          clock_(clock) {}
+
+    // From any thread.
+    void rearmSoon() {
+        mainActor_.post([weak = weak_from_this()] {
+            if (const auto timer = weak.lock()) timer->rearm();
+        });
+    }
+
+private:
+    void rearm() {
+        std::optional<platform::Clock::TimePoint> next;
+        for (const DemoUser& user : demoUsers) {
+            demo_.server_->change_user_records(std::string(user.subject), [&] {
+                DemoAccount& account = demo_.accountOf(user.subject);
+                auto changed = valuesOf(account, account.moveOnEndedPeriod());
+                const auto end = account.nextPeriodEnd();
+                if (end && (!next || *end < *next)) next = end;
+                return changed;
+            });
+        }
+        wake_.reset();
+        if (!next) return;
+        wake_ = clock_.schedule(*next - clock_.now(), [weak = weak_from_this()] {
+            if (const auto timer = weak.lock()) timer->rearm();
+        });
+    }
+
+    DemoDeployment& demo_;
+    platform::MainActor& mainActor_;
+    platform::Clock& clock_;
+    std::optional<platform::Cancellable> wake_;
+};
+
 std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccount> account,
                                                       std::unique_ptr<DemoAccount> newUserAccount,
                                                       std::shared_ptr<const DemoTokenMinter> minter,
-                                                      const platform::Clock& clock, std::uint16_t port) {
+                                                      platform::MainActor& mainActor, platform::Clock& clock,
+                                                      std::uint16_t port) {
     std::unique_ptr<DemoDeployment> demo(new DemoDeployment(std::move(account), std::move(newUserAccount)));
+    demo->periods_ = std::make_shared<PeriodTimer>(*demo, mainActor, clock);
     test::FakeDeployment::Backend backend;
     // Users are told apart by whose records they read, so that a change reaches everyone who reads them.
     backend.user_of_token = [minter = std::move(minter), &clock](const std::string& token) {
@@ -36,12 +80,13 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
         return demo->accountOf(user).queryValue(query).value_or(nlohmann::json());
     };
     backend.apply_mutation =
-        [demo = demo.get()](
+        [demo = demo.get(), periods = std::weak_ptr(demo->periods_)](
             const std::string& user, const std::string& function,
             const nlohmann::json& arguments) -> std::expected<test::FakeDeployment::Backend::Applied, std::string> {
         DemoAccount& records = demo->accountOf(user);
         auto changed = records.runMutation(function, arguments);
         if (!changed) return std::unexpected(std::move(changed.error()));
+        if (const auto timer = periods.lock(); timer && !changed->empty()) timer->rearmSoon();
         return test::FakeDeployment::Backend::Applied{.result = nullptr, .changed_values = valuesOf(records, *changed)};
     };
     demo->server_ = test::FakeDeployment::start(test::FakeDeployment::Transport::Plain,
@@ -50,6 +95,8 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     demo->server_->admit_only_local_clients();
     demo->server_->keep_no_records();
     demo->server_->send_heartbeats();
+    // A period that ended while the deployment was down is moved on at once.
+    demo->periods_->rearmSoon();
     return demo;
 }
 

@@ -3,6 +3,7 @@
 #include "DemoAccount.h"
 #include "DemoToken.h"
 #include "platform/async/Clock.h"
+#include "platform/async/MainActor.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,13 @@ public:
     // its mutations wait, and after a refused token they fail. Only the app's
     // own client may connect: an upgrade from a browser page (any Origin) or
     // to another host name is refused. Throws when the port cannot be had.
+    // As a backend does, it moves a focus session on when its period ends
+    // (by `clock`, whose timers run on `mainActor`), and pushes the change.
     static std::unique_ptr<DemoDeployment> start(std::unique_ptr<DemoAccount> account,
                                                  std::unique_ptr<DemoAccount> newUserAccount,
                                                  std::shared_ptr<const DemoTokenMinter> minter,
-                                                 const platform::Clock& clock, std::uint16_t port);
+                                                 platform::MainActor& mainActor, platform::Clock& clock,
+                                                 std::uint16_t port);
     ~DemoDeployment();
     DemoDeployment(const DemoDeployment&) = delete;
     DemoDeployment& operator=(const DemoDeployment&) = delete;
@@ -44,6 +48,7 @@ public:
     void completeWebOnboarding(std::string_view subject);
 
 private:
+    class PeriodTimer;
     DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<DemoAccount> newUserAccount);
     DemoAccount& accountOf(std::string_view subject) const;
 
@@ -51,6 +56,8 @@ private:
     std::unique_ptr<DemoAccount> account_;
     std::unique_ptr<DemoAccount> newUserAccount_;
     std::unique_ptr<test::FakeDeployment> server_;
+    // Before the server in going, so that no period is moved on during its teardown.
+    std::shared_ptr<PeriodTimer> periods_;
 };
 
 }  // namespace tidewell::localdeployment

@@ -1,6 +1,7 @@
 #include "DemoPagesServer.h"
 
 #include "DemoToken.h"
+#include "platform/async/AcceptPause.h"
 #include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/URL.h"
@@ -258,7 +259,8 @@ asio::awaitable<void> acceptConnections(std::shared_ptr<DemoPagesServer::State> 
         auto [error, socket] = co_await state->acceptor.async_accept(platform::useTuple);
         if (error == asio::error::operation_aborted) co_return;
         if (error) {
-            state->refusals.refused("a connection to the demo pages: " + error.message());
+            state->refusals.refused("a connection to the demo pages:", error.message());
+            co_await platform::pauseAfterFailedAccept(error);
             continue;
         }
         asio::co_spawn(state->acceptor.get_executor(), serveConnection(state, std::move(socket)), asio::detached);

@@ -2,6 +2,7 @@
 
 #include "platform/async/Random.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/OwnedFile.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -16,14 +17,7 @@ namespace tidewell::localdeployment {
 namespace {
 
 std::string base64url(std::string_view bytes) {
-    std::string text =
-        platform::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    return text;
+    return platform::encodeBase64URL(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::string hmacSha256(std::string_view key, std::string_view message) {
@@ -45,13 +39,7 @@ constexpr std::string_view tokenPurpose = "token";
 constexpr std::string_view cookiePurpose = "cookie";
 
 std::optional<std::string> fromBase64url(std::string_view text) {
-    std::string standard(text);
-    for (char& c : standard) {
-        if (c == '-') c = '+';
-        if (c == '_') c = '/';
-    }
-    while (standard.size() % 4 != 0) standard.push_back('=');
-    const auto bytes = platform::decodeBase64(standard);
+    const auto bytes = platform::decodeBase64URL(text);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
@@ -66,10 +54,46 @@ bool sameText(std::string_view left, std::string_view right) {
     return left.size() == right.size() && CRYPTO_memcmp(left.data(), right.data(), left.size()) == 0;
 }
 
+constexpr std::size_t signingKeySize = 32;
+
+std::string newSigningKey() {
+    std::string key(signingKeySize, '\0');
+    platform::fillRandomBytes(std::as_writable_bytes(std::span(key)));
+    return key;
+}
+
+std::expected<std::string, std::string> decodeSigningKey(std::string_view text) {
+    const auto key = platform::decodeBase64(text);
+    if (!key) return std::unexpected(key.error().description());
+    if (key->size() != signingKeySize) return std::unexpected("not a signing key of 256 bits");
+    return std::string(key->begin(), key->end());
+}
+
 }  // namespace
 
-DemoTokenMinter::DemoTokenMinter(std::string issuer) : issuer_(std::move(issuer)), signingKey_(32, '\0') {
-    platform::fillRandomBytes(std::as_writable_bytes(std::span(signingKey_)));
+DemoTokenMinter::DemoTokenMinter(std::string issuer) : DemoTokenMinter(std::move(issuer), newSigningKey()) {}
+
+DemoTokenMinter::DemoTokenMinter(std::string issuer, std::string signingKey)
+    : issuer_(std::move(issuer)),
+      signingKey_(std::move(signingKey)) {}
+
+DemoTokenMinter DemoTokenMinter::withKeyKeptAt(std::string issuer, const std::filesystem::path& keyFile,
+                                               std::chrono::system_clock::time_point now,
+                                               const platform::Logger& logger) {
+    const platform::OwnedFile file(keyFile);
+    platform::OwnedFileContents<std::string> kept =
+        file.readKeepingUnreadable<std::string>(decodeSigningKey, now, logger);
+    if (kept.value) return DemoTokenMinter(std::move(issuer), std::move(*kept.value));
+    std::string key = newSigningKey();
+    if (kept.writeBlocker) {
+        logger.error("The demo's signing key holds for this run only: {}",
+                     platform::Public{kept.writeBlocker->description});
+    } else if (auto written = file.write(
+                   platform::encodeBase64(std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size())));
+               !written) {
+        logger.error("Could not keep the demo's signing key: {}", platform::Public{written.error().description});
+    }
+    return DemoTokenMinter(std::move(issuer), std::move(key));
 }
 
 std::string DemoTokenMinter::signature(std::string_view purpose, std::string_view message) const {

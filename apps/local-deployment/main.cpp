@@ -79,11 +79,15 @@ int main(int argc, char** argv) {
         platform::SystemClock clock(mainActor);
         platform::Logger logger(std::string(platform::tidewellLogSubsystem), "LocalDeployment");
 
-        // One key for this run signs the tokens and cookies that both servers believe.
-        const auto minter = std::make_shared<const localdeployment::DemoTokenMinter>(options->issuer);
+        // One key signs the tokens and cookies that both servers believe. It is
+        // kept beside the demo's account, so that the app's kept sign-in still
+        // holds after a restart.
+        const auto minter =
+            std::make_shared<const localdeployment::DemoTokenMinter>(localdeployment::DemoTokenMinter::withKeyKeptAt(
+                options->issuer, options->dataFile.parent_path() / "demo-signing-key", clock.now(), logger));
         auto deployment = localdeployment::DemoDeployment::start(
             localdeployment::DemoAccount::open(options->dataFile, clock, logger),
-            localdeployment::DemoAccount::startNew(clock, logger), minter, clock, options->syncPort);
+            localdeployment::DemoAccount::startNew(clock, logger), minter, mainActor, clock, options->syncPort);
         auto pages = localdeployment::DemoPagesServer::start(
             mainActor.context(), options->pagesPort, minter, clock, logger,
             [&deployment](std::string_view subject) { deployment->completeWebOnboarding(subject); });

@@ -3,36 +3,36 @@
 
 #include "account/Configuration.h"
 #include "account/OpenURLWithWorkspace.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "app/popover/ContentView.h"
-#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/LocalDevelopmentEnvironment.h"
 #include "app/shell/ServedMenuBarWindow.h"
+#include "app/shell/SettingsWindow.h"
 #include "app/shell/SystemAppComponents.h"
-#include "app/shell/TidewellCommandCenter.h"
 #include "app/shell/URLSchemeHandlerEntry.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/PagePasteboard.h"
+#include "platform/appkit/QuitSignals.h"
 #include "platform/appkit/SingleInstance.h"
 #include "platform/appkit/SpawnProcessLauncher.h"
 #include "platform/appkit/URLOpener.h"
 #include "platform/appkit/UnavailableOpenPanel.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
+#include "platform/foundation/OwnedFile.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/foundation/RuntimeFolder.h"
 #include "platform/foundation/StandardDirectories.h"
 #include "platform/logging/Logger.h"
 
-#include <boost/asio/signal_set.hpp>
-
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -58,13 +58,17 @@ int registerURLHandler(const platform::ProcessEnvironment& environment) {
     return 0;
 }
 
-// Asks the application to quit at each SIGINT or SIGTERM; the delegate may refuse.
-void quitOnSignals(boost::asio::signal_set& signals, const platform::Application& application) {
-    signals.async_wait([&signals, &application](const boost::system::error_code& error, int) {
-        if (error) return;
-        application.terminate();
-        quitOnSignals(signals, application);
-    });
+// What writes of a run that was killed left in the folders of Tidewell's own files.
+void removeStaleWrites(const platform::StandardDirectories& directories, const std::filesystem::path& runtimeFolder,
+                       const platform::Logger& logger) {
+    std::vector<std::filesystem::path> folders{runtimeFolder, runtimeFolder / "icons"};
+    for (const auto& home : {directories.preferences(), directories.applicationSupport()})
+        if (home) folders.push_back(*home / "Tidewell");
+    for (const auto& folder : folders) {
+        if (const auto removed = platform::OwnedFile::removeStaleWrites(folder); removed > 0)
+            logger.notice("Removed {} temporary files that interrupted writes left in {}", platform::Public{removed},
+                          platform::Public{folder.string()});
+    }
 }
 
 int run(int argc, char** argv) {
@@ -93,6 +97,7 @@ int run(int argc, char** argv) {
     }
     if (std::holds_alternative<platform::SingleInstance::Forwarded>(*claim)) return 0;
     const auto instance = std::move(std::get<std::unique_ptr<platform::SingleInstance>>(*claim));
+    removeStaleWrites(directories, *runtimeFolder, logger);
 
     const auto pasteboard = std::make_shared<platform::PagePasteboard>(logger);
     const auto openURL = [&mainActor](const platform::URL& url) { openURLWithWorkspace(mainActor, url); };
@@ -118,12 +123,13 @@ int run(int argc, char** argv) {
                 .inputs = inputs, .initialState = {.isAdminPanelExpanded = isLocalBuild}, .services = popoverServices});
         });
     const platform::URLOpener opener(std::make_shared<platform::SpawnProcessLauncher>(mainActor), logger);
-    app::ServedMenuBarWindow window(
-        components.menuBarWindow(), mainActor, clock, *runtimeFolder,
-        [&opener](const platform::URL& url) { return opener.open(url); }, logger);
-    app::SettingsWindow settings(
-        window.server(), components.settingsView(), mainActor, clock, *runtimeFolder,
-        [&opener](const platform::URL& url) { return opener.open(url); }, logger);
+    // An xdg-open that starts may still find no browser: the page's path is then logged for the user.
+    const auto openPage = [&opener, &logger](const platform::URL& page) {
+        return opener.open(page, [&logger, page] { app::askToOpenByHand(page, logger); });
+    };
+    app::ServedMenuBarWindow window(components.menuBarWindow(), mainActor, clock, *runtimeFolder, openPage, logger);
+    app::SettingsWindow settings(window.server(), components.settingsView(), mainActor, clock, *runtimeFolder, openPage,
+                                 logger);
     components.menuBarWindow()->openSettings = [&settings] { settings.open(); };
     pasteboard->copyToActingPage = [&window](std::string_view text) {
         return window.server().copyToClipboardOfActingPage(text);
@@ -134,8 +140,14 @@ int run(int argc, char** argv) {
     platform::Application& application = components.application();
     application.shouldTerminate = [&delegate] { return delegate.applicationShouldTerminate(); };
     application.onTerminate = [&mainActor] { mainActor.stop(); };
-    boost::asio::signal_set signals(mainActor.context(), SIGINT, SIGTERM);
-    quitOnSignals(signals, application);
+    const platform::QuitSignals signals(mainActor,
+                                        {.requestQuit = [&application] { application.terminate(); },
+                                         .isEnforcing =
+                                             [&delegate] {
+                                                 const auto& controller = delegate.menuBarController();
+                                                 return controller && controller->quitState().isBlocking();
+                                             }},
+                                        logger);
 
     delegate.applicationDidFinishLaunching(environment);
     // Started by the user: the popover opens as a click on the status item opens it, and the page with it;

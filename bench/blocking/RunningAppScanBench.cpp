@@ -2,7 +2,9 @@
 // fixture /proc tree mapped to the desktop entries they were started from,
 // once every process is known, after a thread started elsewhere (so the tree
 // is listed) and while no task started or ended (so it is not); and the two
-// looks that read a few processes started between them. Also the same look at this machine's own /proc,
+// looks that read a few processes started between them; the look after a
+// process exec'd, and a minute of looks while processes start at three rates.
+// Also the same look at this machine's own /proc,
 // and the table's first look at it, where every process is new: what each
 // process started on the machine costs the look after it.
 
@@ -14,6 +16,7 @@
 
 #include "support/platform/async/ManualClock.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 
 namespace {
@@ -79,7 +83,8 @@ public:
 
     std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> workspace(const std::filesystem::path& procFolder) {
         return ProcessTableRunningAppBlockingWorkspace::create(
-            std::make_shared<platform::LinuxProcessTable>(procFolder), environment_, std::nullopt, clock_);
+            std::make_shared<platform::LinuxProcessTable>(procFolder, DesktopEntryProcessMatcher::isGenericProgramAt),
+            environment_, std::nullopt, clock_);
     }
 
     const std::filesystem::path& procFolder() const { return proc_.root(); }
@@ -89,6 +94,17 @@ public:
         proc_.add({pid, "/usr/bin/bash", {"bash"}, std::string(scopes) + "vte-spawn-1.scope"});
     }
     void end(pid_t pid) { proc_.remove(pid); }
+    // A shell of the session that execs an installed application, or the
+    // application that execs the shell again.
+    void exec(pid_t pid, bool intoApplication) {
+        if (intoApplication) {
+            const auto program = folder_ / "bin" / "app1";
+            // As the exec opens it.
+            std::ifstream{program};
+            proc_.write({pid, program, {"app1"}, std::string(scopes) + "vte-spawn-1.scope"});
+        } else
+            proc_.write({pid, "/usr/bin/bash", {"bash"}, std::string(scopes) + "vte-spawn-1.scope"});
+    }
 
 private:
     testing::TemporaryFolder folder_;
@@ -148,6 +164,87 @@ void BM_QuietProcessScan(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_QuietProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+
+bool runs(const std::vector<std::shared_ptr<RunningAppBlockingApplication>>& applications, std::string_view id) {
+    return std::ranges::any_of(applications,
+                               [id](const auto& application) { return application->bundleIdentifier() == id; });
+}
+
+// The look a second after a process of the session exec'd an installed
+// application (or the shell again) while no task started or ended: the steady
+// state with exec detection. "found" is the share of execs of the
+// application that the look saw.
+void BM_ScanAfterExec(benchmark::State& state) {
+    Session session(static_cast<int>(state.range(0)));
+    const auto workspace = session.workspace(session.procFolder());
+    settle(*workspace);
+    // The first shell of the session, long settled.
+    constexpr pid_t shell = 1000;
+    bool intoApplication = true;
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.exec(shell, intoApplication);
+        state.ResumeTiming();
+        const auto applications = workspace->runningApplications();
+        state.PauseTiming();
+        // Only the shell ever runs app 1 (the session runs the even ones).
+        if (intoApplication && runs(applications, "org.example.App1")) ++found;
+        intoApplication = !intoApplication;
+        state.ResumeTiming();
+    }
+    state.counters["processes"] = static_cast<double>(state.range(0));
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>((state.iterations() + 1) / 2);
+}
+BENCHMARK(BM_ScanAfterExec)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+double threadCpuMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The program's own processor time in an idle minute, page closed and not
+// blocking, as bench/app/measure-idle.sh measured it on a busy machine.
+constexpr double idleCpuMillisecondsPerMinute = 6.4;
+
+// A minute of blocking at 1,000 processes: the look at each of its 60
+// seconds, while `state.range(0)` processes a minute start (spread evenly;
+// each a shell that runs for two looks). The time shown is one minute's
+// looks; "times_idle" is the program's blocking minute over its idle one.
+void BM_BlockingMinute(benchmark::State& state) {
+    constexpr int processCount = 1000;
+    const auto startsPerMinute = static_cast<int>(state.range(0));
+    Session session(processCount);
+    const auto workspace = session.workspace(session.procFolder());
+    settle(*workspace);
+    pid_t next = 1000000;
+    std::vector<std::vector<pid_t>> startedAt(60);
+    double cpu = 0;
+    for (auto _ : state) {
+        double wall = 0;
+        for (int second = 0; second < 60; ++second) {
+            for (const pid_t pid : startedAt[(second + 58) % 60]) session.end(pid);
+            auto& started = startedAt[second];
+            started.clear();
+            const int count = (second + 1) * startsPerMinute / 60 - second * startsPerMinute / 60;
+            for (int index = 0; index < count; ++index) {
+                started.push_back(next);
+                session.startShell(next++);
+            }
+            const double cpuBefore = threadCpuMilliseconds();
+            const auto wallBefore = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(workspace->runningApplications());
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+            cpu += threadCpuMilliseconds() - cpuBefore;
+        }
+        state.SetIterationTime(wall);
+    }
+    const double cpuPerMinute = cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_ms_per_minute"] = cpuPerMinute;
+    state.counters["times_idle"] = (idleCpuMillisecondsPerMinute + cpuPerMinute) / idleCpuMillisecondsPerMinute;
+}
+BENCHMARK(BM_BlockingMinute)->Arg(0)->Arg(100)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
     Session session(0);

@@ -4,7 +4,14 @@
 #include "account/Configuration.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/OpenURLWithWorkspace.h"
+#include "platform/async/RunElsewhere.h"
+#include "platform/async/SharedExecutor.h"
 #include "platform/security/SecretServiceKeychain.h"
+
+#include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -28,27 +35,45 @@ std::chrono::nanoseconds nanoseconds(std::uint64_t count) {
     return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(std::min(count, longest)));
 }
 
+std::string_view notKeptReason(platform::KeychainStatus status) {
+    return status == platform::errSecInteractionNotAllowed ? AuthStore::lockedKeyringReason
+                                                           : AuthStore::noKeyringReason;
+}
+
 }  // namespace
+
+std::string AuthStore::signInPageNotOpenedMessage(std::string_view address) {
+    return fmt::format("Tidewell could not open the sign-in page in a browser. Open {} in one to sign in.", address);
+}
 
 AuthStore::AuthStore(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
                      std::optional<platform::URL> expectedIssuerURL, std::uint64_t signInPendingResetDelayNanoseconds,
-                     OpenURL openURL, platform::Clock& clock, platform::Logger logger)
+                     OpenURL openURL, platform::Clock& clock, platform::Logger logger,
+                     std::optional<KeychainCalls> keychainCalls)
     : signInURL_(std::move(signInURL)),
       openURL_(std::move(openURL)),
       tokenStore_(std::move(tokenStore)),
+      keychainCalls_(std::move(keychainCalls)),
       expectedIssuerURL_(std::move(expectedIssuerURL)),
       signInPendingResetDelayNanoseconds_(signInPendingResetDelayNanoseconds),
       clock_(clock),
-      logger_(std::move(logger)) {}
+      logger_(logger),
+      refusals_(std::move(logger),
+                [&clock] { return std::chrono::steady_clock::time_point(clock.now().time_since_epoch()); }) {}
 
 std::shared_ptr<AuthStore> AuthStore::create(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
                                              platform::Instant now, std::optional<platform::URL> expectedIssuerURL,
                                              std::uint64_t signInPendingResetDelayNanoseconds, OpenURL openURL,
-                                             platform::Clock& clock, platform::Logger logger) {
-    std::shared_ptr<AuthStore> store(new AuthStore(std::move(signInURL), std::move(tokenStore),
-                                                   std::move(expectedIssuerURL), signInPendingResetDelayNanoseconds,
-                                                   std::move(openURL), clock, std::move(logger)));
-    store->state_ = restoredState(*store->tokenStore_, now, store->expectedIssuerURL_);
+                                             platform::Clock& clock, platform::Logger logger,
+                                             std::optional<KeychainCalls> keychainCalls) {
+    std::shared_ptr<AuthStore> store(new AuthStore(
+        std::move(signInURL), std::move(tokenStore), std::move(expectedIssuerURL), signInPendingResetDelayNanoseconds,
+        std::move(openURL), clock, std::move(logger), std::move(keychainCalls)));
+    store->state_ = restoredState(*store->tokenStore_, now, store->expectedIssuerURL_, &store->logger_);
+    if (const AuthToken* token = store->token()) {
+        store->lastSubject_ = token->userInfo.subject;
+        store->hasSignedIn_ = true;
+    }
     return store;
 }
 
@@ -59,14 +84,21 @@ const std::shared_ptr<AuthStore>& AuthStore::shared(platform::MainActor& mainAct
                                                  std::string{KeychainAuthTokenStore::appService},
                                                  std::string{KeychainAuthTokenStore::appAccount}),
         mainClock.now(), resolveExpectedIssuerURL(), sharedSignInPendingResetDelayNanoseconds,
-        [&mainActor](const platform::URL& url) { openURLWithWorkspace(mainActor, url); }, mainClock,
-        platform::Logger{std::string{platform::tidewellLogSubsystem}, "AuthStore"});
+        [&mainActor](const platform::URL& url, std::function<void()> failed) {
+            openURLWithWorkspace(mainActor, url, std::move(failed));
+        },
+        mainClock, platform::Logger{std::string{platform::tidewellLogSubsystem}, "AuthStore"},
+        KeychainCalls{mainActor.context().get_executor(), boost::asio::make_strand(platform::sharedExecutor())});
     return store;
 }
 
 AuthStore::State AuthStore::restoredState(AuthTokenStoring& tokenStore, platform::Instant now,
-                                          const std::optional<platform::URL>& expectedIssuerURL) {
+                                          const std::optional<platform::URL>& expectedIssuerURL,
+                                          const platform::Logger* logger) {
     const auto stored = tokenStore.load();
+    if (!stored && logger)
+        logger->notice("Starting signed out: the sign-in token could not be read: {}",
+                       platform::Public{platform::keychainStatusDescription(stored.error().status)});
     if (!stored || !*stored) return State::signedOut();
     AuthToken token(**stored);
     if (rejection(token, now, expectedIssuerURL)) {
@@ -77,6 +109,11 @@ AuthStore::State AuthStore::restoredState(AuthTokenStoring& tokenStore, platform
     return State::signedIn(std::move(token));
 }
 
+bool AuthStore::isTokenRefusal(std::string_view failure) {
+    // The sync client's text once the deployment has refused the token several times in a row.
+    return failure.find("AuthError: ") != std::string_view::npos;
+}
+
 const AuthToken* AuthStore::token() const {
     const auto* signedIn = std::get_if<State::SignedIn>(&state_->value);
     return signedIn ? &signedIn->token : nullptr;
@@ -85,7 +122,16 @@ const AuthToken* AuthStore::token() const {
 void AuthStore::signIn() {
     if (*isSignInPending_) return;
     isSignInPending_ = true;
-    openURL_(signInURL_);
+    openURL_(signInURL_, [weakStore = weak_from_this()] {
+        const auto store = weakStore.lock();
+        if (!store) return;
+        // The page's address holds no secret: the user may open it by hand.
+        const std::string address = store->signInURL_.absoluteString();
+        store->logger_.error("Could not open the sign-in page; open {} in a browser to sign in",
+                             platform::Public{address});
+        store->isSignInPending_ = false;
+        if (!store->token()) store->state_ = State::error(signInPageNotOpenedMessage(address));
+    });
     const auto id = nextPendingResetId_++;
     pendingResets_.emplace(
         id, clock_.schedule(nanoseconds(signInPendingResetDelayNanoseconds_), [weakStore = weak_from_this(), id] {
@@ -98,38 +144,97 @@ void AuthStore::signIn() {
 
 void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant now) {
     isSignInPending_ = false;
-    const auto token = AuthCallbackParser::parse(url);
+    auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
     if (const auto message = rejection(*token, now, expectedIssuerURL_)) return fail(*message);
-    if (const AuthToken* current = this->token();
-        current && current->userInfo.subject != token->userInfo.subject && refuseAccountSwitch && refuseAccountSwitch())
+    if (hasSignedIn_ && lastSubject_ != token->userInfo.subject && refuseAccountSwitch && refuseAccountSwitch())
         return fail(accountSwitchRefusedMessage);
-    if (const auto saved = tokenStore_->save(token->rawValue); !saved) {
-        logger_.error("Could not save the sign-in token: keychain status {}", platform::Public{saved.error().status});
+    std::string raw = token->rawValue;
+    callKeychain([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
+                 [token = std::move(*token)](AuthStore& store, KeychainResult saved) {
+                     store.finishSignIn(std::move(token), saved);
+                 });
+}
+
+void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
+    if (saved) {
+        logger_.info("Signed in");
+    } else if (platform::isKeychainUnavailable(saved.error().status)) {
+        // Many Linux desktops run no keyring: that is the platform lacking a keychain, not a failed save.
+        logger_.notice("Signed in for this run only: the sign-in token cannot be kept, since {}",
+                       platform::Public{platform::keychainStatusDescription(saved.error().status)});
+        if (tokenNotKept) tokenNotKept(notKeptReason(saved.error().status));
+    } else {
+        logger_.error("Could not save the sign-in token: {}",
+                      platform::Public{platform::keychainStatusDescription(saved.error().status)});
         state_ = State::error(std::string{saveFailedMessage});
         return;
     }
-    logger_.info("Signed in");
-    state_ = State::signedIn(*token);
+    lastSubject_ = token.userInfo.subject;
+    hasSignedIn_ = true;
+    state_ = State::signedIn(std::move(token));
 }
 
 void AuthStore::signOut() {
-    const auto deleted = tokenStore_->deleteToken();
     isSignInPending_ = false;
-    if (!deleted) {
-        logger_.error("Could not delete the sign-in token: keychain status {}",
-                      platform::Public{deleted.error().status});
+    callKeychain([](AuthTokenStoring& store) { return store.deleteToken(); },
+                 [](AuthStore& store, KeychainResult deleted) { store.finishSignOut(deleted); });
+}
+
+void AuthStore::finishSignOut(const KeychainResult& deleted) {
+    // With no keyring at all, nothing can have been kept.
+    if (!deleted && deleted.error().status != platform::errSecNotAvailable) {
+        logger_.error("Could not delete the sign-in token: {}",
+                      platform::Public{platform::keychainStatusDescription(deleted.error().status)});
         state_ = State::error(std::string{signOutFailedMessage});
         return;
     }
     logger_.info("Signed out");
+    lastSubject_.reset();
+    hasSignedIn_ = false;
     state_ = State::signedOut();
 }
 
+void AuthStore::tokenRefused(const AuthToken& refused) {
+    const AuthToken* current = token();
+    if (!current || current->rawValue != refused.rawValue) return;
+    // The stored token stays: a start without the deployment still enforces
+    // for its subject, and the next answer from the deployment asks again.
+    logger_.error("The deployment refuses the sign-in token; asking the user to sign in again");
+    state_ = State::error(std::string{refusedTokenMessage});
+}
+
 void AuthStore::fail(std::string_view message) {
-    logger_.notice("Sign-in callback refused: {}", platform::Public{message});
+    // Kinds without variable parts, one line a second each: a flood of links must not flood the log.
+    refusals_.refused(fmt::format("a sign-in: {}", message));
     if (token()) return;
     state_ = State::error(std::string{message});
+}
+
+namespace {
+
+boost::asio::awaitable<std::expected<void, AuthTokenStoreError>> callOn(
+    std::shared_ptr<AuthTokenStoring> tokenStore,
+    std::function<std::expected<void, AuthTokenStoreError>(AuthTokenStoring&)> call) {
+    co_return call(*tokenStore);
+}
+
+boost::asio::awaitable<void> callElsewhere(
+    std::weak_ptr<AuthStore> weakStore, std::shared_ptr<AuthTokenStoring> tokenStore,
+    boost::asio::any_io_executor where, std::function<std::expected<void, AuthTokenStoreError>(AuthTokenStoring&)> call,
+    std::function<void(AuthStore&, std::expected<void, AuthTokenStoreError>)> answer) {
+    auto result = co_await platform::runElsewhere(std::move(where), callOn(std::move(tokenStore), std::move(call)));
+    if (const auto store = weakStore.lock()) answer(*store, std::move(result));
+}
+
+}  // namespace
+
+void AuthStore::callKeychain(KeychainCall call, KeychainAnswer answer) {
+    if (!keychainCalls_) return answer(*this, call(*tokenStore_));
+    boost::asio::co_spawn(
+        keychainCalls_->mainActor,
+        callElsewhere(weak_from_this(), tokenStore_, keychainCalls_->keychain, std::move(call), std::move(answer)),
+        boost::asio::detached);
 }
 
 }  // namespace tidewell

@@ -7,8 +7,11 @@
 #include "platform/foundation/Instant.h"
 #include "platform/foundation/URL.h"
 #include "platform/logging/Logger.h"
+#include "platform/logging/RefusalLog.h"
 #include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
+
+#include <boost/asio/any_io_executor.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -48,7 +51,15 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    using OpenURL = std::function<void(const platform::URL&)>;
+    // Opens the URL in the user's browser; calls `failed` (on the main actor) when it could not.
+    using OpenURL = std::function<void(const platform::URL&, std::function<void()> failed)>;
+
+    // Where keychain calls run, in order and off the main actor, and the main
+    // actor their answers come back to. Without them, calls run in place.
+    struct KeychainCalls {
+        boost::asio::any_io_executor mainActor;
+        boost::asio::any_io_executor keychain;
+    };
 
     static constexpr std::string_view unreadableCallbackMessage = "Tidewell could not read the sign-in callback.";
     static constexpr std::string_view missingExpirationMessage =
@@ -63,6 +74,18 @@ public:
         "Another account cannot sign in while Tidewell is blocking.";
     static constexpr std::string_view signOutFailedMessage =
         "Tidewell could not sign out because the keychain kept the sign-in token. Please try again.";
+    static constexpr std::string_view refusedTokenMessage =
+        "Tidewell's account service no longer accepts this sign-in. Please sign in again.";
+    // Names the page, which holds no secret, for the user to open by hand.
+    static std::string signInPageNotOpenedMessage(std::string_view address);
+
+    // Why a sign-in lasts only until Tidewell quits, and what keeps it.
+    static constexpr std::string_view noKeyringReason =
+        "No keyring (Secret Service) runs on this desktop, so Tidewell cannot keep the sign-in. Install and start "
+        "one, such as GNOME Keyring (gnome-keyring) or KWallet, then sign in again to stay signed in.";
+    static constexpr std::string_view lockedKeyringReason =
+        "The keyring is locked, so Tidewell cannot keep the sign-in. Unlock it (for example with Seahorse), then "
+        "sign in again to stay signed in.";
 
     static constexpr std::uint64_t sharedSignInPendingResetDelayNanoseconds = 12'000'000'000;
 
@@ -70,7 +93,8 @@ public:
     static std::shared_ptr<AuthStore> create(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
                                              platform::Instant now, std::optional<platform::URL> expectedIssuerURL,
                                              std::uint64_t signInPendingResetDelayNanoseconds, OpenURL openURL,
-                                             platform::Clock& clock, platform::Logger logger);
+                                             platform::Clock& clock, platform::Logger logger,
+                                             std::optional<KeychainCalls> keychainCalls = std::nullopt);
 
     // The process's store, made by the first call: the configured sign-in page
     // and issuer, the user's keychain, the desktop's browser, and `mainClock`,
@@ -78,9 +102,10 @@ public:
     static const std::shared_ptr<AuthStore>& shared(platform::MainActor& mainActor, platform::Clock& mainClock);
 
     // A valid stored token, else signed out. A token that is no longer valid
-    // is deleted; a keychain that cannot be read is left as it is.
+    // is deleted; a keychain that cannot be read is left as it is (and logged to `logger`).
     static State restoredState(AuthTokenStoring& tokenStore, platform::Instant now,
-                               const std::optional<platform::URL>& expectedIssuerURL);
+                               const std::optional<platform::URL>& expectedIssuerURL,
+                               const platform::Logger* logger = nullptr);
 
     const State& state() const { return *state_; }
     platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
@@ -91,6 +116,11 @@ public:
 
     // The token of the signed-in state.
     const AuthToken* token() const;
+    // The subject of the last signed-in token, through any error state since, until a sign-out.
+    const std::optional<std::string>& lastSubject() const { return lastSubject_; }
+
+    // Whether a backend failure's text is the deployment refusing the token.
+    static bool isTokenRefusal(std::string_view failure);
 
     // Opens the sign-in page, unless a sign-in is pending already; the pending
     // mark lapses after the reset delay if no callback comes.
@@ -98,34 +128,61 @@ public:
 
     // Accepts the token of a callback URL, also without a pending sign-in. A
     // bad callback never ends a signed-in session, nor does one for another
-    // subject that `refuseAccountSwitch` refuses.
+    // subject that `refuseAccountSwitch` refuses. The token is signed in once
+    // the keychain has answered; with no keychain to keep it in (no keyring,
+    // or a locked one), it is signed in for this run only and
+    // `tokenNotKept` learns why.
     void handleCallbackURL(const platform::URL& url, platform::Instant now);
 
-    // Asked when a callback would replace the signed-in subject with another;
-    // true when it refused (and told the user why). A renewed token of the same
-    // subject is never asked about.
+    // Asked when a callback would replace the last signed-in subject with
+    // another; true when it refused (and told the user why). A renewed token
+    // of the same subject is never asked about.
     std::function<bool()> refuseAccountSwitch;
+    // Told, with the reason, when a sign-in lasts only until Tidewell quits.
+    std::function<void(std::string_view reason)> tokenNotKept;
 
-    // Forgets the stored token. When the keychain keeps it, the state becomes
-    // an error instead, since the next launch would sign the user in again.
+    // Forgets the stored token once the keychain has answered. When the
+    // keychain keeps it, the state becomes an error instead, since the next
+    // launch would sign the user in again.
     void signOut();
+
+    // The deployment keeps refusing the token (revoked, expired early, or
+    // made for another deployment): the user is asked to sign in again.
+    // Ignored unless `token` is still the signed-in one.
+    void tokenRefused(const AuthToken& token);
 
 private:
     AuthStore(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
               std::optional<platform::URL> expectedIssuerURL, std::uint64_t signInPendingResetDelayNanoseconds,
-              OpenURL openURL, platform::Clock& clock, platform::Logger logger);
+              OpenURL openURL, platform::Clock& clock, platform::Logger logger,
+              std::optional<KeychainCalls> keychainCalls);
 
+    using KeychainResult = std::expected<void, AuthTokenStoreError>;
+    using KeychainCall = std::function<KeychainResult(AuthTokenStoring&)>;
+    using KeychainAnswer = std::function<void(AuthStore&, KeychainResult)>;
+    // Runs `call` where keychain calls run and `answer` on the main actor,
+    // unless the store is gone by then.
+    void callKeychain(KeychainCall call, KeychainAnswer answer);
+    void finishSignIn(AuthToken token, const KeychainResult& saved);
+    void finishSignOut(const KeychainResult& deleted);
     void fail(std::string_view message);
 
     platform::Published<State> state_{*this, State::signedOut()};
     platform::Published<bool> isSignInPending_{*this, false};
     platform::URL signInURL_;
     OpenURL openURL_;
-    std::unique_ptr<AuthTokenStoring> tokenStore_;
+    // Shared with the keychain call under way.
+    std::shared_ptr<AuthTokenStoring> tokenStore_;
+    std::optional<KeychainCalls> keychainCalls_;
+    // The subject of the last signed-in token, kept through an error state: another
+    // account's sign-in is a switch until a real sign-out.
+    std::optional<std::string> lastSubject_;
+    bool hasSignedIn_ = false;
     std::optional<platform::URL> expectedIssuerURL_;
     std::uint64_t signInPendingResetDelayNanoseconds_;
     platform::Clock& clock_;
     platform::Logger logger_;
+    platform::RefusalLog refusals_;
     // One per sign-in whose reset has not run yet; dropped when it runs.
     std::map<std::uint64_t, platform::Cancellable> pendingResets_;
     std::uint64_t nextPendingResetId_ = 0;

@@ -1,8 +1,7 @@
 #include "focus/ErrorReport.h"
 
-#include "platform/foundation/DecodingError.h"
+#include "platform/foundation/Overloaded.h"
 #include "sync/client/app/ErrorDescription.h"
-#include "sync/client/mobile/client_error.h"
 
 #include <fmt/format.h>
 
@@ -35,37 +34,38 @@ ErrorReport bridged(std::string description, std::string localizedDescription, s
     return {typeName, std::move(description), std::move(localizedDescription), typeName, code, {}};
 }
 
-ErrorReport reportOfCurrentException(const std::exception_ptr& error) {
+ErrorReport reportOf(const std::exception_ptr& error) {
     try {
-        throw;
+        std::rethrow_exception(error);
     } catch (const ReportableError& reportable) {
         return reportable.errorReport();
-    } catch (const sync::ClientError& clientError) {
-        return bridged(clientError.debug_text(), sync::localizedDescription(error),
-                       static_cast<std::int64_t>(clientError.error.index()));
-    } catch (const platform::DecodingError& decodingError) {
-        ErrorReport report = bridged(decodingError.description(), sync::localizedDescription(error), 0);
-        report.domain = cocoaErrorDomain;
-        report.code = decodingError.kind == platform::DecodingError::Kind::keyNotFound ? coderValueNotFoundError
-                                                                                       : coderReadCorruptError;
-        report.userInfoKeys = {"NSCodingPath", "NSDebugDescription"};
-        return report;
-    } catch (const std::exception& exception) {
-        return bridged(exception.what(), sync::localizedDescription(error), 1);
-    } catch (...) {
-        return bridged("unknown error", sync::localizedDescription(error), 1);
-    }
+    } catch (...) {}
+    const std::string localized = sync::localizedDescription(error);
+    return sync::visitThrownError(
+        error, platform::Overloaded{
+                   [&](const sync::ClientError& clientError) {
+                       return bridged(clientError.debug_text(), localized,
+                                      static_cast<std::int64_t>(clientError.error.index()));
+                   },
+                   [&](const platform::DecodingError& decodingError) {
+                       ErrorReport report = bridged(decodingError.description(), localized, 0);
+                       report.domain = cocoaErrorDomain;
+                       report.code = decodingError.kind == platform::DecodingError::Kind::keyNotFound
+                                         ? coderValueNotFoundError
+                                         : coderReadCorruptError;
+                       report.userInfoKeys = {"NSCodingPath", "NSDebugDescription"};
+                       return report;
+                   },
+                   [&](const std::exception& exception) { return bridged(exception.what(), localized, 1); },
+                   [&](sync::UnknownError) { return bridged("unknown error", localized, 1); },
+               });
 }
 
 }  // namespace
 
 ErrorReport errorReport(const std::exception_ptr& error) {
     if (!error) return bridged("no error", "", 0);
-    try {
-        std::rethrow_exception(error);
-    } catch (...) {
-        return reportOfCurrentException(error);
-    }
+    return reportOf(error);
 }
 
 std::string errorDetail(const std::exception_ptr& error) {

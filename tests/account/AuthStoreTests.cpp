@@ -21,6 +21,8 @@ using State = AuthStore::State;
 
 constexpr auto launch = std::chrono::sys_days{std::chrono::January / 1 / 2026} + 9h;
 constexpr std::string_view tokenIssuer = "https://clerk.tidewell.example";
+// A refusal with no meaning of its own.
+constexpr platform::KeychainStatus refusedByTheKeyring = -25293;
 
 double epochSeconds(std::chrono::system_clock::time_point instant) {
     return std::chrono::duration<double>(instant.time_since_epoch()).count();
@@ -44,14 +46,19 @@ protected:
     platform::ManualClock clock{launch};
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     std::vector<platform::URL> opened;
+    // What the opener tells when it could not open each page.
+    std::vector<std::function<void()>> openFailures;
     const platform::URL signInPage = url("https://tidewell.example/desktop-auth");
 
     std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(tokenIssuer)) {
         return AuthStore::create(
             signInPage, std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account), clock.now(),
             std::move(expectedIssuer), AuthStore::sharedSignInPendingResetDelayNanoseconds,
-            [this](const platform::URL& page) { opened.push_back(page); }, clock,
-            platform::Logger{"com.tidewellworks.macos", "AuthStore", log});
+            [this](const platform::URL& page, std::function<void()> failed) {
+                opened.push_back(page);
+                openFailures.push_back(std::move(failed));
+            },
+            clock, platform::Logger{"com.tidewellworks.macos", "AuthStore", log});
     }
 
     void store(std::string_view text) {
@@ -197,12 +204,137 @@ TEST_F(AuthStoreTest, AKeychainThatRefusesTheTokenEndsEvenASignedInSession) {
     const auto first = tokenExpiringAt(launch + 1h);
     store(first);
     const auto authStore = makeStore();
-    keychain->refuse(KeychainCall::update, platform::errSecInteractionNotAllowed);
+    keychain->refuse(KeychainCall::update, refusedByTheKeyring);
 
     authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 2h))), launch);
 
     EXPECT_EQ(authStore->state(), State::error("Tidewell could not save the sign-in token."));
     EXPECT_EQ(stored(), first);
+    EXPECT_EQ(log->messages().back(), "Could not save the sign-in token: the keyring refused (status -25293)");
+}
+
+TEST_F(AuthStoreTest, WithoutAKeyringToKeepItASignInLastsForThisRunAndSaysWhy) {
+    const struct {
+        const char* name;
+        platform::KeychainStatus status;
+        std::string_view reason;
+        const char* logged;
+    } cases[] = {
+        {"no Secret Service", platform::errSecNotAvailable, AuthStore::noKeyringReason,
+         "no Secret Service keyring answers on the session bus"},
+        {"no default collection", platform::errSecNoDefaultKeychain, AuthStore::noKeyringReason,
+         "the keyring has no default collection"},
+        {"a locked collection", platform::errSecInteractionNotAllowed, AuthStore::lockedKeyringReason,
+         "the keyring is locked"},
+    };
+    for (const auto& [name, status, reason, logged] : cases) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        keychain->refuse(KeychainCall::add, status);
+        log = std::make_shared<platform::MemoryLogSink>();
+        const auto authStore = makeStore();
+        std::vector<std::string> told;
+        authStore->tokenNotKept = [&](std::string_view why) { told.emplace_back(why); };
+        const auto token = tokenExpiringAt(launch + 1h);
+
+        authStore->handleCallbackURL(url(callback(token)), launch);
+
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(token))) << name;
+        EXPECT_EQ(told, std::vector{std::string(reason)}) << name;
+        EXPECT_EQ(stored(), std::nullopt) << name;
+        ASSERT_FALSE(log->messages().empty()) << name;
+        EXPECT_EQ(log->messages().back(),
+                  std::string("Signed in for this run only: the sign-in token cannot be kept, since ") + logged)
+            << name;
+        EXPECT_EQ(makeStore()->state(), State::signedOut()) << name << ": the next launch";
+
+        // Signing out of such a run needs no keyring, unless a locked one may hold an older token.
+        keychain->refuse(KeychainCall::deleteItem, status);
+        authStore->signOut();
+        EXPECT_EQ(std::holds_alternative<State::SignedOut>(authStore->state().value),
+                  status == platform::errSecNotAvailable)
+            << name;
+    }
+    EXPECT_TRUE(AuthStore::noKeyringReason.find("gnome-keyring") != std::string_view::npos);
+    EXPECT_TRUE(AuthStore::lockedKeyringReason.find("Unlock") != std::string_view::npos);
+}
+
+TEST_F(AuthStoreTest, AStartThatCannotReadTheKeyringSaysWhyInWords) {
+    for (const auto& [status, logged] :
+         {std::pair{platform::errSecInteractionNotAllowed, "the keyring is locked"},
+          std::pair{platform::errSecNotAvailable, "no Secret Service keyring answers on the session bus"}}) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        store(tokenExpiringAt(launch + 1h));
+        keychain->refuse(KeychainCall::copyMatching, status);
+        log = std::make_shared<platform::MemoryLogSink>();
+
+        EXPECT_EQ(makeStore()->state(), State::signedOut());
+        EXPECT_EQ(log->messages(),
+                  std::vector{std::string("Starting signed out: the sign-in token could not be read: ") + logged});
+    }
+}
+
+TEST_F(AuthStoreTest, ASignInPageNoBrowserOpensEndsThePendingSignInWithAFailureThatNamesThePage) {
+    const auto authStore = makeStore();
+    authStore->signIn();
+    ASSERT_TRUE(authStore->isSignInPending());
+    ASSERT_EQ(openFailures.size(), 1u);
+
+    openFailures.front()();
+
+    EXPECT_FALSE(authStore->isSignInPending());
+    const std::string message =
+        "Tidewell could not open the sign-in page in a browser. Open "
+        "https://tidewell.example/desktop-auth in one to sign in.";
+    EXPECT_EQ(authStore->state(), State::error(message));
+    EXPECT_EQ(log->messages().back(),
+              "Could not open the sign-in page; open https://tidewell.example/desktop-auth in a browser to sign in");
+    authStore->signIn();
+    EXPECT_EQ(opened.size(), 2u) << "the user may try again at once";
+
+    // A sign-in that succeeded meanwhile stays.
+    const auto token = tokenExpiringAt(launch + 1h);
+    authStore->handleCallbackURL(url(callback(token)), launch);
+    openFailures.back()();
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(token)));
+}
+
+TEST_F(AuthStoreTest, AFloodOfBadLinksWritesOneLineASecondPerKindWithACount) {
+    const auto authStore = makeStore();
+    for (int link = 0; link < 2000; ++link) {
+        authStore->handleCallbackURL(url(callback("garbage")), launch);
+        authStore->handleCallbackURL(url("tidewell://auth/callback"), launch);
+    }
+    EXPECT_EQ(log->messages(),
+              (std::vector<std::string>{
+                  "Refused a sign-in: The sign-in token is missing an expiration. Please sign in again.",
+                  "Refused a sign-in: Tidewell could not read the sign-in callback.",
+              }));
+
+    clock.advance(1s);
+    authStore->handleCallbackURL(url(callback("garbage")), launch);
+    EXPECT_EQ(log->messages().size(), 3u);
+    EXPECT_EQ(log->messages().back(),
+              "Refused a sign-in: The sign-in token is missing an expiration. Please sign in again. (2000 refusals "
+              "since the last report)");
+}
+
+TEST_F(AuthStoreTest, ATokenTheDeploymentRefusesAsksForANewSignInAndOnlyWhileItIsTheSignedInOne) {
+    const auto token = tokenExpiringAt(launch + 1h);
+    store(token);
+    const auto authStore = makeStore();
+
+    authStore->tokenRefused(AuthToken(tokenExpiringAt(launch + 2h)));
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(token))) << "an older or other token";
+
+    authStore->tokenRefused(AuthToken(token));
+    EXPECT_EQ(authStore->state(),
+              State::error("Tidewell's account service no longer accepts this sign-in. Please sign in again."));
+    EXPECT_EQ(authStore->lastSubject(), "user_1");
+    EXPECT_EQ(stored(), token) << "a start without the deployment still enforces for its subject";
+
+    const auto renewed = tokenExpiringAt(launch + 3h);
+    authStore->handleCallbackURL(url(callback(renewed)), launch);
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(renewed)));
 }
 
 TEST_F(AuthStoreTest, SignOutForgetsTheToken) {

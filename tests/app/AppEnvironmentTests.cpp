@@ -1,4 +1,4 @@
-#include "app/shell/AppEnvironment.h"
+#include "app/common/AppEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace tidewell::app {
 namespace {
@@ -77,6 +80,49 @@ TEST(EnforcementSnapshotFileTest, WhatIsKeptIsReadBackWholeByTheNextRun) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(EnforcementSnapshotFile(path, now, logger).kept(), std::nullopt);
     EXPECT_TRUE(log->entries().empty());
+}
+
+TEST(EnforcementSnapshotFileTest, AFailedWriteOrRemovalIsTriedAgainUntilTheFileHoldsWhatIsKept) {
+    testing::TemporaryFolder folder;
+    const auto path = folder / "Tidewell" / "EnforcementSnapshot.json";
+    const auto now = std::chrono::system_clock::time_point(1'772'442'000s);
+    // A folder in the file's place, with something in it, refuses every write and removal until it goes.
+    const auto obstruct = [&] {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path / "in-the-way");
+    };
+    const struct {
+        const char* name;
+        std::function<void(EnforcementSnapshotFile&)> change;
+        std::optional<EnforcementSnapshot> wanted;
+    } cases[] = {
+        {"keep", [](EnforcementSnapshotFile& file) { EXPECT_TRUE(file.keep(everyField())); }, everyField()},
+        {"forget", [](EnforcementSnapshotFile& file) { file.forget(); }, std::nullopt},
+    };
+    for (const auto& [name, change, wanted] : cases) {
+        std::filesystem::remove_all(folder / "Tidewell");
+        const auto log = std::make_shared<platform::MemoryLogSink>();
+        EnforcementSnapshotFile file(path, now, platform::Logger("test", "EnforcementSnapshot", log));
+        EXPECT_TRUE(file.keep(EnforcementSnapshot{.subject = "user_1"}));
+        obstruct();
+
+        change(file);
+        file.retry();
+        file.retry();
+        EXPECT_TRUE(std::filesystem::is_directory(path)) << name;
+        EXPECT_EQ(log->entries().size(), 1u) << name << ": one line for the whole failing spell";
+
+        std::filesystem::remove_all(path);
+        file.retry();
+        EXPECT_EQ(std::filesystem::exists(path), wanted.has_value()) << name;
+        EXPECT_EQ(EnforcementSnapshotFile(path, now, platform::Logger("test", "test")).kept(), wanted) << name;
+        EXPECT_EQ(log->entries().size(), 2u) << name;
+
+        // Once it is on disk, nothing is written again.
+        obstruct();
+        file.retry();
+        EXPECT_EQ(log->entries().size(), 2u) << name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "account/Configuration.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
 #include "app/popover/OnboardingMarker.h"
-#include "app/shell/LocalDevelopmentEnvironment.h"
 
 #include <gtest/gtest.h>
 

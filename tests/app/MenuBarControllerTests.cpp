@@ -1,26 +1,8 @@
-#include "app/shell/AppDelegate.h"
+#include "app/shell/MenuBarController.h"
 
-#include "app/MenuBarTesting.h"
-#include "app/shell/MenuBarWindow.h"
-#include "blocking/apps/MacAppBlockingSelectionFile.h"
-#include "focus/support/FocusTab.h"
-#include "platform/appkit/MainActorSteps.h"
-#include "platform/foundation/TimeZoneProvider.h"
-#include "platform/ui/ViewHost.h"
-#include "support/LateClock.h"
+#include "app/MenuBarControllerFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <optional>
-#include <string>
-#include <tuple>
-#include <utility>
-#include <vector>
 
 namespace tidewell::app {
 namespace {
@@ -28,88 +10,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::startOfTest;
 using testing::validToken;
-
-platform::Instant at(platform::Clock::Duration offset) {
-    return platform::Instant(startOfTest + offset);
-}
-
-FocusSession session(FocusSessionState state, platform::Clock::Duration started, platform::Clock::Duration ends,
-                     std::vector<std::string> blocklistIds = {"deep"}) {
-    return FocusSession{.id = "session",
-                        .state = state,
-                        .periodStartTime = at(started),
-                        .periodEndTime = at(ends),
-                        .blockingEnabled = true,
-                        .timerMode = TimerMode::countdown,
-                        .blocklistIds = std::move(blocklistIds)};
-}
-
-// A routine that runs all day on every weekday.
-ScheduledWebsiteBlockingSession permanentRoutine(std::string id, std::string blocklistId) {
-    return ScheduledWebsiteBlockingSession{
-        .id = std::move(id),
-        .name = "Always",
-        .isPermanent = true,
-        .repeatOn = {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()},
-        .blocklistIds = {std::move(blocklistId)}};
-}
-
-MacBlockedApp app(std::string bundleIdentifier) {
-    return MacBlockedApp{.bundleIdentifier = bundleIdentifier,
-                         .displayName = bundleIdentifier,
-                         .appPath = std::nullopt,
-                         .bookmarkData = std::nullopt,
-                         .addedAt = at(0s)};
-}
-
-// The application started over in-memory parts, on virtual time.
-class MenuBarControllerTest : public ::testing::Test {
-protected:
-    void launch(const platform::InMemoryProcessEnvironment& environment = {}) {
-        delegate.applicationDidFinishLaunching(environment);
-        mainActor.runUntilIdle();
-    }
-    void storeToken(const std::string& token) {
-        ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(token));
-    }
-    void signIn(const std::string& token) {
-        components.auth->handleCallbackURL(*platform::URL::fromString("tidewell://auth/callback?token=" + token),
-                                           platform::Instant(clock.now()));
-        mainActor.runUntilIdle();
-    }
-    void deliverSession(std::optional<FocusSession> value) {
-        components.focusClient->sessionQueries.back()->deliver(std::move(value));
-        mainActor.runUntilIdle();
-    }
-    void deliverRoutines(std::vector<WebsiteBlocklist> blocklists,
-                         std::vector<ScheduledWebsiteBlockingSession> routines = {}) {
-        auto& backend = *components.routineBackend;
-        backend.blocklistQueries.back()->deliver(std::move(blocklists));
-        backend.filterQueries.back()->deliver({});
-        backend.routineQueries.back()->deliver(std::move(routines));
-        backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{});
-        mainActor.runUntilIdle();
-    }
-    void advance(platform::Clock::Duration duration) {
-        clock.advance(duration);
-        mainActor.runUntilIdle();
-    }
-    // Signed in, with a session and a blocklist "deep" of one site.
-    void launchSignedIn(std::optional<FocusSession> focusSession) {
-        storeToken(validToken());
-        launch();
-        deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}});
-        deliverSession(std::move(focusSession));
-    }
-    MenuBarController& controller() { return *delegate.menuBarController(); }
-    const StatusItemAppearance& shown() const { return components.statusItem->appearance; }
-
-    platform::MainActor mainActor;
-    platform::ManualClock clock{startOfTest};
-    testing::InMemoryAppComponents components{mainActor, clock};
-    TidewellCommandCenter commandCenter;
-    AppDelegate delegate{components, commandCenter, mainActor, clock};
-};
 
 TEST_F(MenuBarControllerTest, StartUpBuildsEverythingInOrderAndDrawsBeforeAnyTaskRuns) {
     storeToken(validToken());
@@ -156,23 +56,6 @@ TEST_F(MenuBarControllerTest, StartUpStopsUnderATestRunnerOrAPreviewOnly) {
     }
 }
 
-TEST_F(MenuBarControllerTest, LaunchingSignedOutEndsAStoredRoutineBreakAndEmptiesEnforcement) {
-    const WebsiteBlockingSnapshot snapshot{.blocklists = {WebsiteBlocklist{.id = "b", .urls = {"a.example"}}},
-                                           .scheduledSessions = {permanentRoutine("r", "b")}};
-    MacRoutineBreakStore earlierRun(components.defaults, clock, components.logger());
-    ASSERT_TRUE(earlierRun.takeBreak(snapshot, std::nullopt, at(0s)));
-
-    launch();
-
-    const auto& stores = controller().stores();
-    EXPECT_FALSE(stores.routineBreakStore->activeBreak().has_value());
-    EXPECT_TRUE(stores.blockingEnforcementStore->state().blockedDomains.empty());
-    // Nothing was ever applied, so an empty list is no news to the browsers.
-    EXPECT_TRUE(components.websiteController->applied.empty());
-    EXPECT_FALSE(*commandCenter.isSignedIn);
-    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
-}
-
 TEST_F(MenuBarControllerTest, SignInReactionFollowsTheStateAndTheTokensRawText) {
     storeToken(validToken("first"));
     launch();
@@ -207,26 +90,6 @@ TEST_F(MenuBarControllerTest, SignInReactionFollowsTheStateAndTheTokensRawText) 
     }
 }
 
-TEST_F(MenuBarControllerTest, SigningOutReleasesTheBrowsersAndApplicationsOnce) {
-    launchSignedIn(session(FocusSessionState::focus, -60s, 1440s));
-    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "deep"));
-    mainActor.runUntilIdle();
-    ASSERT_EQ(components.websiteController->applied.back(), std::vector<std::string>{"news.example"});
-    ASSERT_EQ(components.appController->applied.back(), std::vector<std::string>{"org.example.Game"});
-    const auto websiteCalls = components.websiteController->applied.size();
-    const auto appCalls = components.appController->applied.size();
-
-    components.auth->signOut();
-    mainActor.runUntilIdle();
-    advance(1s);
-
-    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls + 1);
-    EXPECT_TRUE(components.websiteController->applied.back().empty());
-    EXPECT_EQ(components.appController->applied.size(), appCalls + 1);
-    EXPECT_TRUE(components.appController->applied.back().empty());
-    EXPECT_EQ(shown().toolTip, "Tidewell");
-}
-
 TEST_F(MenuBarControllerTest, TheTakeoverCoversARunningBreakUnlessAPreviewShows) {
     const FocusSession preview = session(FocusSessionState::breakSession, -30s, 270s);
     const struct {
@@ -258,159 +121,6 @@ TEST_F(MenuBarControllerTest, TheTakeoverCoversARunningBreakUnlessAPreviewShows)
     }
 }
 
-TEST_F(MenuBarControllerTest, TheStatusItemIsDrawnOnlyWhenItsDisplayChanges) {
-    launchSignedIn(std::nullopt);
-    const struct {
-        const char* name;
-        std::optional<FocusSession> session;
-        platform::Clock::Duration now;
-        std::size_t draws;
-        StatusItemAppearance appearance;
-    } steps[] = {
-        {"idle again", std::nullopt, 0s, 0, {}},
-        {"focus starts",
-         session(FocusSessionState::focus, 0s, 1500s),
-         0s,
-         1,
-         {std::nullopt, StatusItemTitle{"25:00", StatusItemTitleColor::label}, "Tidewell focus"}},
-        {"a redelivered session", session(FocusSessionState::focus, 0s, 1500s), 0s, 0, {}},
-        // The clock moves on through every second between, and the timer draws each one once.
-        {"next second",
-         session(FocusSessionState::focus, 0s, 1500s),
-         1255s,
-         1255,
-         {std::nullopt, StatusItemTitle{"4:05", StatusItemTitleColor::label}, "Tidewell focus"}},
-        {"same text, now a break",
-         session(FocusSessionState::breakSession, 0s, 1500s),
-         1255s,
-         1,
-         {std::nullopt, StatusItemTitle{"4:05", StatusItemTitleColor::systemGreen}, "Tidewell break"}},
-        {"break over, state unchanged",
-         session(FocusSessionState::breakSession, 0s, 1500s),
-         1500s,
-         245,
-         {StatusItemImage{"MenuBarIcon", "brain", "Tidewell"}, std::nullopt, "Tidewell"}},
-        {"focus past its end", session(FocusSessionState::focus, 0s, 1500s), 1600s, 0, {}},
-    };
-    for (const auto& step : steps) {
-        const auto before = components.statusItem->drawCount;
-        clock.setNow(startOfTest + step.now);
-        deliverSession(step.session);
-        controller().refresh(at(step.now));
-        EXPECT_EQ(components.statusItem->drawCount - before, step.draws) << step.name;
-        if (step.draws > 0) {
-            EXPECT_EQ(shown(), step.appearance) << step.name;
-        }
-    }
-}
-
-TEST_F(MenuBarControllerTest, TheTimerRedrawsOncePerSecondAndTheBreakEndsAtItsEnd) {
-    launchSignedIn(session(FocusSessionState::breakSession, 0s, 3s));
-    ASSERT_EQ(shown().title, (StatusItemTitle{"0:03", StatusItemTitleColor::systemGreen}));
-    ASSERT_TRUE(controller().breakTakeoverController()->presentedSession());
-    const auto draws = components.statusItem->drawCount;
-
-    advance(1s);
-    advance(1s);
-    EXPECT_EQ(shown().title->text, "0:01");
-    advance(1s);
-
-    EXPECT_EQ(components.statusItem->drawCount, draws + 3);
-    EXPECT_EQ(shown().toolTip, "Tidewell");
-    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
-}
-
-TEST_F(MenuBarControllerTest, BrowsersAndApplicationsHearOnlyOfChangedLists) {
-    launchSignedIn(session(FocusSessionState::focus, 0s, 1500s));
-    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "deep"));
-    mainActor.runUntilIdle();
-    const auto websiteCalls = components.websiteController->applied.size();
-    const auto appCalls = components.appController->applied.size();
-
-    advance(5s);
-    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Chat"), "other"));
-    mainActor.runUntilIdle();
-    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
-    EXPECT_EQ(components.appController->applied.size(), appCalls);
-
-    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Chat"), "deep"));
-    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example", "video.example"}}});
-    EXPECT_EQ(components.websiteController->applied.back(),
-              (std::vector<std::string>{"news.example", "video.example"}));
-    EXPECT_EQ(components.appController->applied.back(),
-              (std::vector<std::string>{"org.example.Chat", "org.example.Game"}));
-}
-
-TEST_F(MenuBarControllerTest, SteadyTicksLeaveEnforcementAloneAndItsStoresSilent) {
-    launchSignedIn(session(FocusSessionState::focus, 0s, 1500s));
-    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}, WebsiteBlocklist{.id = "always"}},
-                    {permanentRoutine("r", "always")});
-    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "always"));
-    mainActor.runUntilIdle();
-    int notices = 0;
-    const auto websites =
-        controller().stores().blockingEnforcementStore->objectWillChange().sink([&](const auto&) { ++notices; });
-    const auto apps =
-        controller().appBlockingEnforcementStore()->objectWillChange().sink([&](const auto&) { ++notices; });
-    const auto websiteCalls = components.websiteController->applied.size();
-    const auto appCalls = components.appController->applied.size();
-
-    advance(30s);
-
-    EXPECT_EQ(notices, 0);
-    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
-    EXPECT_EQ(components.appController->applied.size(), appCalls);
-    EXPECT_EQ(shown().title->text, "24:30");
-    EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(),
-              std::vector<std::string>{"news.example"});
-    EXPECT_EQ(controller().appBlockingEnforcementStore()->state().activeBlocklistIds,
-              (std::vector<std::string>{"deep", "always"}));
-}
-
-TEST_F(MenuBarControllerTest, EnforcementChangesWhenTheClockCrossesABoundaryOfASessionOrARoutine) {
-    const platform::TimeZoneProvider::CurrentOverride utc(*platform::TimeZoneProvider::zone("Etc/UTC"));
-    // Monday 09:00 UTC: a session blocking "deep" ends at 09:05:00.5; a routine
-    // blocks "later" from 09:10 to 09:20 every day, another "monday" all Monday.
-    launchSignedIn(session(FocusSessionState::focus, 0s, 300s + 500ms));
-    ScheduledWebsiteBlockingSession window = permanentRoutine("window", "later");
-    window.isPermanent = false;
-    window.startTimeHour = 9;
-    window.startTimeMinute = 10;
-    window.endTimeHour = 9;
-    window.endTimeMinute = 20;
-    ScheduledWebsiteBlockingSession mondays = permanentRoutine("mondays", "monday");
-    mondays.repeatOn = {WebsiteBlockingWeekday::monday};
-    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}},
-                     WebsiteBlocklist{.id = "later", .urls = {"video.example"}},
-                     WebsiteBlocklist{.id = "monday", .urls = {"mail.example"}}},
-                    {window, mondays});
-
-    const struct {
-        platform::Clock::Duration now;
-        std::vector<std::string> blocked;
-    } steps[] = {
-        {300s, {"mail.example", "news.example"}},
-        {301s, {"mail.example"}},
-        {599s, {"mail.example"}},
-        {600s, {"mail.example", "video.example"}},
-        {1199s, {"mail.example", "video.example"}},
-        {1200s, {"mail.example"}},
-        // The clock set back into the window.
-        {900s, {"mail.example", "video.example"}},
-        {15h - 1s, {"mail.example"}},
-        // Tuesday.
-        {15h, {}},
-        {24h + 600s, {"video.example"}},
-    };
-    for (const auto& [offset, blocked] : steps) {
-        clock.setNow(startOfTest + offset);
-        controller().refresh(at(offset));
-        EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(), blocked)
-            << std::chrono::duration_cast<std::chrono::seconds>(offset).count() << " s";
-        EXPECT_EQ(components.websiteController->applied.back(), blocked);
-    }
-}
-
 TEST_F(MenuBarControllerTest, TheCommandCenterLearnsTheFactsOnEveryRefresh) {
     launchSignedIn(std::nullopt);
     auto& selections = *controller().stores().appBlockingSelectionStore;
@@ -434,17 +144,6 @@ TEST_F(MenuBarControllerTest, TheCommandCenterLearnsTheFactsOnEveryRefresh) {
     notices = 0;
     advance(1s);
     EXPECT_EQ(notices, 1);
-}
-
-TEST_F(MenuBarControllerTest, APreviewChangesOnlyTheStatusItem) {
-    launchSignedIn(session(FocusSessionState::idle, 0s, 0s, {}));
-    const auto websiteCalls = components.websiteController->applied.size();
-    components.focus->showPreview(FocusSessionPreviewKind::breakSession, 5s, at(0s));
-    mainActor.runUntilIdle();
-
-    EXPECT_EQ(shown().toolTip, "Tidewell break");
-    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
-    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
 }
 
 TEST_F(MenuBarControllerTest, AGoneControllerTurnsTicksNoticesAndHandlersIntoNothing) {
@@ -518,113 +217,6 @@ TEST_F(MenuBarControllerTest, OnlyTheFirstOpenedURLReachesTheAuthStoreAfterTheHa
     EXPECT_EQ(components.auth->token()->rawValue, validToken("third"));
 }
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream stream(file);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-// The application started with the quit road wired as the program wires it:
-// terminating asks the delegate, and counts when allowed.
-class QuitGuardTest : public MenuBarControllerTest {
-protected:
-    QuitGuardTest() {
-        components.application.shouldTerminate = [this] { return delegate.applicationShouldTerminate(); };
-        components.application.onTerminate = [this] { ++terminations; };
-        components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
-            popoverInputs = inputs;
-            return platform::ui::View{};
-        };
-    }
-
-    // Signed in, the blocklist "deep" of one site and "apps" of none, the
-    // application "com.example.chat" chosen for "apps" and "com.example.notes"
-    // for "idle", and a routine "always" over "deep"; each fact is then set up
-    // by the case.
-    void launchWithFacts() {
-        storeToken(validToken());
-        launch();
-        deliverBlocklists({});
-        chooseApplications();
-        deliverSession(std::nullopt);
-    }
-    void deliverBlocklists(std::vector<ScheduledWebsiteBlockingSession> routines) {
-        deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}, WebsiteBlocklist{.id = "apps"},
-                         WebsiteBlocklist{.id = "idle"}},
-                        std::move(routines));
-    }
-    void chooseApplications() {
-        auto& selections = *controller().stores().appBlockingSelectionStore;
-        ASSERT_TRUE(selections.add(app("com.example.chat"), "apps"));
-        ASSERT_TRUE(selections.add(app("com.example.notes"), "idle"));
-        mainActor.runUntilIdle();
-    }
-    // Nothing blocks any more.
-    void reset() {
-        controller().stores().routineBreakStore->endBreak();
-        deliverBlocklists({});
-        deliverSession(std::nullopt);
-    }
-
-    enum class Fact { nothing, site, application, routineBreak };
-
-    void make(Fact fact) {
-        switch (fact) {
-            case Fact::nothing:
-                break;
-            case Fact::site:
-                deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep"}));
-                break;
-            case Fact::application:
-                deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"apps"}));
-                break;
-            case Fact::routineBreak: {
-                // The break pauses the routine, so nothing else blocks; one break an hour is allowed.
-                deliverBlocklists({permanentRoutine("always", "deep")});
-                const auto& stores = controller().stores();
-                ASSERT_TRUE(
-                    stores.routineBreakStore->takeBreak(*stores.blockingDataStore->snapshot, std::nullopt, at(0s)));
-                mainActor.runUntilIdle();
-                break;
-            }
-        }
-    }
-
-    // What the refusal must leave alone.
-    auto enforced() {
-        const auto& stores = controller().stores();
-        return std::tuple(stores.blockingEnforcementStore->state(), controller().appBlockingEnforcementStore()->state(),
-                          stores.routineBreakStore->activeBreak(),
-                          stores.appBlockingSelectionStore->selectionsByBlocklistId(),
-                          components.websiteController->applied.size(), components.appController->applied.size());
-    }
-
-    int terminations = 0;
-    std::optional<PopoverContentInputs> popoverInputs;
-};
-
-TEST_F(QuitGuardTest, TheQuitStateFollowsWhatTheLastRefreshEnforcedAndTheRoutineBreak) {
-    const struct {
-        const char* name;
-        Fact fact;
-        BlockingQuitState state;
-    } cases[] = {
-        {"nothing blocks", Fact::nothing, {}},
-        {"a blocked site", Fact::site, {.isWebsiteBlockingActive = true}},
-        {"a blocked application alone", Fact::application, {.isAppBlockingActive = true}},
-        {"a routine break alone", Fact::routineBreak, {.isRoutineBreakActive = true}},
-    };
-    launchWithFacts();
-    for (const auto& [name, fact, state] : cases) {
-        make(fact);
-        EXPECT_EQ(controller().quitState(), state) << name;
-        reset();
-    }
-    // A blocklist active now without a site or a chosen application does not count.
-    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"idle-without-apps"}));
-    EXPECT_FALSE(controller().appBlockingEnforcementStore()->state().activeBlocklistIds.empty());
-    EXPECT_EQ(controller().quitState(), BlockingQuitState{});
-}
-
 TEST_F(QuitGuardTest, EveryQuitRoadIsRefusedWithTheAlertWhileAnythingBlocksAndChangesNothing) {
     const std::pair<const char*, std::function<void()>> roads[] = {
         {"the quit command", [this] { commandCenter.quitHandler(); }},
@@ -677,7 +269,7 @@ TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedBu
                   "routine break ends.");
         reset();
     }
-    EXPECT_TRUE(mentions("Sign-in callback refused: Another account cannot sign in while Tidewell is blocking."));
+    EXPECT_TRUE(mentions("Refused a sign-in: Another account cannot sign in while Tidewell is blocking."));
     EXPECT_FALSE(mentions(someoneElse));
 
     make(Fact::site);
@@ -692,93 +284,40 @@ TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedBu
     EXPECT_EQ(components.recordedAlerts->presented.size(), alerts);
 }
 
-// A later start of the application over the same keychain and data folder,
-// whose deployment never answers.
-struct LaterRun {
-    LaterRun(platform::MainActor& mainActor, platform::ManualClock& clock,
-             const testing::InMemoryAppComponents& earlier)
-        : components(mainActor, clock),
-          delegate(components, commandCenter, mainActor, clock) {
-        components.keychain = earlier.keychain;
-        components.dataFolder = earlier.dataFolder;
-        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
-    }
-    // What the application and browser controllers were last told to block.
-    std::vector<std::string> blockedApps() const { return lastOf(components.appController->applied); }
-    std::vector<std::string> blockedSites() const { return lastOf(components.websiteController->applied); }
-    static std::vector<std::string> lastOf(const std::vector<std::vector<std::string>>& applied) {
-        return applied.empty() ? std::vector<std::string>{} : applied.back();
-    }
-    bool refusesQuit() { return delegate.applicationShouldTerminate() == platform::TerminateReply::terminateCancel; }
-
-    testing::InMemoryAppComponents components;
-    TidewellCommandCenter commandCenter;
-    AppDelegate delegate;
-};
-
-TEST_F(QuitGuardTest, ARestartWithoutTheDeploymentEnforcesTheLastLoadedSessionUntilItEnds) {
-    launchWithFacts();
-    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep", "apps"}));
-    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
-    ASSERT_TRUE(std::filesystem::exists(keptFile));
-    EXPECT_EQ(std::filesystem::status(keptFile).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(readText(keptFile).find(validToken()), std::string::npos);
-    EXPECT_EQ(readText(keptFile).find("eyJ"), std::string::npos) << "no token in any form";
-
-    advance(60s);
-    LaterRun restarted(mainActor, clock, components);
-    // Checked before the main actor runs anything: start-up's own refresh enforces.
-    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"});
-    EXPECT_EQ(restarted.blockedSites(), std::vector<std::string>{"news.example"});
-    EXPECT_TRUE(restarted.refusesQuit());
-    mainActor.runUntilIdle();
-    EXPECT_TRUE(restarted.refusesQuit());
-    // Only enforcement reads the kept copy.
-    const auto& stores = restarted.delegate.menuBarController()->stores();
-    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Loading>(stores.focusSessionStore->state->state));
-    EXPECT_EQ(*stores.blockingDataStore->snapshot, WebsiteBlockingSnapshot::empty());
-    EXPECT_TRUE(restarted.components.statusItem->appearance.image.has_value());
-
-    advance(1440s);
-    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{});
-    EXPECT_FALSE(restarted.refusesQuit()) << "the kept session has ended";
-}
-
-TEST_F(QuitGuardTest, AKeptSnapshotServesOnlyItsOwnSignedInSubjectAndSigningOutRemovesIt) {
-    launchWithFacts();
-    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"apps"}));
-    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
-    ASSERT_TRUE(std::filesystem::exists(keptFile));
-
-    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken("someone-else")));
-    {
-        LaterRun anotherAccount(mainActor, clock, components);
+TEST_F(QuitGuardTest, AFloodOfAnotherAccountsLinksWhileBlockingShowsOneAlertAndLogsALineASecond) {
+    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
+    components.alerts = std::make_shared<platform::LoggingAlertPresenter>(components.logger(), window);
+    int alertsShown = 0;
+    const auto shownAlerts = window->alert.publisher().sink([&](const std::optional<platform::Alert>& alert) {
+        if (alert) ++alertsShown;
+    });
+    const auto linesStarting = [this](std::string_view start) {
+        return std::ranges::count_if(components.logSink->messages(),
+                                     [&](const std::string& line) { return line.starts_with(start); });
+    };
+    const auto openLinks = [this](int count) {
+        for (int link = 0; link < count; ++link)
+            delegate.receiveFromSecondStart("tidewell://auth/callback?token=" + validToken("someone-else"));
         mainActor.runUntilIdle();
-        EXPECT_EQ(anotherAccount.blockedApps(), std::vector<std::string>{});
-        EXPECT_FALSE(anotherAccount.refusesQuit());
-    }
+    };
+    launchWithFacts();
+    make(Fact::site);
 
-    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
-    {
-        LaterRun signedOut(mainActor, clock, components);
-        mainActor.runUntilIdle();
-        EXPECT_EQ(signedOut.blockedApps(), std::vector<std::string>{});
-        EXPECT_FALSE(std::filesystem::exists(keptFile)) << "a signed-out start forgets it";
-    }
-}
+    openLinks(500);
 
-TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {
-    storeToken(validToken());
-    std::filesystem::create_directories(components.dataFolder);
-    std::ofstream(components.dataFolder / "EnforcementSnapshot.json") << R"({"blocklists": "not a list"})";
-    launch();
-    EXPECT_FALSE(controller().quitState().isBlocking());
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(components.dataFolder))
-        names.push_back(entry.path().filename().string());
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(names.front().starts_with("EnforcementSnapshot.unreadable-")) << names.front();
+    EXPECT_EQ(alertsShown, 1);
+    EXPECT_EQ(linesStarting("Alert: Tidewell is protecting an active boundary"), 1);
+    EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in"), 1);
+    EXPECT_EQ(components.auth->token()->rawValue, validToken());
+
+    // Dismissed, the next refusal shows again; a second later the log counts what it held back.
+    window->dismissAlert();
+    advance(1s);
+    openLinks(1);
+    EXPECT_EQ(alertsShown, 2);
+    EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in while Tidewell is blocking. (500 "
+                            "refusals since the last report)"),
+              1);
 }
 
 TEST_F(QuitGuardTest, WithNothingBlockedEveryQuitRoadTerminatesWithoutAnAlert) {
@@ -987,119 +526,6 @@ TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {
     const char* bare[] = {"tidewell"};
     EXPECT_EQ(secondStartMessage(3, withURL), "tidewell://auth/callback?token=x");
     EXPECT_EQ(secondStartMessage(1, bare), "show");
-}
-
-// The application on timers that fire late by `latenesses` in turn, signed in
-// with a countdown that ends `end` after the start.
-class LateTimerTest : public ::testing::Test {
-protected:
-    explicit LateTimerTest(std::vector<platform::Clock::Duration> latenesses) : clock{manual, std::move(latenesses)} {}
-
-    void launchCountingDown(platform::Clock::Duration end) {
-        testing::launchSignedIn(components, delegate, mainActor);
-        components.focusClient->sessionQueries.back()->deliver(
-            testing::countdownSession(FocusSessionState::focus, end));
-        mainActor.runUntilIdle();
-    }
-    void advance(platform::Clock::Duration duration) {
-        manual.advance(duration);
-        mainActor.runUntilIdle();
-    }
-
-    platform::MainActor mainActor;
-    platform::ManualClock manual{startOfTest};
-    tidewell::testing::LateClock clock;
-    testing::InMemoryAppComponents components{mainActor, clock};
-    TidewellCommandCenter commandCenter;
-    AppDelegate delegate{components, commandCenter, mainActor, clock};
-};
-
-// Timers late by amounts that change from one to the next, up to nearly a second.
-class JitteryTimerTest : public LateTimerTest {
-protected:
-    JitteryTimerTest() : LateTimerTest({20ms, 3ms, 400ms, 0ms, 999ms, 1ms, 600ms}) {}
-};
-
-TEST_F(JitteryTimerTest, TicksLandOnWholeSecondsWithoutDriftAndTheTimerSkipsNoSecond) {
-    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
-    components.shownStatusItem = window;
-    // The period ends a quarter second past a whole second, which the lateness crosses back and forth.
-    launchCountingDown(1500s + 250ms);
-    struct Draw {
-        platform::Clock::TimePoint at;
-        std::string title;
-    };
-    std::vector<Draw> draws;
-    const auto drawn = window->appearance.publisher().sink([&](const StatusItemAppearance& appearance) {
-        draws.push_back({manual.now(), appearance.title.value_or(StatusItemTitle{}).text});
-    });
-    draws.clear();
-
-    constexpr int ticks = 900;
-    advance(ticks * 1s + 500ms);
-
-    // One draw a second, within the second it stands for, each showing the next second down.
-    ASSERT_EQ(draws.size(), static_cast<std::size_t>(ticks));
-    for (int second = 1; second <= ticks; ++second) {
-        const Draw& draw = draws[second - 1];
-        ASSERT_GE(draw.at, startOfTest + second * 1s) << second;
-        ASSERT_LT(draw.at, startOfTest + (second + 1) * 1s) << second;
-        ASSERT_EQ(draw.title, MenuBarTimerDisplay::format(1500 - second)) << second;
-    }
-}
-
-// Every timer 20 ms late, as on a busy machine: the page's timelines as much as the refresh.
-class SlowTimerTest : public LateTimerTest {
-protected:
-    SlowTimerTest() : LateTimerTest({20ms}) {}
-};
-
-TEST_F(SlowTimerTest, EveryFrameShowsTheSameSecondInTheStripAndTheDial) {
-    const auto window = std::make_shared<MenuBarWindow>(std::make_shared<TidewellCommandCenter>());
-    components.shownStatusItem = window;
-    components.shownPopover = window;
-    components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
-        return testing::FocusTab{AuthToken{validToken()}, inputs.stores.focusSessionStore, nullptr, mainActor, clock};
-    };
-    testing::launchSignedIn(components, delegate, mainActor);
-    // The page is open from the start.
-    const auto host = platform::ui::ViewHost::create(window->rootView(), mainActor, clock);
-    std::vector<std::string> frames;
-    host->didRender = [&] {
-        const platform::ui::Node& tree = host->tree();
-        const platform::ui::Node* strip = tree.findIdentifier("tw-status-item");
-        ASSERT_NE(strip, nullptr);
-        const platform::ui::Node* stripText = strip->find<platform::ui::kind::Text>();
-        if (!stripText) return;
-        const std::string stripTime = stripText->accessibilityLabel();
-        const platform::ui::Node* panel = tree.findIdentifier("tw-popover");
-        ASSERT_NE(panel, nullptr);
-        const platform::ui::Node* dial = panel->find([&](const platform::ui::Node& node) {
-            return node.is<platform::ui::kind::Text>() && node.accessibilityLabel() == stripTime;
-        });
-        frames.push_back(stripTime + (dial ? "" : " (the dial differs)"));
-    };
-    host->tree();
-    // The period ends 10 ms past a whole second, inside the timers' lateness.
-    components.focusClient->sessionQueries.back()->deliver(
-        testing::countdownSession(FocusSessionState::focus, 1500s + 10ms));
-    mainActor.runUntilIdle();
-
-    auto& selections = *delegate.menuBarController()->stores().appBlockingSelectionStore;
-    for (int second = 1; second <= 120; ++second) {
-        advance(500ms);
-        // A change between ticks runs the refresh again, mid-second.
-        if (second % 10 == 0) {
-            ASSERT_TRUE(selections.add(app("org.example.App" + std::to_string(second)), "deep"));
-            mainActor.runUntilIdle();
-        }
-        advance(500ms);
-    }
-    advance(500ms);
-
-    ASSERT_GE(frames.size(), 120u);
-    for (const std::string& frame : frames) EXPECT_FALSE(frame.ends_with("(the dial differs)")) << frame;
-    EXPECT_EQ(frames.back(), "23:00");
 }
 
 }  // namespace

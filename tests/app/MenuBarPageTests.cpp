@@ -1,4 +1,4 @@
-#include "app/shell/TidewellCommandCenter.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "app/support/PageQueries.h"
 #include "app/support/ServedMenuBarFixture.h"
 #include "design/TidewellAlertStyle.h"

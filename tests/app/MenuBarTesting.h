@@ -6,12 +6,12 @@
 #include "account/MacReleasePolicyObserving.h"
 #include "account/MacReleasePolicyStore.h"
 #include "app/ScriptedHotKeyCenter.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "app/settings/LaunchAtLoginController.h"
 #include "app/shell/AppComponents.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MenuBarController.h"
-#include "app/shell/TidewellCommandCenter.h"
-#include "blocking/policy/AppBlockingControlling.h"
+#include "blocking/apps/AppBlockingControlling.h"
 #include "blocking/policy/WebsiteBlockingControlling.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/Application.h"
@@ -125,9 +125,10 @@ public:
         if (!auth)
             auth = AuthStore::create(
                 *platform::URL::fromString("https://tidewell.test/desktop-auth"),
-                std::make_unique<KeychainAuthTokenStore>(keychain, "service", "account"),
-                platform::Instant(clock_.now()), std::nullopt, 12'000'000'000, [](const platform::URL&) {}, clock_,
-                logger());
+                std::make_unique<KeychainAuthTokenStore>(
+                    authKeychain ? authKeychain : std::shared_ptr<platform::Keychain>(keychain), "service", "account"),
+                platform::Instant(clock_.now()), std::nullopt, 12'000'000'000,
+                [](const platform::URL&, std::function<void()>) {}, clock_, logger(), keychainCalls);
         return auth;
     }
     std::shared_ptr<FocusSessionStore> focusSessionStore() override {
@@ -179,6 +180,10 @@ public:
     std::shared_ptr<ScriptedHotKeyCenter> hotKeys = std::make_shared<ScriptedHotKeyCenter>();
     std::shared_ptr<platform::MemoryLogSink> logSink = std::make_shared<platform::MemoryLogSink>();
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
+    // When set, the sign-in store's keychain in place of `keychain`.
+    std::shared_ptr<platform::Keychain> authKeychain;
+    // When set, keychain calls run there; else in place.
+    std::optional<AuthStore::KeychainCalls> keychainCalls;
     std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
     std::shared_ptr<InMemoryFocusSessionClient> focusClient = std::make_shared<InMemoryFocusSessionClient>(mainActor_);
     std::shared_ptr<InMemoryWebsiteBlockingBackend> routineBackend =

@@ -293,7 +293,7 @@ protected:
         std::make_shared<localdeployment::DemoTokenMinter>("https://demo.tidewell.invalid");
     std::unique_ptr<localdeployment::DemoDeployment> deployment = localdeployment::DemoDeployment::start(
         localdeployment::DemoAccount::open(folder / "account.json", clock, logger),
-        localdeployment::DemoAccount::startNew(clock, logger), minter, clock, 0);
+        localdeployment::DemoAccount::startNew(clock, logger), minter, mainActor, clock, 0);
     platform::InMemoryProcessEnvironment environment;
     platform::InMemoryProcessEnvironment runtimeEnvironment;
     platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};

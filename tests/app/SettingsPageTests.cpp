@@ -1,5 +1,5 @@
-#include "app/settings/SettingsWindow.h"
 #include "app/settings/TidewellSettingsView.h"
+#include "app/shell/SettingsWindow.h"
 #include "app/shell/SystemAppComponents.h"
 
 #include "app/support/ServedMenuBarFixture.h"

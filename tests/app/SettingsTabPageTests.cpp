@@ -1,6 +1,6 @@
 #include "account/Configuration.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
 #include "app/popover/ContentView.h"
-#include "app/shell/LocalDevelopmentEnvironment.h"
 
 #include "app/support/ServedMenuBarFixture.h"
 #include "platform/appkit/InMemoryPasteboard.h"

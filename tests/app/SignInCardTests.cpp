@@ -73,6 +73,19 @@ TEST_F(SignInCardTest, TheButtonAndNoticeFollowTheStoreAndThePendingMark) {
     EXPECT_EQ(opened, std::vector<std::string>(2, "https://tidewell.app/desktop-auth"));
 }
 
+TEST_F(SignInCardTest, ASignInPageNoBrowserCouldOpenEndsThePendingMarkWithTheFailureNotice) {
+    showCard();
+    EXPECT_TRUE(press("Sign in"));
+    ASSERT_EQ(openFailures.size(), 1u);
+
+    openFailures.front()();
+    settle();
+
+    EXPECT_EQ(presentation(), (Presentation{"Sign in", false, true, 1,
+                                            "Tidewell could not open the sign-in page in a browser. Open "
+                                            "https://tidewell.app/desktop-auth in one to sign in."}));
+}
+
 TEST_F(SignInCardTest, APendingSignInRefusesASecondPressAndLapsesAfterTwelveSeconds) {
     showCard();
     EXPECT_TRUE(press("Sign in"));

@@ -12,7 +12,8 @@ namespace tidewell::app {
 namespace {
 
 struct RecordingLauncher final : platform::ProcessLauncher {
-    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments) override {
+    using ProcessLauncher::launch;
+    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited) override {
         launches.push_back(arguments);
         return {};
     }

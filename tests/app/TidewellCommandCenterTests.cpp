@@ -1,4 +1,4 @@
-#include "app/shell/TidewellCommandCenter.h"
+#include "app/common/TidewellCommandCenter.h"
 
 #include <gtest/gtest.h>
 

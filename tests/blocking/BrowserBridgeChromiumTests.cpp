@@ -176,6 +176,54 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAnyProfileOrTab
     expectNoErrorLogged();
 }
 
+TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAFrameOfAPageThatIsNotBlocked) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/embedding";
+        auto tab = co_await chromium->open(page);
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector->apply({"blocked.example"});
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+
+        // Each frame is waited on until it shows something, blocked or not; a
+        // frame in a frame is a frame too.
+        const auto addFrames = [](const std::vector<std::string>& sources) {
+            std::string script = "Promise.all([";
+            for (const auto& source : sources) {
+                script += fmt::format(
+                    "new Promise((shown) => {{ const frame = document.createElement('iframe'); "
+                    "frame.onload = shown; frame.src = '{}'; document.body.appendChild(frame); }}),",
+                    source);
+            }
+            return script + "]).then(() => document.querySelectorAll('iframe').length)";
+        };
+        // Named before each wait: GCC 12 miscompiles a literal's temporary across co_await.
+        const std::vector<std::string> frames{"http://blocked.example/framed", "http://news.blocked.example/framed",
+                                              "http://other.example/framed"};
+        const std::string addThem = addFrames(frames);
+        const auto shown = co_await tab.evaluate(addThem);
+        EXPECT_EQ(shown, 3);
+        const std::string addNested =
+            "new Promise((shown) => { const frame = document.querySelector('iframe[src$=\"other.example/framed\"]'); "
+            "const inner = frame.contentDocument.createElement('iframe'); inner.onload = shown; "
+            "inner.src = 'http://blocked.example/nested'; frame.contentDocument.body.appendChild(inner); })"
+            ".then(() => true)";
+        const auto nested = co_await tab.evaluate(addNested);
+        EXPECT_EQ(nested, true);
+        EXPECT_TRUE(pages.received("other.example", "/framed"));
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
+        EXPECT_EQ(pages.requestsTo("news.blocked.example"), 0u);
+        // The page around them is not blocked, so it stays.
+        const std::string location = "location.href";
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, page);
+    }());
+    expectNoErrorLogged();
+}
+
 TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAPrivateWindowTheExtensionIsAllowedIn) {
     // What the user's "Allow in Incognito" switch writes into the profile.
     std::filesystem::create_directories(folder / "private" / "Default");

@@ -28,10 +28,14 @@ TEST(NativeMessagingHostInstallerTest, RegistersWithEachInstalledBrowserForOurEx
     const auto host = folder / "tidewell-browser-host";
     std::ofstream(host) << "";
 
-    const auto installed =
-        NativeMessagingHostInstaller::installForInstalledBrowsers(host, folder / "launchers", config);
+    const auto installed = NativeMessagingHostInstaller::installForInstalledBrowsers(
+        host, folder / "data" / "Tidewell" / "BrowserHost", config);
 
     ASSERT_TRUE(installed);
+    // The folders it makes in the data home are the owner's alone, as the app's own are.
+    for (const auto& made :
+         {folder / "data", folder / "data" / "Tidewell", folder / "data" / "Tidewell" / "BrowserHost"})
+        EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all) << made;
     EXPECT_THAT(*installed, ElementsAre("chrome", "brave"));
     for (const auto& [key, profile] : {std::pair{"chrome", config / "google-chrome"},
                                        std::pair{"brave", config / "BraveSoftware" / "Brave-Browser"}}) {
@@ -54,7 +58,8 @@ TEST(NativeMessagingHostInstallerTest, RegistersWithEachInstalledBrowserForOurEx
     EXPECT_EQ(NativeMessagingHostInstaller::browserForLauncher("tidewell-browser-host-safari"), nullptr);
 
     // Installing again replaces what is there.
-    EXPECT_TRUE(NativeMessagingHostInstaller::installForInstalledBrowsers(host, folder / "launchers", config));
+    EXPECT_TRUE(NativeMessagingHostInstaller::installForInstalledBrowsers(
+        host, folder / "data" / "Tidewell" / "BrowserHost", config));
 }
 
 TEST(BrowserExtensionManifestTest, AsksOnlyForNativeMessagingAndRedirectsOnWebPagesAndKeepsItsId) {

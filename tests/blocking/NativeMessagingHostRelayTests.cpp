@@ -130,7 +130,7 @@ TEST(NativeMessagingHostRelayTest, RelaysOnlyWellFormedAnswersFromTheExtension) 
         {"oversize frame is skipped whole",
          frameOfLength(maximumNativeMessageSize + 1),
          {},
-         "Refused a message of 1048577 bytes from the extension"},
+         "Refused an oversize message of 1048577 bytes from the extension"},
         {"not JSON", nativeMessageFrame("{\"type\":"), {}, "Refused a malformed message from the extension"},
         {"answer without its id",
          nativeMessageFrame(R"({"type":"activeTab","tabId":1,"url":"x"})"),
@@ -178,9 +178,10 @@ TEST(NativeMessagingHostRelayTest, RelaysOnlyTheAppsRequestsToTheExtension) {
     const auto [toApp, toExtension] = harness.finish();
     EXPECT_THAT(toApp, ElementsAreArray({hello}));
     EXPECT_TRUE(toExtension.empty());
-    EXPECT_THAT(harness.logs->messages(), ElementsAreArray({"Refused a message of 1048577 bytes from Tidewell",
-                                                            "Refused an unexpected message from Tidewell",
-                                                            "Refused a malformed message from Tidewell"}));
+    EXPECT_THAT(
+        harness.logs->messages(),
+        ElementsAreArray({"Refused an oversize message of 1048577 bytes from Tidewell",
+                          "Refused an unexpected message from Tidewell", "Refused a malformed message from Tidewell"}));
 }
 
 }  // namespace

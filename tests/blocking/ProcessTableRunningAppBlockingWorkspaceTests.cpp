@@ -10,6 +10,7 @@
 #include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -163,6 +165,84 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtT
     // The folder's time moves in coarse steps; one written this soon may not show it.
     std::filesystem::last_write_time(applications, before + 1s);
     EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
+}
+
+// A process that execs an entry's program long after it started (a shell
+// wrapper, here told when to through its input) is matched at the next look:
+// the exec opens the program.
+TEST_F(ProcessTableWorkspaceTest, AProcessThatExecsAnEntrysProgramIsMatchedAtTheNextLook) {
+    const auto sleeper = installProgram("tidewell-test-execed");
+    writeEntry("org.example.Execed", sleeper.string() + " 600");
+    const auto workspace = makeWorkspace(
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt));
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    std::string shell = "/bin/sh";
+    std::string option = "-c";
+    std::string script = "read line; exec " + sleeper.string() + " 600";
+    char* argv[] = {shell.data(), option.data(), script.data(), nullptr};
+    pid_t wrapper = -1;
+    ASSERT_EQ(::posix_spawn(&wrapper, shell.c_str(), &actions, nullptr, argv, environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
+
+    ASSERT_EQ(::write(input[1], "go\n", 3), 3);
+    const auto exe = "/proc/" + std::to_string(wrapper) + "/exe";
+    while (std::filesystem::read_symlink(exe) != sleeper) {}
+    const auto running = runningIds(*workspace);
+    ::close(input[1]);
+    ::kill(wrapper, SIGKILL);
+    ::waitpid(wrapper, nullptr, 0);
+    EXPECT_THAT(running, ElementsAre("org.example.Execed"));
+}
+
+// However an entry comes to name a running program, the next look matches it,
+// even when its folder's time stays the same.
+TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) {
+    const auto viewer = installProgram("viewer");
+    const auto applications = folder / "data" / "applications";
+    const auto system = folder / "system" / "applications";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::string matched = "org.example.Viewer";
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place", [&] { writeEntry("org.example.Viewer", viewer.string()); }},
+        {"replaced by a rename",
+         [&] {
+             std::ofstream(applications / "new.tmp")
+                 << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer.string() << "\n";
+             std::filesystem::rename(applications / "new.tmp", applications / "org.example.Viewer.desktop");
+         }},
+        {"in a folder made after the first look",
+         [&] {
+             std::filesystem::create_directories(system);
+             std::ofstream(system / "org.example.SystemViewer.desktop")
+                 << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer.string() << "\n";
+         },
+         "org.example.SystemViewer"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(system);
+        writeEntry("org.example.Viewer", (folder / "bin" / "other").string());
+        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
+        const auto workspace = makeWorkspace(table);
+        EXPECT_THAT(runningIds(*workspace), IsEmpty());
+        EXPECT_THAT(runningIds(*workspace), IsEmpty());
+
+        const auto before = std::filesystem::last_write_time(applications);
+        testCase.change();
+        std::filesystem::last_write_time(applications, before);
+        EXPECT_THAT(runningIds(*workspace), ElementsAre(testCase.matched));
+        EXPECT_THAT(runningIds(*workspace), ElementsAre(testCase.matched));
+    }
 }
 
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {

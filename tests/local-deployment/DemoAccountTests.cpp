@@ -204,6 +204,15 @@ const MutationCase mutationCases[] = {
          EXPECT_THAT(session.periodStartTime, IsAt(demoDayStart));
          EXPECT_EQ(session.periodEndTime, platform::instantFromEpochMilliseconds(1'798'000'000'500.0));
      }},
+    {"NeverKeepsAnEndBeforeThePeriodsStart",
+     "focus_sessions:updateFocusSession",
+     {{"sessionState", "break"}, {"periodEndTime", 1'797'238'800'000.0 + 60'000.0}},
+     {focusSessionQuery},
+     [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_EQ(session.state, FocusSessionState::breakSession);
+         EXPECT_THAT(session.periodStartTime, IsAt(now));
+         EXPECT_EQ(session.periodEndTime, std::nullopt);
+     }},
     {"SetsTheSessionsBlocklists",
      "focus_sessions:updateFocusSessionBlocklists",
      {{"blocklistIds", {"blocklist_evening", "blocklist_deep_work"}}},
@@ -448,6 +457,79 @@ TEST_P(DemoAccountRefusalTest, SaysWhyAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadArguments, DemoAccountRefusalTest, ::testing::ValuesIn(refusalCases),
+                         [](const auto& testCase) { return testCase.param.description; });
+
+// "Advance Focus Timer" after a countdown has run out sends the period's own end.
+TEST_F(DemoAccountTest, CompletingACountdownThatRanOutOffersItsBreakAndCountsItUpToItsEnd) {
+    const std::string sessionId = createSession();
+    run("focus_sessions:startWorkSession", {{"sessionId", sessionId}, {"countDownDurationMinutes", 25.0}});
+    const double end = (*account->queryValue(focusSessionQuery))["period_end_time_epoch"].get<double>();
+    const double dailyBefore = (*account->queryValue(focusStatsQuery))["dailyMinutes"].get<double>();
+    clock.advance(40min);
+
+    run("focus_sessions:updateFocusSession",
+        {{"sessionId", sessionId}, {"sessionState", "break"}, {"recordFocusEvent", true}, {"periodEndTime", end}});
+
+    const FocusSession offered = session();
+    EXPECT_EQ(offered.state, FocusSessionState::breakSession);
+    EXPECT_EQ(offered.periodEndTime, std::nullopt) << "a break offered, not one that ended before it began";
+    EXPECT_EQ((*account->queryValue(focusStatsQuery))["dailyMinutes"], dailyBefore + 25);
+}
+
+// What the backend does on its own when a period reaches its end.
+struct PeriodEndCase {
+    std::string description;
+    std::string startFunction;
+    nlohmann::json startArguments;  // "sessionId" is filled in
+    std::chrono::minutes length;
+    FocusSessionState movedTo;
+    double creditedMinutes;
+};
+
+class DemoAccountPeriodEndTest : public DemoAccountTest, public ::testing::WithParamInterface<PeriodEndCase> {};
+
+const PeriodEndCase periodEndCases[] = {
+    {"ACountdownRecordsItselfAndOffersItsBreak",
+     "focus_sessions:startWorkSession",
+     {{"countDownDurationMinutes", 25.0}},
+     25min,
+     FocusSessionState::breakSession,
+     25},
+    {"ABreakEndsInIdle",
+     "focus_sessions:startBreakSession",
+     {{"durationMinutes", 5.0}},
+     5min,
+     FocusSessionState::idle,
+     0},
+};
+
+TEST_P(DemoAccountPeriodEndTest, MovesTheSessionOnAtItsPeriodsEndAndNotBefore) {
+    const PeriodEndCase& period = GetParam();
+    const std::string sessionId = createSession();
+    nlohmann::json arguments = period.startArguments;
+    arguments["sessionId"] = sessionId;
+    run(period.startFunction, arguments);
+    const FocusSession started = session();
+    const double dailyBefore = (*account->queryValue(focusStatsQuery))["dailyMinutes"].get<double>();
+    EXPECT_EQ(account->nextPeriodEnd(), demoDayStart + period.length);
+
+    clock.advance(period.length - 1s);
+    EXPECT_THAT(account->moveOnEndedPeriod(), IsEmpty());
+    EXPECT_EQ(session(), started);
+
+    clock.advance(1s);
+    EXPECT_THAT(account->moveOnEndedPeriod(), ::testing::Contains(focusSessionQuery));
+    const FocusSession moved = session();
+    EXPECT_EQ(moved.state, period.movedTo);
+    EXPECT_EQ(moved.periodEndTime, std::nullopt);
+    EXPECT_EQ(account->nextPeriodEnd(), std::nullopt);
+    EXPECT_EQ((*account->queryValue(focusStatsQuery))["dailyMinutes"], dailyBefore + period.creditedMinutes);
+    // Kept, so that a deployment started later finds it moved on.
+    account = open();
+    EXPECT_EQ(session(), moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusSession, DemoAccountPeriodEndTest, ::testing::ValuesIn(periodEndCases),
                          [](const auto& testCase) { return testCase.param.description; });
 
 TEST_F(DemoAccountTest, AChangedAccountIsThereAfterARestart) {

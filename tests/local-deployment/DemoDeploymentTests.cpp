@@ -1,6 +1,7 @@
 #include "DemoDeployment.h"
 #include "DemoPagesServer.h"
 #include "DemoToken.h"
+#include "RawSyncConnection.h"
 #include "account/support/FacadeFixture.h"
 #include "account/support/TestTokens.h"
 #include "support/Inbox.h"
@@ -32,38 +33,6 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 namespace websocket = boost::beast::websocket;
-
-// The sync protocol spoken by hand over a WebSocket, to send what the app's own
-// client never would.
-class RawSyncConnection {
-public:
-    // Throws when the deployment refuses the upgrade.
-    RawSyncConnection(std::uint16_t port, const std::map<std::string, std::string>& headers = {}) : socket_(io_) {
-        socket_.next_layer().connect({boost::asio::ip::address_v4::loopback(), port});
-        socket_.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
-            for (const auto& [name, value] : headers) request.set(name, value);
-        }));
-        socket_.handshake(headers.contains("Host") ? headers.at("Host") : "127.0.0.1:" + std::to_string(port),
-                          "/api/sync");
-    }
-
-    void send(const json& message) { socket_.write(boost::asio::buffer(message.dump())); }
-
-    // Messages until one of `type`, which is the last.
-    std::vector<json> readUntil(const std::string& type) {
-        std::vector<json> messages;
-        do {
-            boost::beast::flat_buffer buffer;
-            socket_.read(buffer);
-            messages.push_back(json::parse(boost::beast::buffers_to_string(buffer.data())));
-        } while (messages.back().value("type", "") != type);
-        return messages;
-    }
-
-private:
-    boost::asio::io_context io_;
-    websocket::stream<boost::asio::ip::tcp::socket> socket_;
-};
 
 json watchFocusSession() {
     return {{"type", "ModifyQuerySet"},
@@ -101,7 +70,7 @@ protected:
         FacadeFixture::SetUp();
         const platform::Logger logger("test", "DemoAccount", log);
         demo = DemoDeployment::start(DemoAccount::open(folder / "demo-account.json", clock, logger),
-                                     DemoAccount::startNew(clock, logger), minter, clock, 0);
+                                     DemoAccount::startNew(clock, logger), minter, mainActor, clock, 0);
     }
 
     void TearDown() override {
@@ -180,6 +149,57 @@ TEST_F(DemoDeploymentTest, ACreatedSessionReachesEveryConnectionHoldingTheQuery)
 
     EXPECT_EQ(nextDifferentFrom(first, "none"), "focus_session_1 idle");
     EXPECT_EQ(nextDifferentFrom(second, "none"), "focus_session_1 idle");
+}
+
+TEST_F(DemoDeploymentTest, MovesASessionOnAtTheEndOfEachPeriodAndPushesIt) {
+    tidewell::testing::Inbox<std::string> events;
+    observeFocusSession(events);
+    EXPECT_EQ(events.take(), "none");
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
+    EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
+    EXPECT_EQ(
+        outcomeOf([&] { return facade(demo->url()).startWorkSession(setUpUser, "focus_session_1", std::nullopt, 25); }),
+        "ok");
+    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 idle"), "focus_session_1 focus");
+
+    advanceClock(std::chrono::minutes(25));
+    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 focus"), "focus_session_1 break");
+
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).startBreakSession(setUpUser, "focus_session_1", 5); }), "ok");
+    advanceClock(std::chrono::minutes(5));
+    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 break"), "focus_session_1 idle");
+}
+
+// The demo's data folder keeps the signing key and the account: the app's
+// kept sign-in still reads, and a period that ended meanwhile has moved on.
+TEST_F(DemoDeploymentTest, ARestartOnTheSameDataFolderAcceptsTheTokensOfTheRunBefore) {
+    const auto keyFile = folder / "demo-signing-key";
+    const auto startOn = [&](std::shared_ptr<const DemoTokenMinter> signer) {
+        const platform::Logger logger("test", "DemoAccount", log);
+        return DemoDeployment::start(DemoAccount::open(folder / "demo-account.json", clock, logger),
+                                     DemoAccount::startNew(clock, logger), signer, mainActor, clock, 0);
+    };
+    const auto keyed = [&] {
+        return std::make_shared<const DemoTokenMinter>(DemoTokenMinter::withKeyKeptAt(
+            "https://demo.tidewell.test", keyFile, clock.now(), platform::Logger("test", "DemoToken", log)));
+    };
+    // Replaced on the main actor, where the deployment's period timer runs.
+    onMain([&] { demo = startOn(keyed()); });
+    const AuthToken kept{keyed()->mint(clock.now())};
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(kept); }), "ok");
+    EXPECT_EQ(
+        outcomeOf([&] { return facade(demo->url()).startWorkSession(kept, "focus_session_1", std::nullopt, 25); }),
+        "ok");
+    onMain([&] {
+        observations.clear();
+        demo.reset();
+        clock.advance(std::chrono::minutes(40));
+        demo = startOn(keyed());
+    });
+
+    tidewell::testing::Inbox<std::string> events;
+    observeFocusSession(events, kept);
+    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 focus"), "focus_session_1 break");
 }
 
 TEST_F(DemoDeploymentTest, ARefusedMutationReachesTheCallerAndChangesNothing) {

@@ -54,16 +54,24 @@ public:
         // limited); `evict` drops it should a newer one need the place.
         virtual std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) = 0;
         virtual std::optional<std::chrono::milliseconds> handshake_deadline() const = 0;
+        // How long an upgraded connection may go without a valid token, and
+        // how long without a word from its peer (whose WebSocket layer
+        // answers the pings sent when it has been quiet for half of it).
+        virtual std::optional<std::chrono::milliseconds> authentication_deadline() const = 0;
+        virtual std::optional<std::chrono::milliseconds> idle_deadline() const = 0;
         // The status to refuse the handshake with, if it is to be.
         virtual std::optional<unsigned> screen(const FakeDeployment::Handshake& handshake,
                                                platform::ConnectionBudget::Place* place) = 0;
         virtual void count_open_connection(const DeploymentSession& session, int change) = 0;
-        virtual void on_client_message(const DeploymentSession& session, const std::string& text) = 0;
+        // False when the message cannot be used: the connection is then closed.
+        virtual bool on_client_message(const DeploymentSession& session, const std::string& text) = 0;
     };
 
     virtual ~DeploymentSession() = default;
     // Frames wait in order until the handshake has been answered.
     virtual void enqueue(Outbound outbound) = 0;
+    // The peer has shown a valid token: its authentication deadline no longer holds.
+    virtual void authenticated() = 0;
 
     // Serve `socket` on its executor until the client goes; `host` and `tls`
     // must outlive the connection.

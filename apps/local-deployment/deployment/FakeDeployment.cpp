@@ -2,9 +2,13 @@
 
 #include "deployment/DeploymentSession.h"
 #include "deployment/TestCertificateAuthority.h"
+#include "platform/async/AcceptPause.h"
 #include "platform/async/ConnectionBudget.h"
+#include "platform/async/UseTuple.h"
 #include "sync/protocol/CounterText.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -78,7 +83,7 @@ public:
         acceptor_.bind(tcp::endpoint(asio::ip::address_v4::loopback(), port));
         acceptor_.listen();
         port_ = acceptor_.local_endpoint().port();
-        accept_next();
+        asio::co_spawn(io_, accept_connections(), asio::detached);
         thread_ = std::thread([this] { io_.run(); });
     }
 
@@ -232,7 +237,7 @@ public:
         changed_.notify_all();
     }
     void record_handshake(Handshake handshake) override;
-    void on_client_message(const DeploymentSession& session, const std::string& text) override;
+    bool on_client_message(const DeploymentSession& session, const std::string& text) override;
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
     std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) override {
@@ -241,6 +246,14 @@ public:
     std::optional<std::chrono::milliseconds> handshake_deadline() const override {
         if (!local_clients_) return std::nullopt;
         return local_clients_->handshake_deadline;
+    }
+    std::optional<std::chrono::milliseconds> authentication_deadline() const override {
+        if (!local_clients_) return std::nullopt;
+        return local_clients_->authentication_deadline;
+    }
+    std::optional<std::chrono::milliseconds> idle_deadline() const override {
+        if (!local_clients_) return std::nullopt;
+        return local_clients_->idle_deadline;
     }
     std::optional<unsigned> screen(const Handshake& handshake, platform::ConnectionBudget::Place* place) override {
         if (!local_clients_) return std::nullopt;
@@ -277,7 +290,9 @@ private:
                     {"ts", FakeDeployment::timestamp(version.ts)}};
     }
 
-    void accept_next();
+    asio::awaitable<void> accept_connections();
+    // False for a message of no type the protocol knows.
+    bool handle_client_message(Connection& connection, json message);
     void apply_mutation(Connection& connection, const json& message);
 
     Transport transport_;
@@ -299,9 +314,14 @@ private:
     std::thread thread_;
 };
 
-void FakeDeployment::Server::accept_next() {
-    acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
-        if (error) return;
+asio::awaitable<void> FakeDeployment::Server::accept_connections() {
+    for (;;) {
+        auto [error, socket] = co_await acceptor_.async_accept(platform::useTuple);
+        if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+        if (error) {
+            co_await platform::pauseAfterFailedAccept(error);
+            continue;
+        }
         boost::system::error_code ignored;  // a client gone already fails at its handshake
         socket.set_option(tcp::no_delay(true), ignored);
         if (tls_) {
@@ -309,8 +329,7 @@ void FakeDeployment::Server::accept_next() {
         } else {
             DeploymentSession::serve(std::move(socket), *this);
         }
-        accept_next();
-    });
+    }
 }
 
 void FakeDeployment::Server::record_handshake(Handshake handshake) {
@@ -326,17 +345,32 @@ std::optional<std::pair<unsigned, std::string>> FakeDeployment::Server::take_ref
     return std::pair{refusal_->status, refusal_->body};
 }
 
-void FakeDeployment::Server::on_client_message(const DeploymentSession& session, const std::string& text) {
+bool FakeDeployment::Server::on_client_message(const DeploymentSession& session, const std::string& text) {
     json message = json::parse(text, nullptr, false);
     {
         std::lock_guard lock(mutex_);
         if (keeps_records_) messages_.push_back(message);
         changed_.notify_all();
     }
+    if (!message.is_object()) return false;
     const auto found = connections_.find(&session);
-    if (!message.is_object() || found == connections_.end()) return;
-    Connection& connection = *found->second;
-    const std::string type = message.value("type", "");
+    if (found == connections_.end()) return true;
+    // A message without the members its type needs, or with members of
+    // another type, is the peer's fault; a connection that sent one is closed.
+    try {
+        if (!handle_client_message(*found->second, std::move(message))) return false;
+    } catch (const json::exception&) {
+        return false;
+    }
+    const auto& waiting = found->second->waiting_mutations;
+    return !local_clients_ || waiting.size() <= local_clients_->maximum_waiting_mutations;
+}
+
+bool FakeDeployment::Server::handle_client_message(Connection& connection, json message) {
+    const std::string type = message.at("type").get<std::string>();
+    static const std::set<std::string, std::less<>> known{"Connect", "ModifyQuerySet", "Mutation",
+                                                          "Action",  "Authenticate",   "Event"};
+    if (!known.contains(type)) return false;
     if (type == "ModifyQuerySet") {
         connection.asked_query_set = message.at("newVersion").get<std::uint32_t>();
         std::vector<json> modifications;
@@ -369,7 +403,7 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
                     {"authUpdateAttempted", true}}.dump()});
                 for (const json& waiting : std::exchange(connection.waiting_mutations, {}))
                     apply_mutation(connection, waiting);
-                return;
+                return true;
             }
             if (reads_records(connection)) {
                 for (const auto& [query_id, path] : connection.queries) {
@@ -377,6 +411,7 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
                 }
             }
         }
+        if (reads_records(connection)) connection.session->authenticated();
         connection.asked_identity = base_version + 1;
         if (backend_) push_transition(connection, std::move(modifications));
         if (reads_records(connection)) {
@@ -385,8 +420,12 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
         }
     } else if (type == "Mutation" && backend_ && backend_->apply_mutation) {
         if (!reads_records(connection) && !connection.token_refused) {
+            // Checked now, so that a malformed one is not found only at the sign-in.
+            message.at("requestId").get<std::uint32_t>();
+            message.at("udfPath").get_ref<const std::string&>();
+            message.at("args");
             connection.waiting_mutations.push_back(std::move(message));
-            return;
+            return true;
         }
         apply_mutation(connection, message);
     } else if ((type == "Mutation" || type == "Action") && backend_) {
@@ -395,6 +434,7 @@ void FakeDeployment::Server::on_client_message(const DeploymentSession& session,
         respond(connection, message.at("requestId").get<std::uint32_t>(), std::move(result), type == "Mutation");
         if (type == "Mutation") push_transition(connection);
     }
+    return true;
 }
 
 void FakeDeployment::Server::apply_mutation(Connection& connection, const json& message) {

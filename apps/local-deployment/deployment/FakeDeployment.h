@@ -115,6 +115,13 @@ public:
         std::size_t maximum_handshaking = 8;
         std::size_t maximum_connections = 64;
         std::chrono::milliseconds handshake_deadline = std::chrono::seconds(5);
+        // An upgraded connection that shows no valid token within this is
+        // closed, and so is one whose peer goes quiet for `idle_deadline`
+        // (its WebSocket layer answers the pings sent meanwhile).
+        std::chrono::milliseconds authentication_deadline = std::chrono::seconds(5);
+        std::chrono::milliseconds idle_deadline = std::chrono::seconds(30);
+        // Mutations kept for a sign-in still to come; one more closes the connection.
+        std::size_t maximum_waiting_mutations = 100;
     };
     // From now on refuses an upgrade that carries an Origin (a browser page's)
     // or names another host than 127.0.0.1:<port>, and keeps to `limits`.

@@ -94,6 +94,12 @@ void ServerWebSocket<Transport>::expire_never() {
     beast::get_lowest_layer(stream_).expires_never();
 }
 
+template <typename Transport>
+void ServerWebSocket<Transport>::expire_when_idle(std::chrono::milliseconds idle) {
+    stream_.set_option(websocket::stream_base::timeout{
+        .handshake_timeout = websocket::stream_base::none(), .idle_timeout = idle, .keep_alive_pings = true});
+}
+
 template class ServerWebSocket<PlainTransport>;
 template class ServerWebSocket<TlsTransport>;
 

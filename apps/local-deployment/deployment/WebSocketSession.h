@@ -30,7 +30,8 @@ public:
     explicit WebSocketSession(Host& host, asio::ip::tcp::socket socket, TransportArguments&... arguments)
         : host_(host),
           socket_(std::move(socket), arguments...),
-          wake_(socket_.executor()) {
+          wake_(socket_.executor()),
+          authentication_(socket_.executor()) {
         wake_.expires_at(asio::steady_timer::time_point::max());
     }
 
@@ -38,6 +39,8 @@ public:
         outbound_.push_back(std::move(outbound));
         wake_.cancel();
     }
+
+    void authenticated() override { authentication_.cancel(); }
 
     asio::awaitable<void> run() {
         auto self = this->shared_from_this();
@@ -80,19 +83,34 @@ public:
         };
         if (co_await socket_.accept(request, decorate)) co_return;
         host_.count_open_connection(*this, +1);
+        if (const auto deadline = host_.authentication_deadline()) drop_unless_authenticated_within(*deadline);
+        if (const auto idle = host_.idle_deadline()) socket_.expire_when_idle(*idle);
         asio::co_spawn(socket_.executor(), write_loop(), asio::detached);
 
         for (;;) {
             beast::flat_buffer message;
             if (co_await socket_.read(message)) break;
-            if (socket_.got_text()) host_.on_client_message(*this, beast::buffers_to_string(message.data()));
+            // The protocol speaks only in text; a peer that says what cannot
+            // be used is let go rather than kept on a half-understood state.
+            if (!socket_.got_text() || !host_.on_client_message(*this, beast::buffers_to_string(message.data()))) {
+                socket_.drop();
+                break;
+            }
         }
         closed_ = true;
         wake_.cancel();
+        authentication_.cancel();
         host_.count_open_connection(*this, -1);
     }
 
 private:
+    void drop_unless_authenticated_within(std::chrono::milliseconds deadline) {
+        authentication_.expires_after(deadline);
+        authentication_.async_wait([weak = this->weak_from_this()](const boost::system::error_code& error) {
+            if (const auto session = weak.lock(); session && !error) session->socket_.drop();
+        });
+    }
+
     asio::awaitable<void> write_loop() {
         auto self = this->shared_from_this();
         while (!closed_) {
@@ -126,6 +144,7 @@ private:
     Host& host_;
     ServerWebSocket<Transport> socket_;
     asio::steady_timer wake_;
+    asio::steady_timer authentication_;
     std::deque<Outbound> outbound_;
     bool closed_ = false;
 };

@@ -6,7 +6,7 @@
 #include "app/board/TimerDialSample.h"
 #include "app/board/TokenSwatch.h"
 #include "app/board/TypographySampleRow.h"
-#include "app/popover/LeadingFullWidth.h"
+#include "app/common/LeadingFullWidth.h"
 #include "app/settings/LaunchAtLoginSettingsControl.h"
 #include "blocking/breaks/MacRoutineBreak.h"
 #include "design/TidewellActionRow.h"

@@ -1,6 +1,6 @@
 #include "app/board/TidewellSettingsFormPreview.h"
 
-#include "app/popover/DeepWorkHoursText.h"
+#include "app/common/DeepWorkHoursText.h"
 
 #include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"

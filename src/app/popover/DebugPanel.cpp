@@ -1,8 +1,8 @@
 #include "app/popover/DebugPanel.h"
 
 #include "account/Configuration.h"
-#include "app/popover/LeadingFullWidth.h"
-#include "app/shell/LocalDevelopmentEnvironment.h"
+#include "app/common/LeadingFullWidth.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
 #include "design/IssueReport.h"
 #include "design/TidewellDesign.h"
 #include "platform/foundation/UnicodeText.h"

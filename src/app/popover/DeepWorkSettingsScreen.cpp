@@ -1,6 +1,6 @@
 #include "app/popover/DeepWorkSettingsScreen.h"
 
-#include "app/popover/DeepWorkHoursText.h"
+#include "app/common/DeepWorkHoursText.h"
 
 #include "app/popover/DetailScreens.h"
 #include "blocking/routines/MacRoutine.h"

@@ -1,6 +1,6 @@
 #include "app/popover/DetailScreens.h"
 
-#include "app/shell/LocalDevelopmentEnvironment.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
 #include "blocking/routines/MacRoutine.h"
 #include "platform/foundation/Overloaded.h"
 

@@ -1,6 +1,6 @@
 #include "app/popover/OnboardingMarker.h"
 
-#include "app/shell/LocalDevelopmentEnvironment.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
 #include "blocking/routines/MacRoutine.h"
 #include "platform/foundation/UnicodeText.h"
 

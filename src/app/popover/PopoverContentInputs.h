@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/common/AppStores.h"
 #include "app/settings/LaunchAtLoginController.h"
-#include "app/shell/AppStores.h"
 #include "blocking/policy/EnforcementStore.h"
 #include "platform/ui/View.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/common/AppStores.h"
 #include "app/popover/ContentView.h"
 #include "app/popover/PopoverServices.h"
-#include "app/shell/AppStores.h"
 #include "blocking/routines/MacRoutine.h"
 #include "platform/foundation/Instant.h"
 #include "platform/ui/Binding.h"

@@ -1,10 +1,10 @@
 #include "app/popover/SettingsTab.h"
 
+#include "app/common/LeadingFullWidth.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "app/popover/DebugPanel.h"
-#include "app/popover/LeadingFullWidth.h"
 #include "app/popover/UpdateStatusView.h"
 #include "app/settings/LaunchAtLoginSettingsControl.h"
-#include "app/shell/TidewellCommandCenter.h"
 #include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"

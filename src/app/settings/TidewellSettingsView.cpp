@@ -1,8 +1,8 @@
 #include "app/settings/TidewellSettingsView.h"
 
+#include "app/common/AppEnvironment.h"
+#include "app/common/CommandCenterFacts.h"
 #include "app/settings/LaunchAtLoginSettingsControl.h"
-#include "app/shell/AppEnvironment.h"
-#include "app/shell/CommandCenterFacts.h"
 #include "design/TidewellDesign.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"

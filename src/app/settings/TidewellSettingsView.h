@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/common/TidewellCommandCenter.h"
 #include "app/settings/LaunchAtLoginController.h"
-#include "app/shell/TidewellCommandCenter.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/View.h"

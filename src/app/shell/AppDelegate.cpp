@@ -1,6 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/shell/AppEnvironment.h"
+#include "app/common/AppEnvironment.h"
 
 namespace tidewell::app {
 

@@ -2,9 +2,9 @@
 
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "app/shell/AppComponents.h"
 #include "app/shell/MenuBarController.h"
-#include "app/shell/TidewellCommandCenter.h"
 #include "platform/appkit/Application.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace tidewell::app {
 
 namespace {
@@ -74,19 +76,35 @@ EnforcementSnapshotFile::EnforcementSnapshotFile(std::filesystem::path file, std
 }
 
 bool EnforcementSnapshotFile::keep(EnforcementSnapshot snapshot) {
-    if (kept_ == snapshot) return false;
+    if (kept_ == snapshot) {
+        retry();
+        return false;
+    }
     kept_ = std::move(snapshot);
-    if (!mayWrite_) return true;
-    if (auto written = file_.write(encode(*kept_)); !written)
-        logger_.error("Could not keep the enforcement snapshot: {}", platform::Public{written.error().description});
+    store();
     return true;
 }
 
 void EnforcementSnapshotFile::forget() {
     kept_.reset();
+    store();
+}
+
+void EnforcementSnapshotFile::retry() {
+    if (stale_) store();
+}
+
+void EnforcementSnapshotFile::store() {
     if (!mayWrite_) return;
-    if (auto removed = file_.remove(); !removed)
-        logger_.error("Could not remove the enforcement snapshot: {}", platform::Public{removed.error().description});
+    const auto stored = kept_ ? file_.write(encode(*kept_)) : file_.remove();
+    // One line per failing spell, not one per retry.
+    if (!stored) {
+        if (!std::exchange(stale_, true))
+            logger_.error("Could not {} the enforcement snapshot: {}; trying again on the next change or tick",
+                          platform::Public{kept_ ? "keep" : "remove"}, platform::Public{stored.error().description});
+        return;
+    }
+    if (std::exchange(stale_, false)) logger_.notice("The enforcement snapshot is on disk again");
 }
 
 }  // namespace tidewell::app

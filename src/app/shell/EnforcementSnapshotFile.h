@@ -32,7 +32,9 @@ struct EnforcementSnapshot {
 
 // Keeps the last enforcement snapshot in an owner-only file in the data
 // folder, written atomically when it changes. It holds no token. A file that
-// cannot be read is set aside and never written over. Main actor only.
+// cannot be read is set aside and never written over. A write that fails
+// (a full disk) is tried again until the file holds what is kept. Main actor
+// only.
 class EnforcementSnapshotFile final {
 public:
     static std::optional<std::filesystem::path> defaultFileURL(const platform::StandardDirectories& directories);
@@ -46,12 +48,19 @@ public:
     bool keep(EnforcementSnapshot snapshot);
     // Signing out: the file goes, and nothing is kept.
     void forget();
+    // Writes again what an earlier write or removal failed to leave on disk.
+    void retry();
 
 private:
+    // Brings the file in line with what is kept.
+    void store();
+
     platform::OwnedFile file_;
     platform::Logger logger_;
     std::optional<EnforcementSnapshot> kept_;
     bool mayWrite_ = true;
+    // The file does not hold what is kept: the last write or removal failed.
+    bool stale_ = false;
 };
 
 }  // namespace tidewell::app

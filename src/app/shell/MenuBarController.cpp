@@ -1,40 +1,9 @@
 #include "app/shell/MenuBarController.h"
 
-#include "app/shell/AppEnvironment.h"
-#include "blocking/apps/BlockedApps.h"
-#include "blocking/policy/ActiveBlockingPolicy.h"
+#include "app/common/AppEnvironment.h"
 #include "design/IssueReport.h"
-#include "platform/foundation/Overloaded.h"
-
-#include <numeric>
 
 namespace tidewell::app {
-
-namespace {
-
-// The session the account holds, leaving out a debug preview: a preview may
-// change what the status item shows, never what is enforced.
-std::optional<FocusSession> loadedSession(const FocusSessionStore& store) {
-    if (const auto* loaded = std::get_if<FocusSessionStore::State::Loaded>(&store.state->state)) return loaded->value;
-    return std::nullopt;
-}
-
-bool hasLoaded(const FocusSessionStore& store) {
-    return std::holds_alternative<FocusSessionStore::State::Loaded>(store.state->state);
-}
-
-// Every query has answered once since the last start: the setup state is known only from the settings.
-bool hasLoaded(const WebsiteBlockingStore& store) {
-    return *store.hasLoadedBlocklists && *store.accountSetupState != MacAccountSetupState::loading;
-}
-
-std::int64_t selectedAppCount(const SelectionsByBlocklistId& selections) {
-    return std::accumulate(
-        selections.begin(), selections.end(), std::int64_t{0},
-        [](std::int64_t sum, const auto& entry) { return sum + static_cast<std::int64_t>(entry.second.size()); });
-}
-
-}  // namespace
 
 std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, Parts parts,
                                                              TidewellCommandCenter& commandCenter,
@@ -59,20 +28,18 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
 MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellCommandCenter& commandCenter,
                                      platform::MainActor& mainActor, platform::Clock& clock)
     : stores_(std::move(stores)),
-      statusItem_(std::move(parts.statusItem)),
+      statusItemPresenter_(std::move(parts.statusItem), refreshInterval),
       popover_(std::move(parts.popover)),
       launchAtLoginController_(std::move(parts.launchAtLoginController)),
-      blockingCoordinator_(std::move(parts.websiteBlockingController)),
-      appBlockingEnforcementStore_(std::make_shared<AppBlockingEnforcementStore>()),
-      appBlockingCoordinator_(std::move(parts.appBlockingController)),
+      enforcement_(stores_, std::move(parts.websiteBlockingController), std::move(parts.appBlockingController),
+                   std::move(parts.enforcementSnapshotFile)),
       alertPresenter_(std::move(parts.alertPresenter)),
       terminateApplication_(std::move(parts.terminateApplication)),
       reportIssue_(std::move(parts.reportIssue)),
       hotKeyCenter_(std::move(parts.hotKeyCenter)),
       commandCenter_(commandCenter),
       mainActor_(mainActor),
-      clock_(clock),
-      enforcementSnapshotFile_(std::move(parts.enforcementSnapshotFile)) {
+      clock_(clock) {
     if (parts.registerFonts) parts.registerFonts();
 }
 
@@ -92,15 +59,15 @@ void MenuBarController::configurePopover(const PopoverContentFactory& makeConten
     if (makeContent) {
         popover_->setContent(makeContent(PopoverContentInputs{
             .stores = stores_,
-            .appBlockingEnforcementStore = appBlockingEnforcementStore_,
+            .appBlockingEnforcementStore = enforcement_.appBlockingEnforcementStore(),
             .launchAtLoginController = launchAtLoginController_,
             .requestClose = weakly(&MenuBarController::closePopover),
             .requestQuit = weakly(&MenuBarController::quitIfAllowed),
             .requestBreakTakeoverPreview = weakly(&MenuBarController::previewBreakTakeover),
         }));
     }
-    if (!statusItem_->hasButton()) return;
-    statusItem_->setAction(weakly(&MenuBarController::togglePopover));
+    if (!statusItemPresenter_.statusItem()->hasButton()) return;
+    statusItemPresenter_.statusItem()->setAction(weakly(&MenuBarController::togglePopover));
 }
 
 std::function<void()> MenuBarController::weakly(void (MenuBarController::*action)()) {
@@ -128,16 +95,28 @@ void MenuBarController::refuseAccountSwitchWhileBlocking() {
     stores_.authStore->refuseAccountSwitch = [weakSelf = weak_from_this()] {
         const auto self = weakSelf.lock();
         if (!self || !self->quitState().isBlocking()) return false;
-        if (self->alertPresenter_)
-            self->alertPresenter_->present(platform::Alert{
-                .style = platform::Alert::Style::informational,
-                .messageText = "Tidewell is protecting an active boundary",
-                .informativeText = "Signing in to another account is unavailable until the active focus session, "
-                                   "routine, or routine break ends.",
-                .buttonTitles = {"OK"},
-            });
+        self->presentAlert(platform::Alert{
+            .style = platform::Alert::Style::informational,
+            .messageText = "Tidewell is protecting an active boundary",
+            .informativeText = "Signing in to another account is unavailable until the active focus session, "
+                               "routine, or routine break ends.",
+            .buttonTitles = {"OK"},
+        });
         return true;
     };
+    stores_.authStore->tokenNotKept = [weakSelf = weak_from_this()](std::string_view reason) {
+        if (const auto self = weakSelf.lock())
+            self->presentAlert(platform::Alert{
+                .style = platform::Alert::Style::informational,
+                .messageText = "Tidewell will forget this sign-in when it quits",
+                .informativeText = std::string(reason),
+                .buttonTitles = {"OK"},
+            });
+    };
+}
+
+void MenuBarController::presentAlert(const platform::Alert& alert) {
+    if (alertPresenter_) alertPresenter_->present(alert);
 }
 
 void MenuBarController::later(std::function<void(MenuBarController&)> action) {
@@ -152,51 +131,26 @@ void MenuBarController::observeStores() {
     cancellables_.push_back(stores_.focusSessionStore->objectWillChange().sink(refreshLater));
     cancellables_.push_back(
         stores_.blockingDataStore->snapshot.publisher().sink([this, refreshLater](const auto& value) {
-            blockedDomainsCache_.reset();
-            lastEnforcementTriggers_.reset();
+            enforcement_.routinesChanged();
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.routineBreakStore->objectWillChange().sink(refreshLater));
     cancellables_.push_back(stores_.appBlockingSelectionStore->selectionsByBlocklistIdPublisher().sink(
         [this, refreshLater](const auto& value) {
-            lastEnforcementTriggers_.reset();
+            enforcement_.selectionsChanged();
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
         later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
     }));
-    if (!enforcementSnapshotFile_) return;
+    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(
+        [this](const auto&) { later([](MenuBarController& self) { self.noticeTokenRefusal(); }); }));
+    if (!enforcement_.keepsSnapshots()) return;
     const auto keepLater = [this](const auto&) {
-        later([](MenuBarController& self) { self.keepEnforcementSnapshot(); });
+        later([](MenuBarController& self) { self.enforcement_.keepSnapshot(); });
     };
     cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(keepLater));
     cancellables_.push_back(stores_.blockingDataStore->snapshot.publisher().sink(keepLater));
-}
-
-MenuBarController::EnforcementInputs MenuBarController::enforcementInputs() const {
-    const auto& focusSessionStore = *stores_.focusSessionStore;
-    const auto& routineStore = *stores_.blockingDataStore;
-    const EnforcementSnapshot* kept =
-        enforcementSnapshotFile_ && enforcementSnapshotFile_->kept() ? &*enforcementSnapshotFile_->kept() : nullptr;
-    const AuthToken* token = stores_.authStore->token();
-    if (!token || (kept && kept->subject != token->userInfo.subject)) kept = nullptr;
-    return EnforcementInputs{
-        .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
-        .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,
-    };
-}
-
-void MenuBarController::keepEnforcementSnapshot() {
-    const AuthToken* token = stores_.authStore->token();
-    if (!token || !hasLoaded(*stores_.focusSessionStore) || !hasLoaded(*stores_.blockingDataStore)) return;
-    const bool changed = enforcementSnapshotFile_->keep(EnforcementSnapshot{
-        .subject = token->userInfo.subject,
-        .focusSession = loadedSession(*stores_.focusSessionStore),
-        .routines = *stores_.blockingDataStore->snapshot,
-    });
-    // The cache may still read the kept routines, which have just changed in place.
-    if (changed && blockedDomainsCacheRoutines_ == &enforcementSnapshotFile_->kept()->routines)
-        blockedDomainsCache_.reset();
 }
 
 void MenuBarController::startTimer() {
@@ -209,17 +163,13 @@ void MenuBarController::startTimer() {
 }
 
 void MenuBarController::tick(platform::Instant instant) {
-    lastTick_ = instant;
+    statusItemPresenter_.tick(instant);
     refresh(instant);
-}
-
-platform::Instant MenuBarController::displayInstant(platform::Instant now) const {
-    if (lastTick_ && *lastTick_ <= now && now - *lastTick_ < refreshInterval) return *lastTick_;
-    return now;
 }
 
 void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
     if (const auto* signedIn = std::get_if<AuthStore::State::SignedIn>(&state.value)) {
+        enforcement_.endHold();
         stores_.focusSessionStore->observe(signedIn->token, false);
         auto& routineStore = *stores_.blockingDataStore;
         if (routineStore.observedTokenRawValue() != signedIn->token.rawValue ||
@@ -227,100 +177,48 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
             routineStore.start(signedIn->token, true);
         return;
     }
+    const bool signedOut = std::holds_alternative<AuthStore::State::SignedOut>(state.value);
+    // A failed sign-in (the keychain, a refused token) lifts no running block:
+    // the error shows, and the signed-out reaction waits until nothing blocks.
+    if (!signedOut && (enforcement_.isHeld() || quitState().isBlocking())) {
+        enforcement_.hold();
+        return;
+    }
+    endSignedInSession(signedOut);
+}
+
+void MenuBarController::endSignedInSession(bool signedOut) {
+    enforcement_.endHold();
     breakTakeoverController_->dismiss();
     stores_.routineBreakStore->endBreak();
-    if (enforcementSnapshotFile_) enforcementSnapshotFile_->forget();
     stores_.focusSessionStore->stopObserving();
     stores_.blockingDataStore->reset();
-    lastEnforcementTriggers_.reset();
-    stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());
-    blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
-    appBlockingEnforcementStore_->setState(AppBlockingEnforcementState::empty());
-    appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
+    enforcement_.release(signedOut);
+}
+
+void MenuBarController::noticeTokenRefusal() {
+    const AuthToken* token = stores_.authStore->token();
+    const auto* failed = std::get_if<FocusSessionStore::State::Error>(&stores_.focusSessionStore->state->state);
+    if (token && failed && AuthStore::isTokenRefusal(failed->message)) stores_.authStore->tokenRefused(*token);
 }
 
 void MenuBarController::refresh(platform::Instant now) {
-    const EnforcementInputs inputs = enforcementInputs();
-    const std::optional<FocusSession>& enforcedSession = inputs.session;
-    auto& routineBreakStore = *stores_.routineBreakStore;
-    routineBreakStore.reconcile(enforcedSession, now);
-    const auto pausedRoutineIds = routineBreakStore.pausedScheduledSessionIds(now);
+    const BlockingEnforcement::Inputs inputs = enforcement_.inputs();
+    stores_.routineBreakStore->reconcile(inputs.session, now);
 
     if (!breakTakeoverController_->isPreviewing) {
-        if (shouldShowBreakTakeover(enforcedSession, now))
-            breakTakeoverController_->present(*enforcedSession);
+        if (shouldShowBreakTakeover(inputs.session, now))
+            breakTakeoverController_->present(*inputs.session);
         else
             breakTakeoverController_->dismiss();
     }
 
-    const WebsiteBlockingSnapshot& snapshot = inputs.routines;
-    if (!blockedDomainsCache_ || blockedDomainsCacheRoutines_ != &snapshot) {
-        blockedDomainsCache_.emplace(snapshot);
-        blockedDomainsCacheRoutines_ = &snapshot;
-        routineBoundaryMinutes_ = routineBoundaryMinutes(snapshot);
-        lastEnforcementTriggers_.reset();
-    }
-    EnforcementTriggers triggers{
-        .sessionBlocklistIds = enforcedSession && isFocusSessionBlocking(*enforcedSession, now)
-                                   ? enforcedSession->blocklistIds
-                                   : std::vector<std::string>{},
-        .pausedRoutineIds = pausedRoutineIds,
-        .routineSpan = routineSpan(now, snapshot, routineBoundaryMinutes_),
-    };
-    // Enforcement follows from these, the routines and the selections alone:
-    // while none of them changed, the last run's enforcement still holds.
-    if (triggers != lastEnforcementTriggers_) {
-        lastEnforcementTriggers_ = std::move(triggers);
-        enforce(enforcedSession, snapshot, now);
-    }
-
-    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(), selectedAppCount_);
-
-    const MenuBarTimerDisplay display =
-        MenuBarTimerDisplay::make(stores_.focusSessionStore->session(), displayInstant(now));
-    if (display == lastDisplay_) return;
-    lastDisplay_ = display;
-    std::visit(platform::Overloaded{
-                   [&](const MenuBarTimerDisplay::Timer& timer) { showTimerStatusItem(timer.text, timer.phase); },
-                   [&](const MenuBarTimerDisplay::Fallback&) { showIdleStatusItem(); },
-               },
-               display.display);
-}
-
-void MenuBarController::enforce(const std::optional<FocusSession>& enforcedSession,
-                                const WebsiteBlockingSnapshot& snapshot, platform::Instant now) {
-    const auto blocklistIds =
-        activeBlocklistIds(enforcedSession, snapshot, now, lastEnforcementTriggers_->pausedRoutineIds);
-    stores_.blockingEnforcementStore->setState(
-        WebsiteBlockingEnforcementState{blockedDomainsCache_->blockedDomains(blocklistIds)});
-    blockingCoordinator_.apply(stores_.blockingEnforcementStore->state().blockedDomains);
-
-    const auto& selections = stores_.appBlockingSelectionStore->selectionsByBlocklistId();
-    appBlockingEnforcementStore_->setState(AppBlockingEnforcementState{
-        blocklistIds, uniqueBlockedApps(blockedAppsForBlocklistIds(blocklistIds, selections))});
-    appBlockingCoordinator_.apply(appBlockingEnforcementStore_->state().blockedApps);
-    selectedAppCount_ = selectedAppCount(selections);
-}
-
-void MenuBarController::showIdleStatusItem() {
-    if (!statusItem_->hasButton()) return;
-    statusItem_->setAppearance(StatusItemAppearance{
-        .image =
-            StatusItemImage{
-                .assetName = "MenuBarIcon", .fallbackSymbol = "brain", .accessibilityDescription = "Tidewell"},
-        .title = std::nullopt,
-        .toolTip = "Tidewell",
-    });
-}
-
-void MenuBarController::showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase) {
-    if (!statusItem_->hasButton()) return;
-    const bool isBreak = phase == MenuBarTimerDisplay::Phase::breakSession;
-    statusItem_->setAppearance(StatusItemAppearance{
-        .image = std::nullopt,
-        .title = StatusItemTitle{text, isBreak ? StatusItemTitleColor::systemGreen : StatusItemTitleColor::label},
-        .toolTip = isBreak ? "Tidewell break" : "Tidewell focus",
-    });
+    enforcement_.enforce(inputs, now);
+    commandCenter_.update(stores_.authStore->token() != nullptr, quitState().isBlocking(),
+                          enforcement_.selectedAppCount());
+    statusItemPresenter_.show(stores_.focusSessionStore->session(), now);
+    // What a failed sign-in left running ends with the block it kept.
+    if (enforcement_.isHeld() && !quitState().isBlocking()) endSignedInSession(false);
 }
 
 void MenuBarController::togglePopover() {
@@ -331,7 +229,7 @@ void MenuBarController::togglePopover() {
 }
 
 void MenuBarController::showPopover() {
-    if (!statusItem_->hasButton()) return;
+    if (!statusItemPresenter_.statusItem()->hasButton()) return;
     popover_->show();
 }
 
@@ -340,11 +238,7 @@ void MenuBarController::closePopover() {
 }
 
 BlockingQuitState MenuBarController::quitState() const {
-    return BlockingQuitState{
-        .isWebsiteBlockingActive = !stores_.blockingEnforcementStore->state().blockedDomains.empty(),
-        .isAppBlockingActive = !appBlockingEnforcementStore_->state().blockedApps.empty(),
-        .isRoutineBreakActive = stores_.routineBreakStore->isBreakActive(),
-    };
+    return enforcement_.quitState();
 }
 
 const BlockingTerminationGuard& MenuBarController::terminationGuard() {
@@ -361,7 +255,7 @@ const BlockingTerminationGuard& MenuBarController::terminationGuard() {
 }
 
 void MenuBarController::presentBlockedQuitAlert() {
-    if (alertPresenter_) alertPresenter_->present(BlockingTerminationGuard::blockedQuitAlert());
+    presentAlert(BlockingTerminationGuard::blockedQuitAlert());
 }
 
 void MenuBarController::quitIfAllowed() {

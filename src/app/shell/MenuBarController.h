@@ -3,28 +3,21 @@
 #include "account/AuthStore.h"
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
+#include "app/common/AppStores.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "app/popover/PopoverContentInputs.h"
 #include "app/settings/LaunchAtLoginController.h"
-#include "app/shell/AppStores.h"
-#include "app/shell/EnforcementSnapshotFile.h"
+#include "app/shell/BlockingEnforcement.h"
 #include "app/shell/GlobalHotKeyController.h"
 #include "app/shell/Popover.h"
 #include "app/shell/StatusItem.h"
-#include "app/shell/TidewellCommandCenter.h"
+#include "app/shell/StatusItemPresenter.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/breaks/MacRoutineBreakStore.h"
-#include "blocking/policy/ActiveBlockingPolicy.h"
-#include "blocking/policy/AppBlockingControlling.h"
-#include "blocking/policy/AppBlockingCoordinator.h"
-#include "blocking/policy/BlockedDomainsCache.h"
 #include "blocking/policy/BlockingQuitState.h"
 #include "blocking/policy/BlockingTerminationGuard.h"
-#include "blocking/policy/EnforcementStore.h"
-#include "blocking/policy/FocusBlockingCoordinator.h"
-#include "blocking/policy/WebsiteBlockingControlling.h"
 #include "focus/BreakTakeoverController.h"
 #include "focus/FocusSessionStore.h"
-#include "focus/MenuBarTimerDisplay.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/appkit/ScreenSet.h"
 #include "platform/async/Clock.h"
@@ -37,22 +30,19 @@
 #include "platform/reactive/Cancellable.h"
 #include "routines/WebsiteBlockingStore.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace tidewell::app {
 
-// The composition root and owner of the main loop: holds every store,
-// coordinator and controller that enforcement needs, and once a second and
-// after every relevant store change turns the focus session, the routines,
-// the routine break and the application selections into website and
-// application enforcement, the command center's facts and the status item.
-// Every closure it hands out holds it weakly. Main actor only.
+// The composition root and owner of the main loop: holds every store and
+// controller, and once a second and after every relevant store change runs
+// enforcement, the break takeover, the command center's facts and the status
+// item; it also carries out the commands of the popover, the command center
+// and the hot key. Every closure it hands out holds it weakly. Main actor only.
 class MenuBarController final : public std::enable_shared_from_this<MenuBarController> {
 public:
     static constexpr auto refreshInterval = std::chrono::seconds(1);
@@ -101,7 +91,7 @@ public:
 
     const AppStores& stores() const { return stores_; }
     const std::shared_ptr<AppBlockingEnforcementStore>& appBlockingEnforcementStore() const {
-        return appBlockingEnforcementStore_;
+        return enforcement_.appBlockingEnforcementStore();
     }
     const std::shared_ptr<BreakTakeoverController>& breakTakeoverController() const { return breakTakeoverController_; }
 
@@ -130,44 +120,30 @@ private:
 
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
+    // Hooks the sign-in store's questions and notices to the controller's alerts.
     void refuseAccountSwitchWhileBlocking();
+    void presentAlert(const platform::Alert& alert);
+    // The signed-out reaction; only a real sign-out forgets what enforcement keeps.
+    void endSignedInSession(bool signedOut);
+    // The deployment keeps refusing the token the focus session is read with.
+    void noticeTokenRefusal();
     void observeStores();
     void registerHotKey();
     void startTimer();
-    // What enforcement reads: the live session and routines once they have
-    // loaded; until then, while the same subject is signed in, the kept ones.
-    struct EnforcementInputs {
-        std::optional<FocusSession> session;
-        const WebsiteBlockingSnapshot& routines;
-    };
-    EnforcementInputs enforcementInputs() const;
-    // Keeps the live session and routines once both have loaded.
-    void keepEnforcementSnapshot();
     // Runs `action` on the controller, unless it is gone by then.
     std::function<void()> weakly(void (MenuBarController::*action)());
     // Runs `action` with the controller in a main-actor task of its own, unless it is gone by then.
     void later(std::function<void(MenuBarController&)> action);
     BreakTakeoverController::SkipBreak skipBreakAction() const;
-    // Works out and applies what the session, the routines, the break and the selections block now.
-    void enforce(const std::optional<FocusSession>& enforcedSession, const WebsiteBlockingSnapshot& snapshot,
-                 platform::Instant now);
     // The timer's run: the status item then shows the time of this tick until the next.
     void tick(platform::Instant instant);
-    // The instant the status item shows at `now`: the latest tick's while it is the
-    // current one, as a page's timeline shows its own, so that a run between ticks
-    // does not draw the strip ahead of a dial on the page.
-    platform::Instant displayInstant(platform::Instant now) const;
-    void showIdleStatusItem();
-    void showTimerStatusItem(const std::string& text, MenuBarTimerDisplay::Phase phase);
     platform::Instant now() const { return platform::Instant(clock_.now()); }
 
     AppStores stores_;
-    std::shared_ptr<StatusItem> statusItem_;
+    StatusItemPresenter statusItemPresenter_;
     std::shared_ptr<Popover> popover_;
     std::shared_ptr<LaunchAtLoginController> launchAtLoginController_;
-    FocusBlockingCoordinator blockingCoordinator_;
-    std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore_;
-    AppBlockingCoordinator appBlockingCoordinator_;
+    BlockingEnforcement enforcement_;
     std::shared_ptr<BreakTakeoverController> breakTakeoverController_;
     std::shared_ptr<platform::AlertPresenter> alertPresenter_;
     std::function<void()> terminateApplication_;
@@ -181,28 +157,8 @@ private:
     platform::Clock& clock_;
     std::vector<platform::Cancellable> cancellables_;
     std::unique_ptr<platform::RepeatingTimer> timer_;
-    std::optional<MenuBarTimerDisplay> lastDisplay_;
-    std::optional<platform::Instant> lastTick_;
     // Ends the takeover preview that shows, if it still does then.
     platform::Cancellable previewEnd_;
-    std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile_;
-    // Over the routines enforcement reads; dropped whenever they change.
-    std::optional<BlockedDomainsCache> blockedDomainsCache_;
-    const WebsiteBlockingSnapshot* blockedDomainsCacheRoutines_ = nullptr;
-    std::vector<std::int64_t> routineBoundaryMinutes_;
-
-    // What changes enforcement apart from the routines and the selections,
-    // whose changes drop the last triggers.
-    struct EnforcementTriggers {
-        // Those of the session while it blocks.
-        std::vector<std::string> sessionBlocklistIds;
-        std::set<std::string> pausedRoutineIds;
-        std::optional<RoutineSpan> routineSpan;
-
-        bool operator==(const EnforcementTriggers&) const = default;
-    };
-    std::optional<EnforcementTriggers> lastEnforcementTriggers_;
-    std::int64_t selectedAppCount_ = 0;
 };
 
 }  // namespace tidewell::app

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/common/TidewellCommandCenter.h"
 #include "app/shell/Popover.h"
 #include "app/shell/StatusItem.h"
-#include "app/shell/TidewellCommandCenter.h"
 #include "platform/appkit/AlertPresenter.h"
 #include "platform/reactive/ObservableObject.h"
 #include "platform/reactive/Published.h"
@@ -53,6 +53,7 @@ public:
 
     // Replaces any alert still shown.
     void present(const platform::Alert& shown) override { alert = shown; }
+    bool isShowing(const platform::Alert& shown) const override { return *alert == shown; }
     void dismissAlert() { alert = std::nullopt; }
 
     // What pressing the strip's status button does.

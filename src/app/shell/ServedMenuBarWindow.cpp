@@ -43,10 +43,15 @@ bool openServedPage(platform::PageServer& server, const std::filesystem::path& r
         logger.error("Could not write the page's bootstrap file: {}", platform::Public{bootstrap.error().description});
         return false;
     }
-    if (openURL(platform::URL::fromFilePath(*bootstrap))) return true;
-    // Without a desktop there may be no browser to start: the user can open the file by hand.
-    logger.error("Could not open the browser; open {} in one to see Tidewell", platform::Public{bootstrap->string()});
+    const platform::URL page = platform::URL::fromFilePath(*bootstrap);
+    if (openURL(page)) return true;
+    askToOpenByHand(page, logger);
     return false;
+}
+
+void askToOpenByHand(const platform::URL& page, const platform::Logger& logger) {
+    // Without a desktop there may be no browser to start: the user can open the file by hand.
+    logger.error("Could not open the browser; open {} in one to see Tidewell", platform::Public{page.path()});
 }
 
 }  // namespace tidewell::app

@@ -71,4 +71,7 @@ private:
 bool openServedPage(platform::PageServer& server, const std::filesystem::path& runtimeFolder, std::string_view name,
                     const std::function<bool(const platform::URL&)>& openURL, const platform::Logger& logger);
 
+// Tells the user, in the log, where the page they must open by hand is.
+void askToOpenByHand(const platform::URL& page, const platform::Logger& logger);
+
 }  // namespace tidewell::app

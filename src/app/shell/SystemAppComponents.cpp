@@ -6,9 +6,9 @@
 #include "account/KeychainAuthTokenStore.h"
 #include "account/OpenURLWithWorkspace.h"
 #include "account/UpdateController.h"
+#include "app/common/AppEnvironment.h"
 #include "app/settings/SystemLaunchAtLoginService.h"
 #include "app/settings/UserDefaultsLaunchAtLoginPreferences.h"
-#include "app/shell/AppEnvironment.h"
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
@@ -143,8 +143,9 @@ std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBloc
 }
 
 MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
-    auto workspace = ProcessTableRunningAppBlockingWorkspace::create(std::make_shared<platform::LinuxProcessTable>(),
-                                                                     environment_, std::string("tidewell"), clock_);
+    auto workspace = ProcessTableRunningAppBlockingWorkspace::create(
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt),
+        environment_, std::string("tidewell"), clock_);
     if (!statusItem_)
         statusItem_ = DesktopPanelStatusItem::start(
             mainActor_, menuBarWindow_, {.runtimeFolder = runtimeFolder_, .busAddress = {}}, logger("StatusItem"));

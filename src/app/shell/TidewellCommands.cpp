@@ -1,6 +1,6 @@
 #include "app/shell/TidewellCommands.h"
 
-#include "app/shell/CommandCenterFacts.h"
+#include "app/common/CommandCenterFacts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonStyle.h"
 #include "platform/ui/Stack.h"

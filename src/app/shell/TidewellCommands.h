@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/TidewellCommandCenter.h"
+#include "app/common/TidewellCommandCenter.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/KeyboardShortcut.h"
 #include "platform/ui/View.h"

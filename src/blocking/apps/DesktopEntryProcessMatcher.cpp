@@ -176,6 +176,13 @@ std::optional<std::string> DesktopEntryProcessMatcher::desktopId(const platform:
     return snapDesktopId(process.controlGroup);
 }
 
+std::vector<std::filesystem::path> DesktopEntryProcessMatcher::programFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto* index : {&idByProgram_, &idByScript_})
+        for (const auto& [path, id] : *index) files.push_back(path);
+    return files;
+}
+
 std::optional<std::string> DesktopEntryProcessMatcher::snapDesktopId(std::string_view controlGroup) const {
     auto unit = controlGroup.substr(controlGroup.rfind('/') + 1);
     if (!unit.starts_with("snap.")) return std::nullopt;

@@ -26,6 +26,8 @@ public:
     DesktopEntryProcessMatcher(const std::vector<MacInstalledApp>& apps, std::string_view executableSearchPath);
 
     std::optional<std::string> desktopId(const platform::RunningProcess& process) const;
+    // The programs and scripts the entries run, by their paths.
+    std::vector<std::filesystem::path> programFiles() const;
 
     // The desktop id that a control group's systemd unit names
     // ("app[-<launcher>]-<id>[-<random>].scope" or "app[-<launcher>]-<id>[@<random>].service",
@@ -34,6 +36,10 @@ public:
                                                               const std::set<std::string, std::less<>>& knownIds);
     // Interpreters and launchers run many applications, so their name tells none apart.
     static bool isGenericProgram(std::string_view name);
+    // The same, of a program's file: only such a process's arguments tell its entry.
+    static bool isGenericProgramAt(const std::filesystem::path& program) {
+        return isGenericProgram(program.filename().string());
+    }
 
 private:
     using Index = std::map<std::string, std::string, std::less<>>;

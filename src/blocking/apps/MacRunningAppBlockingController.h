@@ -1,7 +1,7 @@
 #pragma once
 
+#include "blocking/apps/AppBlockingControlling.h"
 #include "blocking/apps/RunningAppBlockingWorkspace.h"
-#include "blocking/policy/AppBlockingControlling.h"
 #include "platform/logging/Logger.h"
 
 #include <memory>

@@ -36,12 +36,6 @@ private:
     std::vector<std::shared_ptr<const platform::RunningProcess>> processes_;
 };
 
-std::filesystem::file_time_type modificationTime(const std::filesystem::path& folder) {
-    std::error_code missing;
-    const auto time = std::filesystem::last_write_time(folder, missing);
-    return missing ? std::filesystem::file_time_type::min() : time;
-}
-
 }  // namespace
 
 std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> ProcessTableRunningAppBlockingWorkspace::create(
@@ -59,11 +53,13 @@ ProcessTableRunningAppBlockingWorkspace::ProcessTableRunningAppBlockingWorkspace
       applicationFolders_(std::move(applicationFolders)),
       executableSearchPath_(std::move(executableSearchPath)),
       ownBundleIdentifier_(std::move(ownBundleIdentifier)),
-      clock_(clock) {}
+      clock_(clock),
+      entryFolders_(applicationFolders_) {}
 
 std::vector<std::shared_ptr<RunningAppBlockingApplication>>
 ProcessTableRunningAppBlockingWorkspace::runningApplications() {
     const auto& entries = matcher();
+    if (entryPrograms_->opened()) processTable_->checkProgramsAtNextLook();
     const auto& processes = processTable_->processes();
     // The same processes, each the very object matched before, and the same
     // entries make the same applications: nothing is built while nothing started or ended.
@@ -108,13 +104,11 @@ void ProcessTableRunningAppBlockingWorkspace::removeActivationObserver(platform:
 }
 
 const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::matcher() {
-    auto versions = applicationFolders_ | std::views::transform(modificationTime);
-    std::vector<std::filesystem::file_time_type> current(versions.begin(), versions.end());
-    if (scannedVersions_ == current) return matcher_;
-    scannedVersions_ = std::move(current);
+    if (!entryFolders_.changed()) return matcher_;
     matcher_ = DesktopEntryProcessMatcher(
         MacInstalledAppStore::discoverApps(applicationFolders_, ownBundleIdentifier_, [] { return false; }),
         executableSearchPath_);
+    entryPrograms_.emplace(matcher_.programFiles());
     matches_.clear();
     scannedProcesses_.reset();
     return matcher_;

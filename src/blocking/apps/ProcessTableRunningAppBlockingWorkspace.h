@@ -5,6 +5,8 @@
 #include "platform/appkit/ProcessTable.h"
 #include "platform/async/Clock.h"
 #include "platform/async/RepeatingTimer.h"
+#include "platform/foundation/FileOpenWatch.h"
+#include "platform/foundation/FolderWatch.h"
 #include "platform/foundation/ProcessEnvironment.h"
 
 #include <chrono>
@@ -22,9 +24,9 @@ namespace tidewell {
 // The running-application blocker's view of a Linux session. The running
 // applications are this user's processes, each taken as the desktop entry it
 // was started from (see `DesktopEntryProcessMatcher`); a process is matched
-// once, and again only when it changes or an application folder does. Desktops send no activation notice that every
-// session shares, so while an observer is registered the workspace looks again at each refresh tick instead. Another
-// program cannot be hidden here, so `hide` fails and the blocker falls back to termination: SIGTERM to the
+// once, and again only when it changes or an application folder or entry does. Desktops send no activation notice that
+// every session shares, so while an observer is registered the workspace looks again at each refresh tick instead.
+// Another program cannot be hidden here, so `hide` fails and the blocker falls back to termination: SIGTERM to the
 // application's own processes. Never a process of another user, never this
 // process, never a protected desktop component (only blockable entries are
 // ever matched). Lives on the main actor.
@@ -55,8 +57,8 @@ private:
                                             std::string executableSearchPath,
                                             std::optional<std::string> ownBundleIdentifier, platform::Clock& clock);
 
-    // Read again only when an application folder has changed; then every
-    // process is matched again.
+    // Read again only when something in an application folder has changed;
+    // then every process is matched again.
     const DesktopEntryProcessMatcher& matcher();
 
     const std::shared_ptr<platform::ProcessTable> processTable_;
@@ -64,7 +66,10 @@ private:
     const std::string executableSearchPath_;
     const std::optional<std::string> ownBundleIdentifier_;
     platform::Clock& clock_;
-    std::optional<std::vector<std::filesystem::file_time_type>> scannedVersions_;
+    platform::FolderWatch entryFolders_;
+    // The programs and scripts of the entries: one opened (started or exec'd)
+    // has the table look for processes that now run it.
+    std::optional<platform::FileOpenWatch> entryPrograms_;
     DesktopEntryProcessMatcher matcher_;
     std::unordered_map<pid_t, Match> matches_;
     std::uint64_t scan_ = 0;

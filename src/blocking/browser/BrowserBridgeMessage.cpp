@@ -1,5 +1,6 @@
 #include "blocking/browser/BrowserBridgeMessage.h"
 
+#include "platform/foundation/JsonDecoder.h"
 #include "platform/foundation/Overloaded.h"
 
 #include <fmt/format.h>
@@ -9,79 +10,49 @@ namespace tidewell {
 namespace {
 
 using nlohmann::json;
+using platform::JsonObjectDecoder;
 
-struct Malformed {
-    std::string reason;
-};
-
-const json& field(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) throw Malformed{fmt::format("no \"{}\"", key)};
-    return *found;
-}
-
-std::uint64_t requestId(const json& object) {
-    const auto& id = field(object, "id");
-    if (!id.is_number_unsigned()) throw Malformed{"\"id\" is not a whole number"};
-    return id.get<std::uint64_t>();
-}
-
-std::int64_t tabId(const json& object) {
-    const auto& id = field(object, "tabId");
-    if (!id.is_number_integer()) throw Malformed{"\"tabId\" is not a whole number"};
-    return id.get<std::int64_t>();
-}
-
-std::string text(const json& object, const char* key) {
-    const auto& value = field(object, key);
-    if (!value.is_string()) throw Malformed{fmt::format("\"{}\" is not a text", key)};
-    return value.get<std::string>();
-}
-
-std::vector<BrowserBridgeNavigationRedirect> redirects(const json& object) {
-    const auto& list = field(object, "redirects");
-    if (!list.is_array()) throw Malformed{"\"redirects\" is not a list"};
-    std::vector<BrowserBridgeNavigationRedirect> result;
-    for (const auto& redirect : list) {
-        if (!redirect.is_object()) throw Malformed{"a redirect is not an object"};
-        result.push_back({text(redirect, "domain"), text(redirect, "url")});
-    }
-    return result;
-}
-
-BrowserBridgeMessage decodeObject(const json& object) {
-    const auto type = text(object, "type");
-    if (type == "hello") return BrowserBridgeHello{text(object, "browser")};
-    if (type == "getActiveTab") return BrowserBridgeGetActiveTab{requestId(object)};
+std::expected<BrowserBridgeMessage, std::string> decodeObject(JsonObjectDecoder& object) {
+    const auto id = [&] { return object.required<std::uint64_t>("id"); };
+    const auto text = [&](std::string_view key) { return object.required<std::string>(key); };
+    const auto type = text("type");
+    if (type == "hello") return BrowserBridgeHello{text("browser")};
+    if (type == "getActiveTab") return BrowserBridgeGetActiveTab{id()};
     if (type == "setTabURL") {
-        return BrowserBridgeSetTabURL{requestId(object), tabId(object), text(object, "expectedUrl"),
-                                      text(object, "url")};
+        return BrowserBridgeSetTabURL{id(), object.required<std::int64_t>("tabId"), text("expectedUrl"), text("url")};
     }
     if (type == "blockNavigations") {
-        return BrowserBridgeBlockNavigations{requestId(object), text(object, "blockedPage"), redirects(object)};
+        return BrowserBridgeBlockNavigations{
+            id(), text("blockedPage"), object.required<std::vector<BrowserBridgeNavigationRedirect>>("redirects")};
     }
     if (type == "activeTab") {
-        BrowserBridgeActiveTab answer{requestId(object), std::nullopt};
-        if (object.contains("tabId")) answer.tab = BrowserBridgeTab{tabId(object), text(object, "url")};
+        BrowserBridgeActiveTab answer{id(), std::nullopt};
+        if (object.contains("tabId"))
+            answer.tab = BrowserBridgeTab{object.required<std::int64_t>("tabId"), text("url")};
         return answer;
     }
-    if (type == "tabURLSet") return BrowserBridgeTabURLSet{requestId(object)};
-    if (type == "navigationsBlocked") return BrowserBridgeNavigationsBlocked{requestId(object)};
-    if (type == "failure") return BrowserBridgeFailure{requestId(object), text(object, "message")};
-    throw Malformed{fmt::format("unknown type \"{}\"", type)};
+    if (type == "tabURLSet") return BrowserBridgeTabURLSet{id()};
+    if (type == "navigationsBlocked") return BrowserBridgeNavigationsBlocked{id()};
+    if (type == "failure") return BrowserBridgeFailure{id(), text("message")};
+    return std::unexpected(fmt::format("unknown type \"{}\"", type));
 }
 
 }  // namespace
+
+BrowserBridgeNavigationRedirect BrowserBridgeNavigationRedirect::fromJsonObject(JsonObjectDecoder& object) {
+    return {object.required<std::string>("domain"), object.required<std::string>("url")};
+}
 
 std::expected<BrowserBridgeMessage, std::string> decodeBrowserBridgeMessage(std::string_view text) {
     const auto object = json::parse(text, nullptr, false);
     if (object.is_discarded()) return std::unexpected("not JSON");
     if (!object.is_object()) return std::unexpected("not a JSON object");
-    try {
-        return decodeObject(object);
-    } catch (const Malformed& malformed) {
-        return std::unexpected(malformed.reason);
-    }
+    const platform::CodingPath path;
+    JsonObjectDecoder fields(object, path);
+    auto message = decodeObject(fields);
+    // The first field that fails is the reason, whatever the rest made of the message.
+    if (fields.error()) return std::unexpected(fields.error()->description());
+    return message;
 }
 
 std::string encodeBrowserBridgeMessage(const BrowserBridgeMessage& message) {
@@ -136,12 +107,12 @@ std::optional<BrowserBridgeMessage> receivedBrowserBridgeMessage(const NativeMes
                                                                  std::string_view sender,
                                                                  platform::RefusalLog& refusals) {
     if (const auto* oversize = std::get_if<NativeMessageReader::Oversize>(&frame)) {
-        refusals.refused(fmt::format("a message of {} bytes from {}", oversize->length, sender));
+        refusals.refused("an oversize message", fmt::format("of {} bytes from {}", oversize->length, sender));
         return std::nullopt;
     }
     auto message = decodeBrowserBridgeMessage(std::get<std::string>(frame));
     if (!message) {
-        refusals.refused(fmt::format("a malformed message from {}", sender));
+        refusals.refused("a malformed message", fmt::format("from {}", sender));
         return std::nullopt;
     }
     return std::move(*message);

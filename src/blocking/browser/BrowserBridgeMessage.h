@@ -11,6 +11,10 @@
 #include <variant>
 #include <vector>
 
+namespace tidewell::platform {
+class JsonObjectDecoder;
+}
+
 namespace tidewell {
 
 // What the app, the native messaging host and the browser extension say to
@@ -43,6 +47,9 @@ struct BrowserBridgeSetTabURL {
 struct BrowserBridgeNavigationRedirect {
     std::string domain;
     std::string url;
+
+    static BrowserBridgeNavigationRedirect fromJsonObject(platform::JsonObjectDecoder& object);
+
     bool operator==(const BrowserBridgeNavigationRedirect&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "blocking/browser/NativeMessageFrame.h"
 #include "blocking/browser/NativeMessagingBrowser.h"
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
+#include "platform/async/AcceptPause.h"
 #include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/Overloaded.h"
@@ -160,7 +161,8 @@ asio::awaitable<void> BrowserBridgeServer::State::acceptHosts([[maybe_unused]] s
         auto [error, socket] = co_await acceptor.async_accept(useTuple);
         if (error == asio::error::operation_aborted) co_return;
         if (error) {
-            refusals.refused("a browser host: " + error.message());
+            refusals.refused("a browser host:", error.message());
+            co_await platform::pauseAfterFailedAccept(error);
             continue;
         }
         if (!platform::isSameUserPeer(socket.native_handle())) {
@@ -210,7 +212,7 @@ bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const
     if (!message) return true;
     if (!peer->connection) return handleFirst(peer, *message);
     if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
-        refusals.refused("an unexpected message from " + peerName(*peer));
+        refusals.refused("an unexpected message", "from " + peerName(*peer));
         return true;
     }
     ++answersReceived;

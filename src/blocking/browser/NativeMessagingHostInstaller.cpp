@@ -37,9 +37,10 @@ std::expected<void, platform::StorageError> NativeMessagingHostInstaller::instal
     const NativeMessagingBrowser& browser, const std::filesystem::path& hostProgram,
     const std::filesystem::path& launchersFolder, const std::filesystem::path& manifestFolder) {
     const auto launcher = launchersFolder / fmt::format("{}{}", launcherPrefix, browser.key);
+    // Beside the app's own files, and as private as they are.
+    if (auto created = platform::createOwnerOnlyFolders(launchersFolder); !created) return created;
     std::error_code error;
-    std::filesystem::create_directories(launchersFolder, error);
-    if (!error) std::filesystem::remove(launcher, error);
+    std::filesystem::remove(launcher, error);
     if (!error) std::filesystem::create_symlink(hostProgram, launcher, error);
     if (error) {
         return std::unexpected(platform::StorageError{

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/policy/AppBlockingControlling.h"
+#include "blocking/apps/AppBlockingControlling.h"
 
 #include <memory>
 #include <string>

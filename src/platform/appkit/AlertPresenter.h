@@ -13,17 +13,24 @@ class AlertPresenter {
 public:
     virtual ~AlertPresenter() = default;
     virtual void present(const Alert& alert) = 0;
+    // Whether `alert` shows now, not yet dismissed.
+    virtual bool isShowing(const Alert& alert) const {
+        (void)alert;
+        return false;
+    }
 };
 
 // Linux has no application-modal alert for a menu-bar program without a window:
 // every alert goes to the log, where the session's journal keeps it, and then
-// to `shownBy` (a page, say), when there is one.
+// to `shownBy` (a page, say), when there is one. An alert that `shownBy` shows
+// already is not shown or logged again: a flood of one kind is one alert.
 class LoggingAlertPresenter final : public AlertPresenter {
 public:
     explicit LoggingAlertPresenter(Logger logger, std::shared_ptr<AlertPresenter> shownBy = nullptr)
         : logger_(std::move(logger)),
           shownBy_(std::move(shownBy)) {}
     void present(const Alert& alert) override;
+    bool isShowing(const Alert& alert) const override { return shownBy_ && shownBy_->isShowing(alert); }
 
 private:
     Logger logger_;

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <csignal>
@@ -120,8 +121,9 @@ std::vector<std::string> argumentsOf(std::string_view commandLine) {
 
 }  // namespace
 
-LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder)
+LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder, LauncherTest isLauncher)
     : procFolder_(std::move(procFolder)),
+      isLauncher_(std::move(isLauncher)),
       user_(::geteuid()),
       self_(::getpid()),
       listing_(::opendir(procFolder_.c_str())) {
@@ -142,8 +144,21 @@ LinuxProcessTable::~LinuxProcessTable() {
 }
 
 const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::processes() {
+    if (!listing_) return listed_;
+    const bool checksPrograms = programChecksLeft_ > 0 || ++looksSinceSweep_ >= programSweepLooks;
+    if (checksPrograms) looksSinceSweep_ = 0;
+    programChecksLeft_ = std::max(programChecksLeft_ - 1, 0);
     // Asked before the listing, so that a task started during it shows at the next call.
-    if (!listing_ || (!tasksChanged() && !unsettled_)) return listed_;
+    if (!tasksChanged() && !unsettled_) {
+        if (!checksPrograms) return listed_;
+        for (auto& process : listed_) {
+            auto& known = known_.at(process->pid);
+            checkProgram(process->pid, known);
+            process = known.process;
+        }
+        std::erase(listed_, nullptr);
+        return listed_;
+    }
     listed_.clear();
     ++scan_;
     unsettled_ = false;
@@ -180,6 +195,8 @@ const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::pro
             known.settled = sameEntry;
             known.entry = entry->d_ino;
             unsettled_ = unsettled_ || !known.settled;
+        } else if (known.process && checksPrograms) {
+            checkProgram(*pid, known);
         }
         known.scan = scan_;
         if (known.process) listed_.push_back(known.process);
@@ -252,16 +269,22 @@ std::optional<LinuxProcessTable::Identity> LinuxProcessTable::identity(pid_t pid
                     trustsProgramMarks_ ? std::move(fields->program) : std::nullopt};
 }
 
+std::filesystem::path LinuxProcessTable::executableOf(pid_t pid) const {
+    char target[PATH_MAX];
+    const auto length = ::readlinkat(folder_, (std::to_string(pid) + "/exe").c_str(), target, sizeof target);
+    return length > 0 ? std::filesystem::path(std::string(target, static_cast<std::size_t>(length)))
+                      : std::filesystem::path();
+}
+
 RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
     RunningProcess process;
     process.pid = pid;
     process.user = identity.user;
     process.startTime = identity.startTime;
-    char target[PATH_MAX];
-    const auto length = ::readlinkat(folder_, (std::to_string(pid) + "/exe").c_str(), target, sizeof target);
-    if (length > 0) process.executable = std::string(target, static_cast<std::size_t>(length));
+    process.executable = executableOf(pid);
     if (readFile(pid, "cgroup", Writer::kernel, text_)) process.controlGroup = controlGroupOf(text_);
-    if (readFile(pid, "cmdline", Writer::kernel, text_)) process.arguments = argumentsOf(text_);
+    if (isLauncher(process.executable) && readFile(pid, "cmdline", Writer::kernel, text_))
+        process.arguments = argumentsOf(text_);
     if (readFile(pid, "root/.flatpak-info", Writer::process, text_)) {
         const auto info = DesktopEntry::parse(text_, "Application");
         process.flatpakApplication = info ? info->value("name") : std::nullopt;
@@ -276,6 +299,30 @@ void LinuxProcessTable::readControlGroup(pid_t pid, Known& known) {
     auto moved = *known.process;
     moved.controlGroup = std::move(group);
     known.process = std::make_shared<const RunningProcess>(std::move(moved));
+}
+
+void LinuxProcessTable::checkProgram(pid_t pid, Known& known) {
+    if (!known.settled || !runsAnotherProgram(pid, known)) return;
+    // Gone meanwhile: the next listing drops it. The new program may run as another user.
+    const auto identity = this->identity(pid, text_);
+    if (!identity || identity->startTime != known.process->startTime) return;
+    known.process = isListed(*identity) ? std::make_shared<const RunningProcess>(read(pid, *identity)) : nullptr;
+    known.program = identity->program;
+    known.settled = false;
+    unsettled_ = true;
+}
+
+bool LinuxProcessTable::runsAnotherProgram(pid_t pid, const Known& known) {
+    const auto& process = *known.process;
+    // Any other program shows as another link; a process gone shows none.
+    if (!isLauncher(process.executable)) return executableOf(pid) != process.executable;
+    // A launcher may exec itself again with other arguments.
+    if (trustsProgramMarks_ && known.program) {
+        const auto identity = this->identity(pid, user_, text_);
+        return identity && identity->program != known.program;
+    }
+    if (executableOf(pid) != process.executable) return true;
+    return readFile(pid, "cmdline", Writer::kernel, text_) && argumentsOf(text_) != process.arguments;
 }
 
 bool LinuxProcessTable::isRunning(const RunningProcess& process) const {

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -15,23 +16,39 @@ namespace tidewell::platform {
 // terminate. A process is read whole when it first appears, and looked at once
 // more at the next call, since a launcher moves a process into its scope, a
 // wrapper script execs its program and a launcher started by another user
-// drops to this one just after it starts; from then on only the listing of
-// /proc is read. That second look reads the process whole again only when it
-// runs another program than at its first read (see `ProgramMark`), else only
-// its control group. A process is known by its id and its entry in that
-// listing: a later process given the same id gets a new entry, so it is read
-// afresh. The listing itself is skipped while the kernel has started and ended
-// no task since the last one and no process awaits its second look: ids are
-// given out in turn, so a process can take a listed one's id only after a
-// task was started.
+// drops to this one just after it starts. That second look reads the process
+// whole again only when it runs another program than at its first read (see
+// `ProgramMark`), else only its control group. From then on a call checks that
+// the process still runs the program it was read with when asked to (see
+// `checkProgramsAtNextLook`) and at every `programSweepLooks`-th call, with one
+// read: its `exe` link, or, for a launcher (whose arguments name the program it
+// runs, and which may exec itself with others), its "stat". A process that
+// runs another program is read whole again and looked at once more, as a new one.
+// A process is known by its id and its entry in the listing of /proc: a later
+// process given the same id gets a new entry, so it is read afresh. The
+// listing itself is skipped while the kernel has started and ended no task
+// since the last one and no process awaits its second look: ids are given out
+// in turn, so a process can take a listed one's id only after a task was
+// started.
 class LinuxProcessTable final : public ProcessTable {
 public:
-    explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc");
+    // Whether a program runs another that its arguments name (an interpreter,
+    // a launcher); only such a process's arguments are read. Every program
+    // counts as one when none is given.
+    using LauncherTest = std::function<bool(const std::filesystem::path& program)>;
+
+    explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc", LauncherTest isLauncher = {});
     ~LinuxProcessTable() override;
     LinuxProcessTable(const LinuxProcessTable&) = delete;
     LinuxProcessTable& operator=(const LinuxProcessTable&) = delete;
 
+    // Every settled process is checked for another program at least this
+    // often: a look once a second checks them once a minute unless asked.
+    static constexpr int programSweepLooks = 60;
+
     const std::vector<std::shared_ptr<const RunningProcess>>& processes() override;
+    // The next two calls: an exec may open its program just before the first.
+    void checkProgramsAtNextLook() override { programChecksLeft_ = 2; }
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 
@@ -85,6 +102,12 @@ private:
     // The second look at a listed process whose program has not changed: only
     // its control group is read again.
     void readControlGroup(pid_t pid, Known& known);
+    // A settled, listed process: read whole again, and looked at once more,
+    // when it runs another program than it was read with.
+    void checkProgram(pid_t pid, Known& known);
+    bool runsAnotherProgram(pid_t pid, const Known& known);
+    bool isLauncher(const std::filesystem::path& program) const { return !isLauncher_ || isLauncher_(program); }
+    std::filesystem::path executableOf(pid_t pid) const;
     bool isListed(const Identity& identity) const { return !identity.kernelThread && identity.user == user_; }
     // Who wrote a file decides how it is read.
     enum class Writer { kernel, process };
@@ -94,6 +117,7 @@ private:
     bool readFile(const std::string& path, Writer writer, std::string& text) const;
 
     const std::filesystem::path procFolder_;
+    const LauncherTest isLauncher_;
     const uid_t user_;
     const pid_t self_;
     bool trustsProgramMarks_ = true;
@@ -105,6 +129,8 @@ private:
     // Its task count and last id given, as last read.
     std::string tasks_;
     bool unsettled_ = true;
+    int programChecksLeft_ = 0;
+    int looksSinceSweep_ = 0;
     std::vector<std::shared_ptr<const RunningProcess>> listed_;
     std::unordered_map<pid_t, Known> known_;
     std::uint64_t scan_ = 0;

@@ -1,10 +1,11 @@
 #include "platform/appkit/PageMessage.h"
 
+#include "platform/foundation/JsonDecoder.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -24,21 +25,26 @@ std::unexpected<std::string> wrong(std::string_view what) {
     return std::unexpected(std::string(what));
 }
 
-std::expected<bool, std::string> flag(const json& object, const char* name) {
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_boolean()) return wrong(std::string("no true or false \"") + name + "\"");
-    return found->get<bool>();
-}
-
-std::expected<std::string, std::string> text(const json& object, const char* name, std::size_t maximumLength) {
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) return wrong(std::string("no text \"") + name + "\"");
-    auto value = found->get<std::string>();
-    if (value.empty() || value.size() > maximumLength) return wrong(std::string("\"") + name + "\" has a wrong length");
+// Reads one field, or says which is missing or wrong in the words the log shows.
+template <class T>
+std::expected<T, std::string> field(JsonObjectDecoder& object, const char* name, std::string_view whenWrong) {
+    T value = object.required<T>(name);
+    if (object.error()) return wrong(whenWrong);
     return value;
 }
 
-std::expected<PageMessage, std::string> decodeState(const json& object) {
+std::expected<bool, std::string> flag(JsonObjectDecoder& object, const char* name) {
+    return field<bool>(object, name, std::string("no true or false \"") + name + "\"");
+}
+
+std::expected<std::string, std::string> text(JsonObjectDecoder& object, const char* name, std::size_t maximumLength) {
+    auto value = field<std::string>(object, name, std::string("no text \"") + name + "\"");
+    if (value && (value->empty() || value->size() > maximumLength))
+        return wrong(std::string("\"") + name + "\" has a wrong length");
+    return value;
+}
+
+std::expected<PageMessage, std::string> decodeState(JsonObjectDecoder& object) {
     const auto visible = flag(object, "visible");
     if (!visible) return std::unexpected(visible.error());
     const auto dark = flag(object, "dark");
@@ -48,7 +54,7 @@ std::expected<PageMessage, std::string> decodeState(const json& object) {
     return PageState{*visible, *dark, *reduceMotion};
 }
 
-std::expected<PageMessage, std::string> decodeKey(const json& object) {
+std::expected<PageMessage, std::string> decodeKey(JsonObjectDecoder& object) {
     auto key = text(object, "key", maximumKeyLength);
     if (!key) return std::unexpected(key.error());
     ui::KeyPress press{std::move(*key)};
@@ -80,8 +86,8 @@ struct ActionName {
 template <class Kind, ActionName name>
 struct Bare {
     static constexpr std::array<std::string_view, 1> names{std::string_view(name.text)};
-    static DecodedInteraction read(const json* value) {
-        if (value) return wrong("a value this action does not take");
+    static DecodedInteraction read(JsonObjectDecoder& object) {
+        if (object.contains("value")) return wrong("a value this action does not take");
         return Kind{};
     }
 };
@@ -103,63 +109,64 @@ struct PageAction<ui::interaction::Decrement> : Bare<ui::interaction::Decrement,
 template <>
 struct PageAction<ui::interaction::SetOn> {
     static constexpr std::array<std::string_view, 2> names{"toggle", "expand"};
-    static DecodedInteraction read(const json* value) {
-        if (!value || !value->is_boolean()) return wrong("a toggle without the value to set");
-        return ui::interaction::SetOn{value->get<bool>()};
+    static DecodedInteraction read(JsonObjectDecoder& object) {
+        const auto on = field<bool>(object, "value", "a toggle without the value to set");
+        if (!on) return std::unexpected(on.error());
+        return ui::interaction::SetOn{*on};
     }
 };
 template <>
 struct PageAction<ui::interaction::Type> {
     static constexpr std::array<std::string_view, 1> names{"type"};
-    static DecodedInteraction read(const json* value) {
-        if (!value || !value->is_string()) return wrong("typing without text");
-        if (value->get_ref<const std::string&>().size() > maximumTypedTextLength) return wrong("typed text too long");
-        return ui::interaction::Type{value->get<std::string>()};
+    static DecodedInteraction read(JsonObjectDecoder& object) {
+        auto typed = field<std::string>(object, "value", "typing without text");
+        if (!typed) return std::unexpected(typed.error());
+        if (typed->size() > maximumTypedTextLength) return wrong("typed text too long");
+        return ui::interaction::Type{std::move(*typed)};
     }
 };
 template <>
 struct PageAction<ui::interaction::Select> {
     static constexpr std::array<std::string_view, 1> names{"select"};
-    static DecodedInteraction read(const json* value) {
-        if (!value || !value->is_number_unsigned() ||
-            value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+    static DecodedInteraction read(JsonObjectDecoder& object) {
+        const auto index = field<std::uint64_t>(object, "value", "a selection without an index");
+        if (!index || *index > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
             return wrong("a selection without an index");
-        return ui::interaction::Select{value->get<int>()};
+        return ui::interaction::Select{static_cast<int>(*index)};
     }
 };
 
 template <class Kind>
-std::optional<DecodedInteraction> readNamed(std::string_view action, const json* value) {
+std::optional<DecodedInteraction> readNamed(std::string_view action, JsonObjectDecoder& object) {
     if (std::ranges::find(PageAction<Kind>::names, action) == PageAction<Kind>::names.end()) return std::nullopt;
-    return PageAction<Kind>::read(value);
+    return PageAction<Kind>::read(object);
 }
 
 template <std::size_t... Index>
-DecodedInteraction readAction(std::string_view action, const json* value, std::index_sequence<Index...>) {
+DecodedInteraction readAction(std::string_view action, JsonObjectDecoder& object, std::index_sequence<Index...>) {
     std::optional<DecodedInteraction> read;
-    (void)((read = readNamed<std::variant_alternative_t<Index, ui::Interaction>>(action, value)) || ...);
+    (void)((read = readNamed<std::variant_alternative_t<Index, ui::Interaction>>(action, object)) || ...);
     if (!read) return wrong("an unknown action");
     return *read;
 }
 
-std::expected<PageMessage, std::string> decodeInteraction(const json& object) {
+std::expected<PageMessage, std::string> decodeInteraction(JsonObjectDecoder& object) {
     auto node = text(object, "node", maximumNodeIdLength);
     if (!node) return std::unexpected(node.error());
-    const auto version = object.find("version");
-    if (version == object.end() || !version->is_number_unsigned()) return wrong("no render version");
-    const auto action = object.find("action");
-    if (action == object.end() || !action->is_string()) return wrong("no action");
-    const auto value = object.find("value");
-    auto interaction = readAction(action->get_ref<const std::string&>(), value == object.end() ? nullptr : &*value,
-                                  std::make_index_sequence<std::variant_size_v<ui::Interaction>>{});
+    const auto version = field<std::uint64_t>(object, "version", "no render version");
+    if (!version) return std::unexpected(version.error());
+    const auto action = field<std::string>(object, "action", "no action");
+    if (!action) return std::unexpected(action.error());
+    auto interaction = readAction(*action, object, std::make_index_sequence<std::variant_size_v<ui::Interaction>>{});
     if (!interaction) return std::unexpected(interaction.error());
 
-    PageInteraction decoded{std::move(*node), version->get<std::uint64_t>(), std::move(*interaction)};
-    if (const auto edit = object.find("edit"); edit != object.end()) {
+    PageInteraction decoded{std::move(*node), *version, std::move(*interaction)};
+    if (object.contains("edit")) {
         const bool typed = std::holds_alternative<ui::interaction::Type>(decoded.interaction) ||
                            std::holds_alternative<ui::interaction::Submit>(decoded.interaction);
-        if (!typed || !edit->is_number_unsigned()) return wrong("an edit number where none belongs");
-        decoded.edit = edit->get<std::uint64_t>();
+        const auto edit = field<std::uint64_t>(object, "edit", "an edit number where none belongs");
+        if (!typed || !edit) return wrong("an edit number where none belongs");
+        decoded.edit = *edit;
     }
     return decoded;
 }
@@ -167,16 +174,13 @@ std::expected<PageMessage, std::string> decodeInteraction(const json& object) {
 // Beyond any page a browser lays out, and far from where a double loses whole pixels.
 constexpr double maximumLength = 1e9;
 
-std::expected<double, std::string> length(const json& object, const char* name) {
-    const auto found = object.find(name);
-    if (found == object.end() || !found->is_number()) return wrong(std::string("no length \"") + name + "\"");
-    const double value = found->get<double>();
-    if (!std::isfinite(value) || value < 0 || value > maximumLength)
-        return wrong(std::string("\"") + name + "\" out of range");
+std::expected<double, std::string> length(JsonObjectDecoder& object, const char* name) {
+    const auto value = field<double>(object, name, std::string("no length \"") + name + "\"");
+    if (value && (*value < 0 || *value > maximumLength)) return wrong(std::string("\"") + name + "\" out of range");
     return value;
 }
 
-std::expected<PageMessage, std::string> decodeListViewport(const json& object) {
+std::expected<PageMessage, std::string> decodeListViewport(JsonObjectDecoder& object) {
     auto list = text(object, "list", maximumNodeIdLength);
     if (!list) return std::unexpected(list.error());
     PageListViewport decoded{std::move(*list), {}};
@@ -187,9 +191,10 @@ std::expected<PageMessage, std::string> decodeListViewport(const json& object) {
         if (!value) return std::unexpected(value.error());
         *field = *value;
     }
-    if (const auto focused = object.find("focused"); focused != object.end()) {
-        if (!focused->is_number_unsigned()) return wrong("a focused row that is no row number");
-        decoded.viewport.focusedRow = focused->get<std::size_t>();
+    if (object.contains("focused")) {
+        const auto focused = field<std::uint64_t>(object, "focused", "a focused row that is no row number");
+        if (!focused) return std::unexpected(focused.error());
+        decoded.viewport.focusedRow = *focused;
     }
     return decoded;
 }
@@ -197,15 +202,16 @@ std::expected<PageMessage, std::string> decodeListViewport(const json& object) {
 }  // namespace
 
 std::expected<PageMessage, std::string> decodePageMessage(std::string_view message) {
-    const json object = json::parse(message, nullptr, false);
-    if (object.is_discarded() || !object.is_object()) return wrong("not a JSON object");
-    const auto type = object.find("type");
-    if (type == object.end() || !type->is_string()) return wrong("no message type");
-    const auto& name = type->get_ref<const std::string&>();
-    if (name == "state") return decodeState(object);
-    if (name == "interaction") return decodeInteraction(object);
-    if (name == "key") return decodeKey(object);
-    if (name == "list") return decodeListViewport(object);
+    const json parsed = json::parse(message, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return wrong("not a JSON object");
+    const CodingPath path;
+    JsonObjectDecoder object(parsed, path);
+    const auto name = field<std::string>(object, "type", "no message type");
+    if (!name) return std::unexpected(name.error());
+    if (*name == "state") return decodeState(object);
+    if (*name == "interaction") return decodeInteraction(object);
+    if (*name == "key") return decodeKey(object);
+    if (*name == "list") return decodeListViewport(object);
     return wrong("an unknown message type");
 }
 

@@ -1,27 +1,18 @@
 #include "platform/appkit/PageSecret.h"
 
+#include "platform/async/Random.h"
+
 #include <openssl/crypto.h>
-#include <sys/random.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
-#include <stdexcept>
-#include <system_error>
+#include <span>
 
 namespace tidewell::platform {
 
 PageSecret PageSecret::generate() {
     std::array<unsigned char, 32> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const auto got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "no random bytes for the page secret");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    fillRandomBytes(std::as_writable_bytes(std::span(bytes)));
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);

@@ -4,6 +4,7 @@
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
+#include "platform/async/AcceptPause.h"
 #include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/OwnedFile.h"
@@ -243,7 +244,7 @@ private:
             if (websocket::is_upgrade(request)) {
                 std::string windowName;
                 if (const auto refusal = server_->refuseUpgrade(request, windowName)) {
-                    server_->refusals.refused("a page connection: " + *refusal);
+                    server_->refusals.refused("a page connection:", *refusal);
                     co_await writeRefusal(http::status::forbidden, "Refused",
                                           "This connection was refused. Open Tidewell again.");
                     co_return;
@@ -361,6 +362,7 @@ asio::awaitable<void> PageServer::State::accept(std::shared_ptr<State> self) {
         if (error) {
             if (error == asio::error::operation_aborted || self->stopped) co_return;
             self->logger.error("The page server could not accept a connection: {}", Public{error.message()});
+            co_await platform::pauseAfterFailedAccept(error);
             continue;
         }
         auto connection = std::make_shared<PageConnection>(self, std::move(socket));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,8 +14,15 @@ class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
 
-    // Returns once the program has started, without waiting for it to finish.
-    virtual std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments) = 0;
+    // The program's exit status once it has ended; -1 when a signal ended it.
+    using Exited = std::function<void(int status)>;
+
+    // Returns once the program has started, without waiting for it to finish;
+    // `exited`, when given, hears how it ended, on the main actor.
+    virtual std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited exited) = 0;
+    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments) {
+        return launch(arguments, nullptr);
+    }
 };
 
 }  // namespace tidewell::platform

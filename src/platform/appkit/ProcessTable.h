@@ -38,6 +38,9 @@ public:
     // The processes running now, held until the next call. A process that has
     // not changed since the previous call is the very object that call returned.
     virtual const std::vector<std::shared_ptr<const RunningProcess>>& processes() = 0;
+    // Has the next call look at every process for another program, as when a
+    // program that matters was just started or exec'd.
+    virtual void checkProgramsAtNextLook() = 0;
     // Whether the very process (not a later one with its id) still runs.
     virtual bool isRunning(const RunningProcess& process) const = 0;
     // Asks the process to terminate (SIGTERM), only while it is the same

@@ -1,5 +1,6 @@
 #include "platform/appkit/SingleInstance.h"
 
+#include "platform/async/AcceptPause.h"
 #include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/UnixSocketPeer.h"
@@ -74,7 +75,11 @@ public:
     static asio::awaitable<void> accept(std::shared_ptr<State> self) {
         while (!self->closed) {
             auto [error, socket] = co_await self->acceptor.async_accept(useTuple);
-            if (error) co_return;
+            if (error && !isResourceExhaustion(error)) co_return;
+            if (error) {
+                co_await pauseAfterFailedAccept(error);
+                continue;
+            }
             asio::co_spawn(self->mainActor.context(), receive(self, std::move(socket)), asio::detached);
         }
     }

@@ -12,7 +12,8 @@ class SpawnProcessLauncher final : public ProcessLauncher {
 public:
     explicit SpawnProcessLauncher(MainActor& mainActor) : mainActor_(mainActor) {}
 
-    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments) override;
+    using ProcessLauncher::launch;
+    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited exited) override;
 
 private:
     MainActor& mainActor_;

@@ -4,6 +4,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/logging/Logger.h"
 
+#include <functional>
 #include <memory>
 
 namespace tidewell::platform {
@@ -18,8 +19,10 @@ public:
 
     // Refuses, and logs, a URL without a scheme, which names no handler, and
     // one beginning with "-", which `xdg-open` would read as an option.
-    // Returns at once, answering whether `xdg-open` started; a failure is logged.
-    bool open(const URL& url) const;
+    // Returns at once, answering whether `xdg-open` started; a failure is
+    // logged. An `xdg-open` that started but could not open the URL is
+    // logged once it has ended, and told to `failed` (on the main actor).
+    bool open(const URL& url, std::function<void()> failed = nullptr) const;
 
 private:
     std::shared_ptr<ProcessLauncher> launcher_;

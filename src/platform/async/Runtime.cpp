@@ -1,22 +1,19 @@
 #include "platform/async/Runtime.h"
 
 #include "platform/async/ContextShutdown.h"
+#include "platform/async/ReactorDescriptor.h"
 #include "platform/async/ThreadPool.h"
 
-#include <fcntl.h>
 #include <boost/asio/defer.hpp>
 #include <boost/asio/detail/executor_function.hpp>
-#include <boost/asio/detail/reactor.hpp>
 #include <boost/asio/execution/blocking.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/system/system_error.hpp>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -30,30 +27,8 @@ namespace tidewell::platform {
 namespace {
 
 namespace asio = boost::asio;
-using asio::detail::epoll_reactor;
-static_assert(std::is_same_v<asio::detail::reactor, epoll_reactor>, "the runtime loop watches an epoll reactor");
-
-// Asio keeps the descriptor its reactor waits on to itself. The runtime loop
-// waits on that descriptor for every runtime at once (an epoll descriptor can
-// itself be watched), so it is read through the one access C++ grants to a
-// private member: naming it in an explicit instantiation.
-int epoll_reactor::*reactorDescriptorMember();
-
-template <int epoll_reactor::*Member>
-struct ReactorDescriptorAccess {
-    friend int epoll_reactor::*reactorDescriptorMember() { return Member; }
-};
-template struct ReactorDescriptorAccess<&epoll_reactor::epoll_fd_>;
-
 // Work handed in within a turn that runs before the reactor is polled again.
 constexpr int readyBatchLimit = 256;
-
-int duplicateReactorDescriptor(asio::io_context& context) {
-    const int descriptor =
-        ::fcntl(asio::use_service<epoll_reactor>(context).*reactorDescriptorMember(), F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0) throw boost::system::system_error(errno, boost::system::system_category(), "fcntl");
-    return descriptor;
-}
 
 // The loop's io_context, through which its executors reach the loop: an
 // executor of one pointer, even wrapped in a strand, is held inside an

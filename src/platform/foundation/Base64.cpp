@@ -67,6 +67,29 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::string encodeBase64URL(std::span<const std::uint8_t> bytes) {
+    std::string text = encodeBase64(bytes);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    for (char& c : text) {
+        if (c == '+') c = '-';
+        if (c == '/') c = '_';
+    }
+    return text;
+}
+
+std::expected<std::vector<std::uint8_t>, Base64Error> decodeBase64URL(std::string_view text) {
+    // Translated to the standard alphabet, where a standard character must
+    // not pass for a URL-safe one.
+    std::string standard(text);
+    for (std::size_t offset = 0; offset < standard.size(); ++offset) {
+        char& c = standard[offset];
+        if (c == '+' || c == '/' || c == '=') return std::unexpected(errorAt(text, offset));
+        if (c == '-') c = '+';
+        if (c == '_') c = '/';
+    }
+    return decodeBase64(standard);
+}
+
 std::expected<std::size_t, Base64Error> decodeBase64(std::string_view text, std::span<std::uint8_t> output) {
     std::size_t padding = 0;
     while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;

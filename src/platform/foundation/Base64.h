@@ -35,6 +35,12 @@ std::string encodeBase64(std::span<const std::uint8_t> bytes);
 // spelling of its bytes, so non-zero trailing bits are refused.
 std::expected<std::vector<std::uint8_t>, Base64Error> decodeBase64(std::string_view text);
 
+// The URL-safe alphabet ("-" and "_" for "+" and "/") without padding, as
+// JSON Web Tokens write their parts; decoding is as strict as above and
+// refuses padding.
+std::string encodeBase64URL(std::span<const std::uint8_t> bytes);
+std::expected<std::vector<std::uint8_t>, Base64Error> decodeBase64URL(std::string_view text);
+
 // An upper bound on the number of bytes a text of `textSize` characters decodes to.
 constexpr std::size_t maxDecodedBase64Size(std::size_t textSize) {
     const std::size_t partial = textSize % 4;

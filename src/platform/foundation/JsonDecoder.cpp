@@ -121,6 +121,28 @@ Decoded<std::int64_t> JsonDecoding<std::int64_t>::decode(const nlohmann::json& v
     }
 }
 
+Decoded<std::uint64_t> JsonDecoding<std::uint64_t>::decode(const nlohmann::json& value, const CodingPath& path) {
+    const auto notACount = [&] {
+        return std::unexpected(dataCorruptedError(
+            path, "Parsed JSON number " + value.dump() + " is not a whole number from 0 to 2^64 - 1."));
+    };
+    switch (value.type()) {
+        case nlohmann::json::value_t::number_unsigned:
+            return value.get<std::uint64_t>();
+        case nlohmann::json::value_t::number_integer: {
+            const auto number = value.get<std::int64_t>();
+            if (number < 0) {
+                return notACount();
+            }
+            return static_cast<std::uint64_t>(number);
+        }
+        case nlohmann::json::value_t::number_float:
+            return notACount();
+        default:
+            return std::unexpected(typeMismatchError(path, "a whole number", value));
+    }
+}
+
 Decoded<double> JsonDecoding<double>::decode(const nlohmann::json& value, const CodingPath& path) {
     if (!value.is_number()) {
         return std::unexpected(typeMismatchError(path, "a number", value));

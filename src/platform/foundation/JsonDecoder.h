@@ -96,6 +96,9 @@ public:
         return value ? std::move(*value) : std::move(absentValue);
     }
 
+    // Whether the object has the key, even with a null.
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
     const std::optional<DecodingError>& error() const { return error_; }
 
 private:
@@ -135,6 +138,13 @@ struct JsonDecoding<bool> {
 template <>
 struct JsonDecoding<std::int64_t> {
     static Decoded<std::int64_t> decode(const nlohmann::json& value, const CodingPath& path);
+};
+
+// A whole number from 0 to 2^64 - 1, written as one: 9.0 does not count,
+// since a double cannot hold every such number.
+template <>
+struct JsonDecoding<std::uint64_t> {
+    static Decoded<std::uint64_t> decode(const nlohmann::json& value, const CodingPath& path);
 };
 
 template <>

@@ -3,6 +3,7 @@
 #include "platform/foundation/Iso8601DateText.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,21 +25,6 @@ StorageError failure(std::string_view what, const std::filesystem::path& path, i
     return StorageError{fmt::format("{} {}: {}", what, path.string(), systemErrorText(error))};
 }
 
-// Like `mkdir -p`, but every folder it creates is for the owner only.
-std::expected<void, StorageError> createFolders(const std::filesystem::path& folder) {
-    std::filesystem::path partial;
-    for (const auto& component : folder) {
-        partial /= component;
-        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
-        return std::unexpected(failure("Could not create the folder", partial, errno));
-    }
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        return std::unexpected(failure("Could not create the folder", folder, ENOTDIR));
-    }
-    return {};
-}
-
 std::expected<void, StorageError> writeAll(int descriptor, std::string_view contents,
                                            const std::filesystem::path& path) {
     while (!contents.empty()) {
@@ -53,7 +39,72 @@ std::expected<void, StorageError> writeAll(int descriptor, std::string_view cont
     return {};
 }
 
+constexpr std::string_view temporaryPrefix = ".tidewell-write-";
+
+bool namesSameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// A temporary file for a write, locked for as long as the write holds it
+// open, which tells a live write's file from one a killed write left. Locked
+// before anyone could take it for stale; -1 with errno set when none could be made.
+int createLockedTemporary(const std::filesystem::path& folder, std::string& name) {
+    for (int attempt = 0;; ++attempt) {
+        // mkstemp creates the file with owner-only permissions and a name no one else can predict.
+        name = (folder / fmt::format("{}XXXXXX", temporaryPrefix)).string();
+        const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor < 0) return -1;
+        struct stat opened {};
+        struct stat named {};
+        // Between its creation and the lock, a start's clean-up may have taken it for stale.
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::fstat(descriptor, &opened) == 0 &&
+            ::lstat(name.c_str(), &named) == 0 && namesSameFile(opened, named))
+            return descriptor;
+        ::close(descriptor);
+        if (attempt == 2) {
+            errno = EAGAIN;
+            return -1;
+        }
+    }
+}
+
 }  // namespace
+
+std::expected<void, StorageError> createOwnerOnlyFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& component : folder) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        return std::unexpected(failure("Could not create the folder", partial, errno));
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::unexpected(failure("Could not create the folder", folder, ENOTDIR));
+    }
+    return {};
+}
+
+std::size_t OwnedFile::removeStaleWrites(const std::filesystem::path& folder) {
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        if (!name.starts_with(temporaryPrefix) || name.size() != temporaryPrefix.size() + 6) continue;
+        const int descriptor = ::open(entry->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (descriptor < 0) continue;
+        struct stat opened {};
+        struct stat named {};
+        // Held locked while the name is checked and removed, so a write that
+        // just made it sees it gone and makes another.
+        if (::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::lstat(entry->path().c_str(), &named) == 0 &&
+            namesSameFile(opened, named) && ::unlink(entry->path().c_str()) == 0)
+            ++removed;
+        ::close(descriptor);
+    }
+    return removed;
+}
 
 std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const {
     const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -80,20 +131,22 @@ std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const 
 
 std::expected<void, StorageError> OwnedFile::write(std::string_view contents) const {
     const auto folder = path_.parent_path();
-    if (auto created = createFolders(folder); !created) return created;
+    if (auto created = createOwnerOnlyFolders(folder); !created) return created;
 
-    // mkstemp creates the file with owner-only permissions and a name no one else can predict.
-    std::string temporaryName = (folder / ".tidewell-write-XXXXXX").string();
-    const int descriptor = ::mkostemp(temporaryName.data(), O_CLOEXEC);
+    std::string temporaryName;
+    const int descriptor = createLockedTemporary(folder, temporaryName);
     if (descriptor < 0) return std::unexpected(failure("Could not create a temporary file in", folder, errno));
 
     auto written = writeAll(descriptor, contents, temporaryName);
+    // Holds the lock until the file has its name or is gone.
+    const int lockHolder = ::dup(descriptor);
     if (::close(descriptor) != 0 && written)
         written = std::unexpected(failure("Could not write", temporaryName, errno));
     if (written && ::rename(temporaryName.c_str(), path_.c_str()) != 0) {
         written = std::unexpected(failure("Could not replace", path_, errno));
     }
     if (!written) ::unlink(temporaryName.c_str());
+    if (lockHolder >= 0) ::close(lockHolder);
     return written;
 }
 

@@ -12,6 +12,10 @@
 
 namespace tidewell::platform {
 
+// Like `mkdir -p`, but every folder it creates is for the owner only (0700);
+// the folders the app keeps its files in are made this way.
+std::expected<void, StorageError> createOwnerOnlyFolders(const std::filesystem::path& folder);
+
 // A file the app owns. It is written whole and atomically (a temporary file in
 // the same folder, then a rename) and readable by its owner only; missing
 // folders are created for the owner only.
@@ -34,6 +38,11 @@ public:
 
     // A file that does not exist is removed already.
     std::expected<void, StorageError> remove() const;
+
+    // Removes the temporary files that writes in `folder` left when they were
+    // cut short (the program was killed mid-write): this user's, that no
+    // write still holds. Answers how many went.
+    static std::size_t removeStaleWrites(const std::filesystem::path& folder);
 
     // Renames the file beside itself with the moment in its name
     // ("Name.unreadable-20250301T093000Z.json"), so a file that cannot be read

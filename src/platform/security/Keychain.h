@@ -20,6 +20,16 @@ inline constexpr KeychainStatus errSecNoDefaultKeychain = -25307;
 // The keychain service cannot be reached.
 inline constexpr KeychainStatus errSecNotAvailable = -25291;
 
+// The status in words, for the log.
+std::string keychainStatusDescription(KeychainStatus status);
+
+// The desktop offers no keychain to keep items in now: no Secret Service
+// runs, it has no default collection, or that collection is locked. Common on
+// Linux desktops, and no fault of the item.
+inline bool isKeychainUnavailable(KeychainStatus status) {
+    return status == errSecNotAvailable || status == errSecNoDefaultKeychain || status == errSecInteractionNotAllowed;
+}
+
 // Identifies one generic-password item.
 struct GenericPasswordQuery {
     std::string service;

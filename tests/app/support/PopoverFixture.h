@@ -203,6 +203,8 @@ protected:
     platform::InfoDictionary info{
         {{"CFBundleShortVersionString", std::string("1.4.0")}, {"CFBundleVersion", std::string("45")}}};
     std::vector<std::string> opened;
+    // What tells the sign-in store that each page could not be opened.
+    std::vector<std::function<void()>> openFailures;
     // A test serving the popover hands its copies to the page that pressed.
     std::shared_ptr<platform::PagePasteboard> pasteboard = std::make_shared<platform::PagePasteboard>(logger);
 
@@ -211,7 +213,11 @@ protected:
         url("https://tidewell.app/desktop-auth"),
         std::make_unique<KeychainAuthTokenStore>(keychain, "com.tidewellworks.macos.auth", "clerk-session-token"),
         clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
-        [this](const platform::URL& page) { opened.push_back(page.absoluteString()); }, clock, logger);
+        [this](const platform::URL& page, std::function<void()> failed) {
+            opened.push_back(page.absoluteString());
+            openFailures.push_back(std::move(failed));
+        },
+        clock, logger);
     std::shared_ptr<InMemoryFocusSessionClient> focusClient = std::make_shared<InMemoryFocusSessionClient>(mainActor);
     std::shared_ptr<FocusSessionStore> focusSessionStore = FocusSessionStore::create(focusClient, 2s, mainActor, clock);
     std::shared_ptr<InMemoryWebsiteBlockingBackend> routineBackend =

@@ -38,8 +38,8 @@ std::vector<std::string> ExtensionBrowserSetup::chromiumArguments(const std::fil
         // addresses stay plain, so the page server sees them.
         "--disable-features=DisableLoadExtensionCommandLineSwitch,HttpsUpgrades",
         "--load-extension=" TIDEWELL_BROWSER_EXTENSION,
-        fmt::format("--host-resolver-rules=MAP blocked.example 127.0.0.1:{0}, MAP tidewell.example 127.0.0.1:{0}, "
-                    "MAP other.example 127.0.0.1:{0}",
+        fmt::format("--host-resolver-rules=MAP blocked.example 127.0.0.1:{0}, MAP *.blocked.example 127.0.0.1:{0}, "
+                    "MAP tidewell.example 127.0.0.1:{0}, MAP other.example 127.0.0.1:{0}",
                     pages->port()),
     };
 }

@@ -17,8 +17,8 @@ namespace tidewell::testing {
 // What Chromium with our extension needs to reach the app, all under one
 // folder: the app's bridge server in a runtime folder, our real native
 // messaging host registered for each profile, and a loopback page server that
-// every request for "blocked.example", "tidewell.example" and
-// "other.example" reaches.
+// every request for "blocked.example" (and its subdomains), "tidewell.example"
+// and "other.example" reaches.
 class ExtensionBrowserSetup final {
 public:
     // The blocked page, on the page server.

@@ -3,6 +3,7 @@
 #include "support/FakeProcFolder.h"
 #include "support/TemporaryFolder.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 extern char** environ;
@@ -47,7 +49,7 @@ std::map<pid_t, std::shared_ptr<const RunningProcess>> byId(LinuxProcessTable& t
     return processes;
 }
 
-TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnother) {
+TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnotherOrItRunsAnotherProgram) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
     const FakeProcess wrapper{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
@@ -78,10 +80,11 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
     // Unchanged, a process is the very object the caller already has.
     EXPECT_EQ(second[200], first[200]);
 
-    // Once settled a process is not read again, however its files change.
-    auto renamed = program;
-    renamed.arguments = {"chromium --type=renderer"};
-    proc.write(renamed);
+    // Once settled, a process is read again only when it runs another
+    // program: a later move to another group goes unseen.
+    auto moved = program;
+    moved.controlGroup = "/app.slice/elsewhere.scope";
+    proc.write(moved);
     EXPECT_EQ(byId(table)[100], second[100]);
 
     // Its id given to a later process: that one is read.
@@ -95,7 +98,10 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
 }
 
 // The second look at a new process reads it whole only when it runs another
-// program than at its first read; once settled, a scan reads no file of it.
+// program than at its first read; once settled, a scan reads no file of it
+// unless asked to check programs, and then one (every program counts as a
+// launcher here): its "stat", or, where that shows no program mark, its
+// command line.
 TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged) {
     const FakeProcess launched{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
     struct Case {
@@ -106,6 +112,7 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
         // What the tree's "sys/kernel/randomize_va_space" holds, if anything.
         std::optional<std::string> randomisation;
         std::map<std::string, int> secondLookOpens;
+        std::map<std::string, int> settledLookOpens;
     };
     const auto intoScope = [](FakeProcess& process) { process.controlGroup = "/app.slice/app-gnome-chromium-9.scope"; };
     const auto execed = [&](FakeProcess& process) {
@@ -113,21 +120,35 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
         process.executable = "/usr/lib/chromium/chromium";
         process.arguments = {"/usr/lib/chromium/chromium"};
     };
+    const std::map<std::string, int> byStat{{"stat", 1}};
+    const std::map<std::string, int> byCommandLine{{"cmdline", 1}};
     const std::vector<Case> cases = {
-        {"moved into its scope", intoScope, false, std::nullopt, {{"cgroup", 1}, {"stat", 1}}},
-        {"moved, on a machine that randomises addresses", intoScope, false, "2\n", {{"cgroup", 1}, {"stat", 1}}},
+        {"moved into its scope", intoScope, false, std::nullopt, {{"cgroup", 1}, {"stat", 1}}, byStat},
+        {"moved, on a machine that randomises addresses",
+         intoScope,
+         false,
+         "2\n",
+         {{"cgroup", 1}, {"stat", 1}},
+         byStat},
         {"exec'd its program just after it started",
          execed,
          false,
          "2\n",
-         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
-        {"exec'd, its layout hidden", execed, true, "2\n", {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
-        {"moved, its layout hidden", intoScope, true, "2\n", {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
+         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}},
+         byStat},
+        {"exec'd, its layout hidden", execed, true, "2\n", {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}, byCommandLine},
+        {"moved, its layout hidden",
+         intoScope,
+         true,
+         "2\n",
+         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}},
+         byCommandLine},
         {"moved, on a machine that does not randomise addresses",
          intoScope,
          false,
          "0\n",
-         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}}},
+         {{"cgroup", 1}, {"cmdline", 1}, {"stat", 1}},
+         byCommandLine},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -153,11 +174,193 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
         EXPECT_EQ(*second.at(100), (RunningProcess{100, ::geteuid(), 1000, process.executable, process.controlGroup,
                                                    process.arguments, std::nullopt}));
 
-        // Settled: a quiet second reads nothing, nor does a listing after a task started elsewhere.
+        // Settled: a quiet second reads nothing, nor does a listing after a
+        // task started elsewhere; a look asked to check programs reads one file.
         EXPECT_EQ(byId(table).at(100), second.at(100));
         proc.startThread();
         EXPECT_EQ(byId(table).at(100), second.at(100));
         EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
+        table.checkProgramsAtNextLook();
+        EXPECT_EQ(byId(table).at(100), second.at(100));
+        EXPECT_EQ(proc.opened(), testCase.settledLookOpens);
+    }
+}
+
+// Shells and interpreters run the program their arguments name.
+bool isTestLauncher(const std::filesystem::path& program) {
+    const auto name = program.filename().string();
+    return name == "dash" || name == "bash" || name.starts_with("python");
+}
+
+// A process that runs another program after the table has settled on it is
+// read again, however long after its start, whether or not a task started or
+// ended meanwhile: at the next look when asked to check programs, else within
+// a sweep's looks. A check reads no file of a settled process that is no
+// launcher (only its `exe` link).
+TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
+    const FakeProcess blocked{100, "/opt/blocked/bin/blocked", {"/opt/blocked/bin/blocked"}, "/session-2.scope"};
+    struct Case {
+        std::string name;
+        FakeProcess started;
+        // Looks at the table before the exec, one a second.
+        int looksBefore;
+        // Tasks started and ended meanwhile (a child that sleeps).
+        bool child;
+        FakeProcess execed;
+    };
+    const std::vector<Case> cases = {
+        {"a shell wrapper that sleeps 2 s in a child, then execs",
+         {100, "/usr/bin/dash", {"sh", "-c", "sleep 2; exec /opt/blocked/bin/blocked"}, "/session-2.scope"},
+         3,
+         true,
+         blocked},
+        {"execv after 2 s",
+         {100, "/usr/bin/python3", {"python3", "/home/user/later.py"}, "/session-2.scope"},
+         2,
+         false,
+         blocked},
+        {"execv after 10 s",
+         {100, "/usr/bin/python3", {"python3", "/home/user/later.py"}, "/session-2.scope"},
+         10,
+         false,
+         blocked},
+        {"execv of the same interpreter with another script",
+         {100, "/usr/bin/python3", {"python3", "/home/user/later.py"}, "/session-2.scope"},
+         4,
+         false,
+         {100, "/usr/bin/python3", {"python3", "/usr/share/blocked/blocked.py"}, "/session-2.scope"}},
+        {"a program that is no launcher, exec'd into another",
+         {100, "/usr/bin/xterm", {"xterm"}, "/session-2.scope"},
+         4,
+         false,
+         blocked},
+    };
+    for (const auto& testCase : cases) {
+        for (const bool asked : {true, false}) {
+            SCOPED_TRACE(testCase.name + (asked ? ", asked to check" : ", by the sweep"));
+            testing::TemporaryFolder folder;
+            testing::FakeProcFolder proc(folder.path());
+            proc.add(testCase.started);
+            proc.countOpens();
+            LinuxProcessTable table(folder.path(), isTestLauncher);
+            for (int look = 0; look < testCase.looksBefore; ++look) {
+                if (testCase.child && look == 1) proc.add({101, "/usr/bin/sleep", {"sleep", "2"}, "/session-2.scope"});
+                if (testCase.child && look == 2) proc.remove(101);
+                ASSERT_EQ(byId(table).at(100)->executable, testCase.started.executable);
+            }
+            if (!isTestLauncher(testCase.started.executable)) {
+                proc.opened();
+                table.checkProgramsAtNextLook();
+                byId(table);
+                byId(table);
+                EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
+            }
+
+            proc.write(testCase.execed);
+            if (asked) table.checkProgramsAtNextLook();
+            auto process = byId(table).at(100);
+            for (int look = 1; !asked && look < LinuxProcessTable::programSweepLooks; ++look)
+                process = byId(table).at(100);
+            EXPECT_EQ(process->executable, testCase.execed.executable);
+            EXPECT_EQ(process->arguments, isTestLauncher(testCase.execed.executable) ? testCase.execed.arguments
+                                                                                     : std::vector<std::string>{});
+            EXPECT_EQ(process->startTime, testCase.started.startTime);
+        }
+    }
+}
+
+// The table reads a process while it execs: its "stat" still shows the old
+// program, its other files the new one. The next look reads it whole again,
+// so it ends up with the new program whole.
+TEST(LinuxProcessTableTest, AProcessReadHalfwayThroughAnExecIsReadAgain) {
+    const FakeProcess wrapper{100, "/usr/bin/dash", {"sh", "/usr/bin/blocked-wrapper"}, "/session-2.scope"};
+    const FakeProcess blocked{100, "/opt/blocked/bin/blocked", {"/opt/blocked/bin/blocked", "--x"}, "/session-2.scope"};
+    for (const bool settledFirst : {false, true}) {
+        SCOPED_TRACE(settledFirst ? "settled before the exec" : "new at the exec");
+        testing::TemporaryFolder folder;
+        testing::FakeProcFolder proc(folder.path());
+        proc.add(wrapper);
+        LinuxProcessTable table(folder.path());
+        if (settledFirst) {
+            byId(table);
+            byId(table);
+        }
+        table.checkProgramsAtNextLook();
+        // Halfway: the new program's files, the old one's "stat".
+        const auto oldStat = folder / "old-stat";
+        std::filesystem::copy_file(folder / "100" / "stat", oldStat);
+        proc.write(blocked);
+        std::filesystem::copy_file(oldStat, folder / "100" / "stat", std::filesystem::copy_options::overwrite_existing);
+        byId(table);
+        // Done.
+        proc.write(blocked);
+        byId(table);
+        const auto process = byId(table).at(100);
+        EXPECT_EQ(process->executable, blocked.executable);
+        EXPECT_EQ(process->arguments, blocked.arguments);
+    }
+}
+
+// Real programs that exec once told to through their standard input, long
+// after the table settled on them.
+TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> command;
+        // What /proc shows once it exec'd: its program, and an argument.
+        std::filesystem::path execed;
+        std::string argument;
+    };
+    const std::vector<Case> cases = {
+        {"a shell wrapper", {"/bin/sh", "-c", "read line; exec /bin/sleep 600"}, "/usr/bin/sleep", "600"},
+        {"an interpreter that execs itself with other arguments",
+         {"/usr/bin/python3", "-c",
+          "import os, sys; sys.stdin.readline(); os.execv(sys.executable, [sys.executable, '-c', "
+          "'import time; time.sleep(600)', 'again'])"},
+         std::filesystem::canonical("/usr/bin/python3"),
+         "again"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        int input[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        std::vector<char*> argv;
+        auto command = testCase.command;
+        for (auto& argument : command) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+
+        LinuxProcessTable table("/proc", isTestLauncher);
+        for (int look = 0; look < 3; ++look) ASSERT_TRUE(find(table, child));
+        const auto before = find(table, child);
+        ASSERT_NE(before->executable,
+                  testCase.execed == before->executable ? std::filesystem::path() : testCase.execed);
+
+        ASSERT_EQ(::write(input[1], "go\n", 3), 3);
+        // Until the kernel shows the exec, then one look.
+        const auto execed = [&] {
+            std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
+            const std::string text((std::istreambuf_iterator<char>(commandLine)), {});
+            return text.find(testCase.argument + '\0') != std::string::npos &&
+                   std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe") == testCase.execed;
+        };
+        while (!execed()) {}
+        // Left to the sweep; the workspace asks sooner when the program is one of an entry.
+        auto after = find(table, child);
+        for (int look = 1; look < LinuxProcessTable::programSweepLooks; ++look) after = find(table, child);
+        ::close(input[1]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->executable, testCase.execed);
+        EXPECT_TRUE(std::ranges::find(after->arguments, testCase.argument) != after->arguments.end() ||
+                    !isTestLauncher(testCase.execed));
     }
 }
 

@@ -64,6 +64,9 @@ TEST(PageMessageTest, RefusesWhatIsMalformedOrOutOfBounds) {
         R"({"type":"interaction","node":"root/1","version":1,"action":"explode"})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"toggle"})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"press","value":true})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"press","value":null})",
+        R"({"type":"interaction","node":"root/1","version":1,"action":"type","value":"a","edit":null})",
+        R"({"type":"interaction","node":"root/1","version":1.5,"action":"press"})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"press","edit":3})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"type","value":"a","edit":-3})",
         R"({"type":"interaction","node":"root/1","version":1,"action":"select","value":-3})",
@@ -79,6 +82,7 @@ TEST(PageMessageTest, RefusesWhatIsMalformedOrOutOfBounds) {
         R"({"type":"list","list":"root.2","top":0,"height":"600","rowHeight":60})",
         R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":-1})",
         R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":1.5})",
+        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":null})",
     };
     for (const auto& text : refused) EXPECT_FALSE(decodePageMessage(text).has_value()) << text.substr(0, 120);
 }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace tidewell::platform {
 namespace {
@@ -93,6 +95,23 @@ TEST(SpawnProcessLauncher, ReapsAnExitedChildOnTheMainLoopWithoutAThread) {
     expectReapedOnTheLoopWithoutAThread(launchAndFinishChild());
 }
 
+// How each child ended, as the main loop hears it once the child is reaped.
+std::vector<int> exitStatuses() {
+    MainActor mainActor;
+    SpawnProcessLauncher launcher(mainActor);
+    std::vector<int> heard;
+    for (const char* script : {"exit 0", "exit 3", "kill -TERM $$"}) {
+        EXPECT_TRUE(launcher.launch({"sh", "-c", script}, [&heard](int status) { heard.push_back(status); }));
+    }
+    EXPECT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+    std::sort(heard.begin(), heard.end());
+    return heard;
+}
+
+TEST(SpawnProcessLauncher, TellsHowAChildEndedOnTheMainLoop) {
+    EXPECT_EQ(exitStatuses(), (std::vector{-1, 0, 3}));
+}
+
 // Makes pidfd_open fail as it does on a kernel before 5.3, for good.
 bool refuseProcessDescriptors() {
     sock_filter filter[] = {
@@ -117,6 +136,7 @@ TEST(SpawnProcessLauncherDeathTest, WithoutProcessDescriptorsReapsOnChildSignals
                 std::exit(2);
             }
             expectReapedOnTheLoopWithoutAThread(launchAndFinishChild());
+            EXPECT_EQ(exitStatuses(), (std::vector{-1, 0, 3}));
             std::exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -2,6 +2,8 @@
 
 #include "support/platform/logging/MemoryLogSink.h"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 namespace tidewell::platform {
@@ -9,13 +11,17 @@ namespace {
 
 class RecordingLauncher final : public ProcessLauncher {
 public:
-    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments) override {
+    using ProcessLauncher::launch;
+    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited exited) override {
         launches.push_back(arguments);
         if (failure) return std::unexpected(*failure);
+        exits.push_back(std::move(exited));
         return {};
     }
 
     std::vector<std::vector<std::string>> launches;
+    // How each started program's end is told.
+    std::vector<Exited> exits;
     std::optional<std::error_code> failure;
 };
 
@@ -61,6 +67,39 @@ TEST_F(URLOpenerTest, AFailureToStartIsLoggedWithoutTheURL) {
     ASSERT_EQ(log->messages().size(), 1u);
     EXPECT_EQ(log->messages().front(), "Could not start xdg-open to open a URL: " +
                                            std::make_error_code(std::errc::no_such_file_or_directory).message());
+}
+
+TEST_F(URLOpenerTest, AnXdgOpenThatEndsInFailureIsLoggedWithoutTheURLAndTold) {
+    const struct {
+        const char* name;
+        int status;
+        bool told;
+    } cases[] = {
+        {"opened", 0, false},
+        {"no browser", 3, true},
+        {"ended by a signal", -1, true},
+    };
+    for (const auto& [name, status, told] : cases) {
+        log = std::make_shared<MemoryLogSink>();
+        const URLOpener logged{launcher, Logger{"com.tidewellworks.macos", "Workspace", log}};
+        int failures = 0;
+        EXPECT_TRUE(logged.open(URL::fromString("https://tidewell.example/desktop-auth?secret=1").value(), [&failures] {
+            ++failures;
+        })) << name;
+        ASSERT_FALSE(launcher->exits.empty()) << name;
+        EXPECT_EQ(failures, 0) << name << ": only once it has ended";
+
+        launcher->exits.back()(status);
+
+        EXPECT_EQ(failures, told ? 1 : 0) << name;
+        EXPECT_EQ(log->messages(),
+                  told ? std::vector{fmt::format("xdg-open could not open a URL (exit status {})", status)}
+                       : std::vector<std::string>{})
+            << name;
+    }
+    // Without anyone to tell, the failure is still logged.
+    EXPECT_TRUE(opener.open(URL::fromString("https://tidewell.example/").value()));
+    launcher->exits.back()(4);
 }
 
 }  // namespace

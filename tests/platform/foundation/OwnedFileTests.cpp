@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace tidewell::platform {
 namespace {
@@ -46,6 +51,57 @@ TEST(OwnedFile, WritesWholeFilesForTheOwnerOnlyAndLeavesNoTemporaryFileBehind) {
     EXPECT_EQ(permissionsOf(temporary / "deeper"), std::filesystem::perms::owner_all);
     EXPECT_EQ(permissionsOf(temporary / "deeper/Tidewell"), std::filesystem::perms::owner_all);
     EXPECT_EQ(namesIn(temporary / "deeper/Tidewell"), (std::vector<std::string>{"Selections.json"}));
+}
+
+// A write killed halfway leaves its temporary file; one running goes on.
+TEST(OwnedFile, RemovesOnlyTheTemporaryFilesOfWritesThatWereKilled) {
+    testing::TemporaryFolder temporary;
+    const OwnedFile file(temporary / "Selections.json");
+    ASSERT_TRUE(file.write("kept"));
+    std::size_t left = 0;
+    for (int attempt = 0; attempt < 200 && left == 0; ++attempt) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const std::string large(256 * 1024, 'x');
+            for (;;) (void)file.write(large);
+        }
+        // Killed once it has a temporary file, which it may have finished with since.
+        while (namesIn(temporary.path()).size() < 2) {}
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        left = namesIn(temporary.path()).size() - 1;
+    }
+    ASSERT_EQ(left, 1U) << "no write was ever killed halfway";
+    // Not ours to remove: another name, a link to a file elsewhere, a folder.
+    std::ofstream(temporary / ".tidewell-write-x") << "other";
+    std::ofstream(temporary / "elsewhere") << "other";
+    std::filesystem::create_symlink(temporary / "elsewhere", temporary / ".tidewell-write-link01");
+    std::filesystem::create_directory(temporary / ".tidewell-write-dir001");
+
+    EXPECT_EQ(OwnedFile::removeStaleWrites(temporary.path()), 1U);
+    EXPECT_EQ(namesIn(temporary.path()),
+              (std::vector<std::string>{".tidewell-write-dir001", ".tidewell-write-link01", ".tidewell-write-x",
+                                        "Selections.json", "elsewhere"}));
+    const auto contents = file.read().value().value();
+    EXPECT_TRUE(contents == "kept" || contents == std::string(256 * 1024, 'x'));
+    EXPECT_EQ(OwnedFile::removeStaleWrites(temporary / "missing"), 0U);
+}
+
+TEST(OwnedFile, WritesGoOnWhileAStartRemovesStaleTemporaryFiles) {
+    testing::TemporaryFolder temporary;
+    const OwnedFile file(temporary / "Selections.json");
+    std::atomic<bool> writing = true;
+    std::thread cleaner([&] {
+        while (writing) OwnedFile::removeStaleWrites(temporary.path());
+    });
+    int failed = 0;
+    for (int index = 0; index < 300; ++index) failed += file.write(std::to_string(index)) ? 0 : 1;
+    writing = false;
+    cleaner.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(file.read().value(), "299");
+    EXPECT_EQ(namesIn(temporary.path()), (std::vector<std::string>{"Selections.json"}));
 }
 
 TEST(OwnedFile, ReplacesAFileThatOthersCouldReadWithAnOwnerOnlyOne) {

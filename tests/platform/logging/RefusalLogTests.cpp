@@ -39,5 +39,48 @@ TEST(RefusalLog, WritesEachKindAtMostOnceASecondCountingTheRefusalsSinceItsLastL
                                 }));
 }
 
+// Details vary from refusal to refusal; only the kind decides what is written.
+TEST(RefusalLog, AFloodOfOneKindWithDistinctDetailsWritesOneLineASecond) {
+    const auto sink = std::make_shared<MemoryLogSink>();
+    auto now = std::chrono::steady_clock::time_point{};
+    RefusalLog refusals(Logger("test", "refusals", sink), [&] { return now; });
+
+    // 5,000 refusals over 2.5 seconds, each with a length of its own.
+    for (int index = 0; index < 5000; ++index) {
+        now = std::chrono::steady_clock::time_point{} + std::chrono::microseconds(index * 500);
+        refusals.refused("an oversize message", "of " + std::to_string(1'048'577 + index) + " bytes");
+    }
+
+    EXPECT_EQ(sink->messages(),
+              (std::vector<std::string>{
+                  "Refused an oversize message of 1048577 bytes",
+                  "Refused an oversize message of 1050577 bytes (2000 refusals since the last report)",
+                  "Refused an oversize message of 1052577 bytes (2000 refusals since the last report)",
+              }));
+}
+
+TEST(RefusalLog, RemembersBoundedlyManyKindsAndCountsTheRestAsOthers) {
+    const auto sink = std::make_shared<MemoryLogSink>();
+    auto now = std::chrono::steady_clock::time_point{};
+    RefusalLog refusals(Logger("test", "refusals", sink), [&] { return now; });
+    const auto refuseKinds = [&](int count) {
+        for (int kind = 0; kind < count; ++kind) refusals.refused("kind " + std::to_string(kind));
+    };
+
+    // Kinds within their second fill every place: the rest share one.
+    refuseKinds(RefusalLog::maximumKinds + 100);
+    auto lines = sink->messages();
+    ASSERT_EQ(lines.size(), RefusalLog::maximumKinds + 1);
+    EXPECT_EQ(lines.back(), "Refused other refusals");
+
+    // A second later they make room for new kinds, writing what they still count.
+    now += RefusalLog::interval;
+    refusals.refused("a new kind");
+    lines = sink->messages();
+    EXPECT_EQ(
+        std::vector(lines.begin() + RefusalLog::maximumKinds + 1, lines.end()),
+        (std::vector<std::string>{"Refused other refusals (99 refusals since the last report)", "Refused a new kind"}));
+}
+
 }  // namespace
 }  // namespace tidewell::platform

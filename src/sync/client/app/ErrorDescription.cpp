@@ -1,7 +1,6 @@
 #include "sync/client/app/ErrorDescription.h"
 
-#include "platform/foundation/DecodingError.h"
-#include "sync/client/mobile/client_error.h"
+#include "platform/foundation/Overloaded.h"
 
 #include <fmt/core.h>
 
@@ -16,17 +15,20 @@ struct Described {
 };
 
 Described describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ClientError& clientError) {
-        return {"ClientError", clientError.debug_text()};
-    } catch (const platform::DecodingError& decodingError) {
-        return {"DecodingError", decodingError.description()};
-    } catch (const std::exception& exception) {
-        return {"Error", exception.what()};
-    } catch (...) {
-        return {"unknown", "The operation couldn't be completed."};
-    }
+    return visitThrownError(error, platform::Overloaded{
+                                       [](const ClientError& clientError) {
+                                           return Described{"ClientError", clientError.debug_text()};
+                                       },
+                                       [](const platform::DecodingError& decodingError) {
+                                           return Described{"DecodingError", decodingError.description()};
+                                       },
+                                       [](const std::exception& exception) {
+                                           return Described{"Error", exception.what()};
+                                       },
+                                       [](UnknownError) {
+                                           return Described{"unknown", "The operation couldn't be completed."};
+                                       },
+                                   });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/async/LastingDeadline.h"
 #include "platform/async/Select.h"
 #include "sync/client/sync/host_resolver.h"
+#include "sync/protocol/Utf8.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -63,40 +64,6 @@ std::optional<Target> target_of(std::string_view url) {
     return target;
 }
 
-// The bytes as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t index = 0;
-    while (index < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[index]);
-        std::size_t length = lead < 0x80                    ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-        bool valid = length != 0 && index + length <= bytes.size();
-        for (std::size_t offset = 1; valid && offset < length; ++offset) {
-            const auto next = static_cast<unsigned char>(bytes[index + offset]);
-            unsigned char low = 0x80;
-            unsigned char high = 0xBF;
-            if (offset == 1 && lead == 0xE0) low = 0xA0;
-            if (offset == 1 && lead == 0xED) high = 0x9F;  // no surrogates
-            if (offset == 1 && lead == 0xF0) low = 0x90;
-            if (offset == 1 && lead == 0xF4) high = 0x8F;
-            valid = next >= low && next <= high;
-        }
-        if (valid) {
-            text.append(bytes.substr(index, length));
-            index += length;
-        } else {
-            text.append("\xEF\xBF\xBD");
-            ++index;
-        }
-    }
-    return text;
-}
-
 // The body decoded, cut to at most `max_refusal_body_bytes` on a character
 // boundary and then marked as cut. Only the bytes that can survive the cut
 // are decoded: a refusal may carry megabytes.
@@ -104,9 +71,7 @@ std::string refusal_body_text(std::string_view body) {
     constexpr std::size_t longest_sequence = 4;
     std::string text = utf8_lossy(body.substr(0, max_refusal_body_bytes + longest_sequence));
     if (body.size() <= max_refusal_body_bytes && text.size() <= max_refusal_body_bytes) return text;
-    std::size_t cut = max_refusal_body_bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
+    text.resize(utf8_prefix(text, max_refusal_body_bytes).size());
     text += "... [cut, " + std::to_string(body.size()) + " bytes in all]";
     return text;
 }

@@ -15,6 +15,7 @@ public:
     void start(RunningProcess process) { processes_.push_back(std::make_shared<RunningProcess>(std::move(process))); }
 
     const std::vector<std::shared_ptr<const RunningProcess>>& processes() override { return processes_; }
+    void checkProgramsAtNextLook() override {}
     bool isRunning(const RunningProcess& process) const override;
     bool terminate(const RunningProcess& process) override;
 

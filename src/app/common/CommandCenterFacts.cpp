@@ -1,4 +1,4 @@
-#include "app/shell/CommandCenterFacts.h"
+#include "app/common/CommandCenterFacts.h"
 
 #include "platform/reactive/Cancellable.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/AppEnvironment.h"
+#include "app/common/AppEnvironment.h"
 
 namespace tidewell::app {
 

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsWindow.h"
+#include "app/shell/SettingsWindow.h"
 
 #include "app/shell/ServedMenuBarWindow.h"
 #include "platform/appkit/ServedWindow.h"

@@ -1,4 +1,4 @@
-#include "app/shell/LocalDevelopmentEnvironment.h"
+#include "app/common/LocalDevelopmentEnvironment.h"
 
 #include "account/Configuration.h"
 #include "platform/foundation/UnicodeText.h"

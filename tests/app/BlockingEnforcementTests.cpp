@@ -1,0 +1,395 @@
+#include "app/shell/BlockingEnforcement.h"
+
+#include "app/MenuBarControllerFixture.h"
+
+#include "support/AsyncTesting.h"
+#include "sync/client/mobile/client_error.h"
+
+#include <gtest/gtest.h>
+#include <boost/asio/thread_pool.hpp>
+
+#include <future>
+
+namespace tidewell::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::startOfTest;
+using testing::validToken;
+
+TEST_F(MenuBarControllerTest, LaunchingSignedOutEndsAStoredRoutineBreakAndEmptiesEnforcement) {
+    const WebsiteBlockingSnapshot snapshot{.blocklists = {WebsiteBlocklist{.id = "b", .urls = {"a.example"}}},
+                                           .scheduledSessions = {permanentRoutine("r", "b")}};
+    MacRoutineBreakStore earlierRun(components.defaults, clock, components.logger());
+    ASSERT_TRUE(earlierRun.takeBreak(snapshot, std::nullopt, at(0s)));
+
+    launch();
+
+    const auto& stores = controller().stores();
+    EXPECT_FALSE(stores.routineBreakStore->activeBreak().has_value());
+    EXPECT_TRUE(stores.blockingEnforcementStore->state().blockedDomains.empty());
+    // Nothing was ever applied, so an empty list is no news to the browsers.
+    EXPECT_TRUE(components.websiteController->applied.empty());
+    EXPECT_FALSE(*commandCenter.isSignedIn);
+    EXPECT_FALSE(controller().breakTakeoverController()->presentedSession());
+}
+
+TEST_F(MenuBarControllerTest, SigningOutReleasesTheBrowsersAndApplicationsOnce) {
+    launchSignedIn(session(FocusSessionState::focus, -60s, 1440s));
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "deep"));
+    mainActor.runUntilIdle();
+    ASSERT_EQ(components.websiteController->applied.back(), std::vector<std::string>{"news.example"});
+    ASSERT_EQ(components.appController->applied.back(), std::vector<std::string>{"org.example.Game"});
+    const auto websiteCalls = components.websiteController->applied.size();
+    const auto appCalls = components.appController->applied.size();
+
+    components.auth->signOut();
+    mainActor.runUntilIdle();
+    advance(1s);
+
+    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls + 1);
+    EXPECT_TRUE(components.websiteController->applied.back().empty());
+    EXPECT_EQ(components.appController->applied.size(), appCalls + 1);
+    EXPECT_TRUE(components.appController->applied.back().empty());
+    EXPECT_EQ(shown().toolTip, "Tidewell");
+}
+
+TEST_F(MenuBarControllerTest, BrowsersAndApplicationsHearOnlyOfChangedLists) {
+    launchSignedIn(session(FocusSessionState::focus, 0s, 1500s));
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "deep"));
+    mainActor.runUntilIdle();
+    const auto websiteCalls = components.websiteController->applied.size();
+    const auto appCalls = components.appController->applied.size();
+
+    advance(5s);
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Chat"), "other"));
+    mainActor.runUntilIdle();
+    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
+    EXPECT_EQ(components.appController->applied.size(), appCalls);
+
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Chat"), "deep"));
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example", "video.example"}}});
+    EXPECT_EQ(components.websiteController->applied.back(),
+              (std::vector<std::string>{"news.example", "video.example"}));
+    EXPECT_EQ(components.appController->applied.back(),
+              (std::vector<std::string>{"org.example.Chat", "org.example.Game"}));
+}
+
+TEST_F(MenuBarControllerTest, SteadyTicksLeaveEnforcementAloneAndItsStoresSilent) {
+    launchSignedIn(session(FocusSessionState::focus, 0s, 1500s));
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}, WebsiteBlocklist{.id = "always"}},
+                    {permanentRoutine("r", "always")});
+    ASSERT_TRUE(controller().stores().appBlockingSelectionStore->add(app("org.example.Game"), "always"));
+    mainActor.runUntilIdle();
+    int notices = 0;
+    const auto websites =
+        controller().stores().blockingEnforcementStore->objectWillChange().sink([&](const auto&) { ++notices; });
+    const auto apps =
+        controller().appBlockingEnforcementStore()->objectWillChange().sink([&](const auto&) { ++notices; });
+    const auto websiteCalls = components.websiteController->applied.size();
+    const auto appCalls = components.appController->applied.size();
+
+    advance(30s);
+
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(components.websiteController->applied.size(), websiteCalls);
+    EXPECT_EQ(components.appController->applied.size(), appCalls);
+    EXPECT_EQ(shown().title->text, "24:30");
+    EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(),
+              std::vector<std::string>{"news.example"});
+    EXPECT_EQ(controller().appBlockingEnforcementStore()->state().activeBlocklistIds,
+              (std::vector<std::string>{"deep", "always"}));
+}
+
+TEST_F(MenuBarControllerTest, EnforcementChangesWhenTheClockCrossesABoundaryOfASessionOrARoutine) {
+    const platform::TimeZoneProvider::CurrentOverride utc(*platform::TimeZoneProvider::zone("Etc/UTC"));
+    // Monday 09:00 UTC: a session blocking "deep" ends at 09:05:00.5; a routine
+    // blocks "later" from 09:10 to 09:20 every day, another "monday" all Monday.
+    launchSignedIn(session(FocusSessionState::focus, 0s, 300s + 500ms));
+    ScheduledWebsiteBlockingSession window = permanentRoutine("window", "later");
+    window.isPermanent = false;
+    window.startTimeHour = 9;
+    window.startTimeMinute = 10;
+    window.endTimeHour = 9;
+    window.endTimeMinute = 20;
+    ScheduledWebsiteBlockingSession mondays = permanentRoutine("mondays", "monday");
+    mondays.repeatOn = {WebsiteBlockingWeekday::monday};
+    deliverRoutines({WebsiteBlocklist{.id = "deep", .urls = {"news.example"}},
+                     WebsiteBlocklist{.id = "later", .urls = {"video.example"}},
+                     WebsiteBlocklist{.id = "monday", .urls = {"mail.example"}}},
+                    {window, mondays});
+
+    const struct {
+        platform::Clock::Duration now;
+        std::vector<std::string> blocked;
+    } steps[] = {
+        {300s, {"mail.example", "news.example"}},
+        {301s, {"mail.example"}},
+        {599s, {"mail.example"}},
+        {600s, {"mail.example", "video.example"}},
+        {1199s, {"mail.example", "video.example"}},
+        {1200s, {"mail.example"}},
+        // The clock set back into the window.
+        {900s, {"mail.example", "video.example"}},
+        {15h - 1s, {"mail.example"}},
+        // Tuesday.
+        {15h, {}},
+        {24h + 600s, {"video.example"}},
+    };
+    for (const auto& [offset, blocked] : steps) {
+        clock.setNow(startOfTest + offset);
+        controller().refresh(at(offset));
+        EXPECT_EQ(controller().stores().blockingEnforcementStore->state().blockedDomains.items(), blocked)
+            << std::chrono::duration_cast<std::chrono::seconds>(offset).count() << " s";
+        EXPECT_EQ(components.websiteController->applied.back(), blocked);
+    }
+}
+
+TEST_F(QuitGuardTest, TheQuitStateFollowsWhatTheLastRefreshEnforcedAndTheRoutineBreak) {
+    const struct {
+        const char* name;
+        Fact fact;
+        BlockingQuitState state;
+    } cases[] = {
+        {"nothing blocks", Fact::nothing, {}},
+        {"a blocked site", Fact::site, {.isWebsiteBlockingActive = true}},
+        {"a blocked application alone", Fact::application, {.isAppBlockingActive = true}},
+        {"a routine break alone", Fact::routineBreak, {.isRoutineBreakActive = true}},
+    };
+    launchWithFacts();
+    for (const auto& [name, fact, state] : cases) {
+        make(fact);
+        EXPECT_EQ(controller().quitState(), state) << name;
+        reset();
+    }
+    // A blocklist active now without a site or a chosen application does not count.
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"idle-without-apps"}));
+    EXPECT_FALSE(controller().appBlockingEnforcementStore()->state().activeBlocklistIds.empty());
+    EXPECT_EQ(controller().quitState(), BlockingQuitState{});
+}
+
+// A later start of the application over the same keychain and data folder,
+// whose deployment never answers.
+struct LaterRun {
+    LaterRun(platform::MainActor& mainActor, platform::ManualClock& clock,
+             const testing::InMemoryAppComponents& earlier)
+        : components(mainActor, clock),
+          delegate(components, commandCenter, mainActor, clock) {
+        components.keychain = earlier.keychain;
+        components.dataFolder = earlier.dataFolder;
+        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+    }
+    // What the application and browser controllers were last told to block.
+    std::vector<std::string> blockedApps() const { return lastOf(components.appController->applied); }
+    std::vector<std::string> blockedSites() const { return lastOf(components.websiteController->applied); }
+    static std::vector<std::string> lastOf(const std::vector<std::vector<std::string>>& applied) {
+        return applied.empty() ? std::vector<std::string>{} : applied.back();
+    }
+    bool refusesQuit() { return delegate.applicationShouldTerminate() == platform::TerminateReply::terminateCancel; }
+
+    testing::InMemoryAppComponents components;
+    TidewellCommandCenter commandCenter;
+    AppDelegate delegate;
+};
+
+TEST_F(QuitGuardTest, ARestartWithoutTheDeploymentEnforcesTheLastLoadedSessionUntilItEnds) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep", "apps"}));
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    ASSERT_TRUE(std::filesystem::exists(keptFile));
+    EXPECT_EQ(std::filesystem::status(keptFile).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(readText(keptFile).find(validToken()), std::string::npos);
+    EXPECT_EQ(readText(keptFile).find("eyJ"), std::string::npos) << "no token in any form";
+
+    advance(60s);
+    LaterRun restarted(mainActor, clock, components);
+    // Checked before the main actor runs anything: start-up's own refresh enforces.
+    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"});
+    EXPECT_EQ(restarted.blockedSites(), std::vector<std::string>{"news.example"});
+    EXPECT_TRUE(restarted.refusesQuit());
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(restarted.refusesQuit());
+    // Only enforcement reads the kept copy.
+    const auto& stores = restarted.delegate.menuBarController()->stores();
+    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Loading>(stores.focusSessionStore->state->state));
+    EXPECT_EQ(*stores.blockingDataStore->snapshot, WebsiteBlockingSnapshot::empty());
+    EXPECT_TRUE(restarted.components.statusItem->appearance.image.has_value());
+
+    advance(1440s);
+    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{});
+    EXPECT_FALSE(restarted.refusesQuit()) << "the kept session has ended";
+}
+
+TEST_F(QuitGuardTest, AKeptSnapshotServesOnlyItsOwnSignedInSubjectAndSigningOutRemovesIt) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"apps"}));
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    ASSERT_TRUE(std::filesystem::exists(keptFile));
+
+    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken("someone-else")));
+    {
+        LaterRun anotherAccount(mainActor, clock, components);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(anotherAccount.blockedApps(), std::vector<std::string>{});
+        EXPECT_FALSE(anotherAccount.refusesQuit());
+    }
+
+    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
+    {
+        LaterRun signedOut(mainActor, clock, components);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(signedOut.blockedApps(), std::vector<std::string>{});
+        EXPECT_FALSE(std::filesystem::exists(keptFile)) << "a signed-out start forgets it";
+    }
+}
+
+TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {
+    storeToken(validToken());
+    std::filesystem::create_directories(components.dataFolder);
+    std::ofstream(components.dataFolder / "EnforcementSnapshot.json") << R"({"blocklists": "not a list"})";
+    launch();
+    EXPECT_FALSE(controller().quitState().isBlocking());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(components.dataFolder))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names.front().starts_with("EnforcementSnapshot.unreadable-")) << names.front();
+}
+
+// A token of the signed-in subject, renewed.
+std::string renewedToken() {
+    return testing::jwt(
+        fmt::format(R"({{"sub":"demo","exp":{}}})",
+                    std::chrono::duration_cast<std::chrono::seconds>(startOfTest.time_since_epoch()).count() + 7200));
+}
+
+TEST_F(QuitGuardTest, NoKeychainFailureLiftsARunningBlockOrItsSnapshotAndTheErrorStillShows) {
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    launchWithFacts();
+    for (const Fact fact : {Fact::site, Fact::application, Fact::routineBreak}) {
+        make(fact);
+        ASSERT_TRUE(controller().quitState().isBlocking());
+        const auto before = enforced();
+        const auto keptBefore = readText(keptFile);
+        components.keychain->refuse(platform::KeychainCall::update, -25293);
+
+        signIn(renewedToken());
+        advance(5s);
+
+        EXPECT_EQ(components.auth->state(), AuthStore::State::error("Tidewell could not save the sign-in token."));
+        EXPECT_EQ(enforced(), before);
+        EXPECT_EQ(readText(keptFile), keptBefore);
+        EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateCancel);
+
+        // A sign-in that succeeds takes over without a gap.
+        components.keychain->stopRefusing();
+        signIn(validToken());
+        EXPECT_EQ(enforced(), before);
+        reset();
+    }
+}
+
+TEST_F(QuitGuardTest, AFailedSignInThatHeldABlockEndsTheSessionOnceNothingBlocksAndKeepsTheSnapshot) {
+    launchWithFacts();
+    make(Fact::site);
+    components.keychain->refuse(platform::KeychainCall::update, -25293);
+    signIn(renewedToken());
+    ASSERT_TRUE(controller().quitState().isBlocking());
+
+    deliverSession(std::nullopt);
+
+    EXPECT_FALSE(controller().quitState().isBlocking());
+    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Idle>(components.focus->state->state));
+    EXPECT_FALSE(controller().stores().blockingDataStore->observedTokenRawValue().has_value());
+    EXPECT_TRUE(std::filesystem::exists(components.dataFolder / "EnforcementSnapshot.json"))
+        << "only a real sign-out forgets it";
+}
+
+// A keychain whose saves wait until the test lets them answer.
+class HungKeychain final : public platform::Keychain {
+public:
+    explicit HungKeychain(std::shared_ptr<platform::InMemoryKeychain> inner) : inner_(std::move(inner)) {}
+
+    platform::KeychainCopyResult copyMatching(const platform::GenericPasswordQuery& query) override {
+        return inner_->copyMatching(query);
+    }
+    platform::KeychainStatus add(const platform::GenericPasswordQuery& query, const platform::Data& data,
+                                 platform::KeychainAccessibility accessibility) override {
+        answer_.wait();
+        return inner_->add(query, data, accessibility);
+    }
+    platform::KeychainStatus update(const platform::GenericPasswordQuery& query, const platform::Data& data) override {
+        return inner_->update(query, data);
+    }
+    platform::KeychainStatus deleteItem(const platform::GenericPasswordQuery& query) override {
+        return inner_->deleteItem(query);
+    }
+
+    void answer() { answered_.set_value(); }
+
+private:
+    std::shared_ptr<platform::InMemoryKeychain> inner_;
+    std::promise<void> answered_;
+    std::shared_future<void> answer_ = answered_.get_future().share();
+};
+
+TEST_F(QuitGuardTest, AKeychainThatNeverAnswersFreezesNothing) {
+    boost::asio::thread_pool keychainThread(1);
+    const auto hung = std::make_shared<HungKeychain>(components.keychain);
+    components.authKeychain = hung;
+    components.keychainCalls =
+        AuthStore::KeychainCalls{mainActor.context().get_executor(), keychainThread.get_executor()};
+    launchWithFacts();
+    make(Fact::site);
+
+    signIn(renewedToken());
+    advance(3s);
+
+    EXPECT_EQ(shown().title->text, "24:57") << "the main loop keeps ticking";
+    EXPECT_TRUE(controller().quitState().isBlocking());
+    EXPECT_EQ(components.auth->token()->rawValue, validToken()) << "until the keychain answers";
+
+    hung->answer();
+    while (!components.auth->token() || components.auth->token()->rawValue != renewedToken())
+        ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u);
+    keychainThread.join();
+}
+
+TEST_F(QuitGuardTest, ATokenTheDeploymentKeepsRefusingAsksForASignInAgainButLiftsNoBlock) {
+    const auto refuseToken = [this] {
+        components.focusClient->sessionQueries.back()->fail(
+            std::make_exception_ptr(sync::ClientError::server("AuthError: token refused for identity version 1")));
+        mainActor.runUntilIdle();
+    };
+    const auto refused =
+        AuthStore::State::error("Tidewell's account service no longer accepts this sign-in. Please sign in again.");
+    launchWithFacts();
+
+    // Nothing blocks: the sign-in card comes back, and a new sign-in works.
+    refuseToken();
+    EXPECT_EQ(components.auth->state(), refused);
+    EXPECT_FALSE(*commandCenter.isSignedIn);
+    EXPECT_TRUE(std::holds_alternative<FocusSessionStore::State::Idle>(components.focus->state->state));
+    signIn(renewedToken());
+    ASSERT_NE(components.auth->token(), nullptr);
+    deliverBlocklists({});
+    deliverSession(std::nullopt);
+
+    // While a session blocks, what is kept goes on blocking until the session ends.
+    make(Fact::site);
+    const auto before = enforced();
+    refuseToken();
+    advance(10s);
+    EXPECT_EQ(components.auth->state(), refused);
+    EXPECT_EQ(enforced(), before);
+    EXPECT_EQ(delegate.applicationShouldTerminate(), platform::TerminateReply::terminateCancel);
+
+    advance(1500s);
+    EXPECT_FALSE(controller().quitState().isBlocking());
+    EXPECT_TRUE(components.websiteController->applied.back().empty());
+    EXPECT_TRUE(std::filesystem::exists(components.dataFolder / "EnforcementSnapshot.json"));
+}
+
+}  // namespace
+}  // namespace tidewell::app
