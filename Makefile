@@ -1,22 +1,31 @@
 # The whole set-up is these two commands; each installs what it needs first.
-JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build-release build-test build-tsan check-format check-folder-cycles
+# Compile jobs: one per core, but no more than the free memory holds, since one
+# unit can take 2.5 GB to compile (see the README). JOBS=N overrides it.
+ifndef JOBS
+JOBS := $(shell awk -v cores="$$(nproc)" '/^MemAvailable:/ { jobs = int($$2 / (2.5 * 1024 * 1024)); \
+          if (jobs > cores) jobs = cores; if (jobs < 1) jobs = 1; print jobs }' /proc/meminfo)
+endif
+
+# What scripts/run-local.sh starts, and nothing else.
+DEMO_PROGRAMS := tidewell tidewell-local-deployment tidewell-browser-host
+
+.PHONY: run test setup build-demo build-test build-tsan check-format check-folder-cycles
 
 setup:
 	@./scripts/setup.sh
 
-build-release: setup
+build-demo: setup
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target $(DEMO_PROGRAMS)
+
+# The local deployment and Tidewell against it; see the README.
+run: build-demo
+	./scripts/run-local.sh
 
 build-test: setup
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
-
-# The local deployment and Tidewell against it; see the README.
-run: build-release
-	./scripts/run-local.sh
 
 # The sync client's tests run a second time under ThreadSanitizer.
 build-tsan: setup

@@ -43,8 +43,10 @@ endfunction()
 # tidewell_fuzz_target(<name> SOURCES <files>... DEPENDS <targets>... [MAX_LEN <bytes>])
 # A target defines tidewell::fuzzing::fuzzOneInput (support/fuzz/FuzzDriver.h).
 # Registers a CTest entry that fuzzes for TIDEWELL_FUZZ_SECONDS from the seed
-# corpus in tests/fuzz/corpus/<name>, if there is one. MAX_LEN lets inputs grow
-# past libFuzzer's default of the largest seed.
+# corpus in tests/fuzz/corpus/<name>, if there is one. The entry's seed is fixed,
+# so the gate does not draw a new exploration on every run; longer runs with a
+# fresh seed are started by hand (see the README). MAX_LEN lets inputs grow past
+# libFuzzer's default of the largest seed or 4 KB.
 function(tidewell_fuzz_target name)
   cmake_parse_arguments(ARG "" "MAX_LEN" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:tidewell_fuzz_shim> $<TARGET_OBJECTS:tidewell_fuzz_driver>)
@@ -58,7 +60,10 @@ function(tidewell_fuzz_target name)
   if(EXISTS "${seeds}")
     list(APPEND corpora "${seeds}")
   endif()
-  set(options -max_total_time=${TIDEWELL_FUZZ_SECONDS} -rss_limit_mb=2048 -print_final_stats=1)
+  # Without -len_control=0 libFuzzer lengthens its inputs so slowly that a
+  # bounded run never reaches the long ones.
+  set(options -seed=1 -len_control=0 -max_total_time=${TIDEWELL_FUZZ_SECONDS} -rss_limit_mb=2048
+              -print_final_stats=1)
   if(ARG_MAX_LEN)
     list(APPEND options -max_len=${ARG_MAX_LEN})
   endif()

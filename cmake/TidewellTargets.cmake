@@ -153,10 +153,29 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
 endfunction()
 
-# tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...])
+# tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...] [RUN_UNDER <command>...])
+# With the tests, each benchmark also runs once under CTest for the least time
+# it can, so that none stops building or running unnoticed; RUN_UNDER names the
+# wrapper it needs (a session bus, a Secret Service). Figures come from the
+# release build.
 function(tidewell_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main tidewell_flags)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/bench")
+  if(TIDEWELL_BUILD_TESTS)
+    # A smoke run measures nothing, so it is compiled as the tests are.
+    tidewell_test_compile_options(${name})
+    # Only the smallest of the 1x, 4x and 16x sizes: the larger ones take
+    # minutes under the sanitizers and run the same code.
+    add_test(NAME bench.${name} COMMAND ${ARG_RUN_UNDER} "$<TARGET_FILE:${name}>" --benchmark_min_time=0.000001
+                                        "--benchmark_filter=-[/:](4|16|4000|16000)(/|$)")
+    # A benchmark that cannot run reports an error and still exits with 0. A
+    # fixture's parts that outlive the frame they were made in show only with
+    # the sanitizer's fake stack. The idle benchmarks measure a second, not a
+    # minute.
+    set_tests_properties(bench.${name} PROPERTIES LABELS bench
+                         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_stack_use_after_return=1;TIDEWELL_IDLE_SECONDS=1"
+                         FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+  endif()
 endfunction()

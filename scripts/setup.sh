@@ -15,7 +15,7 @@ packages=(
   libsecret-1-dev dbus gnome-keyring
   libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-lato openssl
+  fonts-lato openssl curl
   chromium
 )
 

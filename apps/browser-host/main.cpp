@@ -60,7 +60,12 @@ int install(const platform::StandardDirectories& directories) {
         fmt::print(stderr, "{}\n", installed.error().description);
         return 1;
     }
-    if (installed->empty()) fmt::print("No supported browser is set up for this user.\n");
+    // A browser's folder appears only once it has run, so one installed and never started is not found yet.
+    if (installed->empty())
+        fmt::print(
+            "No supported browser is set up for this user: a Chromium-family browser counts once it has been "
+            "started and has made its folder in {}. Start it once, then run {} --install again.\n",
+            configHome->string(), hostProgram.filename().string());
     for (const auto& browser : *installed) fmt::print("Registered the browser host with {}.\n", browser);
     return 0;
 }

@@ -12,7 +12,8 @@
 //
 // TIDEWELL_IDLE_ATTACH names a tool that takes `-p <pid>` and ends on SIGINT
 // ("strace -f -c -o idle.strace", "perf record -g -o idle.perf"): it watches
-// the program for the measured minute.
+// the program for the measured minute (see IdleWindow.h for a shorter one).
+#include "IdleWindow.h"
 #include "app/MenuBarPage.h"
 #include "app/SignedInApp.h"
 
@@ -46,7 +47,6 @@ using namespace std::chrono_literals;
 // Long enough for the start-up's own work to end: the first loads, the
 // page's fonts and styles, the first renders.
 constexpr auto settle = 5s;
-constexpr auto idleWindow = 60s;
 // Longer than the benchmark: the session blocks throughout.
 constexpr auto blockingSession = 50min;
 
@@ -108,7 +108,7 @@ private:
 };
 
 double perMinute(double amount) {
-    return amount * 60.0 / static_cast<double>(idleWindow.count());
+    return amount * 60.0 / static_cast<double>(idleWindow().count());
 }
 
 // Each thread's share of the window, the main thread's among the counters.
@@ -151,7 +151,7 @@ void measureMinute(benchmark::State& state, const std::string& caseName, const s
         const auto looks = platform::RepeatingTimer::startAligned<NewProcesses>(
             clock, 1s, newProcesses, [](NewProcesses& processes, auto) { processes.look(); });
         const AttachedTool tool(pid);
-        platform::runSteps(mainActor, pause(idleWindow));
+        platform::runSteps(mainActor, pause(idleWindow()));
     }
     reportThreads(state, caseName, pid, before, testing::processThreads(pid));
     state.counters["new_processes_per_minute"] = perMinute(static_cast<double>(newProcesses->count()));

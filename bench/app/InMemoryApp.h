@@ -14,6 +14,8 @@ namespace tidewell::app {
 // benchmark puts in any parts of its own, launches it signed in, and then
 // answers the account's queries as the backend would.
 struct InMemoryApp {
+    // Services a benchmark builds keep the environment by reference, so it outlives the app's parts.
+    platform::InMemoryProcessEnvironment environment;
     platform::MainActor mainActor;
     platform::ManualClock clock{testing::startOfTest};
     testing::InMemoryAppComponents components{mainActor, clock};
@@ -22,7 +24,7 @@ struct InMemoryApp {
 
     void launchSignedIn() {
         (void)KeychainAuthTokenStore(components.keychain, "service", "account").save(testing::validToken());
-        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        delegate.applicationDidFinishLaunching(environment);
         mainActor.runUntilIdle();
     }
 

@@ -31,6 +31,8 @@ constexpr int sitesPerBlocklist = 40;
 
 // The app signed in to the large account with the popover's content on `tab`.
 struct LargeAccountPopover {
+    // The popover's services keep it by reference, so it outlives the app.
+    platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
     InMemoryApp app;
     std::shared_ptr<platform::ui::ViewHost> host;
 
@@ -38,12 +40,10 @@ struct LargeAccountPopover {
 };
 
 LargeAccountPopover::LargeAccountPopover(PopoverTab tab) {
-    platform::InMemoryProcessEnvironment environment;
-    platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
     const auto url = *platform::URL::fromString("https://tidewell.test/desktop-auth");
     const auto services = std::make_shared<const PopoverServices>(PopoverServices{
         std::make_shared<const AppSelectionServices>(AppSelectionServices{
-            app.mainActor, app.clock, environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
+            app.mainActor, app.clock, app.environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
         info, [](const platform::URL&) {},
         std::make_shared<const ErrorDetailsServices>(
             ErrorDetailsServices{std::make_shared<platform::InMemoryPasteboard>(), url, [](const platform::URL&) {},

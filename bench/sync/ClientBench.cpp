@@ -2,6 +2,7 @@
 // how long a server transition takes to reach a subscriber as a decoded
 // record, a mutation's round trip, and what one and seven idle connections
 // cost.
+#include "IdleWindow.h"
 #include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
 #include "platform/async/SharedExecutor.h"
@@ -124,9 +125,6 @@ ProcessUsage process_usage() {
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_nvcsw};
 }
 
-// How long the clients are left idle while their processor time is measured.
-constexpr std::chrono::seconds idle_window{60};
-
 constexpr std::size_t idle_deployment_count = 8;  // one idle client, then seven
 
 // Idle deployments in a child process, so that only the clients' own cost is
@@ -206,6 +204,7 @@ void IdleClients(benchmark::State& state) {
         state.counters["threads"] = testing::processThreadCount() - threads_before;
         state.counters["process_threads"] = testing::processThreadCount();
         const auto before = process_usage();
+        const auto idle_window = bench::idleWindow();
         std::this_thread::sleep_for(idle_window);
         const auto after = process_usage();
         const auto seconds = static_cast<double>(idle_window.count());

@@ -11,7 +11,7 @@
 namespace tidewell {
 namespace {
 
-// Where the system's desktop entries live, as the applications folder does on a Mac.
+// Where the system-wide desktop entries of installed applications live.
 constexpr std::string_view systemApplicationsFolder = "/usr/share/applications";
 
 // An installed or a chosen application whose name or identifier holds the trimmed search text.

@@ -4,6 +4,7 @@
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,14 @@ namespace {
 namespace asio = boost::asio;
 using nlohmann::json;
 using testing::BrowserTab;
+using testing::chromiumMissing;
 using testing::HeadlessChromium;
 
 // The popover served on loopback with the component board presented over it.
 class ComponentBoardPageTest : public testing::PopoverFixture {
 protected:
     void SetUp() override {
-        if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const auto missing = chromiumMissing()) GTEST_SKIP() << *missing;
         host = platform::ui::ViewHost::create(contentView(PopoverState{.isComponentBoardPresented = true}), mainActor,
                                               clock);
         server->serve("popover", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));

@@ -16,6 +16,7 @@
 #include "platform/async/SystemClock.h"
 #include "platform/foundation/RuntimeFolder.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ namespace {
 
 namespace asio = boost::asio;
 using testing::BrowserTab;
+using testing::chromiumMissing;
 using testing::expectAccessibleLightAndDark;
 using testing::HeadlessChromium;
 
@@ -142,7 +144,7 @@ std::string named(std::string_view name) {
 class PopoverPageTest : public testing::PopoverFixture {
 protected:
     void SetUp() override {
-        if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const auto missing = chromiumMissing()) GTEST_SKIP() << *missing;
         host = platform::ui::ViewHost::create(contentView(), mainActor, clock);
         server->serve("popover", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
         pasteboard->copyToActingPage = [this](std::string_view text) {
@@ -284,7 +286,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const auto missing = chromiumMissing()) GTEST_SKIP() << *missing;
     }
 
     void run(asio::awaitable<void> steps) { platform::runSteps(mainActor, std::move(steps)); }

@@ -7,6 +7,7 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 #include "support/platform/appkit/InMemoryOpenPanel.h"
 
@@ -22,6 +23,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using testing::BrowserTab;
+using testing::chromiumMissing;
 using testing::countdownSession;
 using testing::HeadlessChromium;
 using testing::startOfTest;
@@ -41,7 +43,7 @@ std::string buttonNamed(std::string_view text, std::string_view within = "#tw-po
 class SettingsTabPageTest : public testing::ServedMenuBarFixture {
 protected:
     void SetUp() override {
-        if (!HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+        if (const auto missing = chromiumMissing()) GTEST_SKIP() << *missing;
         components.makePopoverContent = [this](const PopoverContentInputs& inputs) {
             const bool isLocalBuild =
                 isLocalDevelopmentEnvironment(resolveBuildEnvironment(info), resolveSignInURL(environment, info));

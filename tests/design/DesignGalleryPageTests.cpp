@@ -1,5 +1,6 @@
 #include "support/TemporaryFolder.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 // The gallery's written pages, every component of the design in light and
 // dark, pass the accessibility audit a screen reader's user relies on.
 TEST(DesignGalleryPageTest, EachAppearancesPageHasNoSeriousAccessibilityFinding) {
-    if (!testing::HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+    if (const auto missing = testing::chromiumMissing()) GTEST_SKIP() << *missing;
     const testing::TemporaryFolder folder;
     std::string program = TIDEWELL_DESIGN_GALLERY;
     std::string output = folder.path().string();

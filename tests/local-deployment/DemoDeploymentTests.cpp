@@ -6,6 +6,7 @@
 #include "account/support/TestTokens.h"
 #include "support/Inbox.h"
 #include "support/TemporaryFolder.h"
+#include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include "support/platform/logging/MemoryLogSink.h"
@@ -290,7 +291,7 @@ TEST_F(DemoDeploymentTest, RefusesUpgradesFromBrowserPagesAndToOtherHostNames) {
 // A page of any site, even one on loopback, runs in the user's browser with the
 // user's reach to every local port.
 TEST_F(DemoDeploymentTest, APageServedFromAnotherLoopbackPortCannotOpenTheSyncSocket) {
-    if (!tidewell::testing::HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+    if (const auto missing = tidewell::testing::chromiumMissing()) GTEST_SKIP() << *missing;
     boost::asio::io_context io;
     const auto pages = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
                                               [](std::string_view) {});

@@ -2,6 +2,7 @@
 #include "DemoPagesServer.h"
 #include "DemoToken.h"
 #include "account/AuthCallbackParser.h"
+#include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -281,7 +282,7 @@ TEST_F(DemoPagesServerTest, OnlyTheSiteOwnFormFinishesTheSignedInUsersSetup) {
 
 // The form as a browser posts it: what a browser puts in Origin follows the page's referrer policy.
 TEST_F(DemoPagesServerTest, TheOnboardingFormFinishesTheSetupWhenABrowserPostsIt) {
-    if (!testing::HeadlessChromium::available()) GTEST_SKIP() << "Debian's chromium is not installed";
+    if (const auto missing = testing::chromiumMissing()) GTEST_SKIP() << *missing;
     boost::asio::io_context browserIo;
     testing::HeadlessChromium browser(browserIo);
     const std::string site = "http://" + ownHost();

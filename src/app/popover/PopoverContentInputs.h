@@ -19,7 +19,7 @@ struct PopoverContentInputs {
     std::shared_ptr<AppBlockingEnforcementStore> appBlockingEnforcementStore;
     std::shared_ptr<LaunchAtLoginController> launchAtLoginController;
     std::function<void()> requestClose;
-    // Quits unless the Mac is blocking.
+    // Quits unless this computer is blocking something.
     std::function<void()> requestQuit;
     // Shows the break takeover for ten seconds.
     std::function<void()> requestBreakTakeoverPreview;

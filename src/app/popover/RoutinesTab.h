@@ -15,7 +15,7 @@
 
 namespace tidewell::app {
 
-// The routines tab: the account's routines as this Mac sees them, marked while
+// The routines tab: the account's routines as this computer sees them, marked while
 // they run, the routine break, and the last failed routine update. A routine's
 // row opens its editor; the Deep Work row opens the Deep Work settings.
 struct RoutinesTab {
@@ -27,7 +27,7 @@ struct RoutinesTab {
 
     // The Deep Work row while the focus session blocks, breaks included; a
     // routine's row while its window holds `now` in the account's time zone,
-    // even when a routine break pauses it on this Mac.
+    // even when a routine break pauses it on this computer.
     bool isRoutineCurrentlyActive(const MacRoutine& row, platform::Instant now) const;
     void openRoutine(const MacRoutine& row) const;
     // Clears the break store's last error, so that the breathing pause the

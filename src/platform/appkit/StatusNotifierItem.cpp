@@ -263,7 +263,10 @@ private:
     void becomeUnavailable(const std::string& reason) {
         if (!available_) return;
         available_ = false;
-        logger_.notice("The desktop panel's status item is unavailable: {}", Public{reason});
+        logger_.notice(
+            "The desktop panel's status item is unavailable ({}); the strip at the top of Tidewell's page "
+            "stands in for it",
+            Public{reason});
         detach();
     }
 

@@ -39,7 +39,13 @@ std::optional<std::chrono::sys_seconds> instantFromIso8601DateText(std::string_v
     if (!isInternetDateTime(text)) return std::nullopt;
     std::istringstream stream{std::string(text)};
     std::chrono::sys_seconds instant;
+    // date's parser converts the seconds it read before it checks that the read
+    // succeeded, and drops the value when it did not; GCC 12 at -O3 warns of
+    // that conversion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     stream >> date::parse(text.ends_with('Z') ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%dT%H:%M:%S%Ez", instant);
+#pragma GCC diagnostic pop
     if (stream.fail()) return std::nullopt;
     // An offset can carry the moment past the four-digit years; such a date
     // could not be written back in this form, so it is refused on reading.

@@ -7,8 +7,8 @@
 namespace tidewell::platform::ui {
 
 // A key combination that triggers a control. `key` is a lower-case character
-// or one of "space", "return", "escape", "delete", "tab". Command is the Mac's
-// command key; on Linux it is held as Ctrl, as Control is.
+// or one of "space", "return", "escape", "delete", "tab". Linux keyboards
+// have no Command key, so `command` is held as Ctrl, as Control is.
 struct KeyboardShortcut {
     std::string key;
     bool command = false;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -13,6 +14,8 @@ extern char** environ;
 namespace tidewell::testing {
 
 std::filesystem::path ChromiumProcess::program() {
+    // Lets a test of the page tests' own set-up stand in for a machine without the browser.
+    if (const char* chosen = std::getenv("TIDEWELL_CHROMIUM")) return chosen;
     return std::filesystem::exists("/usr/lib/chromium/chromium") ? "/usr/lib/chromium/chromium" : "/usr/bin/chromium";
 }
 

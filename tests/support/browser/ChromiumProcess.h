@@ -27,6 +27,7 @@ public:
 
     // The browser itself: Debian's wrapper script adds switches of its own
     // (extension flags among them), while the browser takes ours as given.
+    // TIDEWELL_CHROMIUM names another.
     static std::filesystem::path program();
     static bool available();
 

@@ -76,10 +76,6 @@ bool contextWentAway(const std::string& message) {
 
 }  // namespace
 
-bool HeadlessChromium::available() {
-    return ChromiumProcess::available();
-}
-
 HeadlessChromium::HeadlessChromium(asio::io_context& context) : HeadlessChromium(context, Options{}) {}
 
 HeadlessChromium::HeadlessChromium(asio::io_context& context, Options options)

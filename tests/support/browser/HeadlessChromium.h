@@ -35,9 +35,6 @@ public:
         std::optional<std::vector<std::string>> environment;
     };
 
-    // Whether Debian's Chromium is installed.
-    static bool available();
-
     explicit HeadlessChromium(boost::asio::io_context& context);
     HeadlessChromium(boost::asio::io_context& context, Options options);
     HeadlessChromium(const HeadlessChromium&) = delete;
