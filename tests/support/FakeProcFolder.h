@@ -41,7 +41,7 @@ struct FakeProcess {
 // Writes processes into a folder laid out like /proc: per process its "stat",
 // "cgroup", "cmdline", "exe" link and, in a sandbox, "root/.flatpak-info".
 // Every process belongs to the user running the test. As in /proc, "self"
-// names the test's process and "loadavg" counts the tasks and the ids given:
+// names the test's process and "loadavg" counts the tasks and the last id given:
 // adding a process starts a task, removing one ends it. Where "stat" shows a
 // program laid out, the layout follows from the program and its arguments, as
 // if each exec drew its addresses afresh.
@@ -96,7 +96,8 @@ public:
         std::filesystem::rename(starting, folder);
         watch(folder);
         ++tasks_;
-        ++idsGiven_;
+        // Ids are given in turn; a lower one means they started again from the lowest.
+        lastId_ = process.pid;
         countTasks();
     }
 
@@ -116,7 +117,7 @@ public:
 
     // A thread started and ended elsewhere: only the last id given moves.
     void startThread() {
-        ++idsGiven_;
+        ++lastId_;
         countTasks();
     }
 
@@ -141,6 +142,7 @@ private:
                                        << " 0 0 0 " << base << ' ' << base * 2 << ' ' << base * 3
                                        << " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " << base * 3 << ' ' << base * 3 + 64
                                        << ' ' << base * 3 + 64 << ' ' << base * 3 + 128 << " 0\n";
+        std::ofstream(folder / "status") << "Name:\t" << name << "\nTgid:\t" << process.pid << '\n';
         std::ofstream(folder / "cgroup") << "0::" << process.controlGroup << '\n';
         std::ofstream cmdline(folder / "cmdline");
         for (const auto& argument : process.arguments) cmdline << argument << '\0';
@@ -152,13 +154,13 @@ private:
     }
 
     void countTasks() const {
-        std::ofstream(root_ / "loadavg") << "0.00 0.00 0.00 1/" << tasks_ << ' ' << idsGiven_ << '\n';
+        std::ofstream(root_ / "loadavg") << "0.00 0.00 0.00 1/" << tasks_ << ' ' << lastId_ << '\n';
     }
 
     std::filesystem::path root_;
     int opens_ = -1;
     int tasks_ = 0;
-    int idsGiven_ = 0;
+    int lastId_ = 0;
 };
 
 }  // namespace tidewell::testing

@@ -159,68 +159,148 @@ const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::pro
         std::erase(listed_, nullptr);
         return listed_;
     }
+    if (followNewTasks(checksPrograms)) return listed_;
     listed_.clear();
     ++scan_;
     unsettled_ = false;
+    recent_.clear();
     ::rewinddir(listing_);
     while (const auto* entry = ::readdir(listing_)) {
         const auto pid = processId(entry->d_name);
         if (!pid) continue;
-        auto [found, isNew] = known_.try_emplace(*pid);
-        auto& known = found->second;
-        if (isNew || known.entry != entry->d_ino || !known.settled) {
-            const auto owner = ownerOf(*pid);
-            std::optional<Identity> identity;
-            if (owner && *owner == user_) identity = this->identity(*pid, *owner, text_);
-            // Another user's process is told apart by its folder alone.
-            else if (owner)
-                identity.emplace().user = *owner;
-            if (!identity) {
-                known_.erase(found);
-                continue;
-            }
-            const bool sameEntry = !isNew && known.entry == entry->d_ino;
-            if (!isListed(*identity)) {
-                known.process = nullptr;
-            } else if (sameEntry && known.process && identity->program && identity->program == known.program) {
-                readControlGroup(*pid, known);
-            } else if (auto process = read(*pid, *identity);
-                       !sameEntry || !known.process || *known.process != process) {
-                // Unchanged, it stays the object the caller already knows.
-                known.process = std::make_shared<const RunningProcess>(std::move(process));
-            }
-            // Taken before the files that describe the program were read, so
-            // an exec during that read shows as a changed mark.
-            known.program = std::move(identity->program);
-            known.settled = sameEntry;
-            known.entry = entry->d_ino;
-            unsettled_ = unsettled_ || !known.settled;
-        } else if (known.process && checksPrograms) {
-            checkProgram(*pid, known);
-        }
-        known.scan = scan_;
-        if (known.process) listed_.push_back(known.process);
+        const auto* known = visit(*pid, entry->d_ino, checksPrograms);
+        if (known && known->process) listed_.push_back(known->process);
     }
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
     return listed_;
 }
 
+const LinuxProcessTable::Known* LinuxProcessTable::visit(pid_t pid, ino_t entry, bool checksPrograms) {
+    auto [found, isNew] = known_.try_emplace(pid);
+    auto& known = found->second;
+    if (isNew || known.entry != entry || !known.settled) {
+        const auto owner = ownerOf(pid);
+        std::optional<Identity> identity;
+        if (owner && *owner == user_) identity = this->identity(pid, *owner, text_);
+        // Another user's process is told apart by its folder alone.
+        else if (owner)
+            identity.emplace().user = *owner;
+        if (!identity) {
+            known_.erase(found);
+            return nullptr;
+        }
+        const bool sameEntry = !isNew && known.entry == entry;
+        if (!isListed(*identity)) {
+            known.process = nullptr;
+        } else if (sameEntry && known.process && identity->program && identity->program == known.program) {
+            readControlGroup(pid, known);
+        } else if (auto process = read(pid, *identity); !sameEntry || !known.process || *known.process != process) {
+            // Unchanged, it stays the object the caller already knows.
+            known.process = std::make_shared<const RunningProcess>(std::move(process));
+        }
+        // Taken before the files that describe the program were read, so
+        // an exec during that read shows as a changed mark.
+        known.program = std::move(identity->program);
+        known.settled = sameEntry;
+        known.entry = entry;
+        if (!known.settled) unsettle(pid);
+    } else if (known.process && checksPrograms) {
+        checkProgram(pid, known);
+    }
+    known.scan = scan_;
+    return &known;
+}
+
+void LinuxProcessTable::unsettle(pid_t pid) {
+    unsettled_ = true;
+    recent_.emplace_back(scan_, pid);
+}
+
+bool LinuxProcessTable::followNewTasks(bool checksPrograms) {
+    if (!previousTasks_ || !tasks_ || tasks_->last < previousTasks_->last ||
+        tasks_->last - previousTasks_->last > probedIdLimit)
+        return false;
+    // Every task counted before, less those found gone, and every id given
+    // since that still names a task must make the count now: else a task
+    // the table never saw ended, and only a listing finds which.
+    auto count = static_cast<std::int64_t>(previousTasks_->count);
+    std::vector<std::pair<pid_t, ino_t>> started;
+    struct stat folder {};
+    for (pid_t pid = previousTasks_->last + 1; pid <= tasks_->last; ++pid) {
+        if (::fstatat(folder_, std::to_string(pid).c_str(), &folder, 0) != 0) continue;
+        ++count;
+        // A thread has a folder too, though the listing leaves it out.
+        if (leadsItsGroup(pid)) started.emplace_back(pid, folder.st_ino);
+    }
+    std::erase_if(recent_, [this](const auto& item) { return item.first + recentLooks <= scan_; });
+    std::vector<pid_t> ended;
+    for (const auto& [scan, pid] : recent_) {
+        const auto known = known_.find(pid);
+        if (known == known_.end() || std::ranges::find(ended, pid) != ended.end()) continue;
+        if (::fstatat(folder_, std::to_string(pid).c_str(), &folder, 0) == 0 && folder.st_ino == known->second.entry)
+            continue;
+        ended.push_back(pid);
+        --count;
+    }
+    if (count != static_cast<std::int64_t>(tasks_->count)) return false;
+    ++scan_;
+    for (const pid_t pid : ended) known_.erase(pid);
+    // Those not listed before, another user's, may be this user's now.
+    std::vector<pid_t> unlisted;
+    std::vector<pid_t> unsettled;
+    for (const auto& [pid, known] : known_) {
+        if (known.settled) continue;
+        unsettled.push_back(pid);
+        if (!known.process) unlisted.push_back(pid);
+    }
+    unsettled_ = false;
+    for (const pid_t pid : unsettled) visit(pid, known_.at(pid).entry, false);
+    for (const auto& [pid, entry] : started) visit(pid, entry, false);
+    std::vector<std::shared_ptr<const RunningProcess>> listed;
+    listed.reserve(listed_.size() + started.size());
+    const auto keep = [&](pid_t pid) {
+        const auto known = known_.find(pid);
+        if (known == known_.end() || !known->second.process) return;
+        if (checksPrograms) checkProgram(pid, known->second);
+        if (known->second.process) listed.push_back(known->second.process);
+    };
+    for (const auto& process : listed_) keep(process->pid);
+    for (const pid_t pid : unlisted) keep(pid);
+    for (const auto& [pid, entry] : started) keep(pid);
+    listed_ = std::move(listed);
+    return true;
+}
+
+bool LinuxProcessTable::leadsItsGroup(pid_t pid) {
+    if (!readFile(pid, "status", Writer::kernel, text_)) return false;
+    const auto at = text_.find("\nTgid:");
+    if (at == std::string::npos) return false;
+    std::string_view rest(text_);
+    rest.remove_prefix(at + 6);
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    return number<pid_t>(rest.substr(0, rest.find('\n'))) == pid;
+}
+
 bool LinuxProcessTable::tasksChanged() {
     char text[128];
     const ssize_t count = taskCount_ < 0 ? -1 : ::pread(taskCount_, text, sizeof text, 0);
-    const std::string_view line(text, count > 0 ? static_cast<std::size_t>(count) : 0);
+    std::string_view line(text, count > 0 ? static_cast<std::size_t>(count) : 0);
     // "0.12 0.08 0.03 2/345 6789": after the slash, the count of every task
     // and the last id given. A task that ends lowers the count; one that
     // starts takes the next id.
+    previousTasks_ = tasks_;
+    tasks_.reset();
     const auto slash = line.find('/');
-    if (slash == std::string_view::npos) {
-        tasks_.clear();
-        return true;
-    }
-    const auto tasks = line.substr(slash + 1);
-    if (tasks == tasks_) return false;
-    tasks_.assign(tasks);
-    return true;
+    if (slash == std::string_view::npos) return true;
+    line.remove_prefix(slash + 1);
+    const auto space = line.find(' ');
+    const auto total = number<std::uint64_t>(line.substr(0, space));
+    const auto last = space == std::string_view::npos
+                          ? std::nullopt
+                          : number<pid_t>(line.substr(space + 1, line.find('\n') - space - 1));
+    if (!total || !last) return true;
+    tasks_ = TaskCount{*total, *last};
+    return tasks_ != previousTasks_;
 }
 
 bool LinuxProcessTable::readFile(pid_t pid, const char* name, Writer writer, std::string& text) const {
@@ -309,7 +389,7 @@ void LinuxProcessTable::checkProgram(pid_t pid, Known& known) {
     known.process = isListed(*identity) ? std::make_shared<const RunningProcess>(read(pid, *identity)) : nullptr;
     known.program = identity->program;
     known.settled = false;
-    unsettled_ = true;
+    unsettle(pid);
 }
 
 bool LinuxProcessTable::runsAnotherProgram(pid_t pid, const Known& known) {

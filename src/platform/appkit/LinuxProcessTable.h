@@ -29,7 +29,10 @@ namespace tidewell::platform {
 // listing itself is skipped while the kernel has started and ended no task
 // since the last one and no process awaits its second look: ids are given out
 // in turn, so a process can take a listed one's id only after a task was
-// started.
+// started. Nor is the tree listed when the ids given since the last call,
+// looked up one by one, and the processes first seen lately that ended
+// account for the kernel's count of tasks: only a task ended that was not
+// seen lately, or ids given from the lowest again, call for a listing.
 class LinuxProcessTable final : public ProcessTable {
 public:
     // Whether a program runs another that its arguments name (an interpreter,
@@ -98,6 +101,20 @@ private:
     // Whether a task was started or ended since the previous call; true when
     // that cannot be told.
     bool tasksChanged();
+    // Finds what changed since the previous call without listing the tree:
+    // the ids given since then are looked up, and the processes first seen
+    // lately checked for their end. False, having changed nothing, when the
+    // count of tasks shows that some other task ended, or too many ids were
+    // given (or they started again from the lowest).
+    bool followNewTasks(bool checksPrograms);
+    // Looks at a process of the listing or found by its id: read when new,
+    // or not yet settled, else checked for another program when asked.
+    // Nothing when it has gone or cannot be read.
+    const Known* visit(pid_t pid, ino_t entry, bool checksPrograms);
+    // To be looked at once more at the next call.
+    void unsettle(pid_t pid);
+    // Whether the id names a process rather than one of its other threads.
+    bool leadsItsGroup(pid_t pid);
     RunningProcess read(pid_t pid, const Identity& identity);
     // The second look at a listed process whose program has not changed: only
     // its control group is read again.
@@ -126,8 +143,20 @@ private:
     // The tree's "loadavg", held open; only for the tree of this process's
     // own pid namespace, whose tasks the file counts.
     int taskCount_ = -1;
-    // Its task count and last id given, as last read.
-    std::string tasks_;
+    struct TaskCount {
+        std::uint64_t count = 0;
+        pid_t last = 0;
+        bool operator==(const TaskCount&) const = default;
+    };
+    // Its task count and last id given, as last read and as read before.
+    std::optional<TaskCount> tasks_;
+    std::optional<TaskCount> previousTasks_;
+    // More ids given between two calls than this are not looked up one by one.
+    static constexpr pid_t probedIdLimit = 256;
+    // How many calls a process counts as first seen lately, by the call that
+    // first saw it or saw its new program.
+    static constexpr std::uint64_t recentLooks = 10;
+    std::vector<std::pair<std::uint64_t, pid_t>> recent_;
     bool unsettled_ = true;
     int programChecksLeft_ = 0;
     int looksSinceSweep_ = 0;

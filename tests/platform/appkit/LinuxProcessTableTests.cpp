@@ -457,6 +457,71 @@ TEST(LinuxProcessTableTest, SeesAProcessThatStartedOrEndedWhileItsTaskCountStaye
     EXPECT_EQ(listedIds(table), (std::vector<pid_t>{100, 300}));
 }
 
+// Between two looks, processes long settled and lately seen end, others
+// start, some under ids given out again from the lowest or far past the last.
+TEST(LinuxProcessTableTest, FollowsEveryStartAndEndBetweenTwoLooks) {
+    struct Case {
+        std::string name;
+        std::function<void(testing::FakeProcFolder&, const std::filesystem::path&)> change;
+        std::vector<pid_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a process starts",
+         [](auto& proc, const auto&) {
+             proc.add({300, "/usr/bin/vim", {"vim"}, "/s.scope"});
+         },
+         {100, 200, 250, 300}},
+        {"a thread of a process starts",
+         [](auto& proc, const auto& folder) {
+             proc.add({300, "/usr/bin/vim", {"vim"}, "/s.scope"});
+             std::ofstream(folder / "300" / "status") << "Name:\tvim\nTgid:\t250\n";
+         },
+         {100, 200, 250}},
+        {"a long settled process ends as another starts",
+         [](auto& proc, const auto&) {
+             proc.remove(100);
+             proc.add({300, "/usr/bin/vim", {"vim"}, "/s.scope"});
+         },
+         {200, 250, 300}},
+        {"a lately seen process ends as another starts",
+         [](auto& proc, const auto&) {
+             proc.remove(250);
+             proc.add({300, "/usr/bin/vim", {"vim"}, "/s.scope"});
+         },
+         {100, 200, 300}},
+        {"ids given from the lowest again",
+         [](auto& proc, const auto&) {
+             proc.add({50, "/usr/bin/vim", {"vim"}, "/s.scope"});
+         },
+         {50, 100, 200, 250}},
+        {"many ids given",
+         [](auto& proc, const auto&) {
+             proc.add({90000, "/usr/bin/vim", {"vim"}, "/s.scope"});
+         },
+         {100, 200, 250, 90000}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::TemporaryFolder folder;
+        testing::FakeProcFolder proc(folder.path());
+        proc.add({100, "/usr/bin/bash", {"bash"}, "/s.scope"});
+        proc.add({200, "/usr/bin/python3", {"python3"}, "/s.scope"});
+        LinuxProcessTable table(folder.path());
+        // Long enough for the first two to be settled for good.
+        for (int look = 0; look < 20; ++look) {
+            if (look % 2 == 1) proc.startThread();
+            listedIds(table);
+        }
+        proc.add({250, "/usr/bin/less", {"less"}, "/s.scope"});
+        ASSERT_EQ(listedIds(table), (std::vector<pid_t>{100, 200, 250}));
+        ASSERT_EQ(listedIds(table), (std::vector<pid_t>{100, 200, 250}));
+
+        testCase.change(proc, folder.path());
+        EXPECT_EQ(listedIds(table), testCase.expected);
+        EXPECT_EQ(listedIds(table), testCase.expected);
+    }
+}
+
 TEST(LinuxProcessTableTest, ASandboxRecordThatIsAPipeDoesNotStallTheScan) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
