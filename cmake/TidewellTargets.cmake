@@ -153,13 +153,15 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
 endfunction()
 
-# tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...] [RUN_UNDER <command>...])
+# tidewell_benchmark(<name> SOURCES <files>... [DEPENDS <targets>...] [RUN_UNDER <command>...]
+#                    [SMOKE_FILTER <regex>])
 # With the tests, each benchmark also runs once under CTest for the least time
 # it can, so that none stops building or running unnoticed; RUN_UNDER names the
-# wrapper it needs (a session bus, a Secret Service). Figures come from the
+# wrapper it needs (a session bus, a Secret Service), and SMOKE_FILTER the
+# cases that stand for all when each case is slow. Figures come from the
 # release build.
 function(tidewell_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;RUN_UNDER" ${ARGN})
+  cmake_parse_arguments(ARG "" "SMOKE_FILTER" "SOURCES;DEPENDS;RUN_UNDER" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main tidewell_flags)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/bench")
@@ -168,8 +170,11 @@ function(tidewell_benchmark name)
     tidewell_test_compile_options(${name})
     # Only the smallest of the 1x, 4x and 16x sizes: the larger ones take
     # minutes under the sanitizers and run the same code.
+    if(NOT ARG_SMOKE_FILTER)
+      set(ARG_SMOKE_FILTER "-[/:](4|16|4000|16000)(/|$)")
+    endif()
     add_test(NAME bench.${name} COMMAND ${ARG_RUN_UNDER} "$<TARGET_FILE:${name}>" --benchmark_min_time=0.000001
-                                        "--benchmark_filter=-[/:](4|16|4000|16000)(/|$)")
+                                        "--benchmark_filter=${ARG_SMOKE_FILTER}")
     # A benchmark that cannot run reports an error and still exits with 0. A
     # fixture's parts that outlive the frame they were made in show only with
     # the sanitizer's fake stack. The idle benchmarks measure a second, not a
