@@ -434,6 +434,8 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tabTo(tab, inAlert + " && " + named("Stop focusing"));
         co_await tab.press("Enter");
         co_await tab.waitFor("document.querySelector('[role=alertdialog]') === null && !" + pageShows("Focus running"));
+        // The alert gives the focus back to the control that took the pressed one's place: the break offer's first.
+        co_await tab.waitFor("(f => " + named("Skip") + ")(document.activeElement)");
 
         co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Routines"));
         co_await tab.press(" ");
@@ -467,6 +469,8 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
 
         co_await tab.press("Escape");
         co_await tab.waitFor("!document.getElementById('tw-popover').checkVisibility({opacityProperty: true})");
+        // The focus goes back to the status item that opened the popover.
+        co_await tab.waitFor("document.activeElement?.closest('#tw-status-item') !== null");
     }());
 }
 

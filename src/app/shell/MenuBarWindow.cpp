@@ -130,8 +130,9 @@ struct MenuBarPage {
             menuOpen
                 ? pageCover(withWindow(&MenuBarWindow::closeMenu), "Close menu", "tw-menu-closer").frame(fillingFrame())
                 : View{};
+        // The content's own hidden state is the one read, so a closed panel says so there too.
         const View panel = shownOnlyWhen(popoverShown, window->content()
-                                                           .accessibilityHidden(menuOpen)
+                                                           .accessibilityHidden(menuOpen || !popoverShown)
                                                            .background(tidewellPopover())
                                                            .clipShape(RoundedRectangle(12))
                                                            .shadow(Color::black().opacity(0.2), 12, 0, 4)
