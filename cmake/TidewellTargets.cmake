@@ -165,6 +165,7 @@ function(tidewell_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main tidewell_flags)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/bench")
+  tidewell_compile_as_one_unit(${name})
   if(TIDEWELL_BUILD_TESTS)
     # A smoke run measures nothing, so it is compiled as the tests are.
     tidewell_test_compile_options(${name})

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 
 constexpr int routineCount = 300;
 constexpr int blocklistCount = 20;
-constexpr int sitesPerBlocklist = 40;
+constexpr int sitesPerShownBlocklist = 40;
 
 // The app signed in to the large account with the popover's content on `tab`.
 struct LargeAccountPopover {
@@ -55,7 +55,7 @@ LargeAccountPopover::LargeAccountPopover(PopoverTab tab) {
 
     // Every blocklist has an application, so the popover shows its tabs rather than the onboarding.
     const std::vector<WebsiteBlocklist> blocklists = largeAccountBlocklists(
-        blocklistCount, sitesPerBlocklist, 1, *app.controller().stores().appBlockingSelectionStore,
+        blocklistCount, sitesPerShownBlocklist, 1, *app.controller().stores().appBlockingSelectionStore,
         platform::Instant(app.clock.now()));
     // Half of them run now, half not, in windows that each need the calendar.
     std::vector<ScheduledWebsiteBlockingSession> routines;

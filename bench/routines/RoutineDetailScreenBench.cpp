@@ -22,8 +22,8 @@ namespace tidewell {
 namespace {
 
 constexpr int filtersPerScale = 400;
-constexpr int sitesPerFilter = 10;         // 4,000 catalogue sites
-constexpr int customSitesPerScale = 2000;  // in the routine's blocklist
+constexpr int catalogueSitesPerFilter = 10;  // 4,000 catalogue sites
+constexpr int customSitesPerScale = 2000;    // in the routine's blocklist
 constexpr int embeddedFilterCount = 100;
 
 namespace ui = platform::ui;
@@ -35,7 +35,7 @@ std::vector<WebsiteFilter> catalogue(int filterCount, const std::string& nameSuf
         WebsiteFilter filter{.id = "filter-" + std::to_string(index),
                              .name = "Filter " + std::to_string(filterCount - index) + nameSuffix,
                              .category = categories[index % 3]};
-        for (int site = 0; site < sitesPerFilter; ++site)
+        for (int site = 0; site < catalogueSitesPerFilter; ++site)
             filter.urls.push_back("site" + std::to_string(site) + ".filter" + std::to_string(index) + ".com");
         filters.push_back(std::move(filter));
     }
@@ -101,7 +101,7 @@ public:
 
 void countSizes(benchmark::State& state, int scale) {
     state.counters["filters"] = filtersPerScale * scale;
-    state.counters["sites"] = (customSitesPerScale + filtersPerScale * sitesPerFilter) * scale;
+    state.counters["sites"] = (customSitesPerScale + filtersPerScale * catalogueSitesPerFilter) * scale;
 }
 
 void editorFirstRender(benchmark::State& state) {
