@@ -85,7 +85,7 @@ const std::map<std::string, Query, std::less<>>& queries() {
         {"filters:getFilters", [](const nlohmann::json& account) { return account["filters"]; }},
         {"scheduled_sessions:getScheduledSessions", scheduledSessionsValue},
         {"user_settings:getUserSettings", [](const nlohmann::json& account) { return account["userSettings"]; }},
-        {"downloads:getMacReleasePolicy", [](const nlohmann::json&) { return releasePolicyValue(); }},
+        {std::string(DemoAccount::releasePolicyQuery), [](const nlohmann::json&) { return releasePolicyValue(); }},
     };
     return table;
 }
