@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-namespace tidewell::test {
+namespace tidewell::deployment {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -103,4 +103,4 @@ void ServerWebSocket<Transport>::expire_when_idle(std::chrono::milliseconds idle
 template class ServerWebSocket<PlainTransport>;
 template class ServerWebSocket<TlsTransport>;
 
-}  // namespace tidewell::test
+}  // namespace tidewell::deployment

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tidewell::test {
+namespace tidewell::deployment {
 
 using PlainTransport = boost::beast::tcp_stream;
 using TlsTransport = boost::beast::ssl_stream<boost::beast::tcp_stream>;
@@ -71,4 +71,4 @@ private:
 extern template class ServerWebSocket<PlainTransport>;
 extern template class ServerWebSocket<TlsTransport>;
 
-}  // namespace tidewell::test
+}  // namespace tidewell::deployment
