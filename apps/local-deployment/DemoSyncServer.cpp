@@ -3,12 +3,8 @@
 #include "deployment/DeploymentSession.h"
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
-#include "platform/async/AcceptPause.h"
-#include "platform/async/ConnectionBudget.h"
-#include "platform/async/UseTuple.h"
+#include "platform/net/LocalListener.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -28,8 +24,8 @@ namespace {
 
 struct Connection {
     std::shared_ptr<DeploymentSession> session;
-    // Held by the session until it has closed.
-    platform::ConnectionBudget::Place* place = nullptr;
+    // Its place and deadline with the listener.
+    platform::ListenerPeer peer;
     deployment::SyncConnectionState state;
     // Whose records it reads: "" until a token names a user.
     std::string user;
@@ -39,30 +35,35 @@ struct Connection {
     bool mayStay = false;
     std::vector<json> waitingMutations;
     std::size_t waitingBytes = 0;
-    platform::Cancellable authenticationDeadline;
 };
 
 }  // namespace
 
 class DemoSyncServer::Server final : public DeploymentSession::Host, public std::enable_shared_from_this<Server> {
 public:
-    Server(asio::io_context& io, platform::Clock& clock, Backend backend, Limits limits)
-        : acceptor(io),
-          clock_(clock),
+    Server(platform::Clock& clock, Backend backend, Limits limits)
+        : clock_(clock),
           backend_(std::move(backend)),
-          limits_(limits),
-          budget_({.unproven = limits.maximumSignedOut, .proven = limits.maximumSignedIn}) {}
+          limits_(limits) {}
 
-    void listen(std::uint16_t port) {
-        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-        acceptor.open(endpoint.protocol());
-        acceptor.set_option(tcp::acceptor::reuse_address(true));
-        acceptor.bind(endpoint);
-        acceptor.listen();
-        port_ = acceptor.local_endpoint().port();
-        asio::co_spawn(acceptor.get_executor(), acceptConnections(shared_from_this()), asio::detached);
+    void listen(asio::io_context& io, std::uint16_t port, platform::MonotonicClock& deadlines) {
+        // A connection without a sign-in has the handshake deadline, then from
+        // its upgrade the authentication deadline, unless it asks for a public
+        // query (and stays among the signed-out) or signs in (and leaves them).
+        listener =
+            platform::TcpListener::open(io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines,
+                                        platform::Logger(std::string(platform::tidewellLogSubsystem), "DemoSyncServer"),
+                                        {.name = "the demo's sync server",
+                                         .limits = {.unproven = limits_.maximumSignedOut,
+                                                    .proven = limits_.maximumSignedIn,
+                                                    .proveWithin = limits_.handshakeDeadline},
+                                         .reuseAddress = true},
+                                        [weak = weak_from_this()](tcp::socket socket, platform::ListenerPeer peer) {
+                                            return serve(weak, std::move(socket), peer);
+                                        });
+        port_ = listener->localEndpoint().port();
         // The clock's timers are set on the server's thread, which may not be the caller's.
-        asio::post(acceptor.get_executor(), [server = shared_from_this()] { server->sendHeartbeats(); });
+        asio::post(io, [server = shared_from_this()] { server->sendHeartbeats(); });
     }
 
     std::uint16_t port() const { return port_; }
@@ -71,8 +72,7 @@ public:
     // backend no more: its records may be gone.
     void stop() {
         stopped_ = true;
-        boost::system::error_code ignored;
-        acceptor.close(ignored);
+        listener.reset();
         heartbeat_.cancel();
         for (const auto& [session, connection] : connections_) connection->session->drop();
         connections_.clear();
@@ -90,21 +90,13 @@ public:
         }
     }
 
-    tcp::acceptor acceptor;
-
 private:
-    static asio::awaitable<void> acceptConnections(std::shared_ptr<Server> server) {
-        for (;;) {
-            auto [error, socket] = co_await server->acceptor.async_accept(platform::useTuple);
-            if (error == asio::error::operation_aborted || !server->acceptor.is_open()) co_return;
-            if (error) {
-                co_await platform::pauseAfterFailedAccept(error);
-                continue;
-            }
-            boost::system::error_code ignored;  // a client gone already fails at its handshake
-            socket.set_option(tcp::no_delay(true), ignored);
-            DeploymentSession::serve(std::move(socket), *server, server);
-        }
+    static asio::awaitable<void> serve(std::weak_ptr<Server> weak, tcp::socket socket, platform::ListenerPeer peer) {
+        const auto server = weak.lock();
+        if (!server) co_return;
+        boost::system::error_code ignored;  // a client gone already fails at its handshake
+        socket.set_option(tcp::no_delay(true), ignored);
+        co_await DeploymentSession::serve_until_closed(std::move(socket), *server, server, peer);
     }
 
     void sendHeartbeats() {
@@ -122,10 +114,6 @@ private:
     std::optional<std::pair<unsigned, std::string>> take_refusal() override { return std::nullopt; }
     void record_handshake(deployment::Handshake) override {}
     const std::map<std::string, std::string>& handshake_headers() const override { return noHeaders_; }
-    std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) override {
-        return budget_.admit(std::move(evict));
-    }
-    std::optional<std::chrono::milliseconds> handshake_deadline() const override { return limits_.handshakeDeadline; }
     std::optional<std::chrono::milliseconds> idle_deadline() const override { return limits_.idleDeadline; }
     std::optional<unsigned> screen(const deployment::Handshake& handshake) override {
         // The app's client sends no Origin; a browser page always does. A
@@ -136,17 +124,12 @@ private:
             return 403;
         return std::nullopt;
     }
-    void accepting(std::shared_ptr<DeploymentSession> session, platform::ConnectionBudget::Place* place) override {
+    void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer peer) override {
         if (stopped_) return session->drop();
         auto connection = std::make_shared<Connection>();
         connection->session = std::move(session);
-        connection->place = place;
-        // Checked when it runs rather than relying on its cancellation, which
-        // comes too late for a timer that has fired and waits to run.
-        connection->authenticationDeadline =
-            clock_.schedule(limits_.authenticationDeadline, [weak = std::weak_ptr(connection)] {
-                if (const auto expired = weak.lock(); expired && !expired->mayStay) expired->session->drop();
-            });
+        connection->peer = peer;
+        connection->peer.expireAfter(limits_.authenticationDeadline);
         connections_[connection->session.get()] = std::move(connection);
     }
     void count_open_connection(const DeploymentSession& session, int change) override {
@@ -179,7 +162,10 @@ private:
                     const bool isPublic = backend_.publicQueries.contains(path);
                     // Asking for what anyone may read is what the app's
                     // signed-out connection is for.
-                    if (isPublic) connection.mayStay = true;
+                    if (isPublic && !connection.mayStay) {
+                        connection.mayStay = true;
+                        connection.peer.keepWithoutDeadline();
+                    }
                     if (!isPublic && connection.user.empty()) return std::nullopt;
                     return deployment::query_updated(queryId,
                                                      backend_.queryValue(isPublic ? "" : connection.user, path));
@@ -225,7 +211,7 @@ private:
         std::vector<json> modifications;
         if (!connection.user.empty()) {
             // A signed-in connection leaves the places of the signed-out.
-            if (!budget_.prove(*connection.place)) return false;
+            if (!connection.peer.prove()) return false;
             connection.mayStay = true;
             for (const auto& [queryId, path] : connection.state.queries())
                 modifications.push_back(deployment::query_updated(queryId, backend_.queryValue(connection.user, path)));
@@ -272,7 +258,7 @@ private:
     platform::Clock& clock_;
     Backend backend_;
     Limits limits_;
-    platform::ConnectionBudget budget_;
+    std::unique_ptr<platform::TcpListener> listener;
     const std::map<std::string, std::string> noHeaders_;
     // One server clock for every connection, as a deployment has.
     std::uint64_t timestamp_ = 1'700'000'000'000'000'000;
@@ -282,9 +268,10 @@ private:
 };
 
 std::unique_ptr<DemoSyncServer> DemoSyncServer::start(asio::io_context& io, platform::Clock& clock, std::uint16_t port,
-                                                      Backend backend, Limits limits) {
-    auto server = std::make_shared<Server>(io, clock, std::move(backend), limits);
-    server->listen(port);
+                                                      Backend backend, Limits limits,
+                                                      platform::MonotonicClock& deadlines) {
+    auto server = std::make_shared<Server>(clock, std::move(backend), limits);
+    server->listen(io, port, deadlines);
     return std::unique_ptr<DemoSyncServer>(new DemoSyncServer(std::move(server)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/Clock.h"
+#include "platform/async/MonotonicClock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,10 +52,10 @@ public:
         // silent or reconnecting peers only take each other's places.
         std::size_t maximumSignedOut = 16;
         std::size_t maximumSignedIn = 64;
-        std::chrono::milliseconds handshakeDeadline = std::chrono::seconds(5);
+        platform::MonotonicClock::Duration handshakeDeadline = std::chrono::seconds(5);
         // A connection that has neither shown a valid token nor asked for a
-        // public query within this is closed.
-        platform::Clock::Duration authenticationDeadline = std::chrono::seconds(5);
+        // public query within this of its upgrade is closed.
+        platform::MonotonicClock::Duration authenticationDeadline = std::chrono::seconds(5);
         // A peer that says nothing for this is closed (its WebSocket layer
         // answers the pings sent when it has been quiet for half of it).
         std::chrono::milliseconds idleDeadline = std::chrono::seconds(30);
@@ -67,10 +68,16 @@ public:
         std::size_t maximumHeldBytes = 16 << 20;
     };
 
-    // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`.
+    // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`,
+    // with its heartbeats on `clock` and its deadlines on `deadlines`.
     // Throws when the port cannot be had.
     static std::unique_ptr<DemoSyncServer> start(boost::asio::io_context& io, platform::Clock& clock,
-                                                 std::uint16_t port, Backend backend, Limits limits);
+                                                 std::uint16_t port, Backend backend, Limits limits,
+                                                 platform::MonotonicClock& deadlines);
+    static std::unique_ptr<DemoSyncServer> start(boost::asio::io_context& io, platform::Clock& clock,
+                                                 std::uint16_t port, Backend backend, Limits limits) {
+        return start(io, clock, port, std::move(backend), limits, platform::MonotonicClock::system());
+    }
     static std::unique_ptr<DemoSyncServer> start(boost::asio::io_context& io, platform::Clock& clock,
                                                  std::uint16_t port, Backend backend) {
         return start(io, clock, port, std::move(backend), Limits{});

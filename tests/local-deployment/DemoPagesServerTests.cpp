@@ -224,7 +224,7 @@ TEST_F(DemoPagesServerTest, SilentSlowAndSurplusConnectionsAreClosed) {
         return testing::heardOnceSettled(hurriedIo, socket);
     };
     // What each client sends at once; each is answered until the deadline, which a request answered renews.
-    for (const std::string sent : {std::string(), std::string("GET /desktop-auth HTTP/1.1\r\nHo"), request}) {
+    for (const std::string& sent : {std::string(), std::string("GET /desktop-auth HTTP/1.1\r\nHo"), request}) {
         boost::asio::ip::tcp::socket socket(hurriedIo);
         socket.connect({boost::asio::ip::address_v4::loopback(), hurried->port()});
         settled(socket);

@@ -2,6 +2,8 @@
 #include "RawSyncConnection.h"
 #include "account/support/FacadeFixture.h"
 
+#include "support/platform/async/VirtualMonotonicClock.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -91,12 +93,21 @@ protected:
             return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
         };
         backend.publicQueries = {publicQuery};
-        server = DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), limits);
+        server = DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), limits, deadlines);
     }
 
     void TearDown() override {
+        // Every wait on `deadlines` ends with its connection, before the clock goes.
+        onMain([this] { server.reset(); });
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (deadlines.sleeperCount() > 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        EXPECT_EQ(deadlines.sleeperCount(), 0u);
         FacadeFixture::TearDown();
-        server.reset();
+    }
+
+    // Moves the server's deadlines on, on the main actor as the server runs there.
+    void advanceDeadlines(platform::MonotonicClock::Duration duration) {
+        onMain([&] { deadlines.advance(duration); });
     }
 
     // A signed-in connection that the server answers.
@@ -119,6 +130,7 @@ protected:
         }
     }
 
+    platform::VirtualMonotonicClock deadlines;
     std::unique_ptr<DemoSyncServer> server;
     std::uint32_t probes = 1000;
 };
@@ -210,11 +222,11 @@ TEST_F(DemoSyncServerTest, OnlyConnectionsThatNeitherSignInNorAskForThePublicQue
         connection->send(changeQuerySet(2, {}));
         EXPECT_EQ(valuesIn(readUntilQuerySet(*connection, 2)), c.values) << c.what;
     }
-    advanceClock(limits.authenticationDeadline - 1ns);
+    advanceDeadlines(limits.authenticationDeadline - 1ns);
     for (std::size_t index = 0; index < cases.size(); ++index)
         EXPECT_TRUE(isAnswered(*connections[index])) << cases[index].what << ", before the deadline";
 
-    advanceClock(1ns);
+    advanceDeadlines(1ns);
     for (std::size_t index = 0; index < cases.size(); ++index) {
         if (cases[index].stays) {
             EXPECT_TRUE(isAnswered(*connections[index])) << cases[index].what;

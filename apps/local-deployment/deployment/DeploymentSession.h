@@ -1,8 +1,9 @@
 #pragma once
 
 #include "deployment/Handshake.h"
-#include "platform/async/ConnectionBudget.h"
+#include "platform/net/ListenerPeer.h"
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
@@ -50,14 +51,9 @@ public:
         virtual std::optional<std::pair<unsigned, std::string>> take_refusal() = 0;
         virtual void record_handshake(Handshake handshake) = 0;
         virtual const std::map<std::string, std::string>& handshake_headers() const = 0;
-        // The handshake is about to be accepted; `place` is the connection's
-        // from `admit`, held until it has closed.
-        virtual void accepting(std::shared_ptr<DeploymentSession> session,
-                               platform::ConnectionBudget::Place* place) = 0;
-        // A place for a new connection (none when connections are not
-        // limited); `evict` drops it should a newer one need the place.
-        virtual std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) = 0;
-        virtual std::optional<std::chrono::milliseconds> handshake_deadline() const = 0;
+        // The handshake is about to be accepted; `peer` is the connection's
+        // standing with the listener that took it in, if one did.
+        virtual void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer peer) = 0;
         // How long an upgraded connection may go without a word from its
         // peer (whose WebSocket layer answers the pings sent when it has been
         // quiet for half of it).
@@ -80,6 +76,11 @@ public:
     // Serve `socket` on its executor until the client goes; `host` and `tls`
     // must outlive the connection, which holds `host_owner` (if any) to that end.
     static void serve(boost::asio::ip::tcp::socket socket, Host& host, std::shared_ptr<void> host_owner = nullptr);
+    // As `serve`, for a listener's handler: the task lasts as long as the
+    // connection, whose standing with the listener is `peer`.
+    static boost::asio::awaitable<void> serve_until_closed(boost::asio::ip::tcp::socket socket, Host& host,
+                                                           std::shared_ptr<void> host_owner,
+                                                           platform::ListenerPeer peer);
     static void serve(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls, Host& host);
 };
 

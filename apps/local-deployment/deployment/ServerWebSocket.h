@@ -57,9 +57,6 @@ public:
     boost::asio::awaitable<Error> close(const boost::beast::websocket::close_reason& reason);
     // Closes the socket without a closing handshake.
     void drop();
-    // Drops the connection should the operations until `expire_never` take longer.
-    void expire_after(std::chrono::milliseconds deadline);
-    void expire_never();
     // Drops the connection once the peer has sent nothing for `idle`, pinging
     // it when it has been quiet for half of that.
     void expire_when_idle(std::chrono::milliseconds idle);

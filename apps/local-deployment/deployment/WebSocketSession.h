@@ -27,10 +27,11 @@ class WebSocketSession final : public DeploymentSession,
                                public std::enable_shared_from_this<WebSocketSession<Transport>> {
 public:
     template <typename... TransportArguments>
-    explicit WebSocketSession(Host& host, std::shared_ptr<void> host_owner, asio::ip::tcp::socket socket,
-                              TransportArguments&... arguments)
+    explicit WebSocketSession(Host& host, std::shared_ptr<void> host_owner, platform::ListenerPeer peer,
+                              asio::ip::tcp::socket socket, TransportArguments&... arguments)
         : host_(host),
           host_owner_(std::move(host_owner)),
+          peer_(peer),
           socket_(std::move(socket), arguments...),
           wake_(socket_.executor()) {
         wake_.expires_at(asio::steady_timer::time_point::max());
@@ -48,15 +49,10 @@ public:
 
     asio::awaitable<void> run() {
         auto self = this->shared_from_this();
-        const auto place = host_.admit([weak = this->weak_from_this()] {
-            if (const auto session = weak.lock()) session->socket_.drop();
-        });
-        if (const auto deadline = host_.handshake_deadline()) socket_.expire_after(*deadline);
         if (co_await socket_.handshake_tls()) co_return;  // a client that refused our certificate
         beast::flat_buffer buffer;
         typename ServerWebSocket<Transport>::Request request;
         if (co_await socket_.read_request(buffer, request)) co_return;
-        socket_.expire_never();
         Handshake handshake{std::string(request.target()), {}};
         for (const auto& field : request) {
             std::string name(field.name_string());
@@ -80,7 +76,7 @@ public:
         // Current before the test can learn of the handshake: whatever it
         // scripts next is meant for this connection. Scripted frames wait in
         // the queue until the handshake has been answered.
-        host_.accepting(self, place.get());
+        host_.accepting(self, peer_);
         host_.record_handshake(std::move(handshake));
         const auto decorate = [headers = host_.handshake_headers()](websocket::response_type& response) {
             for (const auto& [name, value] : headers) response.set(name, value);
@@ -146,6 +142,7 @@ private:
 
     Host& host_;
     std::shared_ptr<void> host_owner_;
+    platform::ListenerPeer peer_;
     ServerWebSocket<Transport> socket_;
     asio::steady_timer wake_;
     std::deque<Outbound> outbound_;
@@ -158,8 +155,8 @@ template <typename Transport, typename... TransportArguments>
 void serve_as(DeploymentSession::Host& host, std::shared_ptr<void> host_owner, asio::ip::tcp::socket socket,
               TransportArguments&... arguments) {
     const auto executor = socket.get_executor();
-    auto session =
-        std::make_shared<WebSocketSession<Transport>>(host, std::move(host_owner), std::move(socket), arguments...);
+    auto session = std::make_shared<WebSocketSession<Transport>>(host, std::move(host_owner), platform::ListenerPeer{},
+                                                                 std::move(socket), arguments...);
     asio::co_spawn(executor, session->run(), asio::detached);
 }
 

@@ -24,6 +24,12 @@ void ListenerPeer::expireAfter(MonotonicClock::Duration after) {
     if (connection && !connection->proven) connection->expireAfter(after);
 }
 
+void ListenerPeer::keepWithoutDeadline() {
+    const auto connection = connection_.lock();
+    if (!connection) return;
+    if (const auto deadline = std::exchange(connection->deadline, nullptr)) deadline->cancel();
+}
+
 bool ListenerPeer::wasClosed() const {
     const auto connection = connection_.lock();
     return !connection || connection->closed;

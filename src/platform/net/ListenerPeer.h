@@ -26,6 +26,10 @@ public:
     // Closes the connection `after` from now unless it is proven first,
     // replacing the deadline it had.
     void expireAfter(MonotonicClock::Duration after);
+    // Lifts the deadline of a peer that may stay without being proven: it
+    // keeps its place among the unproven, the oldest of which still make
+    // room for newcomers.
+    void keepWithoutDeadline();
     // Shuts the connection down both ways: the handler's reads end as at the
     // peer's end of stream, and the peer sees the connection end.
     void close();

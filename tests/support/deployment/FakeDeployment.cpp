@@ -187,11 +187,9 @@ public:
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
     // Any client may connect, for as long as it likes.
-    std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()>) override { return nullptr; }
-    std::optional<std::chrono::milliseconds> handshake_deadline() const override { return std::nullopt; }
     std::optional<std::chrono::milliseconds> idle_deadline() const override { return std::nullopt; }
     std::optional<unsigned> screen(const Handshake&) override { return std::nullopt; }
-    void accepting(std::shared_ptr<DeploymentSession> session, platform::ConnectionBudget::Place*) override {
+    void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer) override {
         current_ = std::make_shared<Connection>();
         current_->session = std::move(session);
         connections_[current_->session.get()] = current_;
