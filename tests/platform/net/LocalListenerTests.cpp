@@ -33,7 +33,7 @@ constexpr MonotonicClock::Duration proofDeadline = 5s;
 // A protocol of lines, each answered: "hello" proves the peer ("welcome", or
 // "full" and the end when the proven places are taken), "ping" gets "pong",
 // "later" moves the deadline of a peer still unproven to a minute from now,
-// and any other line is said back.
+// "stay" lifts it without proving the peer, and any other line is said back.
 template <typename Socket>
 asio::awaitable<void> greet(Socket socket, ListenerPeer peer) {
     std::string received;
@@ -47,6 +47,7 @@ asio::awaitable<void> greet(Socket socket, ListenerPeer peer) {
         if (line == "hello") answer = peer.prove() ? "welcome\n" : "full\n";
         if (line == "ping") answer = "pong\n";
         if (line == "later") peer.expireAfter(1min);
+        if (line == "stay") peer.keepWithoutDeadline();
         co_await asio::async_write(socket, asio::buffer(answer), useTuple);
         if (answer == "full\n") co_return;
     }
@@ -166,6 +167,7 @@ TYPED_TEST(LocalListenerTest, APeerMustProveItselfBeforeItsDeadline) {
         {"a peer that talks but never says hello", {"ping", "GET / HTTP/1.1"}, false},
         {"a peer that proves itself", {"hello"}, true},
         {"a peer given more time", {"later"}, true},
+        {"a peer let stay unproven", {"stay"}, true},
     };
     this->listener = this->listen({.unproven = 8, .proven = 8, .proveWithin = proofDeadline});
     for (const auto& test : cases) {
