@@ -85,7 +85,7 @@ const std::map<std::string, Query, std::less<>>& queries() {
         {"filters:getFilters", [](const nlohmann::json& account) { return account["filters"]; }},
         {"scheduled_sessions:getScheduledSessions", scheduledSessionsValue},
         {"user_settings:getUserSettings", [](const nlohmann::json& account) { return account["userSettings"]; }},
-        {"downloads:getMacReleasePolicy", [](const nlohmann::json&) { return releasePolicyValue(); }},
+        {std::string(DemoAccount::releasePolicyQuery), [](const nlohmann::json&) { return releasePolicyValue(); }},
     };
     return table;
 }
@@ -187,12 +187,13 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
         {"focus_sessions:startWorkSession",
          [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
-             arguments.optionalMinutes("countUpLimitMinutes");
+             const std::optional<double> countUpLimit = arguments.optionalMinutes("countUpLimitMinutes");
              const std::optional<double> duration = arguments.optionalMinutes("countDownDurationMinutes");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              auto session = focusSession(account, sessionId);
              if (!session) return std::unexpected(session.error());
-             startPeriod(**session, "focus", now, duration);
+             // A count-up period runs until it is finished or reaches its limit.
+             startPeriod(**session, "focus", now, duration ? duration : countUpLimit);
              return {};
          }},
         {"focus_sessions:startBreakSession",

@@ -22,6 +22,8 @@ class DemoAccount final {
 public:
     // The live queries served, by backend function name.
     static const std::vector<std::string>& queryNames();
+    // The one that anyone may read, without signing in.
+    static constexpr std::string_view releasePolicyQuery = "downloads:getMacReleasePolicy";
 
     // Reloads the account kept at `dataFile`, or seeds a new one there. A file
     // that cannot be read is set aside and a seeded account takes its place;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoAccount.h"
+#include "DemoSyncServer.h"
 #include "DemoToken.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
@@ -9,10 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-namespace tidewell::test {
-class FakeDeployment;
-}
 
 namespace tidewell::localdeployment {
 
@@ -29,8 +26,9 @@ public:
     // its mutations wait, and after a refused token they fail. Only the app's
     // own client may connect: an upgrade from a browser page (any Origin) or
     // to another host name is refused. Throws when the port cannot be had.
-    // As a backend does, it moves a focus session on when its period ends
-    // (by `clock`, whose timers run on `mainActor`), and pushes the change.
+    // It serves on `mainActor`, where `clock`'s timers run, and there, as a
+    // backend does, moves a focus session on when its period ends and pushes
+    // the change.
     static std::unique_ptr<DemoDeployment> start(std::unique_ptr<DemoAccount> account,
                                                  std::unique_ptr<DemoAccount> newUserAccount,
                                                  std::shared_ptr<const DemoTokenMinter> minter,
@@ -44,7 +42,7 @@ public:
     std::string url() const;
 
     // Finishes the onboarding on the website for the user of `subject`, and
-    // pushes what changed to that user's connections.
+    // pushes what changed to that user's connections. On the main actor.
     void completeWebOnboarding(std::string_view subject);
 
 private:
@@ -52,10 +50,10 @@ private:
     DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<DemoAccount> newUserAccount);
     DemoAccount& accountOf(std::string_view subject) const;
 
-    // Touched only on the server's thread once serving has begun.
+    // Touched only on the main actor once serving has begun.
     std::unique_ptr<DemoAccount> account_;
     std::unique_ptr<DemoAccount> newUserAccount_;
-    std::unique_ptr<test::FakeDeployment> server_;
+    std::unique_ptr<DemoSyncServer> server_;
     // Before the server in going, so that no period is moved on during its teardown.
     std::shared_ptr<PeriodTimer> periods_;
 };

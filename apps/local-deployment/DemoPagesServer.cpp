@@ -1,15 +1,12 @@
 #include "DemoPagesServer.h"
 
 #include "DemoToken.h"
-#include "platform/async/AcceptPause.h"
-#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/URL.h"
 #include "platform/logging/RefusalLog.h"
+#include "platform/net/LocalListener.h"
 #include "platform/ui/HtmlElement.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -23,26 +20,19 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 struct DemoPagesServer::State {
-    State(asio::io_context& io, std::shared_ptr<const DemoTokenMinter> minterUsed, const platform::Clock& clockUsed,
-          platform::Logger loggerUsed, CompleteOnboarding complete, Limits limitsUsed)
-        : acceptor(io),
-          minter(std::move(minterUsed)),
+    State(std::shared_ptr<const DemoTokenMinter> minterUsed, const platform::Clock& clockUsed,
+          CompleteOnboarding complete, Limits limitsUsed)
+        : minter(std::move(minterUsed)),
           clock(clockUsed),
-          logger(std::move(loggerUsed)),
           completeOnboarding(std::move(complete)),
-          limits(limitsUsed),
-          budget({.unproven = limitsUsed.maximumConnections, .proven = 0}),
-          refusals(logger) {}
+          limits(limitsUsed) {}
 
-    tcp::acceptor acceptor;
     std::shared_ptr<const DemoTokenMinter> minter;
     const platform::Clock& clock;
-    platform::Logger logger;
     CompleteOnboarding completeOnboarding;
     Limits limits;
-    // No page here asks who the visitor is, so every connection waits in the one line.
-    platform::ConnectionBudget budget;
-    platform::RefusalLog refusals;
+    std::uint16_t port = 0;
+    std::unique_ptr<platform::TcpListener> listener;
 };
 
 namespace {
@@ -149,7 +139,7 @@ std::string blockedPage(std::string_view target) {
 }
 
 bool isOwnHost(const DemoPagesServer::State& state, std::string_view host) {
-    const std::string port = std::to_string(state.acceptor.local_endpoint().port());
+    const std::string port = std::to_string(state.port);
     return host == "127.0.0.1:" + port || host == "localhost:" + port;
 }
 
@@ -226,27 +216,28 @@ Response respond(const DemoPagesServer::State& state, const Request& request) {
     return response;
 }
 
-asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> state, tcp::socket socket) {
+// No page here asks who the visitor is, so no connection is ever proven: each
+// has the deadline for every request and every answer.
+asio::awaitable<void> serveConnection(std::weak_ptr<DemoPagesServer::State> server, tcp::socket socket,
+                                      platform::ListenerPeer peer) {
+    const auto state = server.lock();
+    if (!state) co_return;
     boost::beast::tcp_stream stream(std::move(socket));
-    const auto place = state->budget.admit([&stream] {
-        boost::system::error_code ignored;
-        stream.socket().close(ignored);
-    });
     boost::beast::flat_buffer buffer;
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.body_limit(requestBodyLimit);
-        stream.expires_after(state->limits.requestDeadline);
+        peer.expireAfter(state->limits.requestDeadline);
         auto [readError, readBytes] = co_await http::async_read(stream, buffer, parser, platform::useTuple);
         if (readError) {
             if (readError != http::error::end_of_stream && readError != asio::error::operation_aborted &&
-                readError != boost::beast::error::timeout)
-                state->refusals.refused("a malformed request for the demo pages");
+                readError != http::error::partial_message)
+                state->listener->refusals().refused("a malformed request for the demo pages");
             break;
         }
         Response response = respond(*state, parser.get());
         // A client that does not read its answer holds the connection no longer than one that does not ask.
-        stream.expires_after(state->limits.requestDeadline);
+        peer.expireAfter(state->limits.requestDeadline);
         auto [writeError, writtenBytes] = co_await http::async_write(stream, response, platform::useTuple);
         if (writeError || !response.keep_alive()) break;
     }
@@ -254,45 +245,32 @@ asio::awaitable<void> serveConnection(std::shared_ptr<DemoPagesServer::State> st
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-asio::awaitable<void> acceptConnections(std::shared_ptr<DemoPagesServer::State> state) {
-    for (;;) {
-        auto [error, socket] = co_await state->acceptor.async_accept(platform::useTuple);
-        if (error == asio::error::operation_aborted) co_return;
-        if (error) {
-            state->refusals.refused("a connection to the demo pages:", error.message());
-            co_await platform::pauseAfterFailedAccept(error);
-            continue;
-        }
-        asio::co_spawn(state->acceptor.get_executor(), serveConnection(state, std::move(socket)), asio::detached);
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, std::uint16_t port,
                                                         std::shared_ptr<const DemoTokenMinter> minter,
                                                         const platform::Clock& clock, platform::Logger logger,
-                                                        CompleteOnboarding completeOnboarding, Limits limits) {
-    auto state =
-        std::make_shared<State>(io, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), limits);
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
-    state->acceptor.open(endpoint.protocol());
-    state->acceptor.set_option(tcp::acceptor::reuse_address(true));
-    state->acceptor.bind(endpoint);
-    state->acceptor.listen();
-    asio::co_spawn(io, acceptConnections(state), asio::detached);
+                                                        CompleteOnboarding completeOnboarding, Limits limits,
+                                                        platform::MonotonicClock& deadlines) {
+    auto state = std::make_shared<State>(std::move(minter), clock, std::move(completeOnboarding), limits);
+    state->listener = platform::TcpListener::open(
+        io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines, std::move(logger),
+        {.name = "the demo pages",
+         .limits = {.unproven = limits.maximumConnections, .proven = 0, .proveWithin = limits.requestDeadline},
+         .reuseAddress = true},
+        [server = std::weak_ptr(state)](tcp::socket socket, platform::ListenerPeer peer) {
+            return serveConnection(server, std::move(socket), peer);
+        });
+    state->port = state->listener->localEndpoint().port();
     return std::unique_ptr<DemoPagesServer>(new DemoPagesServer(std::move(state)));
 }
 
 DemoPagesServer::DemoPagesServer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-DemoPagesServer::~DemoPagesServer() {
-    boost::system::error_code ignored;
-    state_->acceptor.close(ignored);
-}
+DemoPagesServer::~DemoPagesServer() = default;
 
 std::uint16_t DemoPagesServer::port() const {
-    return state_->acceptor.local_endpoint().port();
+    return state_->port;
 }
 
 std::string DemoPagesServer::url() const {

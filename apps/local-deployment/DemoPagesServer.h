@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/Clock.h"
+#include "platform/async/MonotonicClock.h"
 #include "platform/logging/Logger.h"
 
 #include <chrono>
@@ -34,23 +35,31 @@ public:
     // than `maximumConnections` the oldest makes room for the newest.
     struct Limits {
         std::size_t maximumConnections = 32;
-        std::chrono::milliseconds requestDeadline = std::chrono::seconds(5);
+        platform::MonotonicClock::Duration requestDeadline = std::chrono::seconds(5);
     };
 
     // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`;
-    // sign-in tokens and cookies are signed by `minter`. Throws when the port
-    // cannot be had.
+    // sign-in tokens and cookies are signed by `minter` at `clock`'s time,
+    // and deadlines kept on `deadlines`. Throws when the port cannot be had.
     static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
                                                   std::shared_ptr<const DemoTokenMinter> minter,
                                                   const platform::Clock& clock, platform::Logger logger,
-                                                  CompleteOnboarding completeOnboarding, Limits limits);
+                                                  CompleteOnboarding completeOnboarding, Limits limits,
+                                                  platform::MonotonicClock& deadlines);
+    static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
+                                                  std::shared_ptr<const DemoTokenMinter> minter,
+                                                  const platform::Clock& clock, platform::Logger logger,
+                                                  CompleteOnboarding completeOnboarding, Limits limits) {
+        return start(io, port, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), limits,
+                     platform::MonotonicClock::system());
+    }
     static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
                                                   std::shared_ptr<const DemoTokenMinter> minter,
                                                   const platform::Clock& clock, platform::Logger logger,
                                                   CompleteOnboarding completeOnboarding) {
         return start(io, port, std::move(minter), clock, std::move(logger), std::move(completeOnboarding), Limits{});
     }
-    // Stops listening; requests under way end with their connections.
+    // Stops listening, and ends the connections.
     ~DemoPagesServer();
     DemoPagesServer(const DemoPagesServer&) = delete;
     DemoPagesServer& operator=(const DemoPagesServer&) = delete;

@@ -80,7 +80,9 @@ DemoTokenMinter::DemoTokenMinter(std::string issuer, std::string signingKey)
 DemoTokenMinter DemoTokenMinter::withKeyKeptAt(std::string issuer, const std::filesystem::path& keyFile,
                                                std::chrono::system_clock::time_point now,
                                                const platform::Logger& logger) {
-    const platform::OwnedFile file(keyFile);
+    // Far more than the key's text; anything else in its place is set aside.
+    constexpr std::size_t maximumKeyFileSize = 4096;
+    const auto file = platform::OwnedFile::regularOfAtMost(keyFile, maximumKeyFileSize);
     platform::OwnedFileContents<std::string> kept =
         file.readKeepingUnreadable<std::string>(decodeSigningKey, now, logger);
     if (kept.value) return DemoTokenMinter(std::move(issuer), std::move(*kept.value));

@@ -2,10 +2,10 @@
 // queries deliver, against plain JSON parsing of the same text; and how long
 // a server transition takes to reach a callback on the main actor.
 #include "account/ConvexFocusSessionClient.h"
-#include "deployment/FakeDeployment.h"
 #include "platform/async/SystemClock.h"
 #include "support/Inbox.h"
 #include "support/LatencyPercentiles.h"
+#include "support/deployment/FakeDeployment.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deployment/FakeDeployment.h"
 #include "support/TemporaryFolder.h"
+#include "support/deployment/FakeDeployment.h"
 
 #include <sys/types.h>
 

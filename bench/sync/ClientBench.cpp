@@ -3,13 +3,13 @@
 // record, a mutation's round trip, and what one and seven idle connections
 // cost.
 #include "IdleWindow.h"
-#include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
 #include "platform/async/SharedExecutor.h"
 #include "platform/async/Uuid.h"
 #include "support/Inbox.h"
 #include "support/LatencyPercentiles.h"
 #include "support/ProcessStatus.h"
+#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/ConvexClient.h"
 #include "sync/client/client/convex_client_builder.h"

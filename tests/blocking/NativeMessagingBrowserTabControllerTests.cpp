@@ -3,6 +3,7 @@
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "support/TemporaryFolder.h"
 
+#include "support/platform/async/VirtualMonotonicClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
 
 #include <sys/socket.h>
@@ -70,6 +71,8 @@ protected:
     }
 
     testing::TemporaryFolder folder;
+    // For a server with deadlines on virtual time; made before the actor, so it outlives the actor's tasks.
+    platform::VirtualMonotonicClock deadlines;
     platform::MainActor mainActor;
     std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
     std::unique_ptr<BrowserBridgeServer> server =
@@ -226,26 +229,27 @@ TEST_F(NativeMessagingBrowserTabControllerTest, RefusesHostsThatBreakTheProtocol
     EXPECT_EQ(server->tabs().size(), 1u);
 }
 
-// Any process of the user can connect and say nothing, or send frames as fast as it can.
+// Any process of the user can connect and say nothing, or send frames as fast
+// as it can. The deadline and the log's seconds are kept on a virtual clock.
 TEST_F(NativeMessagingBrowserTabControllerTest, SilentHostsAndFloodsOfEmptyFramesStayBounded) {
     server.reset();
     server = BrowserBridgeServer::listen(mainActor, folder.path(), platform::Logger("test", "BrowserBridge", logs),
-                                         {.maximumHosts = 16, .maximumWaitingHosts = 4, .helloDeadline = 50ms})
+                                         {.maximumHosts = 16, .maximumWaitingHosts = 4, .helloDeadline = 5s}, deadlines)
                  .value();
     std::vector<std::unique_ptr<FakeBrowserHost>> silent;
     for (int host = 0; host < 20; ++host) silent.push_back(std::make_unique<FakeBrowserHost>(socketPath()));
-    // The oldest make room for newer ones, and the rest are let go at the deadline.
-    for (auto& host : silent) EXPECT_EQ(host->receive(mainActor), std::nullopt);
+    // The oldest make room for newer ones at once, and the rest are let go at the deadline.
+    for (int host = 0; host < 16; ++host) EXPECT_EQ(silent[host]->receive(mainActor), std::nullopt);
+    deadlines.advance(5s);
+    for (int host = 16; host < 20; ++host) EXPECT_EQ(silent[host]->receive(mainActor), std::nullopt);
 
-    const auto started = std::chrono::steady_clock::now();
     auto host = connectHost("vivaldi");
     host->sendBytes(std::string(4 * 20'000, '\0'));  // 20,000 empty frames
     host->send(encodeBrowserBridgeMessage(BrowserBridgeActiveTab{42, std::nullopt}));
     ASSERT_TRUE(runUntil(mainActor, [&] {
         return std::ranges::count(logs->messages(), "Refused an unexpected message from the vivaldi host") == 1;
     }));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    EXPECT_LE(logs->messages().size(), 3 + static_cast<std::size_t>(seconds.count())) << "one line a second at most";
+    EXPECT_LE(logs->messages().size(), 3u) << "one line a second at most";
     EXPECT_EQ(server->tabs().size(), 1u) << "the flooding host stays connected";
 }
 

@@ -160,13 +160,14 @@ const MutationCase mutationCases[] = {
          EXPECT_THAT(session.periodStartTime, IsAt(now));
          EXPECT_THAT(session.periodEndTime, IsAt(now + 50min));
      }},
-    {"StartsACountUpWithoutAnEnd",
+    {"StartsACountUpNowEndingAtItsLimit",
      "focus_sessions:startWorkSession",
      {{"countUpLimitMinutes", 90.0}},
      {focusSessionQuery},
      [](const FocusSession& session, const DemoAccount&) {
+         EXPECT_EQ(session.state, FocusSessionState::focus);
          EXPECT_THAT(session.periodStartTime, IsAt(now));
-         EXPECT_EQ(session.periodEndTime, std::nullopt);
+         EXPECT_THAT(session.periodEndTime, IsAt(now + 90min));
      }},
     {"StartsABreak",
      "focus_sessions:startBreakSession",

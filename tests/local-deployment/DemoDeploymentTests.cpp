@@ -223,7 +223,7 @@ TEST_F(DemoDeploymentTest, EachDemoUserReadsAndChangesOnlyTheirOwnAccount) {
     EXPECT_EQ(setUp.take(), "set up");
     EXPECT_EQ(newcomer.take(), "needs setup");
 
-    demo->completeWebOnboarding(newDemoUser.subject);
+    onMain([&] { demo->completeWebOnboarding(newDemoUser.subject); });
     EXPECT_EQ(nextDifferentFrom(newcomer, "needs setup"), "set up");
 
     EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(newUser); }), "ok");

@@ -5,7 +5,9 @@
 #include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
 
+#include "support/SettledSocket.h"
 #include "support/platform/async/ManualClock.h"
+#include "support/platform/async/VirtualMonotonicClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -207,12 +209,38 @@ TEST_F(DemoPagesServerTest, ARequestNamingTwoHostsIsRefused) {
     EXPECT_THAT(response, Not(HasSubstr("tidewell://")));
 }
 
-// Anyone on the machine can reach the port.
+// Anyone on the machine can reach the port. Each request, and each answer,
+// has the deadline, kept here on a virtual clock by a server on this thread.
 TEST_F(DemoPagesServerTest, SilentSlowAndSurplusConnectionsAreClosed) {
-    const auto hurried = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
-                                                [](std::string_view) {}, {.requestDeadline = 50ms});
-    EXPECT_EQ(exchange(hurried->port(), ""), "");
-    EXPECT_EQ(exchange(hurried->port(), "GET /desktop-auth HTTP/1.1\r\nHo"), "");
+    // Made before the server's context, so it outlives the tasks that wait on it.
+    platform::VirtualMonotonicClock deadlines;
+    boost::asio::io_context hurriedIo;
+    const auto hurried = DemoPagesServer::start(
+        hurriedIo, 0, minter, clock, platform::Logger("test", "DemoPages", log), [](std::string_view) {},
+        {.requestDeadline = 5s}, deadlines);
+    const std::string request =
+        "GET /blocked-page HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(hurried->port()) + "\r\n\r\n";
+    const auto settled = [&](boost::asio::ip::tcp::socket& socket) {
+        return testing::heardOnceSettled(hurriedIo, socket);
+    };
+    // What each client sends at once; each is answered until the deadline, which a request answered renews.
+    for (const std::string& sent : {std::string(), std::string("GET /desktop-auth HTTP/1.1\r\nHo"), request}) {
+        boost::asio::ip::tcp::socket socket(hurriedIo);
+        socket.connect({boost::asio::ip::address_v4::loopback(), hurried->port()});
+        settled(socket);
+        deadlines.advance(4s);
+        boost::asio::write(socket, boost::asio::buffer(sent));
+        const auto answer = settled(socket);
+        EXPECT_FALSE(answer.ended) << sent;
+        EXPECT_EQ(answer.text.starts_with("HTTP/1.1 200 OK"), sent == request) << sent;
+        const auto renewedAt = sent == request ? 4s : 0s;
+        deadlines.advance(renewedAt + 1s - 1ns);
+        EXPECT_FALSE(settled(socket).ended) << sent << ": closed before its deadline";
+        deadlines.advance(1ns);
+        const auto last = settled(socket);
+        EXPECT_TRUE(last.ended) << sent;
+        EXPECT_EQ(last.text, "") << sent;
+    }
 
     const auto crowded = DemoPagesServer::start(io, 0, minter, clock, platform::Logger("test", "DemoPages", log),
                                                 [](std::string_view) {}, {.maximumConnections = 4});

@@ -7,8 +7,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -61,6 +68,43 @@ TEST_F(DemoTokenKeyTest, AKeyFileThatCannotBeReadIsSetAsideNotWrittenOver) {
             std::filesystem::remove(file);
         }
         EXPECT_THAT(setAside, ::testing::ElementsAre(unreadable));
+    }
+}
+
+// Someone who could put a link in the key's place would have the deployment
+// sign with a key of their choosing, read /dev/zero without end, or wait
+// forever on a FIFO; each is set aside and a new key takes its place.
+TEST_F(DemoTokenKeyTest, OnlyASmallRegularFileIsReadAsTheKey) {
+    keyed();
+    const auto otherKey = folder / "other-signing-key";
+    std::filesystem::copy_file(keyFile, otherKey);
+    const std::string tokenOfTheOtherKey = keyed().mint(demoDayStart);
+    struct Case {
+        std::string what;
+        std::function<void()> put;
+    };
+    const std::vector<Case> cases{
+        {"a link to a valid key", [&] { std::filesystem::create_symlink(otherKey, keyFile); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(keyFile.c_str(), 0600), 0); }},
+        {"a file far larger than a key", [&] { std::ofstream(keyFile) << std::string(1 << 20, 'A'); }},
+        {"a folder", [&] { std::filesystem::create_directory(keyFile); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& file : filesBesideTheKey()) std::filesystem::remove_all(file);
+        c.put();
+
+        auto reading = std::async(std::launch::async, [&] { return keyed(); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Lets a reader stuck in the FIFO's open go, so that the test ends.
+            if (const int writer = ::open(keyFile.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) ::close(writer);
+            ADD_FAILURE() << c.what << ": still reading";
+        }
+        const DemoTokenMinter minter = reading.get();
+
+        EXPECT_EQ(minter.verifiedSubject(tokenOfTheOtherKey, demoDayStart), std::nullopt) << c.what;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(keyFile))) << c.what;
+        EXPECT_EQ(filesBesideTheKey().size(), 2u) << c.what << " is set aside beside the new key";
+        EXPECT_EQ(keyed().verifiedSubject(minter.mint(demoDayStart), demoDayStart), "demo-user") << c.what;
     }
 }
 

@@ -6,12 +6,13 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <nlohmann/json.hpp>
 
-#include <sys/socket.h>
-#include <sys/time.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,9 +21,12 @@
 namespace tidewell::localdeployment {
 
 // The sync protocol spoken by hand over a WebSocket, to send what the app's own
-// client never would.
+// client never would. Every wait for the deployment fails after `patience`
+// rather than hanging the test.
 class RawSyncConnection {
 public:
+    static constexpr std::chrono::seconds patience{20};
+
     // Throws when the deployment refuses the upgrade.
     RawSyncConnection(std::uint16_t port, const std::map<std::string, std::string>& headers = {}) : socket_(io_) {
         namespace websocket = boost::beast::websocket;
@@ -30,11 +34,8 @@ public:
         socket_.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
             for (const auto& [name, value] : headers) request.set(name, value);
         }));
-        socket_.handshake(headers.contains("Host") ? headers.at("Host") : "127.0.0.1:" + std::to_string(port),
-                          "/api/sync");
-        // A deployment that never answers fails the test rather than hanging it.
-        const timeval patience{.tv_sec = 20, .tv_usec = 0};
-        ::setsockopt(socket_.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        const std::string host = headers.contains("Host") ? headers.at("Host") : "127.0.0.1:" + std::to_string(port);
+        throwIfFailed(withinPatience([&](auto done) { socket_.async_handshake(host, "/api/sync", std::move(done)); }));
     }
 
     void send(const nlohmann::json& message) { sendText(message.dump()); }
@@ -45,7 +46,7 @@ public:
         std::vector<nlohmann::json> messages;
         do {
             boost::beast::flat_buffer buffer;
-            socket_.read(buffer);
+            throwIfFailed(read(buffer));
             messages.push_back(nlohmann::json::parse(boost::beast::buffers_to_string(buffer.data())));
         } while (messages.back().value("type", "") != type);
         return messages;
@@ -57,12 +58,48 @@ public:
         boost::system::error_code error;
         while (!error) {
             boost::beast::flat_buffer buffer;
-            socket_.read(buffer, error);
+            error = read(buffer);
         }
-        return error != boost::asio::error::would_block && error != boost::asio::error::try_again;
+        return error != boost::asio::error::timed_out;
+    }
+
+    // Without reading (so without answering pings): whether the deployment
+    // ends the connection within the patience.
+    bool isClosedByPeerWithinPatience() {
+        pollfd watched{.fd = socket_.next_layer().native_handle(), .events = POLLRDHUP, .revents = 0};
+        const auto waited = ::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(patience).count()));
+        return waited == 1 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
 
 private:
+    boost::system::error_code read(boost::beast::flat_buffer& buffer) {
+        return withinPatience([&](auto done) { socket_.async_read(buffer, std::move(done)); });
+    }
+
+    // Runs the operation that `start` begins; a timed-out error when it has
+    // not finished within the patience, and the connection is then unusable.
+    template <typename Start>
+    boost::system::error_code withinPatience(Start start) {
+        boost::system::error_code result;
+        bool finished = false;
+        start([&result, &finished](boost::system::error_code error, auto&&...) {
+            result = error;
+            finished = true;
+        });
+        io_.restart();
+        io_.run_for(patience);
+        if (finished) return result;
+        boost::system::error_code ignored;
+        socket_.next_layer().close(ignored);
+        io_.restart();
+        io_.run();  // the operation ends, aborted
+        return boost::asio::error::timed_out;
+    }
+
+    static void throwIfFailed(const boost::system::error_code& error) {
+        if (error) throw boost::system::system_error(error);
+    }
+
     boost::asio::io_context io_;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> socket_;
 };

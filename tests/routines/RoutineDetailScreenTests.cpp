@@ -353,7 +353,7 @@ TEST_F(RoutineEditorTest, SaveSendsWhatChangedAndClosesOrShowsWhyNot) {
 
 TEST_F(RoutineEditorTest, WhenTheStoreRefusesWithoutAReasonTheEditorSaysWhichPartFailed) {
     backend->mutations.hold();
-    const auto busy = start(mainActor.context(), store->saveDistractionSet(token, work(), {"x.example"}, {}));
+    auto busy = start(mainActor.context(), store->saveDistractionSet(token, work(), {"x.example"}, {}));
     mainActor.runUntilIdle();
     open();
     enter("games.example");
@@ -367,6 +367,9 @@ TEST_F(RoutineEditorTest, WhenTheStoreRefusesWithoutAReasonTheEditorSaysWhichPar
     EXPECT_EQ(backs, 0);
     backend->mutations.release();
     mainActor.runUntilIdle();
+    // The save that kept the store busy went through once let go.
+    ASSERT_TRUE(busy.done());
+    EXPECT_TRUE(busy.result());
 }
 
 TEST_F(RoutineEditorTest, WhileSavingSaveCancelAndTheToggleRefuse) {

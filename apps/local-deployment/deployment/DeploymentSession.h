@@ -1,11 +1,13 @@
 #pragma once
 
-#include "deployment/FakeDeployment.h"
-#include "platform/async/ConnectionBudget.h"
+#include "deployment/Handshake.h"
+#include "platform/net/ListenerPeer.h"
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,9 +21,9 @@ namespace boost::asio::ssl {
 class context;
 }
 
-namespace tidewell::test {
+namespace tidewell::deployment {
 
-// One accepted WebSocket connection of the fake deployment. Beast's
+// One accepted WebSocket connection of a sync protocol server. Beast's
 // coroutines are instantiated only behind this interface, in a translation
 // unit of their own, so the deployment's logic compiles quickly.
 class DeploymentSession {
@@ -41,27 +43,23 @@ public:
     struct Drop {};
     using Outbound = std::variant<Text, Binary, Ping, Close, Drop>;
 
-    // What a connection asks of the deployment; called on the deployment's thread.
+    // What a connection asks of its server; called on the connection's executor.
     class Host {
     public:
         virtual ~Host() = default;
         // Status and body of a handshake to refuse, if the next one is to be.
         virtual std::optional<std::pair<unsigned, std::string>> take_refusal() = 0;
-        virtual void record_handshake(FakeDeployment::Handshake handshake) = 0;
+        virtual void record_handshake(Handshake handshake) = 0;
         virtual const std::map<std::string, std::string>& handshake_headers() const = 0;
-        virtual void set_current(std::shared_ptr<DeploymentSession> session) = 0;
-        // A place for a new connection (none when connections are not
-        // limited); `evict` drops it should a newer one need the place.
-        virtual std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) = 0;
-        virtual std::optional<std::chrono::milliseconds> handshake_deadline() const = 0;
-        // How long an upgraded connection may go without a valid token, and
-        // how long without a word from its peer (whose WebSocket layer
-        // answers the pings sent when it has been quiet for half of it).
-        virtual std::optional<std::chrono::milliseconds> authentication_deadline() const = 0;
+        // The handshake is about to be accepted; `peer` is the connection's
+        // standing with the listener that took it in, if one did.
+        virtual void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer peer) = 0;
+        // How long an upgraded connection may go without a word from its
+        // peer (whose WebSocket layer answers the pings sent when it has been
+        // quiet for half of it).
         virtual std::optional<std::chrono::milliseconds> idle_deadline() const = 0;
         // The status to refuse the handshake with, if it is to be.
-        virtual std::optional<unsigned> screen(const FakeDeployment::Handshake& handshake,
-                                               platform::ConnectionBudget::Place* place) = 0;
+        virtual std::optional<unsigned> screen(const Handshake& handshake) = 0;
         virtual void count_open_connection(const DeploymentSession& session, int change) = 0;
         // False when the message cannot be used: the connection is then closed.
         virtual bool on_client_message(const DeploymentSession& session, const std::string& text) = 0;
@@ -70,13 +68,20 @@ public:
     virtual ~DeploymentSession() = default;
     // Frames wait in order until the handshake has been answered.
     virtual void enqueue(Outbound outbound) = 0;
-    // The peer has shown a valid token: its authentication deadline no longer holds.
-    virtual void authenticated() = 0;
+    // The bytes of the frames enqueued and not yet written.
+    virtual std::size_t queued_bytes() const = 0;
+    // Closes the connection at once, without a closing handshake.
+    virtual void drop() = 0;
 
     // Serve `socket` on its executor until the client goes; `host` and `tls`
-    // must outlive the connection.
-    static void serve(boost::asio::ip::tcp::socket socket, Host& host);
+    // must outlive the connection, which holds `host_owner` (if any) to that end.
+    static void serve(boost::asio::ip::tcp::socket socket, Host& host, std::shared_ptr<void> host_owner = nullptr);
+    // As `serve`, for a listener's handler: the task lasts as long as the
+    // connection, whose standing with the listener is `peer`.
+    static boost::asio::awaitable<void> serve_until_closed(boost::asio::ip::tcp::socket socket, Host& host,
+                                                           std::shared_ptr<void> host_owner,
+                                                           platform::ListenerPeer peer);
     static void serve(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls, Host& host);
 };
 
-}  // namespace tidewell::test
+}  // namespace tidewell::deployment

@@ -10,7 +10,7 @@
 
 #include <type_traits>
 
-namespace tidewell::test {
+namespace tidewell::deployment {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -85,16 +85,6 @@ void ServerWebSocket<Transport>::drop() {
 }
 
 template <typename Transport>
-void ServerWebSocket<Transport>::expire_after(std::chrono::milliseconds deadline) {
-    beast::get_lowest_layer(stream_).expires_after(deadline);
-}
-
-template <typename Transport>
-void ServerWebSocket<Transport>::expire_never() {
-    beast::get_lowest_layer(stream_).expires_never();
-}
-
-template <typename Transport>
 void ServerWebSocket<Transport>::expire_when_idle(std::chrono::milliseconds idle) {
     stream_.set_option(websocket::stream_base::timeout{
         .handshake_timeout = websocket::stream_base::none(), .idle_timeout = idle, .keep_alive_pings = true});
@@ -103,4 +93,4 @@ void ServerWebSocket<Transport>::expire_when_idle(std::chrono::milliseconds idle
 template class ServerWebSocket<PlainTransport>;
 template class ServerWebSocket<TlsTransport>;
 
-}  // namespace tidewell::test
+}  // namespace tidewell::deployment

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tidewell::test {
+namespace tidewell::deployment {
 
 using PlainTransport = boost::beast::tcp_stream;
 using TlsTransport = boost::beast::ssl_stream<boost::beast::tcp_stream>;
@@ -57,9 +57,6 @@ public:
     boost::asio::awaitable<Error> close(const boost::beast::websocket::close_reason& reason);
     // Closes the socket without a closing handshake.
     void drop();
-    // Drops the connection should the operations until `expire_never` take longer.
-    void expire_after(std::chrono::milliseconds deadline);
-    void expire_never();
     // Drops the connection once the peer has sent nothing for `idle`, pinging
     // it when it has been quiet for half of that.
     void expire_when_idle(std::chrono::milliseconds idle);
@@ -71,4 +68,4 @@ private:
 extern template class ServerWebSocket<PlainTransport>;
 extern template class ServerWebSocket<TlsTransport>;
 
-}  // namespace tidewell::test
+}  // namespace tidewell::deployment

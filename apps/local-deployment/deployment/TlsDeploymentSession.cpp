@@ -1,9 +1,9 @@
 #include "deployment/WebSocketSession.h"
 
-namespace tidewell::test {
+namespace tidewell::deployment {
 
 void DeploymentSession::serve(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls, Host& host) {
-    websocket_session::serve_as<TlsTransport>(host, std::move(socket), tls);
+    websocket_session::serve_as<TlsTransport>(host, nullptr, std::move(socket), tls);
 }
 
-}  // namespace tidewell::test
+}  // namespace tidewell::deployment

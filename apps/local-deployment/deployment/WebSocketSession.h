@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <deque>
 
-namespace tidewell::test::websocket_session {
+namespace tidewell::deployment::websocket_session {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -27,33 +27,33 @@ class WebSocketSession final : public DeploymentSession,
                                public std::enable_shared_from_this<WebSocketSession<Transport>> {
 public:
     template <typename... TransportArguments>
-    explicit WebSocketSession(Host& host, asio::ip::tcp::socket socket, TransportArguments&... arguments)
+    explicit WebSocketSession(Host& host, std::shared_ptr<void> host_owner, platform::ListenerPeer peer,
+                              asio::ip::tcp::socket socket, TransportArguments&... arguments)
         : host_(host),
+          host_owner_(std::move(host_owner)),
+          peer_(peer),
           socket_(std::move(socket), arguments...),
-          wake_(socket_.executor()),
-          authentication_(socket_.executor()) {
+          wake_(socket_.executor()) {
         wake_.expires_at(asio::steady_timer::time_point::max());
     }
 
     void enqueue(Outbound outbound) override {
+        queued_bytes_ += payload_size(outbound);
         outbound_.push_back(std::move(outbound));
         wake_.cancel();
     }
 
-    void authenticated() override { authentication_.cancel(); }
+    std::size_t queued_bytes() const override { return queued_bytes_; }
+
+    void drop() override { socket_.drop(); }
 
     asio::awaitable<void> run() {
         auto self = this->shared_from_this();
-        const auto place = host_.admit([weak = this->weak_from_this()] {
-            if (const auto session = weak.lock()) session->socket_.drop();
-        });
-        if (const auto deadline = host_.handshake_deadline()) socket_.expire_after(*deadline);
         if (co_await socket_.handshake_tls()) co_return;  // a client that refused our certificate
         beast::flat_buffer buffer;
         typename ServerWebSocket<Transport>::Request request;
         if (co_await socket_.read_request(buffer, request)) co_return;
-        socket_.expire_never();
-        FakeDeployment::Handshake handshake{std::string(request.target()), {}};
+        Handshake handshake{std::string(request.target()), {}};
         for (const auto& field : request) {
             std::string name(field.name_string());
             std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -62,7 +62,7 @@ public:
         // Which of two Host headers counts is up to the reader: two name no host.
         if (request.count(http::field::host) > 1) handshake.headers.erase("host");
         auto refusal = host_.take_refusal();
-        if (const auto status = refusal ? std::nullopt : host_.screen(handshake, place.get()))
+        if (const auto status = refusal ? std::nullopt : host_.screen(handshake))
             refusal = std::pair<unsigned, std::string>{*status, "Refused"};
         if (refusal) {
             host_.record_handshake(std::move(handshake));
@@ -76,14 +76,13 @@ public:
         // Current before the test can learn of the handshake: whatever it
         // scripts next is meant for this connection. Scripted frames wait in
         // the queue until the handshake has been answered.
-        host_.set_current(self);
+        host_.accepting(self, peer_);
         host_.record_handshake(std::move(handshake));
         const auto decorate = [headers = host_.handshake_headers()](websocket::response_type& response) {
             for (const auto& [name, value] : headers) response.set(name, value);
         };
         if (co_await socket_.accept(request, decorate)) co_return;
         host_.count_open_connection(*this, +1);
-        if (const auto deadline = host_.authentication_deadline()) drop_unless_authenticated_within(*deadline);
         if (const auto idle = host_.idle_deadline()) socket_.expire_when_idle(*idle);
         asio::co_spawn(socket_.executor(), write_loop(), asio::detached);
 
@@ -99,16 +98,14 @@ public:
         }
         closed_ = true;
         wake_.cancel();
-        authentication_.cancel();
         host_.count_open_connection(*this, -1);
     }
 
 private:
-    void drop_unless_authenticated_within(std::chrono::milliseconds deadline) {
-        authentication_.expires_after(deadline);
-        authentication_.async_wait([weak = this->weak_from_this()](const boost::system::error_code& error) {
-            if (const auto session = weak.lock(); session && !error) session->socket_.drop();
-        });
+    static std::size_t payload_size(const Outbound& outbound) {
+        if (const auto* text = std::get_if<Text>(&outbound)) return text->text.size();
+        if (const auto* binary = std::get_if<Binary>(&outbound)) return binary->bytes.size();
+        return 0;
     }
 
     asio::awaitable<void> write_loop() {
@@ -118,6 +115,7 @@ private:
                 co_await wake_.async_wait(platform::useTuple);
                 continue;
             }
+            // Counted until written: a peer that does not read holds it.
             Outbound next = std::move(outbound_.front());
             outbound_.pop_front();
             boost::system::error_code error;
@@ -137,24 +135,29 @@ private:
             } else {
                 socket_.drop();
             }
+            queued_bytes_ -= payload_size(next);
             if (error) break;
         }
     }
 
     Host& host_;
+    std::shared_ptr<void> host_owner_;
+    platform::ListenerPeer peer_;
     ServerWebSocket<Transport> socket_;
     asio::steady_timer wake_;
-    asio::steady_timer authentication_;
     std::deque<Outbound> outbound_;
+    std::size_t queued_bytes_ = 0;
     bool closed_ = false;
 };
 
-// Serves `socket` over a `Transport` made of it and `arguments`.
+// Serves `socket` over a `Transport` made of it and `arguments`, holding `host_owner`.
 template <typename Transport, typename... TransportArguments>
-void serve_as(DeploymentSession::Host& host, asio::ip::tcp::socket socket, TransportArguments&... arguments) {
+void serve_as(DeploymentSession::Host& host, std::shared_ptr<void> host_owner, asio::ip::tcp::socket socket,
+              TransportArguments&... arguments) {
     const auto executor = socket.get_executor();
-    auto session = std::make_shared<WebSocketSession<Transport>>(host, std::move(socket), arguments...);
+    auto session = std::make_shared<WebSocketSession<Transport>>(host, std::move(host_owner), platform::ListenerPeer{},
+                                                                 std::move(socket), arguments...);
     asio::co_spawn(executor, session->run(), asio::detached);
 }
 
-}  // namespace tidewell::test::websocket_session
+}  // namespace tidewell::deployment::websocket_session

@@ -3,18 +3,16 @@
 #include "blocking/browser/NativeMessageFrame.h"
 #include "blocking/browser/NativeMessagingBrowser.h"
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
-#include "platform/async/AcceptPause.h"
-#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
-#include "platform/foundation/Overloaded.h"
-#include "platform/foundation/UnixSocketPeer.h"
 #include "platform/logging/RefusalLog.h"
+#include "platform/net/LocalListener.h"
+
+#include <fmt/format.h>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -35,11 +33,10 @@ constexpr std::size_t maximumRedirects = 4999;
 constexpr std::size_t messageOverhead = 64;
 
 struct Peer {
-    explicit Peer(Socket connected) : socket(std::move(connected)), helloDeadline(socket.get_executor()) {}
+    Peer(Socket connected, platform::ListenerPeer standing) : socket(std::move(connected)), listened(standing) {}
 
     Socket socket;
-    std::unique_ptr<platform::ConnectionBudget::Place> place;
-    asio::steady_timer helloDeadline;
+    platform::ListenerPeer listened;
     NativeMessageReader reader;
     std::deque<std::string> outbox;
     bool writing = false;
@@ -51,16 +48,9 @@ struct Peer {
 }  // namespace
 
 struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
-    State(platform::MainActor& actor, platform::Logger log, Limits serverLimits)
-        : mainActor(actor),
-          logger(std::move(log)),
-          limits(serverLimits),
-          acceptor(actor.context()),
-          budget({.unproven = serverLimits.maximumWaitingHosts, .proven = serverLimits.maximumHosts}),
-          refusals(logger) {}
+    State(platform::MainActor& actor, platform::Logger log) : mainActor(actor), logger(std::move(log)) {}
 
-    // Holds `self` from the start: the server may go before the loop first runs it.
-    asio::awaitable<void> acceptHosts(std::shared_ptr<State> self);
+    static asio::awaitable<void> serve(std::weak_ptr<State> state, Socket socket, platform::ListenerPeer listened);
     asio::awaitable<void> serve(std::shared_ptr<Peer> peer);
     asio::awaitable<void> writeOutbox(std::shared_ptr<Peer> peer);
     // False when the peer is to be disconnected.
@@ -69,12 +59,11 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
     void send(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
     std::string peerName(const Peer& peer) const;
 
+    platform::RefusalLog& refusals() { return listener->refusals(); }
+
     platform::MainActor& mainActor;
     const platform::Logger logger;
-    const Limits limits;
-    asio::local::stream_protocol::acceptor acceptor;
-    platform::ConnectionBudget budget;
-    platform::RefusalLog refusals;
+    std::unique_ptr<platform::UnixListener> listener;
     std::vector<std::shared_ptr<Peer>> peers;
     // What every host is handed; nothing blocked until told otherwise, which
     // also lifts redirects left by a run that ended without lifting them.
@@ -84,29 +73,35 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
 };
 
 std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> BrowserBridgeServer::listen(
-    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
-    Limits limits) {
-    auto state = std::make_shared<State>(mainActor, std::move(logger), limits);
+    platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger, Limits limits,
+    platform::MonotonicClock& clock) {
+    auto state = std::make_shared<State>(mainActor, logger);
     const auto path = runtimeFolder / socketName;
     // A socket left by an earlier run would refuse the bind. The folder is ours
     // alone; keeping a second running instance away is the single-instance
     // socket's job.
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    boost::system::error_code error;
-    state->acceptor.open(asio::local::stream_protocol{}, error);
-    if (!error) state->acceptor.bind(asio::local::stream_protocol::endpoint{path.string()}, error);
-    if (!error) state->acceptor.listen(asio::socket_base::max_listen_connections, error);
-    if (error) return std::unexpected(fmt::format("Could not listen at {}: {}", path.string(), error.message()));
-    asio::co_spawn(mainActor.context(), state->acceptHosts(state), asio::detached);
+    try {
+        state->listener = platform::UnixListener::open(
+            mainActor.context().get_executor(), asio::local::stream_protocol::endpoint{path.string()}, clock,
+            std::move(logger),
+            {.name = "the browser bridge",
+             .limits = {.unproven = limits.maximumWaitingHosts,
+                        .proven = limits.maximumHosts,
+                        .proveWithin = limits.helloDeadline}},
+            [weakState = std::weak_ptr(state)](Socket socket, platform::ListenerPeer listened) {
+                return State::serve(weakState, std::move(socket), listened);
+            });
+    } catch (const boost::system::system_error& error) {
+        return std::unexpected(fmt::format("Could not listen at {}: {}", path.string(), error.code().message()));
+    }
     return std::unique_ptr<BrowserBridgeServer>(new BrowserBridgeServer(std::move(state)));
 }
 
 BrowserBridgeServer::~BrowserBridgeServer() {
-    boost::system::error_code ignored;
-    state_->acceptor.close(ignored);
+    state_->listener.reset();
     for (const auto& peer : state_->peers) {
-        peer->socket.close(ignored);
         if (peer->connection) peer->connection->disconnected();
     }
     state_->peers.clear();
@@ -156,34 +151,13 @@ std::size_t BrowserBridgeServer::answersReceived() const {
     return state_->answersReceived;
 }
 
-asio::awaitable<void> BrowserBridgeServer::State::acceptHosts([[maybe_unused]] std::shared_ptr<State> self) {
-    while (acceptor.is_open()) {
-        auto [error, socket] = co_await acceptor.async_accept(useTuple);
-        if (error == asio::error::operation_aborted) co_return;
-        if (error) {
-            refusals.refused("a browser host:", error.message());
-            co_await platform::pauseAfterFailedAccept(error);
-            continue;
-        }
-        if (!platform::isSameUserPeer(socket.native_handle())) {
-            refusals.refused("a connection to the browser bridge from another user");
-            continue;
-        }
-        auto peer = std::make_shared<Peer>(std::move(socket));
-        peer->place = budget.admit([weakPeer = std::weak_ptr<Peer>(peer)] {
-            boost::system::error_code ignored;
-            if (const auto waiting = weakPeer.lock()) waiting->socket.close(ignored);
-        });
-        peer->helloDeadline.expires_after(limits.helloDeadline);
-        peer->helloDeadline.async_wait(
-            [weakPeer = std::weak_ptr<Peer>(peer)](const boost::system::error_code& aborted) {
-                boost::system::error_code ignored;
-                const auto waiting = weakPeer.lock();
-                if (!aborted && waiting && !waiting->connection) waiting->socket.close(ignored);
-            });
-        peers.push_back(peer);
-        asio::co_spawn(mainActor.context(), serve(std::move(peer)), asio::detached);
-    }
+asio::awaitable<void> BrowserBridgeServer::State::serve(std::weak_ptr<State> state, Socket socket,
+                                                        platform::ListenerPeer listened) {
+    const auto self = state.lock();
+    if (!self) co_return;
+    auto peer = std::make_shared<Peer>(std::move(socket), listened);
+    self->peers.push_back(peer);
+    co_await self->serve(std::move(peer));
 }
 
 asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> peer) {
@@ -208,11 +182,11 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
 }
 
 bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
-    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), refusals);
+    const auto message = receivedBrowserBridgeMessage(item, peerName(*peer), refusals());
     if (!message) return true;
     if (!peer->connection) return handleFirst(peer, *message);
     if (!isBrowserBridgeAnswer(*message) || !peer->connection->receive(*message)) {
-        refusals.refused("an unexpected message", "from " + peerName(*peer));
+        refusals().refused("an unexpected message", "from " + peerName(*peer));
         return true;
     }
     ++answersReceived;
@@ -222,14 +196,13 @@ bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const
 bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {
     const auto* hello = std::get_if<BrowserBridgeHello>(&message);
     if (!hello || !NativeMessagingBrowser::forKey(hello->browser)) {
-        refusals.refused("a browser host that did not name a supported browser");
+        refusals().refused("a browser host that did not name a supported browser");
         return false;
     }
-    if (!budget.prove(*peer->place)) {
-        refusals.refused("a browser host: too many are connected");
+    if (!peer->listened.prove()) {
+        refusals().refused("a browser host: too many are connected");
         return false;
     }
-    peer->helloDeadline.cancel();
     peer->connection = BrowserBridgeConnection::create(
         hello->browser,
         [weakState = weak_from_this(), weakPeer = std::weak_ptr<Peer>(peer)](const BrowserBridgeMessage& request) {

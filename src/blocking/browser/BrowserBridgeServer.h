@@ -3,6 +3,7 @@
 #include "blocking/browser/BrowserBridgeConnection.h"
 #include "blocking/browser/BrowserTabSources.h"
 #include "platform/async/MainActor.h"
+#include "platform/async/MonotonicClock.h"
 #include "platform/logging/Logger.h"
 
 #include <chrono>
@@ -33,13 +34,19 @@ public:
     struct Limits {
         std::size_t maximumHosts = 16;
         std::size_t maximumWaitingHosts = 4;
-        std::chrono::milliseconds helloDeadline = std::chrono::seconds(5);
+        platform::MonotonicClock::Duration helloDeadline = std::chrono::seconds(5);
     };
 
-    // Listens at `runtimeFolder`/`socketName`; the error says why it cannot.
+    // Listens at `runtimeFolder`/`socketName`, keeping deadlines on `clock`;
+    // the error says why it cannot.
     static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
         platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
-        Limits limits);
+        Limits limits, platform::MonotonicClock& clock);
+    static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
+        platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger,
+        Limits limits) {
+        return listen(mainActor, runtimeFolder, std::move(logger), limits, platform::MonotonicClock::system());
+    }
     static std::expected<std::unique_ptr<BrowserBridgeServer>, std::string> listen(
         platform::MainActor& mainActor, const std::filesystem::path& runtimeFolder, platform::Logger logger) {
         return listen(mainActor, runtimeFolder, std::move(logger), Limits{});

@@ -4,11 +4,10 @@
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/PageScript.h"
 #include "platform/appkit/ServedWindow.h"
-#include "platform/async/AcceptPause.h"
-#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/OwnedFile.h"
 #include "platform/logging/RefusalLog.h"
+#include "platform/net/LocalListener.h"
 #include "platform/ui/HtmlPage.h"
 
 #include <fmt/format.h>
@@ -113,21 +112,9 @@ public:
     State(MainActor& actor, Logger serverLogger, Limits serverLimits)
         : mainActor(actor),
           logger(std::move(serverLogger)),
-          limits(serverLimits),
-          acceptor(actor.context()),
-          budget({.unproven = serverLimits.maximumUnprovenConnections, .proven = serverLimits.maximumConnections}),
-          refusals(logger) {}
+          limits(serverLimits) {}
 
-    void listen() {
-        const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
-        acceptor.open(endpoint.protocol());
-        acceptor.bind(endpoint);
-        acceptor.listen(asio::socket_base::max_listen_connections);
-        port = acceptor.local_endpoint().port();
-        host = fmt::format("127.0.0.1:{}", port);
-        origin = "http://" + host;
-        asio::co_spawn(mainActor.context(), accept(shared_from_this()), asio::detached);
-    }
+    void listen(MonotonicClock& clock);
 
     void stop();
     void windowChanged(const std::string& name);
@@ -141,27 +128,24 @@ public:
     std::optional<std::string> refuseUpgrade(const Request& request, std::string& windowName) const;
     bool showsSecret(const Request& request) const { return afterSecret(request.target()).has_value(); }
 
+    RefusalLog& refusals() { return listener->refusals(); }
+
     MainActor& mainActor;
     Logger logger;
     Limits limits;
     PageSecret secret = PageSecret::generate();
-    tcp::acceptor acceptor;
-    ConnectionBudget budget;
-    RefusalLog refusals;
+    std::unique_ptr<TcpListener> listener;
     std::uint16_t port = 0;
     std::string host;
     std::string origin;
     std::string icon;
     std::map<std::string, Window, std::less<>> windows;
-    std::set<std::shared_ptr<PageConnection>> connections;
     // The page whose message is being handled, while it is.
     PageConnection* actingPage = nullptr;
     std::vector<std::filesystem::path> bootstrapFiles;
     bool stopped = false;
 
 private:
-    static asio::awaitable<void> accept(std::shared_ptr<State> self);
-
     Response page(http::status status, std::string contentType, std::string body, bool cacheable) const;
     std::string contentSecurityPolicy() const;
     std::string shell(const std::string& name) const;
@@ -174,14 +158,17 @@ private:
 // One browser connection: HTTP requests first, then, once upgraded, one page's WebSocket.
 class PageConnection final : public std::enable_shared_from_this<PageConnection> {
 public:
-    PageConnection(std::shared_ptr<PageServer::State> server, tcp::socket socket)
+    PageConnection(std::shared_ptr<PageServer::State> server, tcp::socket socket, ListenerPeer peer)
         : server_(std::move(server)),
           http_(std::move(socket)),
-          place_(server_->budget.admit([this] { close(); })) {}
+          peer_(peer) {}
 
-    static asio::awaitable<void> run(std::shared_ptr<PageConnection> self) {
-        co_await self->serveRequests();
-        self->server_->connections.erase(self);
+    // Serves one connection the server's listener took in, for as long as it lasts.
+    static asio::awaitable<void> serve(std::weak_ptr<PageServer::State> server, tcp::socket socket, ListenerPeer peer) {
+        const auto state = server.lock();
+        if (!state || state->stopped) co_return;
+        const auto connection = std::make_shared<PageConnection>(state, std::move(socket), peer);
+        co_await connection->serveRequests();
     }
 
     // Brings the page to `body`: a new page gets it whole, one that has a body
@@ -199,14 +186,6 @@ public:
         startWriting();
     }
 
-    void close() {
-        beast::error_code ignored;
-        if (socket_)
-            beast::get_lowest_layer(*socket_).socket().close(ignored);
-        else
-            http_.socket().close(ignored);
-    }
-
     PageState state;
 
 private:
@@ -216,26 +195,28 @@ private:
             http::request_parser<http::empty_body> parser;
             parser.header_limit(maximumHeaderSize);
             parser.body_limit(0);
-            http_.expires_after(proven_ ? std::chrono::duration_cast<std::chrono::milliseconds>(requestTimeout)
-                                        : server_->limits.firstRequestDeadline);
+            // Until the secret is shown the listener's deadline holds, for each request anew.
+            if (peer_.isProven())
+                http_.expires_after(requestTimeout);
+            else
+                peer_.expireAfter(server_->limits.firstRequestDeadline);
             const auto [readError, read] = co_await http::async_read(http_, buffer, parser, useTuple);
             if (readError) {
                 if (readError != http::error::end_of_stream && readError != asio::error::operation_aborted &&
-                    readError != beast::error::timeout)
-                    server_->refusals.refused("a malformed page request");
+                    readError != beast::error::timeout && readError != http::error::partial_message)
+                    server_->refusals().refused("a malformed page request");
                 co_return;
             }
             const Request& request = parser.get();
             // Which of two Host headers counts is up to the reader; refuse rather than guess.
             if (request.count(http::field::host) > 1) {
-                server_->refusals.refused("a page request with two Host headers");
+                server_->refusals().refused("a page request with two Host headers");
                 co_await writeRefusal(http::status::bad_request, "Bad request", "Tidewell could not read it.");
                 co_return;
             }
-            if (!proven_ && server_->showsSecret(request)) {
-                proven_ = server_->budget.prove(*place_);
-                if (!proven_) {
-                    server_->refusals.refused("a page connection: too many are open");
+            if (!peer_.isProven() && server_->showsSecret(request)) {
+                if (!peer_.prove()) {
+                    server_->refusals().refused("a page connection: too many are open");
                     co_await writeRefusal(http::status::service_unavailable, "Too many connections",
                                           "Tidewell has too many pages open. Close one and try again.");
                     co_return;
@@ -244,7 +225,7 @@ private:
             if (websocket::is_upgrade(request)) {
                 std::string windowName;
                 if (const auto refusal = server_->refuseUpgrade(request, windowName)) {
-                    server_->refusals.refused("a page connection:", *refusal);
+                    server_->refusals().refused("a page connection:", *refusal);
                     co_await writeRefusal(http::status::forbidden, "Refused",
                                           "This connection was refused. Open Tidewell again.");
                     co_return;
@@ -277,17 +258,18 @@ private:
             const auto [readError, read] = co_await socket_->async_read(buffer, useTuple);
             if (readError) {
                 if (readError == websocket::error::message_too_big)
-                    server_->logger.error("Refused an oversize message from a page");
+                    server_->refusals().refused("an oversize message from a page");
                 break;
             }
             if (server_->stopped) break;
+            // Refusals go through the refusal log: a page can send thousands a second.
             if (!socket_->got_text()) {
-                server_->logger.error("Refused a binary message from a page");
+                server_->refusals().refused("a binary message from a page");
                 continue;
             }
             const auto message = decodePageMessage(beast::buffers_to_string(buffer.data()));
             if (!message) {
-                server_->logger.error("Refused a malformed message from a page: {}", Public{message.error()});
+                server_->refusals().refused("a malformed message from a page:", message.error());
                 continue;
             }
             server_->receive(windowName, *this, *message);
@@ -345,8 +327,7 @@ private:
 
     std::shared_ptr<PageServer::State> server_;
     beast::tcp_stream http_;
-    std::unique_ptr<ConnectionBudget::Place> place_;
-    bool proven_ = false;
+    ListenerPeer peer_;
     std::optional<websocket::stream<beast::tcp_stream>> socket_;
     std::optional<std::string> pending_;
     std::shared_ptr<const SentBody> pendingBody_;
@@ -356,28 +337,26 @@ private:
     bool writing_ = false;
 };
 
-asio::awaitable<void> PageServer::State::accept(std::shared_ptr<State> self) {
-    while (!self->stopped) {
-        auto [error, socket] = co_await self->acceptor.async_accept(useTuple);
-        if (error) {
-            if (error == asio::error::operation_aborted || self->stopped) co_return;
-            self->logger.error("The page server could not accept a connection: {}", Public{error.message()});
-            co_await platform::pauseAfterFailedAccept(error);
-            continue;
-        }
-        auto connection = std::make_shared<PageConnection>(self, std::move(socket));
-        self->connections.insert(connection);
-        asio::co_spawn(self->mainActor.context(), PageConnection::run(std::move(connection)), asio::detached);
-    }
+void PageServer::State::listen(MonotonicClock& clock) {
+    listener = TcpListener::open(mainActor.context().get_executor(), {asio::ip::make_address_v4("127.0.0.1"), 0}, clock,
+                                 logger,
+                                 {.name = "the page server",
+                                  .limits = {.unproven = limits.maximumUnprovenConnections,
+                                             .proven = limits.maximumConnections,
+                                             .proveWithin = limits.firstRequestDeadline}},
+                                 [server = weak_from_this()](tcp::socket socket, ListenerPeer peer) {
+                                     return PageConnection::serve(server, std::move(socket), peer);
+                                 });
+    port = listener->localEndpoint().port();
+    host = fmt::format("127.0.0.1:{}", port);
+    origin = "http://" + host;
 }
 
 void PageServer::State::stop() {
     stopped = true;
+    // Shuts every connection down; each one's task holds the state until it ends.
+    listener.reset();
     beast::error_code ignored;
-    acceptor.close(ignored);
-    for (const auto& connection : connections) connection->close();
-    // Each connection's task holds its own reference until it ends.
-    connections.clear();
     for (auto& [name, window] : windows) window.window->onChange = nullptr;
     for (const auto& file : bootstrapFiles) std::filesystem::remove(file, ignored);
 }
@@ -545,7 +524,7 @@ Response PageServer::State::respond(const Request& request) {
                             : page(http::status::ok, "image/svg+xml", icon, true);
     const auto path = afterSecret(target);
     if (!path) {
-        refusals.refused("a page request with a wrong or missing secret");
+        refusals().refused("a page request with a wrong or missing secret");
         return refusal(http::status::forbidden, "This Tidewell page has expired",
                        "Open Tidewell again to get a new window.");
     }
@@ -558,9 +537,10 @@ Response PageServer::State::respond(const Request& request) {
     return refusal(http::status::not_found, "Not found", "Tidewell has no such page.");
 }
 
-std::unique_ptr<PageServer> PageServer::start(MainActor& mainActor, Logger logger, Limits limits) {
+std::unique_ptr<PageServer> PageServer::start(MainActor& mainActor, Logger logger, Limits limits,
+                                              MonotonicClock& clock) {
     auto state = std::make_shared<State>(mainActor, std::move(logger), limits);
-    state->listen();
+    state->listen(clock);
     return std::unique_ptr<PageServer>(new PageServer(std::move(state)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/PageSecret.h"
 #include "platform/async/MainActor.h"
+#include "platform/async/MonotonicClock.h"
 #include "platform/foundation/StorageError.h"
 #include "platform/logging/Logger.h"
 
@@ -37,12 +38,15 @@ public:
         // so idle ones cannot take the places of the pages.
         std::size_t maximumUnprovenConnections = 8;
         // For a connection's first complete request, and every request of one
-        // that has not shown the secret.
-        std::chrono::milliseconds firstRequestDeadline = std::chrono::seconds(5);
+        // that has not shown the secret; kept on the server's clock.
+        MonotonicClock::Duration firstRequestDeadline = std::chrono::seconds(5);
     };
 
     // Listens on a free port of 127.0.0.1; throws when no port can be had.
-    static std::unique_ptr<PageServer> start(MainActor& mainActor, Logger logger, Limits limits);
+    static std::unique_ptr<PageServer> start(MainActor& mainActor, Logger logger, Limits limits, MonotonicClock& clock);
+    static std::unique_ptr<PageServer> start(MainActor& mainActor, Logger logger, Limits limits) {
+        return start(mainActor, std::move(logger), limits, MonotonicClock::system());
+    }
     static std::unique_ptr<PageServer> start(MainActor& mainActor, Logger logger) {
         return start(mainActor, std::move(logger), Limits{});
     }

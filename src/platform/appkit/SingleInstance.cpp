@@ -1,18 +1,13 @@
 #include "platform/appkit/SingleInstance.h"
 
-#include "platform/async/AcceptPause.h"
-#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/UnixSocketPeer.h"
 #include "platform/logging/RefusalLog.h"
+#include "platform/net/LocalListener.h"
 
 #include <fmt/format.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
@@ -23,10 +18,6 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::local::stream_protocol;
-
-// A start hands its message over at once; a peer that holds the line open
-// must not hold a connection for ever.
-constexpr auto messageDeadline = std::chrono::seconds(5);
 
 enum class Delivery { sent, nobodyListens };
 
@@ -53,85 +44,68 @@ public:
     State(MainActor& actor, std::filesystem::path path, Logger log)
         : mainActor(actor),
           socketPath(std::move(path)),
-          logger(std::move(log)),
-          acceptor(actor.context()),
-          refusals(logger) {}
+          logger(std::move(log)) {}
 
-    void listen() {
-        acceptor.open();
-        acceptor.bind(stream_protocol::endpoint(socketPath.string()));
-        acceptor.listen();
-        asio::co_spawn(mainActor.context(), accept(shared_from_this()), asio::detached);
+    void listen(MonotonicClock& clock) {
+        // Later starts hand their message over at once; a few at a time is
+        // plenty, and none holds the line open for long. None is ever proven.
+        listener = UnixListener::open(
+            mainActor.context().get_executor(), stream_protocol::endpoint(socketPath.string()), clock, logger,
+            {.name = "the running Tidewell",
+             .limits = {.unproven = maximumPendingMessages, .proven = 0, .proveWithin = messageDeadline}},
+            [state = weak_from_this()](stream_protocol::socket socket, ListenerPeer peer) {
+                return receive(state, std::move(socket), peer);
+            });
     }
 
     void close() {
         if (closed) return;
         closed = true;
+        listener.reset();
         boost::system::error_code ignored;
-        acceptor.close(ignored);
         std::filesystem::remove(socketPath, ignored);
     }
 
-    static asio::awaitable<void> accept(std::shared_ptr<State> self) {
-        while (!self->closed) {
-            auto [error, socket] = co_await self->acceptor.async_accept(useTuple);
-            if (error && !isResourceExhaustion(error)) co_return;
-            if (error) {
-                co_await pauseAfterFailedAccept(error);
-                continue;
-            }
-            asio::co_spawn(self->mainActor.context(), receive(self, std::move(socket)), asio::detached);
-        }
-    }
-
-    static asio::awaitable<void> receive(std::shared_ptr<State> self, stream_protocol::socket socket) {
-        if (!isSameUserPeer(socket.native_handle())) {
-            self->refusals.refused("a message from a process of another user");
-            co_return;
-        }
-        const auto place = self->budget.admit([&socket] {
-            boost::system::error_code ignored;
-            socket.close(ignored);
-        });
-        asio::steady_timer deadline(socket.get_executor(), messageDeadline);
-        deadline.async_wait([&socket](const boost::system::error_code& error) {
-            if (!error) socket.close();
-        });
+    // The message ends where its sender ends the connection.
+    static asio::awaitable<void> receive(std::weak_ptr<State> state, stream_protocol::socket socket,
+                                         ListenerPeer peer) {
         std::string message;
         std::array<char, 1024> chunk{};
+        bool whole = false;
         while (message.size() <= maximumMessageSize) {
             auto [error, count] = co_await socket.async_read_some(asio::buffer(chunk), useTuple);
             message.append(chunk.data(), count);
-            if (error == asio::error::eof) break;
-            if (error) {
-                self->refusals.refused("a message from another start of Tidewell: it did not arrive whole");
-                co_return;
-            }
+            // Cut off at the deadline, the connection ends the same way.
+            whole = error == asio::error::eof && !peer.wasClosed();
+            if (error) break;
         }
-        deadline.cancel();
-        if (message.size() > maximumMessageSize) {
-            self->refusals.refused(fmt::format("a message from another start of Tidewell: it is longer than {} bytes",
-                                               maximumMessageSize));
+        const auto self = state.lock();
+        if (!self || self->closed) co_return;
+        if (!whole && message.size() <= maximumMessageSize) {
+            self->listener->refusals().refused("a message from another start of Tidewell: it did not arrive whole");
             co_return;
         }
-        if (self->closed || message.empty() || !self->handler) co_return;
+        if (message.size() > maximumMessageSize) {
+            self->listener->refusals().refused(fmt::format(
+                "a message from another start of Tidewell: it is longer than {} bytes", maximumMessageSize));
+            co_return;
+        }
+        if (message.empty() || !self->handler) co_return;
         self->handler(std::move(message));
     }
 
     MainActor& mainActor;
     std::filesystem::path socketPath;
     Logger logger;
-    stream_protocol::acceptor acceptor;
-    // Later starts hand their message over at once; a few at a time is plenty.
-    ConnectionBudget budget{{.unproven = maximumPendingMessages, .proven = 0}};
-    RefusalLog refusals;
+    std::unique_ptr<UnixListener> listener;
     std::function<void(std::string)> handler;
     bool closed = false;
 };
 
 std::expected<SingleInstance::Claim, std::string> SingleInstance::claim(MainActor& mainActor,
                                                                         const std::filesystem::path& socketPath,
-                                                                        std::string_view message, Logger logger) {
+                                                                        std::string_view message, Logger logger,
+                                                                        MonotonicClock& clock) {
     if (message.size() > maximumMessageSize)
         return std::unexpected(std::string("The message is too long to hand over"));
     // Two tries: another start may take the path between our look and our bind.
@@ -144,7 +118,7 @@ std::expected<SingleInstance::Claim, std::string> SingleInstance::claim(MainActo
         if (std::filesystem::is_socket(socketPath, ignored)) std::filesystem::remove(socketPath, ignored);
         auto state = std::make_shared<State>(mainActor, socketPath, logger);
         try {
-            state->listen();
+            state->listen(clock);
             return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(state)));
         } catch (const boost::system::system_error& error) {
             if (error.code() != asio::error::address_in_use) {

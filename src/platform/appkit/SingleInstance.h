@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/async/MainActor.h"
+#include "platform/async/MonotonicClock.h"
 #include "platform/logging/Logger.h"
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,9 @@ public:
     static constexpr std::size_t maximumMessageSize = 4096;
     // Messages being received at once; the oldest makes room for a newcomer.
     static constexpr std::size_t maximumPendingMessages = 8;
+    // A start hands its message over at once; a peer that holds the line
+    // open is let go after this long.
+    static constexpr std::chrono::seconds messageDeadline{5};
 
     // Another instance took the message.
     struct Forwarded {};
@@ -29,9 +34,13 @@ public:
 
     // Becomes the listening instance at `socketPath`, or, when one already
     // listens there, sends it `message`. A socket file nobody listens on is
-    // left by a crashed run and is replaced.
+    // left by a crashed run and is replaced. Deadlines are kept on `clock`.
     static std::expected<Claim, std::string> claim(MainActor& mainActor, const std::filesystem::path& socketPath,
-                                                   std::string_view message, Logger logger);
+                                                   std::string_view message, Logger logger, MonotonicClock& clock);
+    static std::expected<Claim, std::string> claim(MainActor& mainActor, const std::filesystem::path& socketPath,
+                                                   std::string_view message, Logger logger) {
+        return claim(mainActor, socketPath, message, std::move(logger), MonotonicClock::system());
+    }
 
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/Channel.h"
+#include "platform/async/ClockAlarm.h"
 #include "platform/async/MonotonicClock.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -36,7 +37,6 @@ public:
 
 private:
     struct Came {};
-    struct Wait;
 
     LastingDeadline(MonotonicClock& clock, const boost::asio::any_io_executor& executor, MonotonicClock::Duration slack,
                     std::pair<ChannelSender<Came>, ChannelReceiver<Came>> channel);
@@ -48,7 +48,7 @@ private:
     MonotonicClock::Duration slack_;
     std::shared_ptr<ChannelSender<Came>> comes_;
     ChannelReceiver<Came> came_;
-    std::shared_ptr<Wait> armed_;
+    std::shared_ptr<ClockAlarm> armed_;
 };
 
 }  // namespace tidewell::platform

@@ -107,11 +107,20 @@ std::size_t OwnedFile::removeStaleWrites(const std::filesystem::path& folder) {
 }
 
 std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const {
-    const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a FIFO opens at once, to be refused below.
+    const int bounded = maximumSize_ ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
+    const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | bounded);
     if (descriptor < 0) {
         if (errno == ENOENT) return std::optional<std::string>{};
         return std::unexpected(failure("Could not open", path_, errno));
     }
+    const auto refuse = [&](std::string_view why) {
+        ::close(descriptor);
+        return std::unexpected(StorageError{fmt::format("Could not read {}: {}", path_.string(), why)});
+    };
+    struct stat opened {};
+    if (maximumSize_ && (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)))
+        return refuse("not a regular file");
     std::string contents;
     char buffer[16384];
     for (;;) {
@@ -124,6 +133,8 @@ std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const 
         }
         if (count == 0) break;
         contents.append(buffer, static_cast<std::size_t>(count));
+        if (maximumSize_ && contents.size() > *maximumSize_)
+            return refuse(fmt::format("larger than {} bytes", *maximumSize_));
     }
     ::close(descriptor);
     return std::optional<std::string>(std::move(contents));

@@ -4,6 +4,7 @@
 #include "platform/logging/Logger.h"
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,15 @@ struct OwnedFileContents {
 class OwnedFile final {
 public:
     explicit OwnedFile(std::filesystem::path path) : path_(std::move(path)) {}
+    // One that reads only as a regular file of at most `maximumSize` bytes and
+    // never through a link: a link, a FIFO, a device or a larger file fails to
+    // read, for a file that someone could replace with a link to /dev/zero
+    // (which reads without end) or with a FIFO (which never opens).
+    static OwnedFile regularOfAtMost(std::filesystem::path path, std::size_t maximumSize) {
+        OwnedFile file(std::move(path));
+        file.maximumSize_ = maximumSize;
+        return file;
+    }
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -75,6 +85,7 @@ private:
                                                const Logger& logger) const;
 
     std::filesystem::path path_;
+    std::optional<std::size_t> maximumSize_;
 };
 
 }  // namespace tidewell::platform

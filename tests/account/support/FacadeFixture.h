@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/ConvexFocusSessionClient.h"
-#include "deployment/FakeDeployment.h"
+#include "support/deployment/FakeDeployment.h"
 #include "sync/client/mobile/client_error.h"
 
 #include "support/platform/async/ManualClock.h"

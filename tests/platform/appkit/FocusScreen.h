@@ -12,6 +12,7 @@
 #include "platform/ui/ViewHost.h"
 
 #include "support/platform/async/ManualClock.h"
+#include "support/platform/async/VirtualMonotonicClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,8 @@ struct FocusScreen {
 
 // The focus screen shown by a host that follows its store, with a log to read.
 struct FocusScreenTest : ::testing::Test {
+    // Keeps servers' deadlines; made first, so it outlives the tasks of the actor that wait on it.
+    VirtualMonotonicClock deadlines;
     MainActor mainActor;
     ManualClock clock{Clock::TimePoint{} + std::chrono::hours(1000)};
     std::shared_ptr<FocusSession> session = std::make_shared<FocusSession>();

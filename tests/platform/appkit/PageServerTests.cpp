@@ -4,6 +4,7 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/ServedWindow.h"
 #include "platform/ui/ViewHost.h"
+#include "support/SettledSocket.h"
 #include "support/TemporaryFolder.h"
 #include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
@@ -38,7 +39,9 @@ using namespace std::chrono_literals;
 constexpr auto useTuple = asio::as_tuple(asio::use_awaitable);
 
 struct PageServerTest : FocusScreenTest {
-    std::unique_ptr<PageServer> server = PageServer::start(mainActor, logger(), {.maximumMessageSize = 4096});
+    // Its deadlines, and the seconds of its refusal log, are kept on `deadlines`.
+    std::unique_ptr<PageServer> server =
+        PageServer::start(mainActor, logger(), {.maximumMessageSize = 4096}, deadlines);
 
     PageServerTest() { server->serve("popover", std::make_shared<ServedWindow>(host, "Tidewell", logger())); }
 
@@ -135,24 +138,38 @@ TEST_F(PageServerTest, ServesTheShellOnlyToItsOwnAddressWithTheSecret) {
     for (const auto& message : log->messages()) EXPECT_EQ(message.find(secret()), std::string::npos) << message;
 }
 
+// Until it shows the secret a connection has the deadline for each request:
+// here the requests come 4 s apart, and the deadline is kept on a virtual clock.
 TEST_F(PageServerTest, AConnectionWithoutAWholeRequestInTimeIsClosed) {
-    const auto hurried = PageServer::start(mainActor, logger(), {.firstRequestDeadline = 50ms});
-    run([&]() -> asio::awaitable<void> {
-        for (const std::string sent : {"", "GET / HTTP/1.1\r\nHost: 127"}) {
-            tcp::socket socket(mainActor.context());
-            co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), hurried->port()}, asio::use_awaitable);
-            co_await asio::async_write(socket, asio::buffer(sent), asio::use_awaitable);
-            std::string response;
-            const auto [error, read] = co_await asio::async_read(socket, asio::dynamic_buffer(response), useTuple);
-            EXPECT_EQ(error, asio::error::eof) << sent;
-            EXPECT_EQ(response, "") << sent;
+    const auto hurried = PageServer::start(mainActor, logger(), {.firstRequestDeadline = 5s}, deadlines);
+    const std::string icon = fmt::format("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", hurried->port());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"nothing", {}},
+        {"half a request", {"GET / HTTP/1.1\r\nHost: 127"}},
+        {"requests without the secret", {icon, icon}},
+    };
+    for (const auto& [name, requests] : cases) {
+        tcp::socket socket(mainActor.context());
+        socket.connect({asio::ip::make_address("127.0.0.1"), hurried->port()});
+        testing::heardOnceSettled(mainActor.context(), socket);
+        for (std::size_t index = 0; index < requests.size(); ++index) {
+            if (index > 0) deadlines.advance(4s);
+            asio::write(socket, asio::buffer(requests[index]));
+            EXPECT_FALSE(testing::heardOnceSettled(mainActor.context(), socket).ended) << name;
         }
-    }());
+        deadlines.advance(5s - 1ns);
+        EXPECT_FALSE(testing::heardOnceSettled(mainActor.context(), socket).ended)
+            << name << ": closed before its deadline";
+        deadlines.advance(1ns);
+        const testing::Heard last = testing::heardOnceSettled(mainActor.context(), socket);
+        EXPECT_EQ(last.text, "") << name;
+        EXPECT_TRUE(last.ended) << name;
+    }
 }
 
-// Anyone on the machine can send them; the log takes a line a second at most.
-TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
-    const auto started = std::chrono::steady_clock::now();
+// Anyone on the machine can send them; the log takes a line a second at most
+// for each kind, and time stands still here.
+TEST_F(PageServerTest, AFloodOfBadRequestsWritesALineAKind) {
     run([&]() -> asio::awaitable<void> {
         for (int request = 0; request < 200; ++request) {
             if (request % 2 == 0)
@@ -161,10 +178,8 @@ TEST_F(PageServerTest, AFloodOfBadRequestsWritesAFewLogLines) {
                 co_await get("/wrong/popover/", address());
         }
     }());
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    // Two kinds of refusal, each at most once a second.
-    EXPECT_LE(log->messages().size(), 2 * (1 + static_cast<std::size_t>(seconds.count())));
-    EXPECT_GE(log->messages().size(), 1u);
+    EXPECT_EQ(log->messages(), (std::vector<std::string>{"Refused a malformed page request",
+                                                         "Refused a page request with a wrong or missing secret"}));
 }
 
 TEST_F(PageServerTest, TheBrowsersOwnIconRequestIsAnsweredWithTheIconAndNotLoggedAsAWrongSecret) {
@@ -257,6 +272,50 @@ TEST_F(PageServerTest, MalformedMessagesAndUnknownNodesAreRefusedAndTheConnectio
     EXPECT_TRUE(logged("malformed"));
     EXPECT_TRUE(logged("binary"));
     EXPECT_TRUE(logged("unknown node"));
+}
+
+// A page, or anything that has its address, can send thousands of messages a
+// second: each kind of refusal takes a line a second at most, with a count.
+TEST_F(PageServerTest, AFloodOfBadPageMessagesWritesALineAKindEachSecond) {
+    constexpr int flood = 10'000;
+    const auto countOf = [&](std::string_view text) {
+        return std::ranges::count_if(
+            log->messages(), [&](const std::string& message) { return message.find(text) != std::string::npos; });
+    };
+    const std::string cancel =
+        host->tree()
+            .find([](const ui::Node& node) { return node.is<ui::kind::Button>() && node.findText("Cancel"); })
+            ->path;
+    run([&]() -> asio::awaitable<void> {
+        const auto page = co_await connectPage();
+        auto version = (co_await nextMessage(*page))["version"].get<std::uint64_t>();
+        const auto sendBad = [&](int count) -> asio::awaitable<void> {
+            for (int message = 0; message < count; ++message) {
+                page->text(message % 2 == 0);
+                co_await page->async_write(asio::buffer(std::string("not json")), asio::use_awaitable);
+            }
+            // The press comes after them all: once it has been taken, so have they.
+            page->text(true);
+            const std::string press = nlohmann::json{
+                {"type", "interaction"},
+                {"node", cancel},
+                {"version", version},
+                {"action", "press"}}.dump();
+            co_await page->async_write(asio::buffer(press), asio::use_awaitable);
+            version = (co_await nextMessage(*page))["version"].get<std::uint64_t>();
+        };
+        co_await sendBad(flood);
+        EXPECT_EQ(session->cancels, 1);
+        EXPECT_EQ(countOf("Refused a malformed message from a page"), 1);
+        EXPECT_EQ(countOf("Refused a binary message from a page"), 1);
+        EXPECT_EQ(log->messages().size(), 2u);
+
+        deadlines.advance(1s);
+        co_await sendBad(2);
+        EXPECT_EQ(session->cancels, 2);
+        EXPECT_EQ(log->messages().size(), 4u);
+        EXPECT_EQ(countOf(fmt::format("({} refusals since the last report)", flood / 2)), 2);
+    }());
 }
 
 TEST_F(PageServerTest, AnOversizeMessageClosesThatPageOnly) {

@@ -1,7 +1,9 @@
 #include "platform/appkit/SingleInstance.h"
 
 #include "MainActorSteps.h"
+#include "support/SettledSocket.h"
 #include "support/TemporaryFolder.h"
+#include "support/platform/async/VirtualMonotonicClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/write.hpp>
 
 #include <fstream>
 #include <optional>
@@ -39,7 +43,8 @@ void sendAndClose(int descriptor, const std::string& text) {
 class SingleInstanceTest : public ::testing::Test {
 protected:
     std::expected<SingleInstance::Claim, std::string> claim(std::string_view message) {
-        return SingleInstance::claim(mainActor, socketPath, message, Logger{"com.tidewellworks.macos", "Start", log});
+        return SingleInstance::claim(mainActor, socketPath, message, Logger{"com.tidewellworks.macos", "Start", log},
+                                     deadlines);
     }
 
     Instance listen() {
@@ -57,6 +62,8 @@ protected:
 
     testing::TemporaryFolder folder;
     std::filesystem::path socketPath = folder / "instance.sock";
+    // Made before the actor, so it outlives the actor's tasks that wait on it.
+    VirtualMonotonicClock deadlines;
     MainActor mainActor;
     std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
     std::vector<std::string> received;
@@ -119,6 +126,23 @@ TEST_F(SingleInstanceTest, AnOversizeMessageIsRefusedAndLoggedAndTheNextOneStill
     EXPECT_EQ(received, std::vector<std::string>{std::string(SingleInstance::maximumMessageSize, 'y')});
 }
 
+// A start hands its message over at once; a peer that holds the line open is
+// let go at the deadline, and what it sent so far is not taken for a message.
+TEST_F(SingleInstanceTest, APeerThatHoldsTheLineOpenIsLetGoAtTheDeadline) {
+    const auto first = listen();
+    boost::asio::local::stream_protocol::socket peer(mainActor.context());
+    peer.connect(boost::asio::local::stream_protocol::endpoint(socketPath.string()));
+    boost::asio::write(peer, boost::asio::buffer(std::string("tidewell://auth-callback?tok")));
+    testing::heardOnceSettled(mainActor.context(), peer);
+    deadlines.advance(SingleInstance::messageDeadline - std::chrono::nanoseconds(1));
+    EXPECT_FALSE(testing::heardOnceSettled(mainActor.context(), peer).ended) << "closed before its deadline";
+    deadlines.advance(std::chrono::nanoseconds(1));
+    EXPECT_TRUE(testing::heardOnceSettled(mainActor.context(), peer).ended);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(log->messages(), std::vector<std::string>{"Refused a message from another start of Tidewell: it did "
+                                                        "not arrive whole"});
+}
+
 TEST_F(SingleInstanceTest, AProcessOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
     std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
@@ -139,7 +163,8 @@ TEST_F(SingleInstanceTest, AProcessOfAnotherUserIsRefused) {
     untilHeard(1);
 
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(log->messages(), std::vector<std::string>{"Refused a message from a process of another user"});
+    EXPECT_EQ(log->messages(),
+              std::vector<std::string>{"Refused a connection to the running Tidewell from another user"});
 }
 
 }  // namespace

@@ -16,59 +16,40 @@ using namespace std::chrono_literals;
 
 const Clock::TimePoint clockStart = Clock::TimePoint{} + 1'700'000'000s;
 
-TEST(ManualClock, RunsDueActionsInDueOrderAtTheirOwnTime) {
-    ManualClock clock(clockStart);
-    std::vector<std::pair<std::string, Clock::TimePoint>> fired;
-    auto record = [&](std::string name) { return [&, name] { fired.emplace_back(name, clock.now()); }; };
-    auto late = clock.schedule(3s, record("late"));
-    auto early = clock.schedule(1s, record("early"));
-    auto sameTimeSecond = clock.schedule(1s, record("early too"));
-    auto cancelled = clock.schedule(2s, record("cancelled"));
-    cancelled.cancel();
-
-    clock.advance(2500ms);
-    EXPECT_EQ(fired, (std::vector<std::pair<std::string, Clock::TimePoint>>{{"early", clockStart + 1s},
-                                                                            {"early too", clockStart + 1s}}));
-    EXPECT_EQ(clock.now(), clockStart + 2500ms);
-
-    clock.advance(500ms);
-    ASSERT_EQ(fired.size(), 3u);
-    EXPECT_EQ(fired.back(), std::make_pair(std::string("late"), clockStart + 3s));
-    EXPECT_EQ(clock.pendingCount(), 0u);
-}
-
-TEST(ManualClock, AnActionScheduledByAnActionRunsInTheSameAdvanceWhenDue) {
-    ManualClock clock(clockStart);
-    std::vector<Clock::TimePoint> fired;
-    Cancellable chained;
-    auto first = clock.schedule(1s, [&] {
-        fired.push_back(clock.now());
-        chained = clock.schedule(1s, [&] { fired.push_back(clock.now()); });
-    });
-    clock.advance(5s);
-    EXPECT_EQ(fired, (std::vector<Clock::TimePoint>{clockStart + 1s, clockStart + 2s}));
-}
-
 struct Ticker {
     std::vector<Clock::TimePoint> ticks;
     std::unique_ptr<RepeatingTimer> timer;
 };
 
+// Each tick at its own time, and a tick's next one within the same advance of
+// the clock; of two timers due at once, the one started first ticks first.
 TEST(RepeatingTimer, TicksEveryIntervalUntilStopped) {
     ManualClock clock(clockStart);
     auto owner = std::make_shared<Ticker>();
-    owner->timer =
-        RepeatingTimer::start<Ticker>(clock, 1s, owner, [&](Ticker& ticker) { ticker.ticks.push_back(clock.now()); });
+    auto other = std::make_shared<Ticker>();
+    std::vector<std::string> order;
+    owner->timer = RepeatingTimer::start<Ticker>(clock, 1s, owner, [&](Ticker& ticker) {
+        ticker.ticks.push_back(clock.now());
+        order.emplace_back("first");
+    });
+    other->timer = RepeatingTimer::start<Ticker>(clock, 1s, other, [&](Ticker& ticker) {
+        ticker.ticks.push_back(clock.now());
+        order.emplace_back("second");
+    });
 
     clock.advance(999ms);
     EXPECT_TRUE(owner->ticks.empty());
     clock.advance(2001ms);
     EXPECT_EQ(owner->ticks, (std::vector<Clock::TimePoint>{clockStart + 1s, clockStart + 2s, clockStart + 3s}));
+    EXPECT_EQ(other->ticks, owner->ticks);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "first", "second", "first", "second"}));
 
     owner->timer->stop();
     clock.advance(5s);
     EXPECT_EQ(owner->ticks.size(), 3u);
+    EXPECT_EQ(other->ticks.size(), 8u);
     EXPECT_FALSE(owner->timer->isRunning());
+    other->timer->stop();
     EXPECT_EQ(clock.pendingCount(), 0u);
 }
 

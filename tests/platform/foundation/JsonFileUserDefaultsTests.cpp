@@ -89,7 +89,7 @@ TEST_F(JsonFileUserDefaultsTest, SetsAsideAFileThatIsNotAJsonObjectAndStartsEmpt
     EXPECT_EQ(log->entries().size(), 3u);
 }
 
-TEST_F(JsonFileUserDefaultsTest, AChangeThatCannotBeWrittenIsReportedAndNotKept) {
+TEST_F(JsonFileUserDefaultsTest, AChangeThatCannotBeWrittenIsReportedAndLeavesEveryValueAsItWas) {
     auto defaults = open();
     ASSERT_TRUE(defaults.set("kept", 1.0));
     std::filesystem::remove(path);
@@ -97,7 +97,16 @@ TEST_F(JsonFileUserDefaultsTest, AChangeThatCannotBeWrittenIsReportedAndNotKept)
 
     EXPECT_FALSE(defaults.set("kept", 2.0));
     EXPECT_FALSE(defaults.remove("kept"));
+    EXPECT_FALSE(defaults.apply({{"kept", std::nullopt}, {"added", 2.0}}));
     EXPECT_EQ(defaults.number("kept"), 1.0);
+    EXPECT_EQ(defaults.value("added"), std::nullopt);
+
+    // Once the file can be written again, so can the changes.
+    std::filesystem::remove_all(path);
+    ASSERT_TRUE(defaults.apply({{"kept", std::nullopt}, {"added", 3.0}}));
+    const auto reopened = open();
+    EXPECT_EQ(reopened.value("kept"), std::nullopt);
+    EXPECT_EQ(reopened.number("added"), 3.0);
 }
 
 TEST_F(JsonFileUserDefaultsTest, RefusesToWriteOverAnUnreadableFileItCouldNotSetAside) {

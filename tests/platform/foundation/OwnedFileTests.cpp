@@ -88,19 +88,33 @@ TEST(OwnedFile, RemovesOnlyTheTemporaryFilesOfWritesThatWereKilled) {
     EXPECT_EQ(OwnedFile::removeStaleWrites(temporary / "missing"), 0U);
 }
 
+// A start's clean-up that meets a write under way leaves its temporary file
+// alone. The writes go on until the clean-up has met some, so the race is run.
 TEST(OwnedFile, WritesGoOnWhileAStartRemovesStaleTemporaryFiles) {
     testing::TemporaryFolder temporary;
     const OwnedFile file(temporary / "Selections.json");
     std::atomic<bool> writing = true;
+    std::atomic<int> writesMet = 0;
     std::thread cleaner([&] {
-        while (writing) OwnedFile::removeStaleWrites(temporary.path());
+        while (writing) {
+            std::error_code ignored;
+            bool underWay = false;
+            for (std::filesystem::directory_iterator entry(temporary.path(), ignored), end; !ignored && entry != end;
+                 entry.increment(ignored))
+                underWay = underWay || entry->path().filename().string().starts_with(".tidewell-write-");
+            OwnedFile::removeStaleWrites(temporary.path());
+            if (underWay) ++writesMet;
+        }
     });
     int failed = 0;
-    for (int index = 0; index < 300; ++index) failed += file.write(std::to_string(index)) ? 0 : 1;
+    int written = 0;
+    for (; written < 300 || (writesMet < 20 && written < 20'000); ++written)
+        failed += file.write(std::to_string(written)) ? 0 : 1;
     writing = false;
     cleaner.join();
+    EXPECT_GE(writesMet.load(), 20) << "the clean-up never met a write under way";
     EXPECT_EQ(failed, 0);
-    EXPECT_EQ(file.read().value(), "299");
+    EXPECT_EQ(file.read().value(), std::to_string(written - 1));
     EXPECT_EQ(namesIn(temporary.path()), (std::vector<std::string>{"Selections.json"}));
 }
 

@@ -24,19 +24,5 @@ TEST(UserDefaults, TypedReadsSeeOnlyValuesOfTheirType) {
     EXPECT_EQ(defaults.number("missing"), std::nullopt);
 }
 
-TEST(UserDefaults, AFailedChangeLeavesEveryValueAsItWas) {
-    InMemoryUserDefaults defaults;
-    ASSERT_TRUE(defaults.set("kept", 1.0));
-    defaults.failingWrites = StorageError{"disk full"};
-
-    EXPECT_EQ(defaults.apply({{"kept", std::nullopt}, {"added", 2.0}}), std::unexpected(StorageError{"disk full"}));
-    EXPECT_EQ(defaults.number("kept"), 1.0);
-    EXPECT_EQ(defaults.value("added"), std::nullopt);
-
-    defaults.failingWrites.reset();
-    ASSERT_TRUE(defaults.remove("kept"));
-    EXPECT_EQ(defaults.value("kept"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace tidewell::platform

@@ -13,6 +13,9 @@ namespace tidewell::test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using asio::ip::tcp;
+using deployment::PlainTransport;
+using deployment::ServerWebSocket;
+using deployment::TlsTransport;
 
 class SlowHandshakeServer::Server final {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deployment/TestCertificateAuthority.h"
+#include "support/deployment/TestCertificateAuthority.h"
 
 #include <memory>
 #include <optional>

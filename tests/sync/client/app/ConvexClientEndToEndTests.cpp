@@ -1,8 +1,8 @@
 #include "sync/client/app/ConvexClientWithAuth.h"
 
-#include "deployment/FakeDeployment.h"
 #include "support/Inbox.h"
 #include "support/ProcessStatus.h"
+#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "sync/client/app/BlocklistRecord.h"
 #include "sync/client/app/BlocklistWatcher.h"

@@ -1,9 +1,9 @@
 #include "sync/client/client/core_convex_client.h"
 
-#include "deployment/FakeDeployment.h"
 #include "platform/async/OneShot.h"
 #include "platform/async/Runtime.h"
 #include "support/CapturedConvexLog.h"
+#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "support/deployment/StallingRelay.h"
 #include "support/platform/async/VirtualMonotonicClock.h"

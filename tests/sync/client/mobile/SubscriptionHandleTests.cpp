@@ -33,14 +33,21 @@ TEST(SubscriptionHandle, ReleaseWithoutCancelEndsTheReceiverWithoutASignal) {
     EXPECT_EQ(receiver.tryReceive(), std::unexpected(TryReceiveError::ended));
 }
 
-TEST(SubscriptionHandle, CancelAfterTheForwarderIsGoneDoesNothing) {
+// Once the client has let the handle go, or the forwarder has gone, a cancel
+// is not sent: the forwarder, if still there, sees its sender end unsignalled.
+TEST(SubscriptionHandle, CancelAfterDisconnectingOrOnceTheForwarderIsGoneSendsNothing) {
     boost::asio::io_context context;
     auto [sender, receiver] = platform::makeOneShot<SubscriptionHandle::Cancel>(context.get_executor());
-    SubscriptionHandle handle(std::move(sender));
-    { auto gone = std::move(receiver); }
+    SubscriptionHandle disconnected(std::move(sender));
+    disconnected.disconnect();
+    disconnected.cancel();
+    EXPECT_EQ(receiver.tryReceive(), std::unexpected(TryReceiveError::ended));
 
-    EXPECT_NO_THROW(handle.cancel());
-    EXPECT_NO_THROW(handle.cancel());
+    auto [orphanedSender, goneReceiver] = platform::makeOneShot<SubscriptionHandle::Cancel>(context.get_executor());
+    SubscriptionHandle orphaned(std::move(orphanedSender));
+    { auto gone = std::move(goneReceiver); }
+    EXPECT_NO_THROW(orphaned.cancel());
+    EXPECT_NO_THROW(orphaned.cancel());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "sync/client/sync/web_socket_connection.h"
 
-#include "deployment/FakeDeployment.h"
+#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/SlowHandshakeServer.h"
 #include "sync/client/sync/tls_client_context.h"
 

@@ -1,8 +1,8 @@
 #include "sync/client/sync/web_socket_manager.h"
 
-#include "deployment/FakeDeployment.h"
 #include "platform/async/Runtime.h"
 #include "support/CapturedConvexLog.h"
+#include "support/deployment/FakeDeployment.h"
 #include "support/deployment/RunOnRuntime.h"
 #include "support/deployment/SlowHandshakeServer.h"
 #include "support/deployment/StallingRelay.h"

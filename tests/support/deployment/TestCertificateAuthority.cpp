@@ -1,4 +1,4 @@
-#include "deployment/TestCertificateAuthority.h"
+#include "support/deployment/TestCertificateAuthority.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,11 +1,11 @@
-#include "deployment/FakeDeployment.h"
+#include "support/deployment/FakeDeployment.h"
 
 #include "deployment/DeploymentSession.h"
-#include "deployment/TestCertificateAuthority.h"
+#include "deployment/SyncConnectionState.h"
+#include "deployment/SyncMessages.h"
 #include "platform/async/AcceptPause.h"
-#include "platform/async/ConnectionBudget.h"
 #include "platform/async/UseTuple.h"
-#include "sync/protocol/CounterText.h"
+#include "support/deployment/TestCertificateAuthority.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -29,42 +29,17 @@ namespace tidewell::test {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using deployment::DeploymentSession;
 using nlohmann::json;
 using Outbound = DeploymentSession::Outbound;
 
 namespace {
 
-struct StateVersion {
-    std::uint32_t query_set = 0;
-    std::uint32_t identity = 0;
-    std::uint64_t ts = 0;
-};
-
 // What one connection has asked for, and where its state stands.
 struct Connection {
     std::shared_ptr<DeploymentSession> session;
-    StateVersion version;
-    std::uint32_t asked_query_set = 0;
-    std::uint32_t asked_identity = 0;
-    // Whose records it reads, when the backend keeps users apart; until it
-    // authenticates, those of the user that no token names. A connection
-    // whose user is "" reads nothing, and its mutations wait for a sign-in
-    // until a token has been refused.
-    std::optional<std::string> user;
-    std::vector<json> waiting_mutations;
-    bool token_refused = false;
-    // Function path, as a test writes it, by query identifier.
-    std::map<std::uint32_t, std::string> queries;
+    deployment::SyncConnectionState state;
 };
-
-// Function paths as a test writes them: "module:function", without the
-// extension that canonical paths give the module.
-std::string without_module_extension(std::string path) {
-    const auto colon = path.find(':');
-    const auto module_end = colon == std::string::npos ? path.size() : colon;
-    if (module_end >= 3 && path.compare(module_end - 3, 3, ".js") == 0) path.erase(module_end - 3, 3);
-    return path;
-}
 
 }  // namespace
 
@@ -127,25 +102,17 @@ public:
 
     void push_transition(Connection& connection, std::vector<json> modifications = {},
                          std::optional<std::uint64_t> timestamp = std::nullopt) {
-        const StateVersion start = connection.version;
         clock_ = timestamp.value_or(clock_ + 1);
-        connection.version = StateVersion{connection.asked_query_set, connection.asked_identity, clock_};
-        connection.session->enqueue(DeploymentSession::Text{json{
-            {"type", "Transition"},
-            {"startVersion", to_json(start)},
-            {"endVersion", to_json(connection.version)},
-            {"modifications", std::move(modifications)}}.dump()});
+        connection.session->enqueue(
+            DeploymentSession::Text{connection.state.transition(std::move(modifications), clock_).dump()});
     }
 
-    // One transition to every open connection that holds `udf_path` (of
-    // `user` only, when given), with the modification that `make` gives for
-    // its query there.
-    void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make,
-                         const std::optional<std::string>& user = std::nullopt) {
+    // One transition to every open connection that holds `udf_path`, with
+    // the modification that `make` gives for its query there.
+    void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make) {
         for (auto& [session, connection] : connections_) {
-            if (!reads_records(*connection) || (user && user_of(*connection) != *user)) continue;
             std::vector<json> modifications;
-            for (const auto& [query_id, path] : connection->queries) {
+            for (const auto& [query_id, path] : connection->state.queries()) {
                 if (path == udf_path) modifications.push_back(make(query_id));
             }
             if (!modifications.empty()) push_transition(*connection, std::move(modifications));
@@ -168,24 +135,7 @@ public:
         push_to_holders(udf_path, [&](std::uint32_t query_id) { return query_updated(query_id, value); });
     }
 
-    void push_user_values(const std::string& user, const std::map<std::string, json>& values) {
-        for (const auto& [udf_path, value] : values) {
-            push_to_holders(
-                udf_path, [&](std::uint32_t query_id) { return query_updated(query_id, value); }, user);
-        }
-    }
-
-    const std::string& user_of(Connection& connection) const {
-        if (!connection.user) connection.user = backend_ && backend_->user_of_token ? backend_->user_of_token("") : "";
-        return *connection.user;
-    }
-
-    bool reads_records(Connection& connection) const {
-        return !backend_ || !backend_->user_of_token || !user_of(connection).empty();
-    }
-
-    json query_value(Connection& connection, const std::string& udf_path) const {
-        if (backend_->user_query_value) return backend_->user_query_value(user_of(connection), udf_path);
+    json query_value(const std::string& udf_path) const {
         const auto value = backend_->query_values.find(udf_path);
         return value == backend_->query_values.end() ? json() : value->second;
     }
@@ -201,15 +151,11 @@ public:
 
     std::uint64_t respond(Connection& connection, std::uint32_t request_id, json result, bool mutation,
                           std::uint64_t ahead = 1) {
-        json response{{"type", mutation ? "MutationResponse" : "ActionResponse"},
-                      {"requestId", request_id},
-                      {"success", true},
-                      {"result", std::move(result)}};
         const std::uint64_t ts = clock_ + ahead;
         if (ahead == 1) clock_ = ts;
-        if (mutation) response["ts"] = FakeDeployment::timestamp(ts);
-        response["logLines"] = json::array();
-        connection.session->enqueue(DeploymentSession::Text{response.dump()});
+        connection.session->enqueue(DeploymentSession::Text{
+            deployment::function_succeeded(request_id, std::move(result), mutation ? std::optional(ts) : std::nullopt)
+                .dump()});
         return ts;
     }
 
@@ -240,38 +186,10 @@ public:
     bool on_client_message(const DeploymentSession& session, const std::string& text) override;
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
-    std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) override {
-        return budget_ ? budget_->admit(std::move(evict)) : nullptr;
-    }
-    std::optional<std::chrono::milliseconds> handshake_deadline() const override {
-        if (!local_clients_) return std::nullopt;
-        return local_clients_->handshake_deadline;
-    }
-    std::optional<std::chrono::milliseconds> authentication_deadline() const override {
-        if (!local_clients_) return std::nullopt;
-        return local_clients_->authentication_deadline;
-    }
-    std::optional<std::chrono::milliseconds> idle_deadline() const override {
-        if (!local_clients_) return std::nullopt;
-        return local_clients_->idle_deadline;
-    }
-    std::optional<unsigned> screen(const Handshake& handshake, platform::ConnectionBudget::Place* place) override {
-        if (!local_clients_) return std::nullopt;
-        // The app's client sends no Origin; a browser page always does. A
-        // rebinding site's page names its own host.
-        const auto host = handshake.headers.find("host");
-        if (handshake.headers.contains("origin") || host == handshake.headers.end() ||
-            host->second != "127.0.0.1:" + std::to_string(port_))
-            return 403;
-        if (place && !budget_->prove(*place)) return 503;
-        return std::nullopt;
-    }
-    void admit_only_local_clients(LocalClientLimits limits) {
-        local_clients_ = limits;
-        budget_.emplace(platform::ConnectionBudget::Limits{.unproven = limits.maximum_handshaking,
-                                                           .proven = limits.maximum_connections});
-    }
-    void set_current(std::shared_ptr<DeploymentSession> session) override {
+    // Any client may connect, for as long as it likes.
+    std::optional<std::chrono::milliseconds> idle_deadline() const override { return std::nullopt; }
+    std::optional<unsigned> screen(const Handshake&) override { return std::nullopt; }
+    void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer) override {
         current_ = std::make_shared<Connection>();
         current_->session = std::move(session);
         connections_[current_->session.get()] = current_;
@@ -284,23 +202,14 @@ private:
         unsigned count;
     };
 
-    static json to_json(const StateVersion& version) {
-        return json{{"querySet", version.query_set},
-                    {"identity", version.identity},
-                    {"ts", FakeDeployment::timestamp(version.ts)}};
-    }
-
     asio::awaitable<void> accept_connections();
     // False for a message of no type the protocol knows.
-    bool handle_client_message(Connection& connection, json message);
-    void apply_mutation(Connection& connection, const json& message);
+    bool handle_client_message(Connection& connection, const json& message);
 
     Transport transport_;
     std::string authority_pem_;
     std::uint16_t port_ = 0;
     std::optional<Refusal> refusal_;
-    std::optional<LocalClientLimits> local_clients_;
-    std::optional<platform::ConnectionBudget> budget_;
     std::map<std::string, std::string> handshake_headers_;
     std::optional<Backend> backend_;
     // One server clock for every connection, as a deployment has.
@@ -358,108 +267,37 @@ bool FakeDeployment::Server::on_client_message(const DeploymentSession& session,
     // A message without the members its type needs, or with members of
     // another type, is the peer's fault; a connection that sent one is closed.
     try {
-        if (!handle_client_message(*found->second, std::move(message))) return false;
+        return handle_client_message(*found->second, message);
     } catch (const json::exception&) {
         return false;
+    } catch (const deployment::UnusableMessage&) {
+        return false;
     }
-    const auto& waiting = found->second->waiting_mutations;
-    return !local_clients_ || waiting.size() <= local_clients_->maximum_waiting_mutations;
 }
 
-bool FakeDeployment::Server::handle_client_message(Connection& connection, json message) {
+bool FakeDeployment::Server::handle_client_message(Connection& connection, const json& message) {
     const std::string type = message.at("type").get<std::string>();
     static const std::set<std::string, std::less<>> known{"Connect", "ModifyQuerySet", "Mutation",
                                                           "Action",  "Authenticate",   "Event"};
     if (!known.contains(type)) return false;
     if (type == "ModifyQuerySet") {
-        connection.asked_query_set = message.at("newVersion").get<std::uint32_t>();
-        std::vector<json> modifications;
-        for (const auto& change : message.at("modifications")) {
-            const auto query_id = change.at("queryId").get<std::uint32_t>();
-            if (change.at("type") == "Remove") {
-                connection.queries.erase(query_id);
-                modifications.push_back(json{{"type", "QueryRemoved"}, {"queryId", query_id}});
-                continue;
-            }
-            const std::string path = without_module_extension(change.at("udfPath"));
-            connection.queries[query_id] = path;
-            if (backend_ && reads_records(connection))
-                modifications.push_back(query_updated(query_id, query_value(connection, path)));
-        }
+        auto modifications = connection.state.change_query_set(
+            message, [&](std::uint32_t query_id, const std::string& path) -> std::optional<json> {
+                if (!backend_) return std::nullopt;
+                return query_updated(query_id, query_value(path));
+            });
         if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Authenticate") {
-        const auto base_version = message.at("baseVersion").get<std::uint32_t>();
-        std::vector<json> modifications;
-        if (backend_ && backend_->user_of_token) {
-            // Another user's queries read other records.
-            const bool has_token = message.value("tokenType", "") == "User" && message.contains("value");
-            connection.user = backend_->user_of_token(has_token ? message.at("value").get<std::string>() : "");
-            if (has_token && connection.user->empty()) {
-                connection.token_refused = true;
-                connection.session->enqueue(DeploymentSession::Text{json{
-                    {"type", "AuthError"},
-                    {"error", "The token is not valid"},
-                    {"baseVersion", base_version},
-                    {"authUpdateAttempted", true}}.dump()});
-                for (const json& waiting : std::exchange(connection.waiting_mutations, {}))
-                    apply_mutation(connection, waiting);
-                return true;
-            }
-            if (reads_records(connection)) {
-                for (const auto& [query_id, path] : connection.queries) {
-                    modifications.push_back(query_updated(query_id, query_value(connection, path)));
-                }
-            }
-        }
-        if (reads_records(connection)) connection.session->authenticated();
-        connection.asked_identity = base_version + 1;
-        if (backend_) push_transition(connection, std::move(modifications));
-        if (reads_records(connection)) {
-            for (const json& waiting : std::exchange(connection.waiting_mutations, {}))
-                apply_mutation(connection, waiting);
-        }
-    } else if (type == "Mutation" && backend_ && backend_->apply_mutation) {
-        if (!reads_records(connection) && !connection.token_refused) {
-            // Checked now, so that a malformed one is not found only at the sign-in.
-            message.at("requestId").get<std::uint32_t>();
-            message.at("udfPath").get_ref<const std::string&>();
-            message.at("args");
-            connection.waiting_mutations.push_back(std::move(message));
-            return true;
-        }
-        apply_mutation(connection, message);
+        connection.state.authenticate(message);
+        if (backend_) push_transition(connection);
     } else if ((type == "Mutation" || type == "Action") && backend_) {
         const auto& path = message.at("udfPath").get_ref<const std::string&>();
         json result = backend_->function_result ? backend_->function_result(path, message.at("args")) : json();
-        respond(connection, message.at("requestId").get<std::uint32_t>(), std::move(result), type == "Mutation");
+        respond(connection, deployment::whole_number_member(message, "requestId"), std::move(result),
+                type == "Mutation");
         if (type == "Mutation") push_transition(connection);
     }
     return true;
-}
-
-void FakeDeployment::Server::apply_mutation(Connection& connection, const json& message) {
-    const auto request_id = message.at("requestId").get<std::uint32_t>();
-    const auto refuse = [&](const std::string& error) {
-        connection.session->enqueue(DeploymentSession::Text{json{
-            {"type", "MutationResponse"},
-            {"requestId", request_id},
-            {"success", false},
-            {"result", error},
-            {"logLines", json::array()}}.dump()});
-    };
-    if (!reads_records(connection)) return refuse("Not signed in");
-    // The wire form carries the one argument object in an array.
-    const json& args = message.at("args");
-    auto applied = backend_->apply_mutation(user_of(connection), without_module_extension(message.at("udfPath")),
-                                            args.is_array() && args.size() == 1 ? args[0] : args);
-    if (!applied) return refuse(applied.error());
-    respond(connection, request_id, std::move(applied->result), true);
-    if (backend_->user_query_value) {
-        push_user_values(user_of(connection), applied->changed_values);
-    } else {
-        for (auto& [udf_path, value] : applied->changed_values) set_query_value(udf_path, std::move(value));
-    }
-    push_transition(connection);
 }
 
 FakeDeployment::FakeDeployment(std::unique_ptr<Server> server) : server_(std::move(server)) {}
@@ -578,16 +416,8 @@ void FakeDeployment::set_query_value(const std::string& udf_path, json value) {
     server_->on_server([&] { server_->set_query_value(udf_path, std::move(value)); });
 }
 
-void FakeDeployment::admit_only_local_clients(LocalClientLimits limits) {
-    server_->on_server([&] { server_->admit_only_local_clients(limits); });
-}
-
 void FakeDeployment::send_heartbeats(std::chrono::milliseconds interval) {
     server_->on_server([&] { server_->send_heartbeats(interval); });
-}
-
-void FakeDeployment::change_user_records(const std::string& user, std::function<std::map<std::string, json>()> change) {
-    server_->on_server([&] { server_->push_user_values(user, change()); });
 }
 
 void FakeDeployment::fail_query(const std::string& udf_path, const std::string& message) {
@@ -595,21 +425,15 @@ void FakeDeployment::fail_query(const std::string& udf_path, const std::string& 
 }
 
 std::string FakeDeployment::timestamp(std::uint64_t nanoseconds) {
-    return sync::u64_to_string(nanoseconds);
+    return deployment::timestamp_text(nanoseconds);
 }
 
 json FakeDeployment::query_updated(std::uint32_t query_id, json value) {
-    return json{
-        {"type", "QueryUpdated"}, {"queryId", query_id}, {"value", std::move(value)}, {"logLines", json::array()}};
+    return deployment::query_updated(query_id, std::move(value));
 }
 
 json FakeDeployment::query_failed(std::uint32_t query_id, std::string message, std::optional<json> error_data) {
-    json failure{{"type", "QueryFailed"},
-                 {"queryId", query_id},
-                 {"errorMessage", std::move(message)},
-                 {"logLines", json::array()}};
-    if (error_data) failure["errorData"] = std::move(*error_data);
-    return failure;
+    return deployment::query_failed(query_id, std::move(message), std::move(error_data));
 }
 
 }  // namespace tidewell::test

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "deployment/TestCertificateAuthority.h"
+#include "deployment/Handshake.h"
+#include "support/deployment/TestCertificateAuthority.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,7 +18,7 @@
 namespace tidewell::test {
 
 // The server side of the sync protocol over real WebSockets on loopback: a
-// test double of a deployment. It serves any number of connections at once,
+// test double of a deployment, with no limits of its own. It serves any number of connections at once,
 // each with its own query set and state version; every message is recorded,
 // and the newest connection is the one scripted by the raw calls below. It
 // runs on a thread of its own, so tests call it from theirs.
@@ -32,37 +32,9 @@ public:
         std::map<std::string, nlohmann::json> query_values;
         // The value a mutation or action returns; absent means null.
         std::function<nlohmann::json(const std::string& udf_path, const nlohmann::json& args)> function_result;
-
-        // A backend with records of its own runs mutations here instead
-        // (by function path, with the argument object as sent): their
-        // result, or the message of the error they throw. The new values of
-        // the queries a mutation changed are pushed to every connection that
-        // holds them.
-        struct Applied {
-            nlohmann::json result;
-            std::map<std::string, nlohmann::json> changed_values;
-        };
-        // A mutation runs as the user of its connection ("" unless the
-        // backend keeps users apart).
-        std::function<std::expected<Applied, std::string>(const std::string& user, const std::string& udf_path,
-                                                          const nlohmann::json& args)>
-            apply_mutation{};
-
-        // A backend that keeps each user's records apart names the user of
-        // the token a connection authenticates with ("" for none or for a
-        // token it refuses); the connection then reads `user_query_value` as
-        // that user, and a mutation's changes reach only that user's
-        // connections. A connection without a user reads nothing: its queries
-        // get no value and its mutations wait until it signs in; a refused
-        // token is answered with an AuthError, and mutations then fail.
-        std::function<std::string(const std::string& token)> user_of_token{};
-        std::function<nlohmann::json(const std::string& user, const std::string& udf_path)> user_query_value{};
     };
 
-    struct Handshake {
-        std::string target;
-        std::map<std::string, std::string> headers;  // names in lower case
-    };
+    using Handshake = deployment::Handshake;
 
     // With Transport::Tls the server's certificate names `certificate_names`
     // (OpenSSL's notation); the default covers how tests reach it. It listens
@@ -108,25 +80,6 @@ public:
     void drop_connection();
     // Answers the next `count` handshakes with this status and body.
     void refuse_handshakes(unsigned status, std::string body, unsigned count = 1);
-    // What a local deployment lets in, since anyone on the machine can reach
-    // its port.
-    struct LocalClientLimits {
-        // Connections yet to finish their handshake; the oldest makes room.
-        std::size_t maximum_handshaking = 8;
-        std::size_t maximum_connections = 64;
-        std::chrono::milliseconds handshake_deadline = std::chrono::seconds(5);
-        // An upgraded connection that shows no valid token within this is
-        // closed, and so is one whose peer goes quiet for `idle_deadline`
-        // (its WebSocket layer answers the pings sent meanwhile).
-        std::chrono::milliseconds authentication_deadline = std::chrono::seconds(5);
-        std::chrono::milliseconds idle_deadline = std::chrono::seconds(30);
-        // Mutations kept for a sign-in still to come; one more closes the connection.
-        std::size_t maximum_waiting_mutations = 100;
-    };
-    // From now on refuses an upgrade that carries an Origin (a browser page's)
-    // or names another host than 127.0.0.1:<port>, and keeps to `limits`.
-    void admit_only_local_clients(LocalClientLimits limits);
-    void admit_only_local_clients() { admit_only_local_clients(LocalClientLimits{}); }
     // Extra headers of every accepted handshake's response.
     void set_handshake_headers(std::map<std::string, std::string> headers);
     // Answers every query-set change, authentication, mutation and action as
@@ -140,10 +93,6 @@ public:
     // nothing for 30 seconds for gone and connects again.
     void send_heartbeats(std::chrono::milliseconds interval = std::chrono::seconds(15));
 
-    // Runs `change` on the server's thread, where the backend's records
-    // live, and pushes the query values it returns (by function path) to
-    // `user`'s open connections that hold them.
-    void change_user_records(const std::string& user, std::function<std::map<std::string, nlohmann::json>()> change);
     // The query's failure, pushed to every open connection that holds it;
     // later subscriptions get the kept value again.
     void fail_query(const std::string& udf_path, const std::string& message);

@@ -1,0 +1,296 @@
+#include "DemoSyncServer.h"
+
+#include "deployment/DeploymentSession.h"
+#include "deployment/SyncConnectionState.h"
+#include "deployment/SyncMessages.h"
+#include "platform/net/LocalListener.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tidewell::localdeployment {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using deployment::DeploymentSession;
+using nlohmann::json;
+
+namespace {
+
+struct Connection {
+    std::shared_ptr<DeploymentSession> session;
+    // Its place and deadline with the listener.
+    platform::ListenerPeer peer;
+    deployment::SyncConnectionState state;
+    // Whose records it reads: "" until a token names a user.
+    std::string user;
+    bool tokenRefused = false;
+    // Past its authentication deadline: it showed a valid token or asked
+    // for a public query.
+    bool mayStay = false;
+    std::vector<json> waitingMutations;
+    std::size_t waitingBytes = 0;
+};
+
+}  // namespace
+
+class DemoSyncServer::Server final : public DeploymentSession::Host, public std::enable_shared_from_this<Server> {
+public:
+    Server(platform::Clock& clock, Backend backend, Limits limits)
+        : clock_(clock),
+          backend_(std::move(backend)),
+          limits_(limits) {}
+
+    void listen(asio::io_context& io, std::uint16_t port, platform::MonotonicClock& deadlines) {
+        // A connection without a sign-in has the handshake deadline, then from
+        // its upgrade the authentication deadline, unless it asks for a public
+        // query (and stays among the signed-out) or signs in (and leaves them).
+        listener =
+            platform::TcpListener::open(io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines,
+                                        platform::Logger(std::string(platform::tidewellLogSubsystem), "DemoSyncServer"),
+                                        {.name = "the demo's sync server",
+                                         .limits = {.unproven = limits_.maximumSignedOut,
+                                                    .proven = limits_.maximumSignedIn,
+                                                    .proveWithin = limits_.handshakeDeadline},
+                                         .reuseAddress = true},
+                                        [weak = weak_from_this()](tcp::socket socket, platform::ListenerPeer peer) {
+                                            return serve(weak, std::move(socket), peer);
+                                        });
+        port_ = listener->localEndpoint().port();
+        // The clock's timers are set on the server's thread, which may not be the caller's.
+        asio::post(io, [server = shared_from_this()] { server->sendHeartbeats(); });
+    }
+
+    std::uint16_t port() const { return port_; }
+
+    // Sessions under way hold the server until they end, but reach the
+    // backend no more: its records may be gone.
+    void stop() {
+        stopped_ = true;
+        listener.reset();
+        heartbeat_.cancel();
+        for (const auto& [session, connection] : connections_) connection->session->drop();
+        connections_.clear();
+    }
+
+    void publish(const std::string& user, const std::map<std::string, json>& values) {
+        for (const auto& [session, connection] : connections_) {
+            if (connection->user.empty() || connection->user != user) continue;
+            std::vector<json> modifications;
+            for (const auto& [queryId, path] : connection->state.queries()) {
+                if (const auto value = values.find(path); value != values.end())
+                    modifications.push_back(deployment::query_updated(queryId, value->second));
+            }
+            if (!modifications.empty()) pushTransition(*connection, std::move(modifications));
+        }
+    }
+
+private:
+    static asio::awaitable<void> serve(std::weak_ptr<Server> weak, tcp::socket socket, platform::ListenerPeer peer) {
+        const auto server = weak.lock();
+        if (!server) co_return;
+        boost::system::error_code ignored;  // a client gone already fails at its handshake
+        socket.set_option(tcp::no_delay(true), ignored);
+        co_await DeploymentSession::serve_until_closed(std::move(socket), *server, server, peer);
+    }
+
+    void sendHeartbeats() {
+        // A client takes a server that says nothing for 30 seconds for gone.
+        heartbeat_ = clock_.schedule(limits_.heartbeatInterval, [weak = weak_from_this()] {
+            const auto server = weak.lock();
+            if (!server) return;
+            for (const auto& [session, connection] : server->connections_)
+                server->send(*connection, json{{"type", "Ping"}});
+            server->sendHeartbeats();
+        });
+    }
+
+    // --- DeploymentSession::Host
+    std::optional<std::pair<unsigned, std::string>> take_refusal() override { return std::nullopt; }
+    void record_handshake(deployment::Handshake) override {}
+    const std::map<std::string, std::string>& handshake_headers() const override { return noHeaders_; }
+    std::optional<std::chrono::milliseconds> idle_deadline() const override { return limits_.idleDeadline; }
+    std::optional<unsigned> screen(const deployment::Handshake& handshake) override {
+        // The app's client sends no Origin; a browser page always does. A
+        // rebinding site's page names its own host.
+        const auto host = handshake.headers.find("host");
+        if (handshake.headers.contains("origin") || host == handshake.headers.end() ||
+            host->second != "127.0.0.1:" + std::to_string(port_))
+            return 403;
+        return std::nullopt;
+    }
+    void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer peer) override {
+        if (stopped_) return session->drop();
+        auto connection = std::make_shared<Connection>();
+        connection->session = std::move(session);
+        connection->peer = peer;
+        connection->peer.expireAfter(limits_.authenticationDeadline);
+        connections_[connection->session.get()] = std::move(connection);
+    }
+    void count_open_connection(const DeploymentSession& session, int change) override {
+        if (change < 0) connections_.erase(&session);
+    }
+    bool on_client_message(const DeploymentSession& session, const std::string& text) override {
+        const auto found = connections_.find(&session);
+        if (found == connections_.end()) return false;
+        Connection& connection = *found->second;
+        const json message = json::parse(text, nullptr, false);
+        // A message without the members its type needs, or with members of
+        // another type, is the peer's fault; a connection that sent one is closed.
+        try {
+            if (!message.is_object() || !handle(connection, message, text.size())) return false;
+        } catch (const json::exception&) {
+            return false;
+        } catch (const deployment::UnusableMessage&) {
+            return false;
+        }
+        return connection.waitingMutations.size() <= limits_.maximumWaitingMutations &&
+               holdsNoMoreThanAllowed(connection);
+    }
+
+    // False for a message of no type the protocol knows, or one the limits refuse.
+    bool handle(Connection& connection, const json& message, std::size_t size) {
+        const std::string& type = message.at("type").get_ref<const std::string&>();
+        if (type == "ModifyQuerySet") {
+            auto modifications = connection.state.change_query_set(
+                message, [&](std::uint32_t queryId, const std::string& path) -> std::optional<json> {
+                    const bool isPublic = backend_.publicQueries.contains(path);
+                    // Asking for what anyone may read is what the app's
+                    // signed-out connection is for.
+                    if (isPublic && !connection.mayStay) {
+                        connection.mayStay = true;
+                        connection.peer.keepWithoutDeadline();
+                    }
+                    if (!isPublic && connection.user.empty()) return std::nullopt;
+                    return deployment::query_updated(queryId,
+                                                     backend_.queryValue(isPublic ? "" : connection.user, path));
+                });
+            if (connection.state.queries().size() > limits_.maximumQueries) return false;
+            pushTransition(connection, std::move(modifications));
+        } else if (type == "Authenticate") {
+            return authenticate(connection, message);
+        } else if (type == "Mutation") {
+            if (connection.user.empty() && !connection.tokenRefused) {
+                // Checked now, so that a malformed one is not found only at the sign-in.
+                deployment::whole_number_member(message, "requestId");
+                message.at("udfPath").get_ref<const std::string&>();
+                message.at("args");
+                connection.waitingMutations.push_back(message);
+                connection.waitingBytes += size;
+                return true;
+            }
+            runMutation(connection, message);
+        } else if (type == "Action") {
+            // The demo has no actions of its own: each answers null.
+            message.at("udfPath").get_ref<const std::string&>();
+            message.at("args");
+            send(connection, deployment::function_succeeded(deployment::whole_number_member(message, "requestId"),
+                                                            nullptr, std::nullopt));
+        } else if (type != "Connect" && type != "Event") {
+            return false;
+        }
+        return true;
+    }
+
+    bool authenticate(Connection& connection, const json& message) {
+        const bool hasToken = message.value("tokenType", "") == "User" && message.contains("value");
+        connection.user = backend_.userOfToken(hasToken ? message.at("value").get<std::string>() : "");
+        if (hasToken && connection.user.empty()) {
+            connection.tokenRefused = true;
+            send(connection, deployment::auth_error(deployment::whole_number_member(message, "baseVersion"),
+                                                    "The token is not valid"));
+            runWaitingMutations(connection);
+            return true;
+        }
+        connection.state.authenticate(message);
+        std::vector<json> modifications;
+        if (!connection.user.empty()) {
+            // A signed-in connection leaves the places of the signed-out.
+            if (!connection.peer.prove()) return false;
+            connection.mayStay = true;
+            for (const auto& [queryId, path] : connection.state.queries())
+                modifications.push_back(deployment::query_updated(queryId, backend_.queryValue(connection.user, path)));
+        }
+        pushTransition(connection, std::move(modifications));
+        if (!connection.user.empty()) runWaitingMutations(connection);
+        return true;
+    }
+
+    void runWaitingMutations(Connection& connection) {
+        connection.waitingBytes = 0;
+        for (const json& waiting : std::exchange(connection.waitingMutations, {})) runMutation(connection, waiting);
+    }
+
+    void runMutation(Connection& connection, const json& message) {
+        const auto requestId = deployment::whole_number_member(message, "requestId");
+        const std::string& path = message.at("udfPath").get_ref<const std::string&>();
+        if (connection.user.empty()) return send(connection, deployment::mutation_failed(requestId, "Not signed in"));
+        // The wire form carries the one argument object in an array.
+        const json& args = message.at("args");
+        auto changed = backend_.runMutation(connection.user, deployment::function_path(path),
+                                            args.is_array() && args.size() == 1 ? args[0] : args);
+        if (!changed) return send(connection, deployment::mutation_failed(requestId, std::move(changed.error())));
+        send(connection, deployment::function_succeeded(requestId, nullptr, ++timestamp_));
+        publish(connection.user, *changed);
+        pushTransition(connection, {});
+    }
+
+    void pushTransition(Connection& connection, std::vector<json> modifications) {
+        send(connection, connection.state.transition(std::move(modifications), ++timestamp_));
+    }
+
+    // A peer that does not read what it is sent is let go once it holds too much.
+    void send(Connection& connection, const json& message) {
+        connection.session->enqueue(DeploymentSession::Text{message.dump()});
+        if (!holdsNoMoreThanAllowed(connection)) connection.session->drop();
+    }
+
+    bool holdsNoMoreThanAllowed(const Connection& connection) const {
+        return connection.waitingBytes + connection.session->queued_bytes() <= limits_.maximumHeldBytes;
+    }
+
+    std::uint16_t port_ = 0;
+    platform::Clock& clock_;
+    Backend backend_;
+    Limits limits_;
+    std::unique_ptr<platform::TcpListener> listener;
+    const std::map<std::string, std::string> noHeaders_;
+    // One server clock for every connection, as a deployment has.
+    std::uint64_t timestamp_ = 1'700'000'000'000'000'000;
+    std::map<const DeploymentSession*, std::shared_ptr<Connection>> connections_;
+    platform::Cancellable heartbeat_;
+    bool stopped_ = false;
+};
+
+std::unique_ptr<DemoSyncServer> DemoSyncServer::start(asio::io_context& io, platform::Clock& clock, std::uint16_t port,
+                                                      Backend backend, Limits limits,
+                                                      platform::MonotonicClock& deadlines) {
+    auto server = std::make_shared<Server>(clock, std::move(backend), limits);
+    server->listen(io, port, deadlines);
+    return std::unique_ptr<DemoSyncServer>(new DemoSyncServer(std::move(server)));
+}
+
+DemoSyncServer::DemoSyncServer(std::shared_ptr<Server> server) : server_(std::move(server)) {}
+
+DemoSyncServer::~DemoSyncServer() {
+    server_->stop();
+}
+
+std::uint16_t DemoSyncServer::port() const {
+    return server_->port();
+}
+
+std::string DemoSyncServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(port());
+}
+
+void DemoSyncServer::publish(const std::string& user, const std::map<std::string, json>& values) {
+    server_->publish(user, values);
+}
+
+}  // namespace tidewell::localdeployment

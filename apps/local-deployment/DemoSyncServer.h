@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+#include "platform/async/MonotonicClock.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace tidewell::localdeployment {
+
+// The demo's backend over the sync protocol on loopback. Anyone on the
+// machine can reach its port, so it lets in only the app's own client (no
+// browser page, no other host name) and bounds what each connection may take.
+// A connection reads the records of the user its token names; until it has
+// one it reads only the public queries, and its mutations wait for the
+// sign-in. Runs on one thread: the io_context's, where `clock`'s timers run.
+class DemoSyncServer final {
+public:
+    struct Backend {
+        // The user a token names; "" for one this deployment does not believe.
+        std::function<std::string(const std::string& token)> userOfToken;
+        // A query's value (by function path, "module:function") for a user;
+        // "" for the public queries.
+        std::function<nlohmann::json(const std::string& user, const std::string& query)> queryValue;
+        // Runs a mutation as a user: the new values of the queries it
+        // changed, or the message of the error it throws.
+        std::function<std::expected<std::map<std::string, nlohmann::json>, std::string>(
+            const std::string& user, const std::string& mutation, const nlohmann::json& arguments)>
+            runMutation;
+        // Read without a sign-in, as the release policy is.
+        std::set<std::string, std::less<>> publicQueries;
+    };
+
+    // Generous for the app, which keeps about seven connections signed in,
+    // a handful of queries on each, and opens one more for each mutation.
+    struct Limits {
+        // Connections without a sign-in, still in their handshake or
+        // upgraded; when all are taken the oldest is closed to make room, so
+        // silent or reconnecting peers only take each other's places.
+        std::size_t maximumSignedOut = 16;
+        std::size_t maximumSignedIn = 64;
+        platform::MonotonicClock::Duration handshakeDeadline = std::chrono::seconds(5);
+        // A connection that has neither shown a valid token nor asked for a
+        // public query within this of its upgrade is closed.
+        platform::MonotonicClock::Duration authenticationDeadline = std::chrono::seconds(5);
+        // A peer that says nothing for this is closed (its WebSocket layer
+        // answers the pings sent when it has been quiet for half of it).
+        std::chrono::milliseconds idleDeadline = std::chrono::seconds(30);
+        platform::Clock::Duration heartbeatInterval = std::chrono::seconds(15);
+        // One more query, or one more mutation kept for a sign-in still to
+        // come, closes the connection; so does holding more bytes, counting
+        // waiting mutations and messages its peer has not read yet.
+        std::size_t maximumQueries = 64;
+        std::size_t maximumWaitingMutations = 100;
+        std::size_t maximumHeldBytes = 16 << 20;
+    };
+
+    // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`,
+    // with its heartbeats on `clock` and its deadlines on `deadlines`.
+    // Throws when the port cannot be had.
+    static std::unique_ptr<DemoSyncServer> start(boost::asio::io_context& io, platform::Clock& clock,
+                                                 std::uint16_t port, Backend backend, Limits limits,
+                                                 platform::MonotonicClock& deadlines);
+    static std::unique_ptr<DemoSyncServer> start(boost::asio::io_context& io, platform::Clock& clock,
+                                                 std::uint16_t port, Backend backend, Limits limits) {
+        return start(io, clock, port, std::move(backend), limits, platform::MonotonicClock::system());
+    }
+    static std::unique_ptr<DemoSyncServer> start(boost::asio::io_context& io, platform::Clock& clock,
+                                                 std::uint16_t port, Backend backend) {
+        return start(io, clock, port, std::move(backend), Limits{});
+    }
+    ~DemoSyncServer();
+    DemoSyncServer(const DemoSyncServer&) = delete;
+    DemoSyncServer& operator=(const DemoSyncServer&) = delete;
+
+    std::uint16_t port() const;
+    // "http://127.0.0.1:<port>"
+    std::string url() const;
+
+    // Pushes the new values of queries (by function path) to the user's open
+    // connections that hold them.
+    void publish(const std::string& user, const std::map<std::string, nlohmann::json>& values);
+
+    class Server;
+
+private:
+    explicit DemoSyncServer(std::shared_ptr<Server> server);
+    std::shared_ptr<Server> server_;
+};
+
+}  // namespace tidewell::localdeployment

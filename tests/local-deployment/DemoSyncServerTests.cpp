@@ -1,0 +1,337 @@
+#include "DemoSyncServer.h"
+#include "RawSyncConnection.h"
+#include "account/support/FacadeFixture.h"
+
+#include "support/platform/async/VirtualMonotonicClock.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell::localdeployment {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr auto validToken = "valid-token";
+constexpr auto publicQuery = "downloads:getMacReleasePolicy";
+
+json authenticateWith(const json& token = validToken) {
+    return {{"type", "Authenticate"}, {"baseVersion", 0}, {"tokenType", "User"}, {"value", token}};
+}
+
+json someMutation(std::uint32_t requestId, const std::string& path = "notes:add", const json& arguments = {}) {
+    return {{"type", "Mutation"}, {"requestId", requestId}, {"udfPath", path}, {"args", {arguments}}};
+}
+
+json changeQuerySet(std::uint32_t newVersion, std::vector<std::pair<std::uint32_t, std::string>> added,
+                    std::vector<std::uint32_t> removed = {}) {
+    json modifications = json::array();
+    for (const auto& [queryId, path] : added)
+        modifications.push_back({{"type", "Add"}, {"queryId", queryId}, {"udfPath", path}, {"args", {json::object()}}});
+    for (const std::uint32_t queryId : removed) modifications.push_back({{"type", "Remove"}, {"queryId", queryId}});
+    return {{"type", "ModifyQuerySet"},
+            {"baseVersion", newVersion - 1},
+            {"newVersion", newVersion},
+            {"modifications", modifications}};
+}
+
+// The messages up to the transition that answers the query set change to
+// `version`, which is the last.
+std::vector<json> readUntilQuerySet(RawSyncConnection& connection, std::uint32_t version) {
+    std::vector<json> messages;
+    do {
+        auto more = connection.readUntil("Transition");
+        messages.insert(messages.end(), more.begin(), more.end());
+    } while (messages.back()["endVersion"]["querySet"] != version);
+    return messages;
+}
+
+std::vector<json> valuesIn(const std::vector<json>& messages) {
+    std::vector<json> values;
+    for (const json& message : messages) {
+        if (message["type"] != "Transition") continue;
+        for (const json& modification : message["modifications"]) {
+            if (modification["type"] == "QueryUpdated") values.push_back(modification["value"]);
+        }
+    }
+    return values;
+}
+
+// The demo's server with limits small enough for a test, over a backend that
+// knows one user, on the main actor and virtual time.
+class DemoSyncServerTest : public tidewell::testing::FacadeFixture {
+protected:
+    static constexpr std::size_t signedOutPlaces = 8;
+    static constexpr std::size_t signedInPlaces = 4;
+    static constexpr DemoSyncServer::Limits limits{.maximumSignedOut = signedOutPlaces,
+                                                   .maximumSignedIn = signedInPlaces,
+                                                   .idleDeadline = 2s,
+                                                   .heartbeatInterval = 24h,
+                                                   .maximumQueries = 8,
+                                                   .maximumWaitingMutations = 3,
+                                                   .maximumHeldBytes = 1 << 20};
+    static constexpr std::size_t bigValueSize = 64 << 10;
+
+    void SetUp() override {
+        FacadeFixture::SetUp();
+        DemoSyncServer::Backend backend;
+        backend.userOfToken = [](const std::string& offered) { return offered == validToken ? "alice" : ""; };
+        backend.queryValue = [](const std::string& user, const std::string& query) {
+            return json(user.empty() ? "anyone's " + query : user + "'s " + query);
+        };
+        backend.runMutation = [](const std::string&, const std::string& mutation,
+                                 const json&) -> std::expected<std::map<std::string, json>, std::string> {
+            if (mutation != "notes:grow") return std::map<std::string, json>{};
+            return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
+        };
+        backend.publicQueries = {publicQuery};
+        server = DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), limits, deadlines);
+    }
+
+    void TearDown() override {
+        // Every wait on `deadlines` ends with its connection, before the clock goes.
+        onMain([this] { server.reset(); });
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        while (deadlines.sleeperCount() > 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        EXPECT_EQ(deadlines.sleeperCount(), 0u);
+        FacadeFixture::TearDown();
+    }
+
+    // Moves the server's deadlines on, on the main actor as the server runs there.
+    void advanceDeadlines(platform::MonotonicClock::Duration duration) {
+        onMain([&] { deadlines.advance(duration); });
+    }
+
+    // A signed-in connection that the server answers.
+    std::unique_ptr<RawSyncConnection> signedIn() {
+        auto connection = std::make_unique<RawSyncConnection>(server->port());
+        connection->send(authenticateWith());
+        connection->send(someMutation(1));
+        EXPECT_EQ(connection->readUntil("MutationResponse").back()["success"], true);
+        return connection;
+    }
+
+    // True when the connection still gets answers.
+    bool isAnswered(RawSyncConnection& connection) {
+        try {
+            connection.send(changeQuerySet(++probes, {}));
+            readUntilQuerySet(connection, probes);
+            return true;
+        } catch (const boost::system::system_error&) {
+            return false;
+        }
+    }
+
+    platform::VirtualMonotonicClock deadlines;
+    std::unique_ptr<DemoSyncServer> server;
+    std::uint32_t probes = 1000;
+};
+
+// Each would have thrown out of the connection's reading and left it open,
+// holding its place, or been read as another number than the client sent;
+// more of them than there are places shows each place given back.
+TEST_F(DemoSyncServerTest, EveryMessageItCannotUseClosesItsConnectionAndGivesBackItsPlace) {
+    const std::vector<std::pair<std::string, std::string>> unusable{
+        {"query set change without fields", R"({"type":"ModifyQuerySet"})"},
+        {"query set version as text",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":"1","modifications":[]})"},
+        {"query set version below zero",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":-1,"modifications":[]})"},
+        {"query set version past 32 bits",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":4294967296,"modifications":[]})"},
+        {"query set version with a fraction",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1.5,"modifications":[]})"},
+        {"query identifier below zero",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":"Add","queryId":-1,"udfPath":"notes:list","args":[{}]}]})"},
+        {"query addition without a path",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":"Add","queryId":0}]})"},
+        {"modifications not a list", R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":7})"},
+        {"authentication without base version", R"({"type":"Authenticate","tokenType":"User","value":"x"})"},
+        {"authentication base version with a fraction",
+         R"({"type":"Authenticate","baseVersion":1.5,"tokenType":"User","value":"valid-token"})"},
+        {"authentication base version below zero",
+         R"({"type":"Authenticate","baseVersion":-1,"tokenType":"User","value":"valid-token"})"},
+        {"token not text", R"({"type":"Authenticate","baseVersion":0,"tokenType":"User","value":42})"},
+        {"mutation without request id", R"({"type":"Mutation","udfPath":"notes:add","args":[{}]})"},
+        {"mutation request id past 32 bits",
+         R"({"type":"Mutation","requestId":4294967296,"udfPath":"notes:add","args":[{}]})"},
+        {"mutation path not text", R"({"type":"Mutation","requestId":1,"udfPath":[],"args":[{}]})"},
+        {"action without arguments", R"({"type":"Action","requestId":1,"udfPath":"notes:send"})"},
+        {"type not text", R"({"type":5})"},
+        {"no type", R"({})"},
+        {"unknown type", R"({"type":"Subscribe"})"},
+        {"not an object", R"([1,2,3])"},
+        {"not JSON", R"({"type":)"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [what, text] : unusable) {
+            RawSyncConnection connection(server->port());
+            connection.sendText(text);
+            EXPECT_TRUE(connection.closesWithinPatience()) << what;
+        }
+    }
+
+    // Also once signed in, when every place of the signed-in is taken.
+    std::vector<std::unique_ptr<RawSyncConnection>> clients;
+    for (std::size_t index = 0; index < signedInPlaces; ++index) clients.push_back(signedIn());
+    clients.back()->sendText(R"({"type":"Mutation","requestId":"2","udfPath":"notes:add","args":[{}]})");
+    EXPECT_TRUE(clients.back()->closesWithinPatience());
+    clients.back() = signedIn();
+}
+
+// The app reads the release policy on a connection of its own that never
+// signs in; a connection that does neither is let go at the deadline.
+TEST_F(DemoSyncServerTest, OnlyConnectionsThatNeitherSignInNorAskForThePublicQueryAreClosedAtTheDeadline) {
+    struct Case {
+        std::string what;
+        std::optional<json> sent;
+        std::vector<json> values;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"silent", std::nullopt, {}, false},
+        {"asks for the release policy",
+         changeQuerySet(1, {{0, publicQuery}}),
+         {"anyone's " + std::string(publicQuery)},
+         true},
+        {"asks for it by its canonical path",
+         changeQuerySet(1, {{0, "downloads.js:getMacReleasePolicy"}}),
+         {"anyone's " + std::string(publicQuery)},
+         true},
+        {"signs in", authenticateWith(), {}, true},
+        {"asks only for a user's query", changeQuerySet(1, {{0, "notes:list"}}), {}, false},
+        {"offers a forged token", authenticateWith("forged"), {}, false},
+        {"authenticates without a token",
+         json{{"type", "Authenticate"}, {"baseVersion", 0}, {"tokenType", "None"}},
+         {},
+         false},
+    };
+    std::vector<std::unique_ptr<RawSyncConnection>> connections;
+    for (const Case& c : cases) {
+        auto& connection = connections.emplace_back(std::make_unique<RawSyncConnection>(server->port()));
+        if (c.sent) connection->send(*c.sent);
+        // Answered before the time passes, so that what it sent has been read.
+        connection->send(changeQuerySet(2, {}));
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*connection, 2)), c.values) << c.what;
+    }
+    advanceDeadlines(limits.authenticationDeadline - 1ns);
+    for (std::size_t index = 0; index < cases.size(); ++index)
+        EXPECT_TRUE(isAnswered(*connections[index])) << cases[index].what << ", before the deadline";
+
+    advanceDeadlines(1ns);
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        if (cases[index].stays) {
+            EXPECT_TRUE(isAnswered(*connections[index])) << cases[index].what;
+        } else {
+            EXPECT_TRUE(connections[index]->closesWithinPatience()) << cases[index].what;
+        }
+    }
+}
+
+// Places without a sign-in go oldest first, and those signed in are not theirs.
+TEST_F(DemoSyncServerTest, SilentOrReconnectingPeersCannotKeepTheAppOut) {
+    std::vector<std::unique_ptr<RawSyncConnection>> silent;
+    for (int index = 0; index < 64; ++index) silent.push_back(std::make_unique<RawSyncConnection>(server->port()));
+    EXPECT_TRUE(silent.front()->closesWithinPatience()) << "the oldest made room";
+
+    const auto client = signedIn();
+    RawSyncConnection policy(server->port());
+    policy.send(changeQuerySet(1, {{0, publicQuery}}));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(policy, 1)), std::vector<json>{"anyone's " + std::string(publicQuery)});
+
+    for (int index = 0; index < 64; ++index) RawSyncConnection{server->port()};
+    EXPECT_TRUE(isAnswered(*client));
+    EXPECT_TRUE(isAnswered(*silent.back())) << "the newest silent one still has its place";
+}
+
+TEST_F(DemoSyncServerTest, EachConnectionHoldsABoundedNumberOfQueries) {
+    std::vector<std::pair<std::uint32_t, std::string>> full;
+    for (std::uint32_t queryId = 0; queryId < limits.maximumQueries; ++queryId)
+        full.emplace_back(queryId, "notes:list");
+    auto oneMore = full;
+    oneMore.emplace_back(limits.maximumQueries, "notes:list");
+    struct Case {
+        std::string what;
+        std::vector<json> sent;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"as many as allowed", {changeQuerySet(1, full)}, true},
+        {"one more at once", {changeQuerySet(1, oneMore)}, false},
+        {"one more later",
+         {changeQuerySet(1, full), changeQuerySet(2, {{limits.maximumQueries, "notes:list"}})},
+         false},
+        {"one of them again", {changeQuerySet(1, full), changeQuerySet(2, {{0, "notes:other"}})}, true},
+        {"one in place of another",
+         {changeQuerySet(1, full), changeQuerySet(2, {{limits.maximumQueries, "notes:list"}}, {0})},
+         true},
+    };
+    for (const Case& c : cases) {
+        auto connection = signedIn();
+        for (const json& message : c.sent) connection->send(message);
+        if (c.stays) {
+            std::size_t added = 0;
+            for (const json& message : c.sent) {
+                for (const json& modification : message["modifications"]) added += modification["type"] == "Add";
+            }
+            EXPECT_EQ(valuesIn(readUntilQuerySet(*connection, c.sent.size())).size(), added)
+                << c.what << ": each query added gets its value";
+            EXPECT_TRUE(isAnswered(*connection)) << c.what;
+        } else {
+            EXPECT_TRUE(connection->closesWithinPatience()) << c.what;
+        }
+    }
+}
+
+TEST_F(DemoSyncServerTest, MutationsWaitingForASignInAreBoundedInNumberAndBytes) {
+    RawSyncConnection many(server->port());
+    for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations + 1; ++id) many.send(someMutation(id));
+    EXPECT_TRUE(many.closesWithinPatience());
+
+    RawSyncConnection large(server->port());
+    const json half{{"text", std::string(limits.maximumHeldBytes / 2, 'x')}};
+    large.send(someMutation(1, "notes:add", half));
+    large.send(someMutation(2, "notes:add", half));
+    EXPECT_TRUE(large.closesWithinPatience());
+
+    RawSyncConnection patient(server->port());
+    for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations; ++id) patient.send(someMutation(id));
+    patient.send(authenticateWith());
+    for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations; ++id)
+        EXPECT_EQ(patient.readUntil("MutationResponse").back()["requestId"], id);
+}
+
+// What it is sent waits in the server until it reads; a peer that never does
+// would grow the server without end.
+TEST_F(DemoSyncServerTest, APeerThatDoesNotReadWhatItIsSentIsLetGo) {
+    const auto reader = signedIn();
+    reader->send(changeQuerySet(1, {{0, "notes:list"}}));
+    readUntilQuerySet(*reader, 1);
+    const auto writer = signedIn();
+    // More than loopback's socket buffers can take (they grow to at most
+    // 32 MiB to receive and 4 MiB to send here), so that the rest waits in
+    // the server.
+    const std::size_t rounds = (std::size_t{64} << 20) / bigValueSize;
+    for (std::uint32_t id = 2; id < rounds; ++id) {
+        writer->send(someMutation(id, "notes:grow"));
+        ASSERT_EQ(writer->readUntil("MutationResponse").back()["success"], true);
+    }
+    EXPECT_TRUE(reader->closesWithinPatience());
+    EXPECT_TRUE(isAnswered(*writer));
+}
+
+TEST_F(DemoSyncServerTest, ASignedInPeerThatStopsAnsweringPingsIsClosed) {
+    const auto silent = signedIn();
+    EXPECT_TRUE(silent->isClosedByPeerWithinPatience());
+}
+
+}  // namespace
+}  // namespace tidewell::localdeployment
