@@ -28,7 +28,19 @@ done
 
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
-[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These Debian packages are missing, and installing them needs root: sudo is not installed." >&2
+    echo "Install them as root (apt-get install ${missing[*]}), or install sudo, then run make again." >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
+fi
+apt_failed() {
+  echo "apt could not $1 (see its messages above). Check the network and the apt sources," >&2
+  echo "or install these packages by hand: ${missing[*]}" >&2
+  exit 1
+}
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get update -qq || apt_failed "read the package lists"
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || apt_failed "install the packages"

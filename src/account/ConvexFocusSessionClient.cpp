@@ -61,20 +61,41 @@ public:
     ConvexQueryObservation(platform::MainActor& mainActor, platform::Clock& clock,
                            std::shared_ptr<sync::ConvexClient> client,
                            std::shared_ptr<AuthenticatedClient> authenticatedClient, std::string queryName,
-                           ObservationHandler<T> onUpdate)
+                           ObservationHandler<T> onUpdate, std::shared_ptr<DeploymentConnection> connection)
         : mainActor_(mainActor),
           clock_(clock),
           client_(std::move(client)),
           authenticatedClient_(std::move(authenticatedClient)),
           queryName_(std::move(queryName)),
-          onUpdate_(std::move(onUpdate)) {}
+          onUpdate_(std::move(onUpdate)),
+          connection_(std::move(connection)),
+          connectionId_(connection_ ? connection_->newConnection() : 0) {}
 
-    void start() { mainActor_.spawn(run(this->shared_from_this())); }
+    ~ConvexQueryObservation() override {
+        if (connection_) connection_->forget(connectionId_);
+    }
+
+    // Tells `connection` how this query's connection fares, first of all.
+    void start() {
+        if (connection_ && !watchingStates_) {
+            watchingStates_ = true;
+            states_ = client_->watchWebSocketState().sink(
+                [weakSelf = this->weak_from_this(), mainActor = &mainActor_](sync::WebSocketState state) {
+                    mainActor->post([weakSelf, state] {
+                        if (auto self = weakSelf.lock(); self && !self->cancelled_)
+                            self->connection_->report(self->connectionId_, state == sync::WebSocketState::Connected);
+                    });
+                });
+        }
+        mainActor_.spawn(run(this->shared_from_this()));
+    }
 
     void cancel() override {
         cancelled_ = true;
         retry_.cancel();
         subscription_.cancel();
+        states_.cancel();
+        if (connection_) connection_->forget(connectionId_);
         // Nothing more can come of the query, so its connection closes now.
         client_.reset();
         authenticatedClient_.reset();
@@ -122,6 +143,8 @@ private:
     }
 
     void receive(T value) {
+        // A result proves the connection, whatever state report was lost.
+        if (connection_) connection_->report(connectionId_, true);
         failing_ = false;
         retryDelay_ = ConvexFocusSessionClient::firstRetryDelay;
         onUpdate_(std::move(value));
@@ -146,6 +169,10 @@ private:
     std::shared_ptr<AuthenticatedClient> authenticatedClient_;
     std::string queryName_;
     ObservationHandler<T> onUpdate_;
+    std::shared_ptr<DeploymentConnection> connection_;
+    std::uint64_t connectionId_;
+    platform::Cancellable states_;
+    bool watchingStates_ = false;
     platform::Cancellable subscription_;
     platform::Cancellable retry_;
     platform::Clock::Duration retryDelay_ = ConvexFocusSessionClient::firstRetryDelay;
@@ -210,8 +237,9 @@ std::shared_ptr<FocusSessionObservation> ConvexFocusSessionClient::observe(std::
     } else {
         client = std::make_shared<sync::ConvexClient>(deploymentURL.absoluteString());
     }
-    auto observation = std::make_shared<ConvexQueryObservation<T>>(
-        *mainActor_, *clock_, std::move(client), std::move(authenticatedClient), queryName, std::move(onUpdate));
+    auto observation = std::make_shared<ConvexQueryObservation<T>>(*mainActor_, *clock_, std::move(client),
+                                                                   std::move(authenticatedClient), queryName,
+                                                                   std::move(onUpdate), connection_);
     observation->start();
     return observation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AccountOnboardingControlling.h"
+#include "account/DeploymentConnection.h"
 #include "account/FocusSessionClient.h"
 #include "account/MacReleasePolicyObserving.h"
 #include "account/WebsiteBlockingDataObserving.h"
@@ -36,10 +37,13 @@ public:
     static constexpr std::chrono::seconds firstRetryDelay{1};
     static constexpr std::chrono::seconds longestRetryDelay{60};
 
-    ConvexFocusSessionClient(platform::URL deployment, platform::MainActor& mainActor, platform::Clock& clock)
+    // Every live query tells `connection`, when given, how its connection fares.
+    ConvexFocusSessionClient(platform::URL deployment, platform::MainActor& mainActor, platform::Clock& clock,
+                             std::shared_ptr<DeploymentConnection> connection = nullptr)
         : deploymentURL(std::move(deployment)),
           mainActor_(&mainActor),
-          clock_(&clock) {}
+          clock_(&clock),
+          connection_(std::move(connection)) {}
 
     std::shared_ptr<FocusSessionObservation> observeFocusSession(
         const AuthToken& authToken, ObservationHandler<std::optional<FocusSession>> onUpdate) const override;
@@ -93,6 +97,7 @@ private:
 
     platform::MainActor* mainActor_;
     platform::Clock* clock_;
+    std::shared_ptr<DeploymentConnection> connection_;
 };
 
 }  // namespace tidewell

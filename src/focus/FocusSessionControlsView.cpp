@@ -3,6 +3,7 @@
 #include "design/TidewellActionRow.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellTimerDial.h"
+#include "design/WaitingForConnectionNotice.h"
 #include "focus/FocusPeriodTiming.h"
 #include "focus/FocusSessionControlsState.h"
 #include "focus/FocusSessionTimerPreset.h"
@@ -197,9 +198,15 @@ private:
 
     View content(platform::Clock::TimePoint tick) const {
         const platform::Instant date = tick;
-        std::vector<View> rows = stateContent(RowInputs{FocusSessionControlsState::forSession(view_->session, date),
-                                                        isBusy(), *selectedPreset_, *breakMinutes_, view_},
-                                              date);
+        const auto state = FocusSessionControlsState::forSession(view_->session, date);
+        std::vector<View> rows =
+            stateContent(RowInputs{state, isBusy(), *selectedPreset_, *breakMinutes_, view_}, date);
+        if (view_->isWaitingForConnection) {
+            if (std::holds_alternative<FocusSessionControlsState::WaitingForConvex>(state.state))
+                rows.emplace_back(WaitingForConnectionNotice{"The timer moves on once it is back."});
+            else if (isBusy())
+                rows.emplace_back(WaitingForConnectionNotice{"Your timer change is sent once it is back."});
+        }
         if (const auto& error = *store().actionError)
             rows.push_back(keptView(ErrorInputs{*error, *store().actionErrorDetail, view_->errorDetailsServices},
                                     [](const ErrorInputs& inputs) -> View {

@@ -25,6 +25,8 @@ struct FocusSessionControlsView {
     // Where the buttons' tasks run, and what says when a press happened.
     platform::MainActor& mainActor;
     platform::Clock& clock;
+    // Tidewell cannot reach the deployment: a change waits for it.
+    bool isWaitingForConnection = false;
 
     platform::ui::View body(platform::ui::BuildContext& context) const;
 };

@@ -8,6 +8,7 @@
 #include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFeedbackView.h"
+#include "design/WaitingForConnectionNotice.h"
 #include "platform/foundation/LocalizedCollation.h"
 #include "platform/ui/BuildContext.h"
 #include "platform/ui/Button.h"
@@ -53,6 +54,8 @@ struct EditorState {
     State<std::string> newWebsite;
     State<RoutineEditorFeedback> feedback;
     State<bool> isSaving;
+    // Cancel was pressed: a save still waiting ends without closing anything.
+    State<bool> hasLeft;
     State<bool> categoriesExpanded;
     State<bool> commonExpanded;
     State<bool> otherExpanded;
@@ -71,6 +74,7 @@ struct EditorState {
             context.state(StateKey<std::string>{"newWebsite"}, std::string()),
             context.state(StateKey<RoutineEditorFeedback>{"feedback"}, RoutineEditorFeedback::idle()),
             context.state(StateKey<bool>{"isSaving"}, false),
+            context.state(StateKey<bool>{"hasLeft"}, false),
             context.state(StateKey<bool>{"categoriesExpanded"}, true),
             context.state(StateKey<bool>{"commonExpanded"}, true),
             context.state(StateKey<bool>{"otherExpanded"}, false),
@@ -184,7 +188,7 @@ boost::asio::awaitable<void> save(EditorState state, std::shared_ptr<WebsiteBloc
     }
     state.feedback.set(RoutineEditorFeedback::saved("Routine updated"));
     state.isSaving.set(false);
-    onBack();
+    if (!*state.hasLeft) onBack();
 }
 
 View countCell(std::size_t number, std::string label) {
@@ -225,7 +229,7 @@ private:
     View filtersCard(const EditorState& state) const;
     View filterGroup(const EditorState& state, std::string label, const State<bool>& expanded,
                      std::shared_ptr<const std::vector<WebsiteFilter>> filters) const;
-    static View banner(const RoutineEditorFeedback& feedback);
+    static View banner(const RoutineEditorFeedback& feedback, bool isWaitingForConnection);
 
     const MacRoutine& routine() const { return screen_.mode.routine; }
     const WebsiteBlocklist* firstBackingSet() const {
@@ -257,7 +261,8 @@ View RoutineEditor::body(BuildContext& context) const {
                                                 .padding(EdgeInsets{20, 20, 92, 20})
                                                 .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)))},
                                 HorizontalAlignment::leading, 0);
-    return ZStack({View(tidewellBackground()), content, banner(*state.feedback)}, Alignment::bottom());
+    return ZStack({View(tidewellBackground()), content, banner(*state.feedback, screen_.isWaitingForConnection)},
+                  Alignment::bottom());
 }
 
 View RoutineEditor::header(const EditorState& state) const {
@@ -270,9 +275,14 @@ View RoutineEditor::header(const EditorState& state) const {
         state.feedback.set(RoutineEditorFeedback::saving());
         mainActor->spawn(save(state, store, token, routine, onBack));
     };
-    return HStack({Button(Label("Cancel", "chevron.left"), screen_.onBack)
+    // A save that waits for the connection goes on without the editor.
+    const auto leave = [state, onBack = screen_.onBack] {
+        state.hasLeft.set(true);
+        onBack();
+    };
+    return HStack({Button(Label("Cancel", "chevron.left"), leave)
                        .modifier(tidewellSecondaryButton())
-                       .disabled(isSaving),
+                       .disabled(isSaving && !screen_.isWaitingForConnection),
                    VStack({tidewellStyledText(routine().title, TidewellTextStyle::sectionTitle,
                                               tidewellPrimaryForeground()),
                            tidewellStyledText(routine().description, TidewellTextStyle::caption,
@@ -484,9 +494,12 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
         .tint(tidewellMutedForeground());
 }
 
-View RoutineEditor::banner(const RoutineEditorFeedback& feedback) {
+View RoutineEditor::banner(const RoutineEditorFeedback& feedback, bool isWaitingForConnection) {
     View shown;
-    if (feedback.kind == RoutineEditorFeedback::Kind::saved)
+    const bool waits = feedback.kind == RoutineEditorFeedback::Kind::saving && isWaitingForConnection;
+    if (waits)
+        shown = WaitingForConnectionNotice{"Your changes are saved once it is back, also if you leave with Cancel."};
+    else if (feedback.kind == RoutineEditorFeedback::Kind::saved)
         shown = TidewellFeedbackView{.title = "Updated",
                                      .message = feedback.message,
                                      .tone = TidewellPillTone::active,
@@ -499,7 +512,8 @@ View RoutineEditor::banner(const RoutineEditorFeedback& feedback) {
     if (shown.isEmpty()) return shown;
     return shown.padding(EdgeInsets{0, 20, 20, 20})
         .transition(Transition::move(Edge::bottom).combined(Transition::opacity()))
-        .animation(Animation::easeInOut(0.25), feedback.message);
+        .animation(Animation::easeInOut(0.25),
+                   waits ? std::string(WaitingForConnectionNotice::title) : feedback.message);
 }
 
 }  // namespace

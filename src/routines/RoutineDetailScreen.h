@@ -38,6 +38,9 @@ struct RoutineDetailScreen {
     std::function<void()> onBack;
     // Where the save runs as one task.
     platform::MainActor& mainActor;
+    // Tidewell cannot reach the deployment: a save waits for it, and the
+    // editor may be left meanwhile.
+    bool isWaitingForConnection = false;
 
     platform::ui::View body() const;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <list>
+#include <thread>
 
 // The facade's live queries, end to end against a fake deployment.
 namespace tidewell {
@@ -364,6 +365,35 @@ TEST_F(ConvexFocusSessionClientTest, ARecordThatDoesNotDecodeFailsTheQueryAndSpa
     deployment->set_query_value("scheduled_sessions:getScheduledSessions", json::array({routine, second}));
     advanceClock(1s);
     EXPECT_EQ(routines.take(), "r1;r2;");
+}
+
+TEST_F(ConvexFocusSessionClientTest, LiveQueriesTellWhetherTidewellWaitsForTheirConnection) {
+    deployment->serve({});
+    const auto connection = onMain([] { return std::make_shared<DeploymentConnection>(); });
+    const ConvexFocusSessionClient client(*platform::URL::fromString(deployment->url()), mainActor, clock, connection);
+    const auto waiting = [&] { return onMain([&] { return *connection->isWaitingForConnection; }); };
+    // The sync client reconnects on its own clock, so its states are awaited.
+    const auto awaitWaiting = [&](bool expected) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (waiting() != expected && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return waiting();
+    };
+    Reports& events = newReports();
+    open(liveQueries[0], client, events);
+    EXPECT_EQ(events.take(), "none");
+    EXPECT_FALSE(awaitWaiting(false));
+
+    deployment->refuse_handshakes(503, "Down for a moment", 2);
+    deployment->drop_connection();
+    EXPECT_TRUE(awaitWaiting(true));
+    EXPECT_FALSE(awaitWaiting(false));
+
+    // A query closed while its connection is being made again waits no more.
+    deployment->refuse_handshakes(503, "Down for good", 1000);
+    deployment->drop_connection();
+    EXPECT_TRUE(awaitWaiting(true));
+    onMain([&] { observations.back()->cancel(); });
+    EXPECT_FALSE(waiting());
 }
 
 TEST_F(ConvexFocusSessionClientTest, TheTokenReachesNoLog) {

@@ -200,6 +200,29 @@ TEST_F(DetailScreensTest, BackFromARoutinesAppsShowsTheRoutineAsSavedAndDropsUns
     EXPECT_EQ(sites(), (std::vector<std::string>{"news.example", "saved.example"}));
 }
 
+TEST_F(DetailScreensTest, ASaveWaitingForTheConnectionLetsTheEditorBeLeftAndClosesNothingLater) {
+    account();
+    show(contentView({.detailScreen = Screen{Screen::Routine{row()}}}));
+    addSite("games.example");
+    routineBackend->mutations.hold();
+    ASSERT_TRUE(press("Save"));
+    deploymentConnection->report(1, false);
+    settle();
+    EXPECT_FALSE(shows("Updating routine"));
+    EXPECT_TRUE(shows("Waiting for the connection"));
+    ASSERT_TRUE(press("Cancel"));
+    EXPECT_EQ(screen(), "tabs");
+
+    // Another screen opened meanwhile stays when the save lands.
+    ASSERT_TRUE(press("Open deep work settings"));
+    EXPECT_EQ(screen(), "deep work settings");
+    deploymentConnection->report(1, true);
+    routineBackend->mutations.release();
+    settle();
+    EXPECT_EQ(screen(), "deep work settings");
+    EXPECT_EQ(routineBackend->writes.size(), 1u);
+}
+
 TEST_F(DetailScreensTest, WhileTheStoreSavesTheEditorIsCoveredAndAFailureKeepsItsText) {
     account();
     show(contentView({.detailScreen = Screen{Screen::Routine{row()}}}));

@@ -140,6 +140,29 @@ TEST_F(MainTabsTest, EachTabHasItsScrollHeightAndTheDebugPanelGrowsTheSettingsTa
     EXPECT_EQ(scrollAreaHeight(), 700);
 }
 
+TEST_F(MainTabsTest, WaitingForTheConnectionTheCardStaysInViewAndSaysWhatWaits) {
+    account({{.id = "deep-work", .name = "Deep Work"}});
+    show(contentView());
+    deploymentConnection->report(1, false);
+    focusSessionStore->state = FocusState::loading();
+    settle();
+    EXPECT_TRUE(shows("Checking your timer"));
+    EXPECT_TRUE(shows("Tidewell cannot reach its server. Your timer loads once it is back."));
+
+    focusSessionStore->state = FocusState::loaded(FocusSession{.id = "session-1"});
+    focusSessionStore->isPerformingAction = true;
+    settle();
+    EXPECT_FALSE(shows("Updating timer"));
+    EXPECT_TRUE(shows("Tidewell cannot reach its server. Your timer change is sent once it is back."));
+    EXPECT_TRUE(button("Learn about Deep Work")->environment.isEnabled) << "the card's own buttons stay usable";
+
+    deploymentConnection->report(1, true);
+    settle();
+    EXPECT_TRUE(shows("Updating timer"));
+    EXPECT_FALSE(button("Learn about Deep Work")->environment.isEnabled);
+    EXPECT_FALSE(shows("Waiting for the connection"));
+}
+
 TEST_F(MainTabsTest, WhileAnActionRunsTheCardIsCoveredAndItsButtonsRefuse) {
     account({{.id = "deep-work", .name = "Deep Work"}});
     show(contentView());

@@ -157,6 +157,7 @@ TEST_F(MenuBarControllerTest, AGoneControllerTurnsTicksNoticesAndHandlersIntoNot
         .appBlockingSelectionStore = components.makeAppBlockingSelectionStore(),
         .releasePolicyStore = components.makeReleasePolicyStore(),
         .updateChecker = components.makeUpdateController(),
+        .deploymentConnection = components.deploymentConnection(),
     };
     auto gone = MenuBarController::create(stores, components.makeMenuBarParts(), commandCenter, mainActor, clock);
     mainActor.runUntilIdle();

@@ -232,6 +232,30 @@ TEST_F(RoutinesTabTest, EachBreakRequestIsANewOneForTheRunningRoutines) {
     EXPECT_EQ(popover.routineBreakIntervention->routineNames, first.routineNames);
 }
 
+TEST_F(RoutinesTabTest, ASaveWaitingForTheConnectionLeavesTheTabUsableAndSaysSo) {
+    account({routine("Writing", 9, 17)});
+    showPopover();
+    const MacRoutine writing = macRoutines(*routineStore->snapshot, std::nullopt).front();
+    routineBackend->mutations.hold();
+    mainActor.spawn([](std::shared_ptr<WebsiteBlockingStore> store, AuthToken token,
+                       MacRoutine row) -> boost::asio::awaitable<void> {
+        const MacRoutineDraft draft = MacRoutineDraft::fromSession(*row.scheduledSession);
+        co_await store->saveRoutine(std::move(token), std::move(row), draft);
+    }(routineStore, *authStore->token(), writing));
+    deploymentConnection->report(1, false);
+    settle();
+
+    EXPECT_FALSE(shows("Updating routine"));
+    EXPECT_TRUE(shows("Tidewell cannot reach its server. Your routine change is saved once it is back."));
+    deploymentConnection->report(1, true);
+    settle();
+    EXPECT_TRUE(shows("Updating routine"));
+    EXPECT_FALSE(shows("Waiting for the connection"));
+    routineBackend->mutations.release();
+    settle();
+    EXPECT_FALSE(shows("Updating routine"));
+}
+
 TEST_F(RoutinesTabTest, AFailedRoutineUpdateCoversTheTabWhileItRunsThenShowsTheStoresMessage) {
     account({routine("Writing", 9, 17)});
     showPopover();

@@ -13,7 +13,7 @@ namespace {
 
 struct RecordingLauncher final : platform::ProcessLauncher {
     using ProcessLauncher::launch;
-    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited) override {
+    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited, Output) override {
         launches.push_back(arguments);
         return {};
     }

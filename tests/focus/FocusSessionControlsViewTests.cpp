@@ -48,11 +48,13 @@ Call stopCall(bool record, std::optional<platform::Instant> end = std::nullopt) 
 
 class FocusSessionControlsViewTest : public FocusSessionStoreTest {
 protected:
+    std::shared_ptr<DeploymentConnection> connection = std::make_shared<DeploymentConnection>();
+
     void show(const FocusSession& session, double nowSeconds) {
         clock.setNow(platform::Clock::TimePoint(
             std::chrono::duration_cast<platform::Clock::Duration>(std::chrono::duration<double>(nowSeconds))));
         loadSession(session);
-        host = ui::ViewHost::create(FocusTab{token, store, services, mainActor, clock}, mainActor, clock);
+        host = ui::ViewHost::create(FocusTab{token, store, services, mainActor, clock, connection}, mainActor, clock);
         render();
     }
     void render() {
@@ -76,6 +78,12 @@ protected:
             [](std::shared_ptr<FocusSessionStore> busyStore, AuthToken signedIn) -> boost::asio::awaitable<void> {
                 co_await busyStore->endBreak(signedIn);
             }(store, token));
+    }
+
+    // The live queries' connection: up, or being made again.
+    void connectionIs(bool up) {
+        connection->report(1, up);
+        render();
     }
 
     const Node& tree() { return host->tree(); }
@@ -229,6 +237,36 @@ TEST_F(FocusSessionControlsViewTest, TicksCrossTheCancelWindowAndThePeriodsEndWi
     tick(1490s);
     EXPECT_TRUE(shows("Waiting for the timer to finish..."));
     EXPECT_THAT(buttonTitles(), IsEmpty());
+}
+
+TEST_F(FocusSessionControlsViewTest, WithoutAConnectionSaysWhatWaitsForItBesideThePartsOwnTexts) {
+    const std::string periodWaits = "Tidewell cannot reach its server. The timer moves on once it is back.";
+    const std::string changeWaits = "Tidewell cannot reach its server. Your timer change is sent once it is back.";
+
+    // A period's end that the backend has not moved on yet.
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 1600);
+    EXPECT_FALSE(shows(periodWaits));
+    connectionIs(false);
+    EXPECT_TRUE(shows("Waiting for the timer to finish..."));
+    EXPECT_TRUE(shows("Waiting for the connection"));
+    EXPECT_TRUE(shows(periodWaits));
+    connectionIs(true);
+    EXPECT_TRUE(shows("Waiting for the timer to finish..."));
+    EXPECT_FALSE(shows("Waiting for the connection"));
+
+    // A running period: nothing waits until an action does.
+    show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 105);
+    connectionIs(false);
+    EXPECT_FALSE(shows("Waiting for the connection"));
+    startHeldAction();
+    render();
+    EXPECT_TRUE(shows(changeWaits));
+    EXPECT_FALSE(button("Cancel")->environment.isEnabled);
+    connectionIs(true);
+    EXPECT_FALSE(shows(changeWaits));
+    client->mutations.release();
+    render();
+    EXPECT_TRUE(button("Cancel")->environment.isEnabled);
 }
 
 TEST_F(FocusSessionControlsViewTest, CancelStopsAtOnceButStopFocusingAsksFirstAndTheQuestionOutlivesTicks) {

@@ -2,6 +2,8 @@
 #include "blocking/routines/MacRoutine.h"
 #include "platform/ui/Text.h"
 #include "routines/RoutineDetailScreen.h"
+
+#include "account/DeploymentConnection.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "routines/support/RoutineEditorHost.h"
 #include "routines/support/RoutineViewTest.h"
@@ -91,8 +93,16 @@ protected:
                                                    .appBlockingSelectionStore = selections,
                                                    .onSelectApps = [this] { ++appSelections; },
                                                    .onBack = [this] { ++backs; },
-                                                   .mainActor = mainActor}});
+                                                   .mainActor = mainActor},
+                               connection});
     }
+    // The live queries' connection: up, or being made again.
+    void connectionIs(bool up) {
+        connection->report(1, up);
+        settle();
+    }
+
+    std::shared_ptr<DeploymentConnection> connection = std::make_shared<DeploymentConnection>();
     void open() { open(row()); }
 
     const Node& field() { return *tree().find<kind::TextField>(); }
@@ -390,6 +400,32 @@ TEST_F(RoutineEditorTest, WhileSavingSaveCancelAndTheToggleRefuse) {
     EXPECT_EQ(backs, 1);
     EXPECT_TRUE(shows("Save"));
     EXPECT_EQ(banner(), "Updated: Routine updated");
+}
+
+TEST_F(RoutineEditorTest, ASaveWaitingForTheConnectionSaysSoAndTheEditorMayBeLeftMeanwhile) {
+    const std::string waits =
+        "Tidewell cannot reach its server. Your changes are saved once it is back, also if you leave with Cancel.";
+    backend->mutations.hold();
+    open();
+    enter("games.example");
+    ASSERT_TRUE(press("Save"));
+    EXPECT_FALSE(shows(waits));
+    EXPECT_FALSE(isEnabled(button("Cancel")));
+
+    connectionIs(false);
+    EXPECT_TRUE(shows("Saving..."));
+    EXPECT_TRUE(shows(waits));
+    EXPECT_FALSE(isEnabled(button("Saving...")));
+    ASSERT_TRUE(press("Cancel"));
+    EXPECT_EQ(backs, 1);
+
+    // The save goes on and lands once the connection is back, closing nothing more.
+    connectionIs(true);
+    EXPECT_FALSE(shows(waits));
+    backend->mutations.release();
+    settle();
+    EXPECT_EQ(backend->writes.size(), 1u);
+    EXPECT_EQ(backs, 1);
 }
 
 TEST_F(RoutineEditorTest, EditsToARoutineWithoutABlocklistAreRefusedAndKept) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthStore.h"
+#include "account/DeploymentConnection.h"
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
@@ -24,6 +25,12 @@ struct AppStores {
     std::shared_ptr<MacAppBlockingSelectionStore> appBlockingSelectionStore;
     std::shared_ptr<MacReleasePolicyStore> releasePolicyStore;
     std::shared_ptr<UpdateChecking> updateChecker;
+    // How the live queries' connections fare; none where nothing reports.
+    std::shared_ptr<DeploymentConnection> deploymentConnection;
+
+    bool isWaitingForConnection() const {
+        return deploymentConnection && *deploymentConnection->isWaitingForConnection;
+    }
 };
 
 }  // namespace tidewell::app

@@ -186,9 +186,12 @@ private:
                                                   AppSelectionSource{AppSelectionSource::Routine{routine}}}}),
                         .onBack = showDetailScreen(state_.binding(), std::nullopt),
                         .mainActor = root_.services->appSelection->mainActor,
+                        .isWaitingForConnection = stores.isWaitingForConnection(),
                     })
-            .modifier(tidewellLoadingOverlay(*stores.blockingDataStore->isPerformingRoutineAction, "Updating routine",
-                                             "Syncing changes to Tidewell."))
+            // Waiting for the connection, the editor stays usable and may be left.
+            .modifier(tidewellLoadingOverlay(
+                *stores.blockingDataStore->isPerformingRoutineAction && !stores.isWaitingForConnection(),
+                "Updating routine", "Syncing changes to Tidewell."))
             .id("routine " + routine.id);
     }
 
@@ -265,6 +268,7 @@ View ContentView::body(BuildContext& context) const {
     observeObject(context, "appBlockingEnforcementStore", inputs.appBlockingEnforcementStore);
     observeObject(context, "releasePolicyStore", inputs.stores.releasePolicyStore);
     observeObject(context, "launchAtLoginController", inputs.launchAtLoginController);
+    observeObject(context, "deploymentConnection", inputs.stores.deploymentConnection);
     const auto state = context.state(StateKey<PopoverState>{"popover"}, initialState);
     const ScenePhase scenePhase = context.environment().scenePhase;
     // A tick of the focus controls' timeline resizes the popover only when the controls' state changes; the

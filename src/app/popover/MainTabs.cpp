@@ -11,6 +11,7 @@
 #include "design/TidewellFocusLoadingCard.h"
 #include "design/TidewellTabBar.h"
 #include "design/TidewellWebGridBackground.h"
+#include "design/WaitingForConnectionNotice.h"
 #include "focus/FocusSessionControlsView.h"
 #include "platform/foundation/Overloaded.h"
 #include "platform/ui/Button.h"
@@ -46,7 +47,10 @@ public:
         const auto& store = *tabs_.root.inputs.stores.focusSessionStore;
         return VStack({header(), statusBlock(), deepWorkAppsRow()}, HorizontalAlignment::leading, 14)
             .modifier(tidewellCard())
-            .modifier(tidewellLoadingOverlay(*store.isPerformingAction, "Updating timer", "Syncing your focus state."))
+            // Waiting for the connection, the card stays in view with what waits.
+            .modifier(
+                tidewellLoadingOverlay(*store.isPerformingAction && !tabs_.root.inputs.stores.isWaitingForConnection(),
+                                       "Updating timer", "Syncing your focus state."))
             .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity));
     }
 
@@ -83,9 +87,12 @@ private:
                         .modifier(tidewellText(TidewellTextStyle::caption))
                         .foregroundColor(Color::secondary());
                 },
-                [](const FocusSessionStore::State::Loading&) {
-                    return View(TidewellFocusLoadingCard{"Checking your timer",
-                                                         "Tidewell is loading the current session and blocklists."});
+                [this](const FocusSessionStore::State::Loading&) {
+                    const View card = TidewellFocusLoadingCard{
+                        "Checking your timer", "Tidewell is loading the current session and blocklists."};
+                    if (!tabs_.root.inputs.stores.isWaitingForConnection()) return card;
+                    return View(VStack({card, WaitingForConnectionNotice{"Your timer loads once it is back."}},
+                                       HorizontalAlignment::leading, 12));
                 },
                 [this](const FocusSessionStore::State::Loaded& loaded) {
                     if (!loaded.value)
@@ -135,7 +142,8 @@ private:
                                         .focusSessionStore = tabs_.root.inputs.stores.focusSessionStore,
                                         .errorDetailsServices = services.errorDetails,
                                         .mainActor = services.appSelection->mainActor,
-                                        .clock = services.appSelection->clock};
+                                        .clock = services.appSelection->clock,
+                                        .isWaitingForConnection = tabs_.root.inputs.stores.isWaitingForConnection()};
     }
 
     static void show(const Binding<PopoverState>& state, PopoverDetailScreen screen) {

@@ -5,6 +5,7 @@
 #include "design/TidewellEmptyState.h"
 #include "design/TidewellLoadingOverlay.h"
 #include "design/TidewellSectionHeader.h"
+#include "design/WaitingForConnectionNotice.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Stack.h"
 #include "routines/MacRoutineBreakPanelHost.h"
@@ -26,16 +27,18 @@ View RoutinesTab::body(BuildContext& context) const {
     // One copy for every row's action, rather than one each.
     const auto tab = std::make_shared<const RoutinesTab>(*this);
 
-    std::vector<View> column{
-        TidewellSectionHeader{"Routines", "Available blocking routines."},
-        MacRoutineBreakPanelHost{
-            .store = stores.routineBreakStore,
-            .snapshot = snapshot,
-            .focusSession = session,
-            .onTakeBreak =
-                [tab](const std::vector<std::string>& routineNames) { tab->requestRoutineBreak(routineNames); },
-            .clock = services->appSelection->clock},
-    };
+    // Waiting for the connection, the tab stays usable (a routine break
+    // needs none) and says first what waits.
+    const bool waiting = stores.isWaitingForConnection();
+    std::vector<View> column{TidewellSectionHeader{"Routines", "Available blocking routines."}};
+    if (waiting && *routineStore.isPerformingRoutineAction)
+        column.emplace_back(WaitingForConnectionNotice{"Your routine change is saved once it is back."});
+    column.emplace_back(MacRoutineBreakPanelHost{
+        .store = stores.routineBreakStore,
+        .snapshot = snapshot,
+        .focusSession = session,
+        .onTakeBreak = [tab](const std::vector<std::string>& routineNames) { tab->requestRoutineBreak(routineNames); },
+        .clock = services->appSelection->clock});
     if (rows->empty()) {
         column.emplace_back(TidewellEmptyState{"No routines yet", "Finish onboarding to create your first routines."});
     } else {
@@ -55,7 +58,7 @@ View RoutinesTab::body(BuildContext& context) const {
 
     return VStack(std::move(column), HorizontalAlignment::leading, 12)
         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
-        .modifier(tidewellLoadingOverlay(*routineStore.isPerformingRoutineAction, "Updating routine",
+        .modifier(tidewellLoadingOverlay(*routineStore.isPerformingRoutineAction && !waiting, "Updating routine",
                                          "Syncing changes to Tidewell."));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthStore.h"
+#include "account/DeploymentConnection.h"
 #include "account/MacReleasePolicyStore.h"
 #include "account/UpdateChecking.h"
 #include "app/settings/LaunchAtLoginController.h"
@@ -32,6 +33,9 @@ public:
     // Loaded from the selections file.
     virtual std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() = 0;
     virtual MenuBarController::Parts makeMenuBarParts() = 0;
+    // What every backend facade's live queries report their connections to;
+    // none where nothing connects.
+    virtual std::shared_ptr<DeploymentConnection> deploymentConnection() { return nullptr; }
 };
 
 }  // namespace tidewell::app

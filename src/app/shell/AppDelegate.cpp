@@ -28,6 +28,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::ProcessEnvironme
     stores.appBlockingSelectionStore = components_.makeAppBlockingSelectionStore();
     stores.releasePolicyStore = std::move(releasePolicyStore);
     stores.updateChecker = std::move(updateController);
+    stores.deploymentConnection = components_.deploymentConnection();
     menuBarController_ = MenuBarController::create(std::move(stores), components_.makeMenuBarParts(), commandCenter_,
                                                    mainActor_, clock_);
 }

@@ -92,7 +92,8 @@ std::shared_ptr<UpdateChecking> SystemAppComponents::makeUpdateController() {
 }
 
 std::shared_ptr<ConvexFocusSessionClient> SystemAppComponents::makeBackendFacade() const {
-    return std::make_shared<ConvexFocusSessionClient>(resolveBackendDeploymentURL(environment_), mainActor_, clock_);
+    return std::make_shared<ConvexFocusSessionClient>(resolveBackendDeploymentURL(environment_), mainActor_, clock_,
+                                                      deploymentConnection_);
 }
 
 std::shared_ptr<MacReleasePolicyStore> SystemAppComponents::makeReleasePolicyStore() {

@@ -40,6 +40,7 @@ public:
     std::shared_ptr<MacRoutineBreakStore> makeRoutineBreakStore() override;
     std::shared_ptr<MacAppBlockingSelectionStore> makeAppBlockingSelectionStore() override;
     MenuBarController::Parts makeMenuBarParts() override;
+    std::shared_ptr<DeploymentConnection> deploymentConnection() override { return deploymentConnection_; }
 
     const std::shared_ptr<MenuBarWindow>& menuBarWindow() const { return menuBarWindow_; }
     // The Settings window's content, over the shared command center and login item.
@@ -60,6 +61,7 @@ private:
     std::shared_ptr<platform::UserDefaults> userDefaults_;
     std::shared_ptr<LaunchAtLoginController> launchAtLoginController_;
     std::shared_ptr<FocusSessionStore> focusSessionStore_;
+    const std::shared_ptr<DeploymentConnection> deploymentConnection_ = std::make_shared<DeploymentConnection>();
     std::shared_ptr<MenuBarWindow> menuBarWindow_;
     std::shared_ptr<DesktopPanelStatusItem> statusItem_;
     platform::Application application_;

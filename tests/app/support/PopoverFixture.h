@@ -146,7 +146,8 @@ protected:
                                   .blockingEnforcementStore = websiteEnforcement,
                                   .appBlockingSelectionStore = selectionStore,
                                   .releasePolicyStore = releasePolicyStore,
-                                  .updateChecker = updateChecker},
+                                  .updateChecker = updateChecker,
+                                  .deploymentConnection = deploymentConnection},
                        .appBlockingEnforcementStore = appEnforcement,
                        .launchAtLoginController = launchAtLoginController,
                        .requestClose = [this] { ++closes; },
@@ -239,6 +240,7 @@ protected:
         std::make_shared<app::LaunchAtLoginController>(std::make_unique<EnabledLoginItem>(loginItemReads),
                                                        std::make_unique<AppliedDefault>());
     std::shared_ptr<RecordingUpdateChecker> updateChecker = std::make_shared<RecordingUpdateChecker>();
+    std::shared_ptr<DeploymentConnection> deploymentConnection = std::make_shared<DeploymentConnection>();
     std::shared_ptr<const app::PopoverServices> services =
         std::make_shared<const app::PopoverServices>(app::PopoverServices{
             std::make_shared<const AppSelectionServices>(AppSelectionServices{

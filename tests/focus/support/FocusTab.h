@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthToken.h"
+#include "account/DeploymentConnection.h"
 #include "design/ErrorDetailsView.h"
 #include "focus/FocusSessionControlsView.h"
 #include "focus/FocusSessionStore.h"
@@ -19,12 +20,15 @@ struct FocusTab {
     std::shared_ptr<const ErrorDetailsServices> services;
     platform::MainActor& mainActor;
     platform::Clock& clock;
+    std::shared_ptr<DeploymentConnection> connection = std::make_shared<DeploymentConnection>();
 
     platform::ui::View body(platform::ui::BuildContext& context) const {
         platform::ui::observeObject(context, "store", store);
+        platform::ui::observeObject(context, "connection", connection);
         const auto session = store->session();
         if (!session) return platform::ui::Text("No session");
-        return FocusSessionControlsView{token, *session, store, services, mainActor, clock};
+        return FocusSessionControlsView{
+            token, *session, store, services, mainActor, clock, *connection->isWaitingForConnection};
     }
 };
 

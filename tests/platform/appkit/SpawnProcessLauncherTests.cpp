@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace tidewell::platform {
@@ -110,6 +111,20 @@ std::vector<int> exitStatuses() {
 
 TEST(SpawnProcessLauncher, TellsHowAChildEndedOnTheMainLoop) {
     EXPECT_EQ(exitStatuses(), (std::vector{-1, 0, 3}));
+}
+
+TEST(SpawnProcessLauncher, HandsOnWhatAChildAndItsOwnChildrenWriteLineByLine) {
+    MainActor mainActor;
+    SpawnProcessLauncher launcher(mainActor);
+    std::vector<std::string> lines;
+    int status = 99;
+    // The grandchild writes after the child has gone, and the last line has no line feed.
+    ASSERT_TRUE(launcher.launch(
+        {"sh", "-c", R"(echo one; echo two >&2; (sleep 0.1; printf 'three\n\nfour') &)"},
+        [&status](int ended) { status = ended; }, [&lines](std::string_view line) { lines.emplace_back(line); }));
+    EXPECT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "", "four"}));
 }
 
 // Makes pidfd_open fail as it does on a kernel before 5.3, for good.

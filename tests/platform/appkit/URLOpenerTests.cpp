@@ -12,16 +12,19 @@ namespace {
 class RecordingLauncher final : public ProcessLauncher {
 public:
     using ProcessLauncher::launch;
-    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited exited) override {
+    std::expected<void, std::error_code> launch(const std::vector<std::string>& arguments, Exited exited,
+                                                Output output) override {
         launches.push_back(arguments);
         if (failure) return std::unexpected(*failure);
         exits.push_back(std::move(exited));
+        outputs.push_back(std::move(output));
         return {};
     }
 
     std::vector<std::vector<std::string>> launches;
-    // How each started program's end is told.
+    // How each started program's end and output are told.
     std::vector<Exited> exits;
+    std::vector<Output> outputs;
     std::optional<std::error_code> failure;
 };
 
@@ -70,6 +73,7 @@ TEST_F(URLOpenerTest, AFailureToStartIsLoggedWithoutTheURL) {
 }
 
 TEST_F(URLOpenerTest, AnXdgOpenThatEndsInFailureIsLoggedWithoutTheURLAndTold) {
+    const auto openerLog = log;
     const struct {
         const char* name;
         int status;
@@ -92,14 +96,38 @@ TEST_F(URLOpenerTest, AnXdgOpenThatEndsInFailureIsLoggedWithoutTheURLAndTold) {
         launcher->exits.back()(status);
 
         EXPECT_EQ(failures, told ? 1 : 0) << name;
-        EXPECT_EQ(log->messages(),
-                  told ? std::vector{fmt::format("xdg-open could not open a URL (exit status {})", status)}
-                       : std::vector<std::string>{})
-            << name;
+        // The one told says it clearly; the status is for the debug log.
+        const LogEntry statusLine{LogLevel::debug, "com.tidewellworks.macos", "Workspace",
+                                  fmt::format("xdg-open could not open a URL (exit status {})", status)};
+        EXPECT_EQ(log->entries(), told ? std::vector{statusLine} : std::vector<LogEntry>{}) << name;
     }
-    // Without anyone to tell, the failure is still logged.
+    // Without anyone to tell, the failure is logged as an error.
     EXPECT_TRUE(opener.open(URL::fromString("https://tidewell.example/").value()));
     launcher->exits.back()(4);
+    ASSERT_FALSE(openerLog->entries().empty());
+    EXPECT_EQ(openerLog->entries().back(), (LogEntry{LogLevel::error, "com.tidewellworks.macos", "Workspace",
+                                                     "xdg-open could not open a URL (exit status 4)"}));
+}
+
+TEST_F(URLOpenerTest, WhatXdgOpenPrintsGoesToTheDebugLogWithoutTheURL) {
+    const auto url = URL::fromString("https://tidewell.example/desktop-auth?token=secret").value();
+    EXPECT_TRUE(opener.open(url));
+    ASSERT_EQ(launcher->outputs.size(), 1u);
+    ASSERT_TRUE(launcher->outputs.front());
+
+    for (const std::string& line :
+         std::vector<std::string>{"/usr/bin/xdg-open: 882: www-browser: not found",
+                                  "gio: " + url.absoluteString() + ": Operation not supported", ""}) {
+        launcher->outputs.front()(line);
+    }
+
+    std::vector<std::pair<LogLevel, std::string>> logged;
+    for (const auto& entry : log->entries()) logged.emplace_back(entry.level, entry.message);
+    EXPECT_EQ(logged, (std::vector<std::pair<LogLevel, std::string>>{
+                          {LogLevel::debug, "xdg-open: /usr/bin/xdg-open: 882: www-browser: not found"},
+                          {LogLevel::debug, "xdg-open: gio: <URL>: Operation not supported"},
+                          {LogLevel::debug, "xdg-open: "},
+                      }));
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ boost::asio::awaitable<void> ConvexClient::callDroppingResult(std::string name,
     co_await callForResult<std::optional<std::string>>(std::move(name), std::move(arguments), remoteCall(kind));
 }
 
+std::string ConvexClient::queryKey(const std::string& name, const std::optional<ConvexArguments>& arguments,
+                                   const char* recordType) {
+    std::string key = name + '\n' + recordType;
+    try {
+        for (const auto& [argument, text] : encodeArguments(arguments)) key += '\n' + argument + '=' + text;
+    } catch (...) {
+        // Such a subscription fails to start and never decodes.
+    }
+    return key;
+}
+
 platform::AnyPublisher<WebSocketState> ConvexClient::watchWebSocketState() const {
     return webSocketStateAdapter->subject.eraseToAnyPublisher();
 }

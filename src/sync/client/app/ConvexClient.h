@@ -9,6 +9,7 @@
 #include "sync/client/app/QueryPublisher.h"
 #include "sync/client/app/SubscriptionAdapter.h"
 #include "sync/client/app/SubscriptionStart.h"
+#include "sync/client/app/UndecodableResults.h"
 #include "sync/client/app/WebSocketStateAdapter.h"
 #include "sync/client/mobile/mobile_convex_client_protocol.h"
 #include "sync/client/request_kind.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace tidewell::sync {
@@ -56,7 +58,8 @@ public:
     template <class T>
     platform::AnyPublisher<T, ClientError> subscribe(std::string name,
                                                      std::optional<ConvexArguments> arguments = std::nullopt) {
-        auto adapter = std::make_shared<SubscriptionAdapter<T>>();
+        auto adapter =
+            std::make_shared<SubscriptionAdapter<T>>(undecodableResults_, queryKey(name, arguments, typeid(T).name()));
         auto start = std::make_shared<SubscriptionStart>();
         // Requested now, before anyone subscribes to the publisher.
         boost::asio::co_spawn(platform::sharedExecutor(),
@@ -112,6 +115,13 @@ protected:
     const std::shared_ptr<MobileConvexClientProtocol> ffiClient;
 
 private:
+    // Names one query of this client: its function, its arguments and the
+    // record type its results decode into.
+    static std::string queryKey(const std::string& name, const std::optional<ConvexArguments>& arguments,
+                                const char* recordType);
+
+    const std::shared_ptr<UndecodableResults> undecodableResults_ = std::make_shared<UndecodableResults>();
+
     // The core is held by the call, so it outlives a client released meanwhile.
     RemoteCall remoteCall(RequestKind kind) const {
         return [core = ffiClient, kind](std::string name, MobileConvexClientProtocol::Arguments arguments) {

@@ -3,9 +3,11 @@
 #include "platform/foundation/JsonDecoder.h"
 #include "platform/reactive/Cancellable.h"
 #include "platform/reactive/PassthroughSubject.h"
+#include "sync/client/app/UndecodableResults.h"
 #include "sync/client/mobile/callbacks.h"
 #include "sync/client/mobile/client_error.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,15 +21,30 @@ namespace tidewell::sync {
 // The core may deliver a result before anyone listens (the subscription
 // starts during `subscribe`, the listener attaches later): the latest such
 // record is held and handed to the first subscriber that attaches.
+//
+// With `undecodable`, a text that failed to decode for `query` before fails
+// again without being decoded, and a text that decodes clears the failure.
 template <class T>
 class SubscriptionAdapter final : public QuerySubscriber {
 public:
+    SubscriptionAdapter() = default;
+    SubscriptionAdapter(std::shared_ptr<UndecodableResults> undecodable, std::string query)
+        : undecodable_(std::move(undecodable)),
+          query_(std::move(query)) {}
+
     void on_update(std::string value) override {
+        if (hasFailed()) return;
+        if (undecodable_) {
+            if (auto known = undecodable_->failureFor(query_, value)) return fail(std::move(*known));
+        }
         auto record = platform::decodeJsonText<T>(value);
         if (!record) {
-            fail(ClientError::internal(record.error().description()));
+            auto failure = ClientError::internal(record.error().description());
+            if (undecodable_) undecodable_->remember(query_, std::move(value), failure);
+            fail(std::move(failure));
             return;
         }
+        if (undecodable_) undecodable_->forget(query_);
         {
             std::lock_guard lock(mutex_);
             if (failed_) return;
@@ -55,6 +72,11 @@ public:
     platform::PassthroughSubject<T, ClientError> publisher;
 
 private:
+    bool hasFailed() {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
     void fail(ClientError error) {
         {
             std::lock_guard lock(mutex_);
@@ -63,6 +85,8 @@ private:
         publisher.send(platform::Completion<ClientError>::failure(std::move(error)));
     }
 
+    const std::shared_ptr<UndecodableResults> undecodable_;
+    const std::string query_;
     std::mutex mutex_;
     bool attached_ = false;
     bool failed_ = false;

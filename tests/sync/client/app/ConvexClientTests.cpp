@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -149,6 +150,68 @@ TEST_F(ConvexClientTest, ASubscriptionStartsAtOnceKeepsAnEarlyRecordAndEndsOnIts
     EXPECT_EQ(watcher.events.take(), (std::variant<Blocklist, ClientError>(ClientError::convex(R"({"code":1})"))));
     adapter->on_update(R"({"_id":"late"})");
     EXPECT_EQ(watcher.events.size(), 0U);
+}
+
+// A blocklist whose every decoding is counted.
+struct CountedBlocklist {
+    Blocklist list;
+    static inline std::atomic<int> decodings = 0;
+
+    static CountedBlocklist fromJsonObject(platform::JsonObjectDecoder& object) {
+        ++decodings;
+        return {Blocklist::fromJsonObject(object)};
+    }
+};
+
+TEST_F(ConvexClientTest, AResultThatFailedToDecodeIsNotDecodedAgainUntilItChanges) {
+    core->handle = std::make_shared<SubscriptionHandle>(
+        platform::makeOneShot<SubscriptionHandle::Cancel>(platform::sharedExecutor()).first);
+    const std::string broken = R"([{"_id":"l1"},{"name":"no id"}])";
+    // What the subscribers saw, from whichever thread.
+    tidewell::testing::Inbox<std::string> seen;
+    std::vector<platform::Cancellable> subscriptions;
+    const auto subscribe = [&](ConvexClient& subscriber) {
+        auto publisher = subscriber.subscribe<std::vector<CountedBlocklist>>("lists:all");
+        auto adapter = core->subscribers.take();
+        subscriptions.push_back(publisher.sink(
+            [&seen](const platform::Completion<ClientError>& completion) {
+                if (!completion.isFinished()) seen.put(completion.error().to_string());
+            },
+            [&seen](const std::vector<CountedBlocklist>& lists) { seen.put(std::to_string(lists.size())); }));
+        return adapter;
+    };
+    CountedBlocklist::decodings = 0;
+
+    // The core hands the same result on with every transition; after a
+    // failure, neither it nor a new subscription decodes that text again.
+    const auto first = subscribe(*client);
+    first->on_update(broken);
+    const std::string failure = seen.take();
+    EXPECT_TRUE(failure.starts_with("InternalError: ")) << failure;
+    const int decodedOnce = CountedBlocklist::decodings;
+    EXPECT_GT(decodedOnce, 0);
+    first->on_update(broken);
+    subscribe(*client)->on_update(broken);
+    EXPECT_EQ(seen.take(), failure);
+    EXPECT_EQ(CountedBlocklist::decodings, decodedOnce);
+
+    // A changed result is decoded; once one has decoded, the broken text is
+    // decoded again when it comes back.
+    const auto third = subscribe(*client);
+    third->on_update(R"([{"_id":"l1"}])");
+    EXPECT_EQ(seen.take(), "1");
+    third->on_update(broken);
+    EXPECT_EQ(seen.take(), failure);
+    subscribe(*client)->on_update(broken);
+    EXPECT_EQ(seen.take(), failure);
+    EXPECT_EQ(CountedBlocklist::decodings, 2 * decodedOnce + 1);
+
+    // Another client keeps its own record of failures.
+    auto other = std::make_shared<ConvexClient>("https://x", [this](auto&&...) { return core; });
+    subscribe(*other)->on_update(broken);
+    EXPECT_EQ(seen.take(), failure);
+    EXPECT_EQ(CountedBlocklist::decodings, 3 * decodedOnce + 1);
+    EXPECT_EQ(seen.size(), 0u);
 }
 
 TEST_F(ConvexClientTest, ASubscriptionThatCannotStartFailsWithAnInternalError) {
