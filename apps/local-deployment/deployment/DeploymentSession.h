@@ -51,9 +51,12 @@ public:
         virtual void record_handshake(Handshake handshake) = 0;
         virtual const std::map<std::string, std::string>& handshake_headers() const = 0;
         // The handshake is about to be accepted; `place` is the connection's
-        // from `admit`, held until it has closed.
+        // from `admit`, held until `ended`.
         virtual void accepting(std::shared_ptr<DeploymentSession> session,
                                platform::ConnectionBudget::Place* place) = 0;
+        // A session passed to `accepting` has ended, whether or not its
+        // upgrade succeeded.
+        virtual void ended(const DeploymentSession& session) = 0;
         // A place for a new connection (none when connections are not
         // limited); `evict` drops it should a newer one need the place.
         virtual std::unique_ptr<platform::ConnectionBudget::Place> admit(std::function<void()> evict) = 0;
