@@ -22,10 +22,10 @@ public:
     // Listens on 127.0.0.1:`port` (0 picks a free one). `account` is the set
     // up demo user's, `newUserAccount` the new demo user's. A connection reads
     // and changes the records of the user its token names, once `minter` has
-    // verified the token at `clock`'s time; until then it reads nothing and
-    // its mutations wait, and after a refused token they fail. Only the app's
-    // own client may connect: an upgrade from a browser page (any Origin) or
-    // to another host name is refused. Throws when the port cannot be had.
+    // verified the token at `clock`'s time; until then it reads only the
+    // release policy and its mutations wait, and after a refused token they
+    // fail. Only the app's own client may connect: an upgrade from a browser
+    // page (any Origin) or to another host name is refused. Throws when the port cannot be had.
     // It serves on `mainActor`, where `clock`'s timers run, and there, as a
     // backend does, moves a focus session on when its period ends and pushes
     // the change.

@@ -132,9 +132,8 @@ private:
         connection->peer.expireAfter(limits_.authenticationDeadline);
         connections_[connection->session.get()] = std::move(connection);
     }
-    void count_open_connection(const DeploymentSession& session, int change) override {
-        if (change < 0) connections_.erase(&session);
-    }
+    void count_open_connection(const DeploymentSession&, int) override {}
+    void ended(const DeploymentSession& session) override { connections_.erase(&session); }
     bool on_client_message(const DeploymentSession& session, const std::string& text) override {
         const auto found = connections_.find(&session);
         if (found == connections_.end()) return false;

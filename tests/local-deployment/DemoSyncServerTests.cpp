@@ -73,7 +73,7 @@ protected:
     static constexpr std::size_t signedInPlaces = 4;
     static constexpr DemoSyncServer::Limits limits{.maximumSignedOut = signedOutPlaces,
                                                    .maximumSignedIn = signedInPlaces,
-                                                   .idleDeadline = 2s,
+                                                   .idleDeadline = 24h,
                                                    .heartbeatInterval = 24h,
                                                    .maximumQueries = 8,
                                                    .maximumWaitingMutations = 3,
@@ -82,6 +82,10 @@ protected:
 
     void SetUp() override {
         FacadeFixture::SetUp();
+        server = start(limits);
+    }
+
+    std::unique_ptr<DemoSyncServer> start(DemoSyncServer::Limits chosen) {
         DemoSyncServer::Backend backend;
         backend.userOfToken = [](const std::string& offered) { return offered == validToken ? "alice" : ""; };
         backend.queryValue = [](const std::string& user, const std::string& query) {
@@ -93,7 +97,7 @@ protected:
             return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
         };
         backend.publicQueries = {publicQuery};
-        server = DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), limits, deadlines);
+        return DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), chosen, deadlines);
     }
 
     void TearDown() override {
@@ -329,6 +333,9 @@ TEST_F(DemoSyncServerTest, APeerThatDoesNotReadWhatItIsSentIsLetGo) {
 }
 
 TEST_F(DemoSyncServerTest, ASignedInPeerThatStopsAnsweringPingsIsClosed) {
+    auto quickToGiveUp = limits;
+    quickToGiveUp.idleDeadline = 2s;
+    onMain([&] { server = start(quickToGiveUp); });
     const auto silent = signedIn();
     EXPECT_TRUE(silent->isClosedByPeerWithinPatience());
 }

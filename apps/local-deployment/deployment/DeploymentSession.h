@@ -54,6 +54,9 @@ public:
         // The handshake is about to be accepted; `peer` is the connection's
         // standing with the listener that took it in, if one did.
         virtual void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer peer) = 0;
+        // A session passed to `accepting` has ended, whether or not its
+        // upgrade succeeded.
+        virtual void ended(const DeploymentSession& session) = 0;
         // How long an upgraded connection may go without a word from its
         // peer (whose WebSocket layer answers the pings sent when it has been
         // quiet for half of it).

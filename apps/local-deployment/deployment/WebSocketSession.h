@@ -81,7 +81,10 @@ public:
         const auto decorate = [headers = host_.handshake_headers()](websocket::response_type& response) {
             for (const auto& [name, value] : headers) response.set(name, value);
         };
-        if (co_await socket_.accept(request, decorate)) co_return;
+        if (co_await socket_.accept(request, decorate)) {
+            host_.ended(*this);
+            co_return;
+        }
         host_.count_open_connection(*this, +1);
         if (const auto idle = host_.idle_deadline()) socket_.expire_when_idle(*idle);
         asio::co_spawn(socket_.executor(), write_loop(), asio::detached);
@@ -99,6 +102,7 @@ public:
         closed_ = true;
         wake_.cancel();
         host_.count_open_connection(*this, -1);
+        host_.ended(*this);
     }
 
 private:

@@ -175,13 +175,13 @@ public:
     std::size_t open_connection_count_ = 0;
 
     // Runs on the server's thread.
-    void count_open_connection(const DeploymentSession& session, int change) override {
-        // The newest connection stays scriptable after it closes.
-        if (change < 0) connections_.erase(&session);
+    void count_open_connection(const DeploymentSession&, int change) override {
         std::lock_guard lock(mutex_);
         open_connection_count_ += change;
         changed_.notify_all();
     }
+    // The newest connection stays scriptable after it ends.
+    void ended(const DeploymentSession& session) override { connections_.erase(&session); }
     void record_handshake(Handshake handshake) override;
     bool on_client_message(const DeploymentSession& session, const std::string& text) override;
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
