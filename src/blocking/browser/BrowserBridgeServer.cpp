@@ -5,6 +5,7 @@
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
 #include "platform/async/AcceptPause.h"
 #include "platform/async/ConnectionBudget.h"
+#include "platform/async/MainActorAssertion.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/Overloaded.h"
 #include "platform/foundation/UnixSocketPeer.h"
@@ -113,6 +114,7 @@ BrowserBridgeServer::~BrowserBridgeServer() {
 }
 
 std::vector<std::shared_ptr<BrowserTabControlling>> BrowserBridgeServer::tabs() const {
+    platform::assertOnMainActor();
     std::vector<std::shared_ptr<BrowserTabControlling>> tabs;
     for (const auto& browser : nativeMessagingBrowsers) {
         for (const auto& peer : state_->peers) {
@@ -124,6 +126,7 @@ std::vector<std::shared_ptr<BrowserTabControlling>> BrowserBridgeServer::tabs() 
 
 void BrowserBridgeServer::blockNavigations(const platform::URL& blockedPageURL,
                                            const std::vector<BlockedNavigation>& navigations) {
+    platform::assertOnMainActor();
     auto& request = state_->blockedNavigations;
     request.blockedPage = blockedPageURL.absoluteString();
     request.redirects.clear();

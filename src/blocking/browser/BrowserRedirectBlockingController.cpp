@@ -1,5 +1,6 @@
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 
+#include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/UnicodeText.h"
 
 #include <algorithm>
@@ -68,6 +69,7 @@ BrowserRedirectBlockingController::BrowserRedirectBlockingController(
       mainActor_(mainActor) {}
 
 void BrowserRedirectBlockingController::apply(const std::vector<std::string>& blockedDomains) {
+    platform::assertOnMainActor();
     const DomainSet previousDomains = std::exchange(blockedDomains_, {});
     for (const auto& entry : blockedDomains) {
         if (auto domain = normalizedBlockedDomain(entry)) blockedDomains_.insert(std::move(*domain));
@@ -201,6 +203,7 @@ void BrowserRedirectBlockingController::startTimerIfNeeded() {
 }
 
 void BrowserRedirectBlockingController::checkBrowsers() {
+    platform::assertOnMainActor();
     if (blockedDomains_.empty()) return;
     for (const auto& browser : browsers_->tabs()) redirectIfBlocked(*browser);
 }
