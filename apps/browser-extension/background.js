@@ -1,8 +1,8 @@
 // Tidewell's end in the browser. It answers the app's requests, relayed by our
 // native messaging host: the active tab of the last focused window, setting
 // that tab's URL, and the blocked domains, whose navigations it sends to the
-// app's blocked page, and whose frames inside other pages it blocks, before
-// any request is made. It sends a URL only when
+// app's blocked page, and whose frames and embedded objects inside other pages
+// it blocks, before any request is made. It sends a URL only when
 // asked, and nothing else.
 
 const hostName = "com.tidewellworks.browser_bridge";
@@ -77,12 +77,19 @@ async function blockNavigations({ id, blockedPage, redirects }) {
 
 // One rule per domain, covering its subdomains; where a domain and its
 // subdomain are both blocked, the longer one names the blocked page's domain.
-// A frame inside another page is blocked outright: the blocked page is a page
-// of its own, which a site may refuse to be framed in. A domain the browser
-// would refuse is left to the app's poll.
+// The address asked for goes along as the blocked page's last query item,
+// "url", written as it was requested and running to the end of the blocked
+// page's address, so that the app can send the tab back to it when blocking
+// ends. A browser keeps only so many rules that rewrite an address; the
+// domains beyond them go to the blocked page without it.
+// A frame or an embedded object (<object>, <embed>) inside another page is
+// blocked outright: the blocked page is a page of its own, which a site may
+// refuse to be framed in. A domain the browser would refuse is left to the
+// app's poll.
 function navigationRules(blockedPage, redirects) {
   // One place is kept for the frames' rule.
   const limit = (chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000) - 1;
+  let carriedAddresses = chrome.declarativeNetRequest.MAX_NUMBER_OF_REGEX_RULES ?? 1000;
   const rules = [
     {
       id: 1,
@@ -97,11 +104,20 @@ function navigationRules(blockedPage, redirects) {
     const host = requestDomain(domain);
     if (!host || !isWebAddress(url)) continue;
     framedHosts.push(host);
+    const carries = carriedAddresses > 0;
+    if (carries) carriedAddresses -= 1;
     rules.push({
       id: rules.length + 1,
       priority: 1 + domain.length,
-      action: { type: "redirect", redirect: { url } },
-      condition: { requestDomains: [host], resourceTypes: ["main_frame"] },
+      action: {
+        type: "redirect",
+        redirect: carries ? { regexSubstitution: `${escapeSubstitution(url)}&url=\\0` } : { url },
+      },
+      condition: {
+        requestDomains: [host],
+        resourceTypes: ["main_frame"],
+        ...(carries ? { regexFilter: "^.+$" } : {}),
+      },
     });
   }
   if (framedHosts.length > 0) {
@@ -109,7 +125,7 @@ function navigationRules(blockedPage, redirects) {
       id: rules.length + 1,
       priority: 1,
       action: { type: "block" },
-      condition: { requestDomains: framedHosts, resourceTypes: ["sub_frame"] },
+      condition: { requestDomains: framedHosts, resourceTypes: ["sub_frame", "object"] },
     });
   }
   return rules;
@@ -125,6 +141,11 @@ function blockedPagePattern(blockedPage) {
 
 function escapeRegex(text) {
   return text.replace(/[\\^$.*+?()[\]{}|]/g, "\\$&");
+}
+
+// A backslash starts a group's number in a substitution.
+function escapeSubstitution(text) {
+  return text.replace(/\\/g, "\\\\");
 }
 
 // The domain as the browser writes hosts (lower case, punycode), or nothing.

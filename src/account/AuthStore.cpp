@@ -4,6 +4,7 @@
 #include "account/Configuration.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/OpenURLWithWorkspace.h"
+#include "platform/async/MainActorAssertion.h"
 #include "platform/async/RunElsewhere.h"
 #include "platform/async/SharedExecutor.h"
 #include "platform/security/SecretServiceKeychain.h"
@@ -120,6 +121,7 @@ const AuthToken* AuthStore::token() const {
 }
 
 void AuthStore::signIn() {
+    platform::assertOnMainActor();
     if (*isSignInPending_) return;
     isSignInPending_ = true;
     openURL_(signInURL_, [weakStore = weak_from_this()] {
@@ -143,6 +145,7 @@ void AuthStore::signIn() {
 }
 
 void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant now) {
+    platform::assertOnMainActor();
     isSignInPending_ = false;
     auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
@@ -157,6 +160,7 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
 }
 
 void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
+    platform::assertOnMainActor();
     if (saved) {
         logger_.info("Signed in");
     } else if (platform::isKeychainUnavailable(saved.error().status)) {
@@ -176,12 +180,14 @@ void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
 }
 
 void AuthStore::signOut() {
+    platform::assertOnMainActor();
     isSignInPending_ = false;
     callKeychain([](AuthTokenStoring& store) { return store.deleteToken(); },
                  [](AuthStore& store, KeychainResult deleted) { store.finishSignOut(deleted); });
 }
 
 void AuthStore::finishSignOut(const KeychainResult& deleted) {
+    platform::assertOnMainActor();
     // With no keyring at all, nothing can have been kept.
     if (!deleted && deleted.error().status != platform::errSecNotAvailable) {
         logger_.error("Could not delete the sign-in token: {}",
@@ -196,6 +202,7 @@ void AuthStore::finishSignOut(const KeychainResult& deleted) {
 }
 
 void AuthStore::tokenRefused(const AuthToken& refused) {
+    platform::assertOnMainActor();
     const AuthToken* current = token();
     if (!current || current->rawValue != refused.rawValue) return;
     // The stored token stays: a start without the deployment still enforces

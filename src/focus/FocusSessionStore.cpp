@@ -2,6 +2,7 @@
 
 #include "focus/ErrorReport.h"
 #include "focus/FocusSessionAdvanceAction.h"
+#include "platform/async/MainActorAssertion.h"
 
 #include <chrono>
 #include <exception>
@@ -51,6 +52,7 @@ std::shared_ptr<FocusSessionStore> FocusSessionStore::create(std::shared_ptr<con
 }
 
 void FocusSessionStore::observe(const AuthToken& token, bool force) {
+    platform::assertOnMainActor();
     if (!force && observedTokenRawValue_ == token.rawValue && observation_) return;
 
     if (observation_) observation_->cancel();
@@ -92,6 +94,7 @@ ObservationHandler<std::optional<Value>> FocusSessionStore::resultHandler(platfo
 
 void FocusSessionStore::handleFocusSessionUpdate(const ObservationResult<std::optional<FocusSession>>& result,
                                                  platform::Uuid id, const AuthToken& token) {
+    platform::assertOnMainActor();
     if (observationID_ != id) return;
     if (!result) {
         state = State::error(messageWithDetail(readFailedMessage, result.error()));

@@ -1,5 +1,6 @@
 #include "routines/WebsiteBlockingStore.h"
 
+#include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/UnicodeText.h"
 #include "routines/UnavailableAccountOnboardingController.h"
 #include "routines/UnavailableWebsiteRoutineController.h"
@@ -110,6 +111,7 @@ WebsiteBlockingDataObserving::OnUpdate<Value> WebsiteBlockingStore::handler(
 }
 
 void WebsiteBlockingStore::start(const AuthToken& token, bool reset) {
+    platform::assertOnMainActor();
     cancelObservations();
     ++generation_;
     observedTokenRawValue_ = token.rawValue;
@@ -164,6 +166,7 @@ void WebsiteBlockingStore::clearAccountData() {
 }
 
 void WebsiteBlockingStore::applyBlocklists(std::optional<std::vector<WebsiteBlocklist>> delivered) {
+    platform::assertOnMainActor();
     blocklists_ = std::move(delivered).value_or(std::vector<WebsiteBlocklist>{});
     hasLoadedBlocklists = true;
     rebuildSnapshot();

@@ -67,6 +67,19 @@ protected:
                                                                     .environment = setup.chromiumEnvironment()});
     }
 
+    // Reads of our own (asking is fine in a test) until the first connected
+    // browser's front tab shows `address`.
+    bool tabComesToShow(const std::string& address) {
+        const auto probe = setup.server->tabs().front();
+        return runUntil(mainActor, [&] {
+            // A read only once the last is answered, as a poll would ask.
+            if (!everythingAnswered()) return false;
+            const auto tab = probe->currentTabURL();
+            mainActor.runUntilIdle();
+            return tab && *tab && (*tab)->absoluteString() == address;
+        });
+    }
+
     bool everyHostAnsweredItsRedirects() const {
         const auto connections = setup.server->connections();
         return std::ranges::all_of(connections, [](const auto& host) { return host->hasAnsweredLatestRedirects(); });
@@ -78,6 +91,7 @@ protected:
         }
     }
 
+    static constexpr std::string_view blockedPageTarget = "/blocked-page?type=focus&domain=blocked.example";
     static inline const std::string blockedPageForSite =
         std::string(testing::ExtensionBrowserSetup::blockedPage) + "?type=focus&domain=blocked.example";
 
@@ -95,30 +109,23 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     auto redirector = makeRedirector();
     auto& server = setup.server;
     auto& pages = setup.pages;
+    const std::string site = "http://blocked.example:8080/story?id=1&domain=other.example#comments";
 
     std::optional<testing::BrowserTab> shown;
     platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
-        shown = co_await chromium->open("http://blocked.example/");
+        shown = co_await chromium->open(site);
         co_await platform::untilTrue([&] { return !server->tabs().empty(); });
     }());
-    ASSERT_TRUE(pages->received("blocked.example", "/"));
+    ASSERT_EQ(pages->requestsTo("blocked.example:8080", "/story?id=1&domain=other.example"), 1u);
     // Connected and showing a page, but nothing is blocked: the browser is
     // handed the empty list of blocked sites and not asked anything.
     EXPECT_EQ(server->messagesSent(), 1u);
 
     redirector->apply({"blocked.example"});
-    ASSERT_TRUE(pollUntil(
-        [&] { return pages->received("tidewell.example", "/blocked-page?type=focus&domain=blocked.example"); }));
+    ASSERT_TRUE(pollUntil([&] { return pages->requestsTo("tidewell.example", blockedPageTarget) == 1; }));
     // Reads of our own (blocking lasts, so asking is fine) until the tab's
-    // latest answer shows the blocked page.
-    const auto probe = server->tabs().front();
-    ASSERT_TRUE(runUntil(mainActor, [&] {
-        // A read only once the last is answered, as a poll would ask.
-        if (!everythingAnswered()) return false;
-        const auto tab = probe->currentTabURL();
-        mainActor.runUntilIdle();
-        return tab && *tab && (*tab)->absoluteString() == blockedPageForSite;
-    }));
+    // latest answer shows the blocked page, with the address it was sent away from.
+    ASSERT_TRUE(tabComesToShow(blockedPageForSite + "&url=" + site));
 
     redirector->apply({});
     mainActor.runUntilIdle();
@@ -128,8 +135,40 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     mainActor.runUntilIdle();
     EXPECT_EQ(server->messagesSent(), sentWhenBlockingEnded);
     EXPECT_FALSE(redirector->isPolling());
-    // The tab went back to the site (which serves no TLS here, so it goes no further).
-    EXPECT_TRUE(runUntil(mainActor, [&] { return pages->receivedSecureConnection("blocked.example"); }));
+    // The tab went back to the whole address it was on.
+    EXPECT_TRUE(runUntil(
+        mainActor, [&] { return pages->requestsTo("blocked.example:8080", "/story?id=1&domain=other.example") == 2; }));
+    EXPECT_TRUE(tabComesToShow(site));
+    expectNoErrorLogged();
+}
+
+// The browser turns the navigation away before its request is made, and the
+// address asked for still comes back when blocking ends.
+TEST_F(BrowserBridgeChromiumTest, ANavigationTurnedAwayGoesBackToItsWholeAddressWhenBlockingEnds) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+    const std::string site = "http://news.blocked.example:8080/a%20b/story?id=1&url=x#comments";
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        auto tab = co_await chromium->open("http://other.example/");
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector->apply({"blocked.example"});
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+
+        co_await tab.navigate(site);
+        const std::string location = "location.href";
+        const auto turnedAway = co_await tab.evaluate(location);
+        EXPECT_EQ(turnedAway, blockedPageForSite + "&url=" + site);
+        EXPECT_EQ(pages.requestsTo("news.blocked.example:8080"), 0u);
+    }());
+
+    // Once the app has seen the tab there, as its poll would.
+    ASSERT_TRUE(tabComesToShow(blockedPageForSite + "&url=" + site));
+    redirector->apply({});
+    EXPECT_TRUE(runUntil(mainActor, [&] { return pages.requestsTo("news.blocked.example:8080") == 1; }));
+    EXPECT_TRUE(pages.received("news.blocked.example:8080", "/a%20b/story?id=1&url=x"));
+    EXPECT_TRUE(tabComesToShow(site));
     expectNoErrorLogged();
 }
 
@@ -154,7 +193,7 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAnyProfileOrTab
         co_await secondTab.navigate(blockedSite);
         const std::string location = "location.href";
         const auto secondShows = co_await secondTab.evaluate(location);
-        EXPECT_EQ(secondShows, blockedPageForSite);
+        EXPECT_EQ(secondShows, blockedPageForSite + "&url=" + blockedSite);
         EXPECT_EQ(blockedPagesServed(), 1u);
 
         // A tab opened behind the front one, which no poll looks at.
@@ -217,6 +256,43 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAFrameOfAPageTh
         EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
         EXPECT_EQ(pages.requestsTo("news.blocked.example"), 0u);
         // The page around them is not blocked, so it stays.
+        const std::string location = "location.href";
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, page);
+    }());
+    expectNoErrorLogged();
+}
+
+TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedByAnObjectOrEmbedOfAPageThatIsNotBlocked) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/embedding";
+        auto tab = co_await chromium->open(page);
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector->apply({"blocked.example"});
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+
+        // The blocked ones first, then one of each that is not blocked; the
+        // browser asks for them in order, so once the last is served, each
+        // blocked one would have been asked for.
+        const std::string embed =
+            "for (const [kind, source] of [['object', 'http://blocked.example/object'], "
+            "['embed', 'http://news.blocked.example/embed'], ['object', 'http://other.example/object'], "
+            "['embed', 'http://other.example/embed']]) { const element = document.createElement(kind); "
+            "element.type = 'text/html'; element[kind === 'object' ? 'data' : 'src'] = source; "
+            "document.body.appendChild(element); } document.querySelectorAll('object, embed').length";
+        const auto added = co_await tab.evaluate(embed);
+        EXPECT_EQ(added, 4);
+        co_await platform::untilTrue(
+            [&] { return pages.received("other.example", "/object") && pages.received("other.example", "/embed"); });
+        // One more request of the page's own, which the browser makes after those.
+        const std::string fetchAfter = "fetch('/after').then((response) => response.status)";
+        co_await tab.evaluate(fetchAfter);
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
+        EXPECT_EQ(pages.requestsTo("news.blocked.example"), 0u);
         const std::string location = "location.href";
         const auto shows = co_await tab.evaluate(location);
         EXPECT_EQ(shows, page);

@@ -22,6 +22,11 @@ std::string blockedPageFor(const std::string& domain) {
     return "https://tidewell.example/blocked-page?type=focus&domain=" + domain;
 }
 
+// The blocked page for `domain` as a tab sent away from `address` shows it.
+std::string blockedPageFor(const std::string& domain, const std::string& address) {
+    return blockedPageFor(domain) + "&url=" + address;
+}
+
 TEST(BrowserRedirectDomainTest, EntriesNormaliseToBareLowerCaseHosts) {
     struct Case {
         std::string_view entry;
@@ -134,7 +139,8 @@ TEST_F(BrowserRedirectBlockingControllerTest, ApplyRedirectsATabOnABlockedSiteTo
 
     controller->apply({"example.com", "news.example.com"});
 
-    EXPECT_EQ(tab(chromeBundle), "https://tidewell.example/blocked-page?type=focus&domain=news.example.com#top");
+    // The blocked page's own fragment gives way to the address it carries.
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("news.example.com", "https://www.News.example.com/story?id=1"));
     EXPECT_EQ(tab(safariBundle), "https://other.org/");
     EXPECT_TRUE(controller->isPolling());
 }
@@ -146,13 +152,14 @@ TEST_F(BrowserRedirectBlockingControllerTest, TabOnTheBlockedPageIsLeftAloneEven
     controller->apply({"example.com", "tidewell.example"});
 
     // The release pass reads first, since the set changed from empty.
-    EXPECT_EQ(takeScripts(), (std::vector<std::string>{
-                                 "read com.apple.Safari",
-                                 "read com.google.Chrome",
-                                 "read com.apple.Safari",
-                                 "read com.google.Chrome",
-                                 "set com.google.Chrome " + blockedPageFor("tidewell.example"),
-                             }));
+    EXPECT_EQ(takeScripts(),
+              (std::vector<std::string>{
+                  "read com.apple.Safari",
+                  "read com.google.Chrome",
+                  "read com.apple.Safari",
+                  "read com.google.Chrome",
+                  "set com.google.Chrome " + blockedPageFor("tidewell.example", "https://tidewell.example/pricing"),
+              }));
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, HandsTheBrowsersTheBlockedDomainsWhenTheSetChanges) {
@@ -184,7 +191,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, PollsEveryHalfSecondWithoutRestart
 
     clock.advance(1ms);
     mainActor.runUntilIdle();
-    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com"));
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com", "https://example.com/late"));
 }
 
 // On the clock's whole half seconds, however far into one blocking starts: every
@@ -201,7 +208,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, PollsOnTheClocksWholeHalfSeconds) 
 
     clock.advance(1ms);
     mainActor.runUntilIdle();
-    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com"));
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com", "https://example.com/late"));
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassSendsBackOnlyTabsForDomainsNoLongerBlocked) {
@@ -266,10 +273,55 @@ TEST_F(BrowserRedirectBlockingControllerTest, DomainsWithQueryCharactersRoundTri
     browsers->launch(chromeBundle, "https://www.a&b+c.example/");
 
     controller->apply({"a&b+c.example"});
-    EXPECT_EQ(tab(chromeBundle), blockedPageFor("a%26b%2Bc.example"));
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("a%26b%2Bc.example", "https://www.a&b+c.example/"));
 
     controller->apply({});
     EXPECT_EQ(tab(chromeBundle), "https://a&b+c.example");
+}
+
+TEST_F(BrowserRedirectBlockingControllerTest, ReleasedTabGoesBackToTheWholeAddressItWasOn) {
+    // A "domain" item and a query of its own in the address, which the blocked page must not read as its own.
+    const std::string address = "http://News.Example.com:8080/a%20b/c?q=1&domain=other.org&url=x#part&two";
+    browsers->launch(chromeBundle, address);
+
+    controller->apply({"example.com"});
+    EXPECT_EQ(tab(chromeBundle), blockedPageFor("example.com", address));
+
+    controller->apply({"other.org"});
+    EXPECT_EQ(tab(chromeBundle), address);
+}
+
+// Anyone can open the blocked page with an address of their choosing: a tab
+// goes back only to a web address on the released domain, else to the domain.
+TEST_F(BrowserRedirectBlockingControllerTest, ReleasedTabGoesBackOnlyToAWebAddressOnItsDomain) {
+    struct Case {
+        std::string carried;
+        bool restored;
+    };
+    browsers->launch(chromeBundle, "https://other.org/");
+    for (const auto& [carried, restored] : std::initializer_list<Case>{
+             {"https://a.com/x", true},
+             {"https://www.mail.a.com/x?y=1#z", true},
+             {"HTTP://A.COM/Up", true},
+             {"https://evil.com/", false},
+             {"https://a.com.evil.com/", false},
+             {"https://evila.com/", false},
+             {"https://a.com@evil.com/", false},
+             {"https://evil.com%2F.a.com/", false},
+             {"https://evil.com/&x=https://a.com/", false},
+             {"javascript:alert(1)//a.com", false},
+             {"file:///a.com/etc/passwd", false},
+             {"ftp://a.com/", false},
+             {"//a.com/no-scheme", false},
+             {"", false},
+         }) {
+        SCOPED_TRACE(carried);
+        controller->apply({"a.com"});
+        tab(chromeBundle) = blockedPageFor("a.com", carried);
+
+        controller->apply({});
+        EXPECT_EQ(tab(chromeBundle), restored ? carried : "https://a.com");
+    }
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOncePerTenSeconds) {
@@ -290,7 +342,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOn
     // A completed redirect clears the throttle, so the next failure logs at once.
     tab(safariBundle) = "https://example.com/";
     tick();
-    EXPECT_EQ(tab(safariBundle), blockedPageFor("example.com"));
+    EXPECT_EQ(tab(safariBundle), blockedPageFor("example.com", "https://example.com/"));
     EXPECT_EQ(logs->entries(), std::vector(3, failureEntry));
 }
 

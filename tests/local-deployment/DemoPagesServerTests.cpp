@@ -137,6 +137,8 @@ const BlockedPageCase blockedPageCases[] = {
     {"EscapesQuotesAndAmpersands", "/blocked-page?domain=a%22b%26c", "a&quot;b&amp;c", "a\"b"},
     {"WithoutADomainNamesNoSite", "/blocked-page?type=focus", "This site is blocked", "<strong>"},
     {"WithAnEmptyQuery", "/blocked-page?#top", "This site is blocked", "<strong>"},
+    {"WithTheAddressATabWasOn", "/blocked-page?type=focus&domain=a.example&url=http://a.example/x?domain=b.example&y",
+     "<strong>a.example</strong> is blocked", "b.example"},
 };
 
 TEST_P(DemoBlockedPageTest, ShowsWhatIsBlocked) {

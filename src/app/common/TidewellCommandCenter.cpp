@@ -1,5 +1,7 @@
 #include "app/common/TidewellCommandCenter.h"
 
+#include "platform/async/MainActorAssertion.h"
+
 namespace tidewell::app {
 namespace {
 
@@ -15,6 +17,7 @@ TidewellCommandCenter& TidewellCommandCenter::shared() {
 }
 
 void TidewellCommandCenter::update(bool signedIn, bool blockingActive, std::int64_t appCount) {
+    platform::assertOnMainActor();
     isSignedIn = signedIn;
     isBlockingActive = blockingActive;
     selectedAppCount = appCount;

@@ -1,5 +1,7 @@
 #include "app/settings/LaunchAtLoginController.h"
 
+#include "platform/async/MainActorAssertion.h"
+
 namespace tidewell::app {
 namespace {
 
@@ -26,10 +28,12 @@ LaunchAtLoginController::LaunchAtLoginController(std::unique_ptr<LaunchAtLoginSe
 }
 
 void LaunchAtLoginController::refresh() {
+    platform::assertOnMainActor();
     state = stateForStatus(service_->status());
 }
 
 void LaunchAtLoginController::setEnabled(bool enabled) {
+    platform::assertOnMainActor();
     if (!state->acceptsChanges()) return;
     state = LaunchAtLoginState::Updating{state->isEnabled()};
     const auto changed = enabled ? service_->registerLoginItem() : service_->unregisterLoginItem();

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/common/AppEnvironment.h"
+#include "platform/async/MainActorAssertion.h"
 
 namespace tidewell::app {
 
@@ -34,6 +35,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::ProcessEnvironme
 }
 
 void AppDelegate::open(const std::vector<platform::URL>& urls) {
+    platform::assertOnMainActor();
     if (urls.empty()) return;
     mainActor_.post([authStore = components_.authStore(), url = urls.front(), &clock = clock_] {
         authStore->handleCallbackURL(url, platform::Instant(clock.now()));
@@ -47,6 +49,7 @@ platform::TerminateReply AppDelegate::applicationShouldTerminate() {
 }
 
 void AppDelegate::receiveFromSecondStart(std::string_view message) {
+    platform::assertOnMainActor();
     if (message == showMessage) {
         commandCenter_.showTidewell();
         return;

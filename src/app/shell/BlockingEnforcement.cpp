@@ -1,6 +1,7 @@
 #include "app/shell/BlockingEnforcement.h"
 
 #include "blocking/apps/BlockedApps.h"
+#include "platform/async/MainActorAssertion.h"
 
 #include <numeric>
 
@@ -77,6 +78,7 @@ void BlockingEnforcement::keepSnapshot() {
 }
 
 void BlockingEnforcement::enforce(const Inputs& inputs, platform::Instant now) {
+    platform::assertOnMainActor();
     // What a failed write could not keep is written again on every run until it is.
     if (snapshotFile_) snapshotFile_->retry();
     const std::optional<FocusSession>& session = inputs.session;
@@ -109,6 +111,7 @@ void BlockingEnforcement::enforce(const Inputs& inputs, platform::Instant now) {
 }
 
 void BlockingEnforcement::release(bool forgetSnapshot) {
+    platform::assertOnMainActor();
     if (snapshotFile_ && forgetSnapshot) snapshotFile_->forget();
     lastTriggers_.reset();
     stores_.blockingEnforcementStore->setState(WebsiteBlockingEnforcementState::empty());

@@ -1,5 +1,6 @@
 #include "app/shell/DesktopPanelStatusItem.h"
 
+#include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/OwnedFile.h"
 #include "platform/ui/SymbolImage.h"
 
@@ -90,6 +91,7 @@ DesktopPanelStatusItem::DesktopPanelStatusItem(std::shared_ptr<MenuBarWindow> wi
       panelItem_(std::move(panelItem)) {}
 
 void DesktopPanelStatusItem::setAppearance(const StatusItemAppearance& appearance) {
+    platform::assertOnMainActor();
     window_->setAppearance(appearance);
     panelItem_->show(panelAppearance(appearance));
 }

@@ -2,6 +2,7 @@
 
 #include "app/common/AppEnvironment.h"
 #include "design/IssueReport.h"
+#include "platform/async/MainActorAssertion.h"
 
 namespace tidewell::app {
 
@@ -168,6 +169,7 @@ void MenuBarController::tick(platform::Instant instant) {
 }
 
 void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
+    platform::assertOnMainActor();
     if (const auto* signedIn = std::get_if<AuthStore::State::SignedIn>(&state.value)) {
         enforcement_.endHold();
         stores_.focusSessionStore->observe(signedIn->token, false);
@@ -203,6 +205,7 @@ void MenuBarController::noticeTokenRefusal() {
 }
 
 void MenuBarController::refresh(platform::Instant now) {
+    platform::assertOnMainActor();
     const BlockingEnforcement::Inputs inputs = enforcement_.inputs();
     stores_.routineBreakStore->reconcile(inputs.session, now);
 

@@ -1,6 +1,7 @@
 #include "app/shell/MenuBarWindow.h"
 
 #include "platform/appkit/ApplicationNotices.h"
+#include "platform/async/MainActorAssertion.h"
 
 #include "app/shell/TidewellCommands.h"
 #include "design/TidewellAlertStyle.h"
@@ -207,6 +208,7 @@ std::string svgDataURL(std::string_view svg) {
 }  // namespace
 
 void MenuBarWindow::show() {
+    platform::assertOnMainActor();
     isMenuOpen = false;
     isPopoverShown = true;
     if (openPage && !(isPageOpen && isPageOpen())) openPage();
@@ -217,6 +219,7 @@ void MenuBarWindow::close() {
 }
 
 void MenuBarWindow::setContent(View content) {
+    platform::assertOnMainActor();
     content_ = std::move(content);
 }
 

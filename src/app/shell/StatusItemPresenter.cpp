@@ -1,10 +1,12 @@
 #include "app/shell/StatusItemPresenter.h"
 
+#include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/Overloaded.h"
 
 namespace tidewell::app {
 
 void StatusItemPresenter::show(const std::optional<FocusSession>& session, platform::Instant now) {
+    platform::assertOnMainActor();
     const MenuBarTimerDisplay display = MenuBarTimerDisplay::make(session, displayInstant(now));
     if (display == lastDisplay_) return;
     lastDisplay_ = display;

@@ -1,5 +1,7 @@
 #include "blocking/apps/MacRunningAppBlockingController.h"
 
+#include "platform/async/MainActorAssertion.h"
+
 namespace tidewell {
 
 std::shared_ptr<MacRunningAppBlockingController> MacRunningAppBlockingController::create(
@@ -13,6 +15,7 @@ MacRunningAppBlockingController::~MacRunningAppBlockingController() {
 }
 
 void MacRunningAppBlockingController::apply(const std::vector<MacBlockedApp>& blockedApps) {
+    platform::assertOnMainActor();
     blockedBundleIdentifiers_.clear();
     for (const auto& app : blockedApps) blockedBundleIdentifiers_.insert(app.bundleIdentifier);
     if (blockedBundleIdentifiers_.empty()) {
@@ -37,6 +40,7 @@ void MacRunningAppBlockingController::stopObservingActivations() {
 }
 
 void MacRunningAppBlockingController::enforce() {
+    platform::assertOnMainActor();
     if (blockedBundleIdentifiers_.empty()) return;
     for (const auto& application : workspace_->runningApplications()) {
         const auto bundleIdentifier = application->bundleIdentifier();

@@ -1,6 +1,7 @@
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 
 #include "blocking/apps/MacInstalledAppStore.h"
+#include "platform/async/MainActorAssertion.h"
 
 #include <algorithm>
 #include <ranges>
@@ -58,6 +59,7 @@ ProcessTableRunningAppBlockingWorkspace::ProcessTableRunningAppBlockingWorkspace
 
 std::vector<std::shared_ptr<RunningAppBlockingApplication>>
 ProcessTableRunningAppBlockingWorkspace::runningApplications() {
+    platform::assertOnMainActor();
     const auto& entries = matcher();
     if (entryPrograms_->opened()) processTable_->checkProgramsAtNextLook();
     const auto& processes = processTable_->processes();

@@ -1,5 +1,6 @@
 #include "blocking/browser/BrowserBridgeConnection.h"
 
+#include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/Overloaded.h"
 
 namespace tidewell {
@@ -55,6 +56,7 @@ void BrowserBridgeConnection::askForActiveTab() {
 }
 
 bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
+    platform::assertOnMainActor();
     return std::visit(platform::Overloaded{
                           [this](const BrowserBridgeActiveTab& answer) {
                               // A read given up on may still be answered by a browser the

@@ -3,6 +3,7 @@
 #include "blocking/browser/NativeMessageFrame.h"
 #include "blocking/browser/NativeMessagingBrowser.h"
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
+#include "platform/async/MainActorAssertion.h"
 #include "platform/async/UseTuple.h"
 #include "platform/logging/RefusalLog.h"
 #include "platform/net/LocalListener.h"
@@ -108,6 +109,7 @@ BrowserBridgeServer::~BrowserBridgeServer() {
 }
 
 std::vector<std::shared_ptr<BrowserTabControlling>> BrowserBridgeServer::tabs() const {
+    platform::assertOnMainActor();
     std::vector<std::shared_ptr<BrowserTabControlling>> tabs;
     for (const auto& browser : nativeMessagingBrowsers) {
         for (const auto& peer : state_->peers) {
@@ -119,6 +121,7 @@ std::vector<std::shared_ptr<BrowserTabControlling>> BrowserBridgeServer::tabs() 
 
 void BrowserBridgeServer::blockNavigations(const platform::URL& blockedPageURL,
                                            const std::vector<BlockedNavigation>& navigations) {
+    platform::assertOnMainActor();
     auto& request = state_->blockedNavigations;
     request.blockedPage = blockedPageURL.absoluteString();
     request.redirects.clear();

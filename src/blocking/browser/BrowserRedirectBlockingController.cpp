@@ -1,8 +1,10 @@
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 
+#include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/UnicodeText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace tidewell {
@@ -12,6 +14,34 @@ std::string_view trimmingDots(std::string_view text) {
     const auto first = text.find_first_not_of('.');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of('.') - first + 1);
+}
+
+// The address a tab was sent away from goes along as the blocked page's last
+// query item, written as it was and running to the end of the blocked page's
+// address, its fragment included: the browser extension's redirects can only
+// append it unencoded, so the poll writes it the same way. The blocked page
+// itself reads only the items before it.
+constexpr std::string_view carriedAddressItem = "url=";
+
+// The address a blocked page carries, as written; nothing when it carries none.
+std::optional<std::string_view> carriedAddressText(const platform::URL& blockedPage) {
+    const std::string_view text = blockedPage.absoluteString();
+    const auto queryStart = text.find('?');
+    if (queryStart == std::string_view::npos) return std::nullopt;
+    const auto queryEnd = std::min(text.find('#', queryStart), text.size());
+    for (auto item = queryStart + 1; item < queryEnd;) {
+        if (text.substr(item).starts_with(carriedAddressItem)) return text.substr(item + carriedAddressItem.size());
+        const auto next = text.find('&', item);
+        if (next >= queryEnd) return std::nullopt;
+        item = next + 1;
+    }
+    return std::nullopt;
+}
+
+bool isPlainHostName(std::string_view host) {
+    return !host.empty() && std::ranges::all_of(host, [](unsigned char character) {
+        return std::isalnum(character) || character == '-' || character == '.';
+    });
 }
 
 }  // namespace
@@ -39,6 +69,7 @@ BrowserRedirectBlockingController::BrowserRedirectBlockingController(
       mainActor_(mainActor) {}
 
 void BrowserRedirectBlockingController::apply(const std::vector<std::string>& blockedDomains) {
+    platform::assertOnMainActor();
     const DomainSet previousDomains = std::exchange(blockedDomains_, {});
     for (const auto& entry : blockedDomains) {
         if (auto domain = normalizedBlockedDomain(entry)) blockedDomains_.insert(std::move(*domain));
@@ -95,7 +126,34 @@ bool BrowserRedirectBlockingController::isBlockedPage(const platform::URL& url) 
 }
 
 platform::URL BrowserRedirectBlockingController::redirectURL(const std::string& domain) const {
-    return blockedPageURL_.replacingQueryItems({{"type", "focus"}, {"domain", domain}});
+    // Without a fragment of its own, which would swallow the carried address.
+    const auto page = blockedPageURL_.replacingQueryItems({{"type", "focus"}, {"domain", domain}});
+    const auto& text = page.absoluteString();
+    return platform::URL::fromString(text.substr(0, text.find('#'))).value();
+}
+
+platform::URL BrowserRedirectBlockingController::redirectURL(const std::string& domain,
+                                                             const platform::URL& address) const {
+    const auto page = redirectURL(domain);
+    return platform::URL::fromString(page.absoluteString() + "&" + std::string{carriedAddressItem} +
+                                     address.absoluteString())
+        .value_or(page);
+}
+
+std::optional<platform::URL> BrowserRedirectBlockingController::carriedAddress(const platform::URL& blockedPage,
+                                                                               const std::string& domain) {
+    // Anyone can open the blocked page with any address in it: only a web
+    // address on the released domain is trusted.
+    const auto text = carriedAddressText(blockedPage);
+    const auto address = text ? platform::URL::fromString(*text) : std::nullopt;
+    if (!address) return std::nullopt;
+    const auto scheme = address->scheme();
+    const auto host = address->host();
+    if (!scheme || !host || !isPlainHostName(*host)) return std::nullopt;
+    const auto loweredScheme = platform::lowercased(*scheme);
+    if (loweredScheme != "https" && loweredScheme != "http") return std::nullopt;
+    if (matchingBlockedDomain(*host, DomainSet{domain}) != domain) return std::nullopt;
+    return address;
 }
 
 void BrowserRedirectBlockingController::blockNavigations() {
@@ -127,6 +185,7 @@ std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
     const auto domain = normalizedBlockedDomain(*item->value);
     if (!domain || !previousDomains.contains(*domain) || matchingBlockedDomain(*domain, blockedDomains_))
         return std::nullopt;
+    if (auto carried = carriedAddress(address, *domain)) return carried;
     return platform::URL::fromString("https://" + *domain);
 }
 
@@ -144,6 +203,7 @@ void BrowserRedirectBlockingController::startTimerIfNeeded() {
 }
 
 void BrowserRedirectBlockingController::checkBrowsers() {
+    platform::assertOnMainActor();
     if (blockedDomains_.empty()) return;
     for (const auto& browser : browsers_->tabs()) redirectIfBlocked(*browser);
 }
@@ -157,7 +217,8 @@ void BrowserRedirectBlockingController::redirectIfBlocked(BrowserTabControlling&
     if (!*address) return;
     const auto host = (*address)->host();
     if (!host || isBlockedPage(**address)) return;
-    if (const auto domain = matchingBlockedDomain(*host, blockedDomains_)) setTab(browser, redirectURL(*domain));
+    if (const auto domain = matchingBlockedDomain(*host, blockedDomains_))
+        setTab(browser, redirectURL(*domain, **address));
 }
 
 void BrowserRedirectBlockingController::setTab(BrowserTabControlling& browser, const platform::URL& url) {

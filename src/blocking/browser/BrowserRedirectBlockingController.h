@@ -23,7 +23,8 @@ namespace tidewell {
 // blocked it looks at each source's front tab every polling interval and sends
 // a tab on a blocked site (one opened before blocking started) to the blocked
 // page; when the blocked set changes it sends a tab left on the blocked page
-// for a domain no longer blocked back to that domain. Lives on the main actor.
+// for a domain no longer blocked back to the address it was sent away from
+// (or to that domain when the page carries none). Lives on the main actor.
 class BrowserRedirectBlockingController final : public WebsiteBlockingControlling,
                                                 public std::enable_shared_from_this<BrowserRedirectBlockingController> {
 public:
@@ -53,9 +54,14 @@ private:
 
     bool isBlockedPage(const platform::URL& url) const;
     platform::URL redirectURL(const std::string& domain) const;
+    // The blocked page for `domain`, carrying the address the tab is sent away from.
+    platform::URL redirectURL(const std::string& domain, const platform::URL& address) const;
     void blockNavigations();
     void restoreUnblockedTabs(const DomainSet& previousDomains);
-    // The blocked-page domain a tab should go back to, if any.
+    // The address a tab on the blocked page for `domain` was on before, when it
+    // carries one on that domain or a subdomain of it, with a web scheme.
+    static std::optional<platform::URL> carriedAddress(const platform::URL& blockedPage, const std::string& domain);
+    // Where a tab on the blocked page goes back to, if anywhere.
     std::optional<platform::URL> releasedAddress(const platform::URL& address, const DomainSet& previousDomains) const;
     void startTimerIfNeeded();
     void checkBrowsers();

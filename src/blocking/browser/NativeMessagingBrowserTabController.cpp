@@ -1,9 +1,12 @@
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
 
+#include "platform/async/MainActorAssertion.h"
+
 namespace tidewell {
 
 std::expected<std::optional<platform::URL>, BrowserAutomationError>
 NativeMessagingBrowserTabController::currentTabURL() {
+    platform::assertOnMainActor();
     shownTab_.reset();
     if (!host_->isConnected()) return std::nullopt;
     auto tab = host_->takeActiveTab();
@@ -15,6 +18,7 @@ NativeMessagingBrowserTabController::currentTabURL() {
 
 std::expected<void, BrowserAutomationError> NativeMessagingBrowserTabController::setCurrentTabURL(
     const platform::URL& url) {
+    platform::assertOnMainActor();
     if (!host_->isConnected() || !shownTab_) return {};
     host_->setTabURL(*std::exchange(shownTab_, std::nullopt), url.absoluteString());
     return {};

@@ -30,16 +30,29 @@ bool isFault(int signal) {
     return std::ranges::find(faultSignals, signal) != faultSignals.end();
 }
 
-// Async-signal-safe: a write and, for a fault, a sigaction.
+void setDisposition(int signal, void (*disposition)(int)) {
+    struct sigaction action {};
+    action.sa_handler = disposition;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+// Async-signal-safe: a write and, for a fault or the terminal's refusal, a sigaction.
 void onSignal(int signal, siginfo_t* info, void*) {
     // A code above zero comes from the kernel: a fault of this program, which
     // is run again under the handling it had before, and so ends it.
-    if (isFault(signal) && info && info->si_code > 0) {
+    const bool fromKernel = info && info->si_code > 0;
+    const int savedError = errno;
+    if (isFault(signal) && fromKernel) {
         ::sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr);
         if (previousActions[static_cast<std::size_t>(signal)].sa_handler == SIG_DFL) ::raise(signal);
         return;
     }
-    const int savedError = errno;
+    // The terminal refused a read or write of this program in the background
+    // and will refuse it again each time the call restarts, unless the signal
+    // is ignored: then a write goes out and a read fails. The main actor
+    // catches it again once it has acted.
+    if ((signal == SIGTTIN || signal == SIGTTOU) && fromKernel) setDisposition(signal, SIG_IGN);
     const auto number = static_cast<unsigned char>(signal);
     // A full pipe already holds a note of this signal's kind or of others to act on.
     [[maybe_unused]] const auto written = ::write(signalWriter.load(), &number, 1);
@@ -51,6 +64,25 @@ void forEachRoledSignal(Visit visit) {
     for (int signal = 1; signal < NSIG; ++signal) {
         if (quitSignalRole(signal)) visit(signal);
     }
+}
+
+// On the alternate signal stack where one is set, as a sanitizer sets one: a
+// stack overflow's fault then still reaches the handling it had before.
+void catchSignal(int signal, struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_sigaction = onSignal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, previous);
+}
+
+// The signal again under its default action, which stops the whole program
+// here (unless its process group is orphaned, where the kernel drops it as it
+// would have), and caught again once the program continues.
+void stopAsByDefault(int signal) {
+    setDisposition(signal, SIG_DFL);
+    ::raise(signal);
+    catchSignal(signal, nullptr);
 }
 
 }  // namespace
@@ -73,6 +105,10 @@ std::optional<QuitSignalRole> quitSignalRole(int signal) {
         case SIGPWR:
         case SIGABRT:
             return QuitSignalRole::quitWhenIdle;
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+            return QuitSignalRole::stopWhenIdle;
         case SIGPIPE:
         case SIGXCPU:
         case SIGXFSZ:
@@ -125,13 +161,7 @@ QuitSignals::QuitSignals(MainActor& mainActor, Actions actions, Logger logger)
     }
     delivery_ = std::make_shared<Delivery>(mainActor.context(), ends[0]);
     delivery_->read([this](int signal) { act(signal); });
-    forEachRoledSignal([](int signal) {
-        struct sigaction action {};
-        action.sa_sigaction = onSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
-        ::sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, &previousActions[static_cast<std::size_t>(signal)]);
-    });
+    forEachRoledSignal([](int signal) { catchSignal(signal, &previousActions[static_cast<std::size_t>(signal)]); });
 }
 
 QuitSignals::~QuitSignals() {
@@ -147,6 +177,13 @@ void QuitSignals::act(int signal) {
     if (*role == QuitSignalRole::quitRequest || (*role == QuitSignalRole::quitWhenIdle && !actions_.isEnforcing())) {
         actions_.requestQuit();
         return;
+    }
+    if (*role == QuitSignalRole::stopWhenIdle) {
+        if (!actions_.isEnforcing()) {
+            stopAsByDefault(signal);
+            return;
+        }
+        catchSignal(signal, nullptr);
     }
     if (!logged_.insert(signal).second) return;
     if (*role == QuitSignalRole::ignored)

@@ -19,14 +19,18 @@ enum class QuitSignalRole {
     // Any other signal sent from outside: quits as a request would while
     // nothing is enforced; ignored while something is.
     quitWhenIdle,
+    // A stop from the terminal (Ctrl+Z, or a background job's use of it):
+    // stops the program as it would by default while nothing is enforced;
+    // ignored while something is.
+    stopWhenIdle,
     // Raised by the program's own doing (a write to a closed pipe, a resource
     // limit), never a request to quit: always ignored.
     ignored,
 };
 
-// The role of a catchable signal whose default action ends the process; none
-// for every other signal (SIGKILL and SIGSTOP cannot be caught; SIGCHLD,
-// SIGCONT, SIGWINCH and the stop signals do not end a process).
+// The role of a catchable signal whose default action ends or stops the
+// process; none for every other signal (SIGKILL and SIGSTOP cannot be caught;
+// SIGCHLD, SIGCONT and SIGWINCH neither end nor stop a process).
 std::optional<QuitSignalRole> quitSignalRole(int signal);
 
 // "SIGUSR1", "SIGRTMIN+3".
@@ -34,7 +38,7 @@ std::string signalName(int signal);
 
 // Catches every signal that has a role, for as long as it lives, and acts on
 // it on the main actor, so that while anything is enforced only SIGKILL ends
-// the program. A fault the kernel raises (a bad memory access, say) is left
+// the program and only SIGSTOP halts it. A fault the kernel raises (a bad memory access, say) is left
 // to what handled it before, so it still ends the program; only the same
 // signal sent by a process is caught. Ignored signals are logged once per kind.
 // One at a time per process.

@@ -1,5 +1,7 @@
 #include "platform/async/MainActor.h"
 
+#include "platform/async/MainActorAssertion.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -7,6 +9,11 @@
 #include <exception>
 
 namespace tidewell::platform {
+
+// The thread that makes the main actor, and any that runs it, runs main-actor code.
+MainActor::MainActor() {
+    markMainActorThread();
+}
 
 void MainActor::post(std::function<void()> work) {
     boost::asio::post(context_, std::move(work));
@@ -19,6 +26,7 @@ void MainActor::spawn(boost::asio::awaitable<void> task) {
 }
 
 void MainActor::run() {
+    markMainActorThread();
     context_.restart();
     auto idleGuard = boost::asio::make_work_guard(context_);
     context_.run();
@@ -29,6 +37,7 @@ void MainActor::stop() {
 }
 
 std::size_t MainActor::runUntilIdle() {
+    markMainActorThread();
     context_.restart();
     return context_.poll();
 }

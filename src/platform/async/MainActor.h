@@ -12,7 +12,7 @@ namespace tidewell::platform {
 // "a task on the main actor" is a coroutine spawned onto it. Nothing may block it.
 class MainActor final {
 public:
-    MainActor() = default;
+    MainActor();
     MainActor(const MainActor&) = delete;
     MainActor& operator=(const MainActor&) = delete;
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/system/system_error.hpp>
@@ -28,23 +27,22 @@ namespace {
     throw boost::system::system_error(error, boost::system::system_category(), what);
 }
 
-// Whether the epoll instance behind `epoll` watches the file `watched` was
-// registered as: the kernel lists each watched descriptor in its fdinfo as
-// "tfd: <number> ... ino:<inode in hex> ...".
-bool watches(int epoll, int watched, ino_t inode) {
+// Whether the epoll instance behind `epoll` watches the descriptor numbered
+// `watched`: the kernel lists each as "tfd: <number> ...". The number says
+// which instance it is (the file's inode cannot: every eventfd and epoll
+// shares the kernel's one anonymous inode). The marker took a number no
+// descriptor held, and Asio removes a descriptor from its epoll before
+// closing it, so no other instance lists that number.
+bool watches(int epoll, int watched) {
     std::ifstream info("/proc/self/fdinfo/" + std::to_string(epoll));
     for (std::string line; std::getline(info, line);) {
         constexpr std::string_view tfd = "tfd:";
-        constexpr std::string_view ino = " ino:";
         if (!line.starts_with(tfd)) continue;
         const auto start = line.find_first_not_of(' ', tfd.size());
-        const auto inodeAt = line.find(ino);
-        if (start == std::string::npos || inodeAt == std::string::npos) continue;
+        if (start == std::string::npos) continue;
         int number = -1;
-        unsigned long long listedInode = 0;
         std::from_chars(line.data() + start, line.data() + line.size(), number);
-        std::from_chars(line.data() + inodeAt + ino.size(), line.data() + line.size(), listedInode, 16);
-        if (number == watched && listedInode == inode) return true;
+        if (number == watched) return true;
     }
     return false;
 }
@@ -65,8 +63,6 @@ int duplicateReactorDescriptor(boost::asio::io_context& context) {
     const int markerDescriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (markerDescriptor < 0) throwSystemError(errno, "eventfd");
     boost::asio::posix::stream_descriptor marker(context, markerDescriptor);
-    struct stat markerStatus {};
-    if (::fstat(markerDescriptor, &markerStatus) != 0) throwSystemError(errno, "fstat");
 
     const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(::opendir("/proc/self/fd"), ::closedir);
     if (!descriptors) throwSystemError(errno, "opendir /proc/self/fd");
@@ -74,12 +70,12 @@ int duplicateReactorDescriptor(boost::asio::io_context& context) {
         int candidate = -1;
         const std::string_view name(entry->d_name);
         if (std::from_chars(name.data(), name.data() + name.size(), candidate).ec != std::errc{}) continue;
-        if (!isEpoll(candidate) || !watches(candidate, markerDescriptor, markerStatus.st_ino)) continue;
+        if (!isEpoll(candidate) || !watches(candidate, markerDescriptor)) continue;
         // Checked again through the copy, in case the number was closed and
         // reused in between.
         const int duplicate = ::fcntl(candidate, F_DUPFD_CLOEXEC, 0);
         if (duplicate < 0) continue;
-        if (watches(duplicate, markerDescriptor, markerStatus.st_ino)) return duplicate;
+        if (watches(duplicate, markerDescriptor)) return duplicate;
         ::close(duplicate);
     }
     throwSystemError(ENOENT, "no epoll instance watches the reactor's marker");

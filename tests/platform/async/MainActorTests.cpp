@@ -1,4 +1,5 @@
 #include "platform/async/MainActor.h"
+#include "platform/async/MainActorAssertion.h"
 #include "platform/async/SystemClock.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tidewell::platform {
@@ -61,6 +63,23 @@ TEST(MainActor, RunReturnsOnceStopped) {
     });
     mainActor.run();
     EXPECT_EQ(runs, 1);
+}
+
+TEST(MainActorAssertion, StopsMainActorCodeThatRunsOnAnotherThread) {
+#ifndef TIDEWELL_CHECKS_MAIN_ACTOR
+    GTEST_SKIP() << "a release build checks nothing";
+#else
+    // The thread that makes a main actor runs its code, and so does the one that runs it.
+    MainActor mainActor;
+    assertOnMainActor();
+    std::thread([&] {
+        mainActor.runUntilIdle();
+        assertOnMainActor();
+    }).join();
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(std::thread([] { assertOnMainActor(); }).join(),
+                 "MainActorTests.cpp:[0-9]+\\) ran off the main actor");
+#endif
 }
 
 TEST(SystemClock, RunsAnImmediateActionOnTheMainActorUnlessCancelled) {
