@@ -234,24 +234,29 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
     }());
 }
 
-TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
+TEST_F(PopoverPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
     // The notice: its badge and its two lines.
     const std::string notice =
         "(() => { let notice = [...document.querySelectorAll('.tw-w, .tw-h, .tw-v')].findLast(e => "
         "e.innerText.includes('Sign-in failed') && e.innerText.includes('The sign-in token is missing an "
         "expiration.')); while (!notice.querySelector('.tw-symbol')) notice = notice.parentElement; return notice; "
         "})()";
+    // How far, in points, the scroller without bars fades its bottom edge out.
+    const std::string fadeBelow =
+        "parseFloat(getComputedStyle(document.querySelector('.tw-hidden-bars')).getPropertyValue('--tw-more-below'))";
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        // The card alone runs past the popover's bottom edge, and the edge says so.
+        co_await tab.waitFor(fadeBelow + " > 0");
+
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
         co_await tab.waitFor(pageShows("Sign-in failed") + " && " +
                              pageShows("The sign-in token is missing an expiration."));
         EXPECT_EQ(authStore->token(), nullptr);
-        // Taller than the popover, the card and its notice scroll under the close row until the notice shows whole.
-        co_await tab.waitUntilSettled();
-        co_await scrollWheel(tab, 270, 200, 400);
+        // With no scroll of the user's, the notice comes whole into the popover, and the fade goes at the end.
         co_await tab.waitFor(insideThePopover(notice, 340));
+        co_await tab.waitFor(fadeBelow + " === 0");
         co_await tab.waitUntilSettled();
         // Nothing lies over it: the close row floats at the top only.
         const auto covering = co_await tab.evaluate(
@@ -260,6 +265,17 @@ TEST_F(PopoverPageTest, AFailedSignInShowsItsNoticeUnderTheCard) {
             "document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2); return "
             "notice.contains(top) ? '' : top?.outerHTML.slice(0, 120) ?? 'nothing'; })()");
         EXPECT_EQ(covering, "");
+        // A screen reader announces it: it is an alert, and the only one.
+        const auto tree = co_await tab.call("Accessibility.getFullAXTree");
+        std::vector<std::string> alerts;
+        for (const auto& node : tree.at("nodes")) {
+            if (!node.value("ignored", false) && node.contains("role") && node["role"].value("value", "") == "alert")
+                alerts.push_back(node.dump());
+        }
+        EXPECT_EQ(alerts.size(), 1u);
+        EXPECT_TRUE((co_await tab.evaluate("(" + notice +
+                                           ").closest('[role=alert]')?.innerText.includes('Sign-in failed') === true"))
+                        .get<bool>());
     }());
 }
 

@@ -54,8 +54,10 @@ View failureNotice(const AuthStore::State& state) {
     const auto* failure = std::get_if<AuthStore::State::Error>(&state.value);
     if (!failure) return View{};
     // Redacted like every other shown detail, so no token can reach the screen.
-    return TidewellFeedbackView{"Sign-in failed", redactSensitiveText(failure->message), TidewellPillTone::destructive,
-                                "exclamationmark.triangle.fill"};
+    // It appears below the fold after the browser hands back: it announces itself and comes into view.
+    return View(TidewellFeedbackView{"Sign-in failed", redactSensitiveText(failure->message),
+                                     TidewellPillTone::destructive, "exclamationmark.triangle.fill"})
+        .accessibilityAddTraits({AccessibilityTrait::isAlert});
 }
 
 }  // namespace

@@ -451,6 +451,18 @@
     if (message.icon !== undefined) showIcon(message.icon);
     fitSoon();
     reportListsSoon();
+    requestAnimationFrame(revealNewAlerts);
+  };
+
+  // A notice that appears announces itself by its role and comes into view,
+  // rather than waiting below the fold of a scroller that shows no bars.
+  const revealedAlerts = new WeakSet();
+  const revealNewAlerts = () => {
+    for (const alert of document.querySelectorAll('[role="alert"]')) {
+      if (revealedAlerts.has(alert) || alert.closest('[inert], [aria-hidden="true"]')) continue;
+      revealedAlerts.add(alert);
+      alert.scrollIntoView({block: 'nearest'});
+    }
   };
 
   const showDisconnected = () => {

@@ -225,8 +225,9 @@ struct AccessibilityHint {
 
     bool operator==(const AccessibilityHint&) const = default;
 };
-// A tab bar's items are its buttons; a modal view holds the focus while shown.
-enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal };
+// A tab bar's items are its buttons; a modal view holds the focus while shown;
+// an alert is announced, and brought into view, when it appears.
+enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal, isAlert };
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;
 

@@ -43,6 +43,10 @@ select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper button:hover:enabled{background:color-mix(in srgb,currentColor 10%,transparent)}
 .tw-stepper button:focus-visible{outline-offset:-2px;border-radius:6px;box-shadow:none}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
+@property --tw-more-below{syntax:'<length>';inherits:false;initial-value:0px}
+@keyframes tw-more-below{from{--tw-more-below:24px}to{--tw-more-below:0px}}
+[role=alert]{scroll-margin:24px}
+.tw-scroll.tw-hidden-bars{animation:tw-more-below linear both;animation-timeline:scroll(self);animation-range:calc(100% - 24px) 100%;mask-image:linear-gradient(to bottom,#000 calc(100% - var(--tw-more-below)),transparent)}
 .tw-grid{display:grid;align-items:start}.tw-grid>*{min-width:0;max-width:100%}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}
 details.tw-disclosure>summary{cursor:pointer;list-style:none;display:flex;align-items:center;gap:6px}
@@ -76,7 +80,7 @@ progress.tw-spinner::-webkit-progress-bar,progress.tw-spinner::-webkit-progress-
 @keyframes tw-repeat-background{from{background:var(--tw-from-background)}}
 @keyframes tw-repeat-color{from{color:var(--tw-from-color)}}
 @keyframes tw-repeat-filter{from{filter:var(--tw-from-filter)}}
-@media (prefers-reduced-motion:reduce){*{animation:none!important;transition:none!important}}
+@media (prefers-reduced-motion:reduce){*{animation:none!important;transition:none!important}.tw-scroll.tw-hidden-bars{animation:tw-more-below linear both!important;animation-timeline:scroll(self)!important;animation-range:calc(100% - 24px) 100%!important}}
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 .tw-alert.tw-styled{width:min(380px,calc(100% - 32px));padding:0;gap:0;text-align:start;box-shadow:none;background:none}
 .tw-modal.tw-in-panel{position:absolute;inset:auto;border-radius:12px}

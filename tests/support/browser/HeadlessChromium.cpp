@@ -45,7 +45,7 @@ std::string jsString(const std::string& text) {
     return json(text).dump();
 }
 
-// Re-checks the condition on every change of the document. The page's own deadline is a little
+// Re-checks the condition on every change of the document and every scroll. The page's own deadline is a little
 // inside the call's, so a condition that never holds is reported as such rather than as a silent browser.
 std::string waitScript(const std::string& condition, std::chrono::milliseconds deadline) {
     return "new Promise((resolve, reject) => {"
@@ -61,6 +61,8 @@ std::string waitScript(const std::string& condition, std::chrono::milliseconds d
            "  document.fonts.addEventListener('loadingdone', check);"
            "  document.fonts.addEventListener('loadingerror', check);"
            "  for (const type of ['transitionend', 'transitioncancel']) document.addEventListener(type, check, true);"
+           // Scrolling moves what is in view without touching the DOM either.
+           "  for (const type of ['scroll', 'scrollend']) document.addEventListener(type, check, true);"
            "  setTimeout(() => { observer.disconnect(); holds() ? resolve(true) : reject(new Error("
            "    'still false: ' + " +
            jsString(condition) + ")); }, " + std::to_string(deadline.count() * 3 / 4) +
