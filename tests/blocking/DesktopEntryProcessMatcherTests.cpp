@@ -80,6 +80,11 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
     const auto chromium = machine.path("usr/lib/chromium/chromium");
     const auto python = machine.path("bin/python3");
     const std::string snapUuid = "-2c4e6a7b-8f1d-4c2a-9e3b-123456789abc.scope";
+    const std::string loader = "/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2";
+    const auto hidden = [](FakeProcess process) {
+        process.hidesProgram = true;
+        return process;
+    };
     struct Case {
         FakeProcess process;
         std::optional<std::string> expected;
@@ -141,6 +146,32 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
          "office_calc"},
         {{152, "/snap/other/1/bin/other", {"other"}, std::string(appScopes) + "snap.other.other" + snapUuid},
          std::nullopt},
+        // A program deleted since it started: the entry's own, or a copy of it elsewhere.
+        {{170, machine.path("bin/game") + " (deleted)", {"game"}, std::string(terminal)}, "org.example.Game"},
+        {{171, "/home/user/copy/game (deleted)", {"./game"}, std::string(terminal)}, "org.example.Game"},
+        // Run through the dynamic loader: its first argument after its options.
+        {{172,
+          loader,
+          {"/lib64/ld-linux-x86-64.so.2", machine.path("bin/game"), "--fullscreen"},
+          std::string(terminal)},
+         "org.example.Game"},
+        {{173, loader, {"ld.so", "--library-path", "/opt/lib", "--argv0", "x", "/tmp/game"}, std::string(terminal)},
+         "org.example.Game"},
+        {{174,
+          loader,
+          {"/lib64/ld-linux-x86-64.so.2", python, machine.path("share/notes/notes.py")},
+          std::string(terminal)},
+         "org.example.Notes"},
+        {{175, loader, {"/lib64/ld-linux-x86-64.so.2", "/usr/bin/bash"}, std::string(terminal)}, std::nullopt},
+        {{176, loader, {"/lib64/ld-linux-x86-64.so.2", "--list"}, std::string(terminal)}, std::nullopt},
+        // Its program's link hidden: the first argument names it, else the kernel's command name.
+        {hidden({180, machine.path("bin/game"), {machine.path("bin/game"), "--fullscreen"}, std::string(terminal)}),
+         "org.example.Game"},
+        {hidden({181, "/home/user/copy/game", {"renamed"}, std::string(terminal)}), "org.example.Game"},
+        {hidden({182, python, {"python3", machine.path("share/notes/notes.py")}, std::string(terminal)}),
+         "org.example.Notes"},
+        {hidden({183, "/usr/bin/bash", {"bash"}, std::string(terminal)}), std::nullopt},
+        {hidden({184, "/usr/bin/less", {}, std::string(terminal)}), std::nullopt},
         // Desktop sessions' own processes.
         {{160, "/usr/bin/bash", {"bash"}, std::string(terminal)}, std::nullopt},
         {{161,

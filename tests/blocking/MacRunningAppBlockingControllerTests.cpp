@@ -60,6 +60,20 @@ TEST_F(MacRunningAppBlockingControllerTest, ApplicationThatCannotBeHiddenIsLogge
     EXPECT_EQ(quitting->terminateRequests, 0);
 }
 
+// As on a desktop where no program may hide another: termination is the plan, not a failure.
+TEST_F(MacRunningAppBlockingControllerTest, ApplicationThatOffersNoHidingIsTerminatedWithoutAnError) {
+    const auto unhideable = workspace->launch("com.example.unhideable");
+    unhideable->hidingOffered = false;
+
+    controller->apply({blockedApp("com.example.unhideable")});
+    unhideable->terminated = false;
+    activateAnyApplication();
+
+    EXPECT_EQ(unhideable->hideRequests, 0);
+    EXPECT_EQ(unhideable->terminateRequests, 2);
+    EXPECT_TRUE(logs->entries().empty());
+}
+
 TEST_F(MacRunningAppBlockingControllerTest, AnApplicationThatKeepsRunningIsLoggedOncePerBlockingPeriod) {
     const auto stubborn = workspace->launch("com.example.stubborn");
     stubborn->hideSucceeds = false;

@@ -4,6 +4,7 @@
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "support/SpawnedChild.h"
 #include "support/TemporaryFolder.h"
 
 #include "support/platform/appkit/InMemoryProcessTable.h"
@@ -116,8 +117,8 @@ TEST_F(ProcessTableWorkspaceTest, ProgramStartedFromABlockedEntryIsTerminatedAtT
     clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
     ASSERT_EQ(::waitpid(relaunched, &status, 0), relaunched);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    // Once per application for the whole blocking period.
-    EXPECT_THAT(logs->messages(), ElementsAre("Hide failed for a blocked app; attempting termination"));
+    // Hiding is not offered here, so terminating is no failure to log.
+    EXPECT_THAT(logs->messages(), IsEmpty());
 
     // Once blocking ends, ticks stop and the program is left alone.
     controller->apply({});
@@ -154,7 +155,7 @@ TEST_F(ProcessTableWorkspaceTest, LooksAgainOnTheClocksWholeSeconds) {
 TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtTheNextLook) {
     const auto viewer = installProgram("viewer");
     const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
-    table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
+    table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}});
     const auto workspace = makeWorkspace(table);
     EXPECT_THAT(runningIds(*workspace), IsEmpty());
     EXPECT_THAT(runningIds(*workspace), IsEmpty());
@@ -169,35 +170,71 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtT
 
 // A process that execs an entry's program long after it started (a shell
 // wrapper, here told when to through its input) is matched at the next look:
-// the exec opens the program.
-TEST_F(ProcessTableWorkspaceTest, AProcessThatExecsAnEntrysProgramIsMatchedAtTheNextLook) {
+// the exec opens the program. So is the program however it runs: through the
+// dynamic loader, at once or exec'd later, or from a copy deleted once started.
+TEST_F(ProcessTableWorkspaceTest, ABlockedProgramIsMatchedHoweverItRunsAtTheNextLook) {
+    constexpr std::string_view loader = "/lib64/ld-linux-x86-64.so.2";
+    if (!std::filesystem::exists(loader)) GTEST_SKIP() << "no dynamic loader at " << loader;
     const auto sleeper = installProgram("tidewell-test-execed");
     writeEntry("org.example.Execed", sleeper.string() + " 600");
-    const auto workspace = makeWorkspace(
-        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt));
-    int input[2];
-    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    std::string shell = "/bin/sh";
-    std::string option = "-c";
-    std::string script = "read line; exec " + sleeper.string() + " 600";
-    char* argv[] = {shell.data(), option.data(), script.data(), nullptr};
-    pid_t wrapper = -1;
-    ASSERT_EQ(::posix_spawn(&wrapper, shell.c_str(), &actions, nullptr, argv, environ), 0);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
-
-    ASSERT_EQ(::write(input[1], "go\n", 3), 3);
-    const auto exe = "/proc/" + std::to_string(wrapper) + "/exe";
-    while (std::filesystem::read_symlink(exe) != sleeper) {}
-    const auto running = runningIds(*workspace);
-    ::close(input[1]);
-    ::kill(wrapper, SIGKILL);
-    ::waitpid(wrapper, nullptr, 0);
-    EXPECT_THAT(running, ElementsAre("org.example.Execed"));
+    const auto copy = folder / "copy" / sleeper.filename();
+    std::filesystem::create_directories(copy.parent_path());
+    struct Case {
+        std::string name;
+        std::vector<std::string> command;
+        // Told to go on through its input; what its link shows once it went,
+        // and the program it runs once loaded.
+        bool waits;
+        std::filesystem::path running;
+        std::filesystem::path loaded;
+        std::function<void()> afterStart = [] {};
+    };
+    const std::vector<Case> cases = {
+        {"a shell wrapper that execs it",
+         {"/bin/sh", "-c", "read line; exec " + sleeper.string() + " 600"},
+         true,
+         sleeper,
+         sleeper},
+        {"through the loader",
+         {std::string(loader), sleeper.string(), "600"},
+         false,
+         std::filesystem::canonical(loader),
+         sleeper},
+        {"a shell wrapper that execs the loader with it",
+         {"/bin/sh", "-c", "read line; exec " + std::string(loader) + ' ' + sleeper.string() + " 600"},
+         true,
+         std::filesystem::canonical(loader),
+         sleeper},
+        {"a copy of it deleted once started",
+         {copy.string(), "600"},
+         false,
+         copy,
+         copy,
+         [&] { std::filesystem::remove(copy); }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::copy_file(sleeper, copy, std::filesystem::copy_options::overwrite_existing);
+        const auto workspace = makeWorkspace(
+            std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt));
+        testing::SpawnedChild child(testCase.command, testing::SpawnedChild::Input::piped);
+        ASSERT_GT(child.pid(), 0);
+        testCase.afterStart();
+        if (testCase.waits) {
+            for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
+            ASSERT_TRUE(child.write("go\n"));
+        }
+        const auto process = "/proc/" + std::to_string(child.pid());
+        ASSERT_TRUE(testing::holdsWithin(std::chrono::seconds(10), [&] {
+            std::error_code error;
+            auto target = std::filesystem::read_symlink(process + "/exe", error).string();
+            if (target.ends_with(" (deleted)")) target.resize(target.size() - 10);
+            std::ifstream maps(process + "/maps");
+            const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+            return target == testCase.running && mapped.find(testCase.loaded.string()) != std::string::npos;
+        }));
+        EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Execed"));
+    }
 }
 
 // However an entry comes to name a running program, the next look matches it,
@@ -232,7 +269,7 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
         std::filesystem::remove_all(system);
         writeEntry("org.example.Viewer", (folder / "bin" / "other").string());
         const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
-        table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
+        table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}});
         const auto workspace = makeWorkspace(table);
         EXPECT_THAT(runningIds(*workspace), IsEmpty());
         EXPECT_THAT(runningIds(*workspace), IsEmpty());
@@ -254,13 +291,14 @@ TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEve
     writeEntry("org.gnome.Shell", shell.string());
     const std::string scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
     const auto table = std::make_shared<platform::InMemoryProcessTable>(user, self);
-    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt});
-    table->start({11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt});
-    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt});
-    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope", {}, std::nullopt});
-    table->start({21, 0, 1, game, "/system.slice/game.service", {}, std::nullopt});
-    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope", {}, std::nullopt});
-    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt});
+    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}});
+    table->start(
+        {11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}});
+    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}});
+    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope", {}, std::nullopt, {}});
+    table->start({21, 0, 1, game, "/system.slice/game.service", {}, std::nullopt, {}});
+    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope", {}, std::nullopt, {}});
+    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}});
     const auto workspace = makeWorkspace(table);
     const auto controller =
         MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));

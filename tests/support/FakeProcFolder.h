@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/InotifyDescriptor.h"
+
 #include <sys/inotify.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,24 +38,25 @@ struct FakeProcess {
     bool kernelThread = false;
     // As the kernel shows a process that is not dumpable: no layout of its program.
     bool hidesLayout = false;
+    // Nor its program's link, as for this user a program it may not read.
+    bool hidesProgram = false;
 };
 
 // Writes processes into a folder laid out like /proc: per process its "stat",
 // "cgroup", "cmdline", "exe" link and, in a sandbox, "root/.flatpak-info".
 // Every process belongs to the user running the test. As in /proc, "self"
-// names the test's process and "loadavg" counts the tasks and the last id given:
-// adding a process starts a task, removing one ends it. Where "stat" shows a
+// names the test's process, in the machine's first pid namespace unless told
+// otherwise, and "loadavg" counts the tasks and the last id given: adding a
+// process starts a task, removing one ends it. Where "stat" shows a
 // program laid out, the layout follows from the program and its arguments, as
 // if each exec drew its addresses afresh.
 class FakeProcFolder final {
 public:
     explicit FakeProcFolder(std::filesystem::path root) : root_(std::move(root)) {
-        std::filesystem::create_directories(root_);
+        std::filesystem::create_directories(root_ / std::to_string(::getpid()) / "ns");
         std::filesystem::create_symlink(std::to_string(::getpid()), root_ / "self");
+        setPidNamespace("pid:[4026531836]");
         countTasks();
-    }
-    ~FakeProcFolder() {
-        if (opens_ >= 0) ::close(opens_);
     }
     FakeProcFolder(const FakeProcFolder&) = delete;
     FakeProcFolder& operator=(const FakeProcFolder&) = delete;
@@ -63,7 +66,7 @@ public:
     // From now on, counts the opens of the files of the processes it holds
     // and adds. Off by default: counting slows every open of the tree.
     void countOpens() {
-        opens_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        opens_.emplace();
         for (const auto& entry : std::filesystem::directory_iterator(root_))
             if (entry.is_directory() && !entry.is_symlink()) watch(entry.path());
     }
@@ -71,23 +74,28 @@ public:
     // How often each file of a process ("stat", "cmdline", ...) was opened
     // since the last call.
     std::map<std::string, int> opened() {
-        if (opens_ < 0) return {};
+        if (!opens_) return {};
         std::map<std::string, int> files;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t count; (count = ::read(opens_, buffer, sizeof buffer)) > 0;) {
-            for (const char* at = buffer; at < buffer + count;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++files[event->name];
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
+        opens_->drain([&](const platform::InotifyDescriptor::Event& event) {
+            if ((event.mask & IN_OPEN) != 0 && !event.name.empty()) ++files[std::string(event.name)];
+        });
         return files;
     }
 
+    // The pid namespace the test's process runs in, as its "ns/pid" link names it.
+    void setPidNamespace(const std::string& name) {
+        const auto link = root_ / std::to_string(::getpid()) / "ns" / "pid";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(name, link);
+    }
+
+    enum class Count { now, later };
     // Replaces a process of the same id, as when its id is given to a later
     // one: the new folder is made while the old one still exists, so it is a
-    // new entry in the listing, as in /proc.
-    void add(const FakeProcess& process) {
+    // new entry in the listing, as in /proc. Counted later, it starts after a
+    // reader took the count and before it lists the tree; the count shows it
+    // at the next change, or `countTasks`.
+    void add(const FakeProcess& process, Count count = Count::now) {
         const auto folder = root_ / std::to_string(process.pid);
         const auto starting = root_ / (std::to_string(process.pid) + ".starting");
         std::filesystem::create_directories(starting);
@@ -98,7 +106,7 @@ public:
         ++tasks_;
         // Ids are given in turn; a lower one means they started again from the lowest.
         lastId_ = process.pid;
-        countTasks();
+        if (count == Count::now) countTasks();
     }
 
     // Rewrites a process's files in place, as after an exec or a move to
@@ -121,22 +129,30 @@ public:
         countTasks();
     }
 
+    void countTasks() const {
+        std::ofstream(root_ / "loadavg") << "0.00 0.00 0.00 1/" << tasks_ << ' ' << lastId_ << '\n';
+    }
+
 private:
     void watch(const std::filesystem::path& folder) {
-        if (opens_ >= 0) ::inotify_add_watch(opens_, folder.c_str(), IN_OPEN);
+        if (opens_) (void)opens_->watch(folder, IN_OPEN);
     }
 
     static void write(const std::filesystem::path& folder, const FakeProcess& process) {
         std::filesystem::remove(folder / "exe");
         // A kernel thread runs no program.
-        if (!process.executable.empty()) std::filesystem::create_symlink(process.executable, folder / "exe");
-        const auto name = process.executable.filename().string().substr(0, 15);
+        if (!process.executable.empty() && !process.hidesProgram)
+            std::filesystem::create_symlink(process.executable, folder / "exe");
+        auto name = process.executable.filename().string();
+        if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
+        name = name.substr(0, 15);
         const auto flags = process.kernelThread ? "2129984" : "4194304";
         // Code, end of code, stack (fields 26 to 28); arguments and environment (48 to 51).
         std::string program = process.executable.string();
         for (const auto& argument : process.arguments) program += '\0' + argument;
-        const std::uint64_t base =
-            process.kernelThread || process.hidesLayout ? 0 : (std::hash<std::string>{}(program) % 4096 + 1) << 12;
+        const std::uint64_t base = process.kernelThread || process.hidesLayout || process.hidesProgram
+                                       ? 0
+                                       : (std::hash<std::string>{}(program) % 4096 + 1) << 12;
         std::ofstream(folder / "stat") << process.pid << " (" << name << ") S 1 " << process.pid << ' ' << process.pid
                                        << " 0 -1 " << flags << " 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime
                                        << " 0 0 0 " << base << ' ' << base * 2 << ' ' << base * 3
@@ -153,12 +169,8 @@ private:
         }
     }
 
-    void countTasks() const {
-        std::ofstream(root_ / "loadavg") << "0.00 0.00 0.00 1/" << tasks_ << ' ' << lastId_ << '\n';
-    }
-
     std::filesystem::path root_;
-    int opens_ = -1;
+    std::optional<platform::InotifyDescriptor> opens_;
     int tasks_ = 0;
     int lastId_ = 0;
 };

@@ -16,6 +16,34 @@ constexpr std::array<std::string_view, 27> genericPrograms{
     "luajit", "php",    "tclsh", "wish", "java", "mono", "wine",   "flatpak", "snap",
 };
 
+// The dynamic loader ("ld-linux-x86-64.so.2", "ld64.so.2", "ld-musl-x86_64.so.1")
+// runs the program its arguments name.
+bool isDynamicLoader(std::string_view name) {
+    return (name.starts_with("ld-") || name.starts_with("ld64")) && name.find(".so") != std::string_view::npos;
+}
+
+// The program the dynamic loader runs and its arguments: the loader's first
+// argument after its options.
+std::span<const std::string> loadedProgram(std::span<const std::string> arguments) {
+    constexpr std::array<std::string_view, 7> optionsWithValues{
+        "--library-path",        "--inhibit-rpath",     "--audit", "--preload", "--argv0",
+        "--glibc-hwcaps-prefix", "--glibc-hwcaps-mask",
+    };
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const auto& argument = arguments[index];
+        if (std::ranges::find(optionsWithValues, argument) != optionsWithValues.end())
+            ++index;
+        else if (!argument.starts_with("--"))
+            return arguments.subspan(index);
+    }
+    return {};
+}
+
+// The kernel keeps at most 15 bytes of a program's name as its command.
+std::string commandName(std::string_view name) {
+    return std::string(name.substr(0, 15));
+}
+
 std::string unescapedUnitName(std::string_view text) {
     std::string result;
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -120,6 +148,7 @@ DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacInst
 }
 
 bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
+    if (isDynamicLoader(name)) return true;
     // Versioned names ("python3.11", "perl5.36") belong to their family.
     while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '.'))
         name.remove_suffix(1);
@@ -148,25 +177,20 @@ bool DesktopEntryProcessMatcher::addProgram(std::string_view program, const std:
     const auto path = programPath(program, executableSearchPath);
     if (isGenericProgram(name) || (path && isGenericProgram(path->filename().string()))) return false;
     idByProgramName_.emplace(name, id);
+    idByCommand_.emplace(commandName(name), id);
     if (path) {
         idByProgram_.emplace(*path, id);
         // A script runs as its interpreter's first argument.
         idByScript_.emplace(*path, id);
         idByProgramName_.emplace(path->filename().string(), id);
+        idByCommand_.emplace(commandName(path->filename().string()), id);
     }
     return true;
 }
 
 std::optional<std::string> DesktopEntryProcessMatcher::desktopId(const platform::RunningProcess& process) const {
     if (auto id = desktopIdOfControlGroup(process.controlGroup, ids_)) return id;
-    if (auto id = lookup(idByProgram_, process.executable)) return id;
-    const auto name = process.executable.filename().string();
-    if (isGenericProgram(name)) {
-        if (const auto script = scriptArgument(process.arguments))
-            if (auto id = lookup(idByScript_, *script)) return id;
-    } else if (!name.empty()) {
-        if (auto id = lookup(idByProgramName_, name)) return id;
-    }
+    if (auto id = programDesktopId(process)) return id;
     const auto flatpak = process.flatpakApplication ? process.flatpakApplication
                                                     : flatpakApplicationOfControlGroup(process.controlGroup);
     if (flatpak) {
@@ -174,6 +198,35 @@ std::optional<std::string> DesktopEntryProcessMatcher::desktopId(const platform:
         if (ids_.contains(*flatpak)) return flatpak;
     }
     return snapDesktopId(process.controlGroup);
+}
+
+std::optional<std::string> DesktopEntryProcessMatcher::programDesktopId(const platform::RunningProcess& process) const {
+    std::filesystem::path program = process.executable;
+    std::span<const std::string> arguments = process.arguments;
+    // Where its program cannot be read, a process names it itself.
+    const bool named = program.empty();
+    if (named && !arguments.empty()) program = arguments.front();
+    if (isDynamicLoader(program.filename().string())) {
+        arguments = loadedProgram(arguments);
+        if (arguments.empty()) return std::nullopt;
+        program = arguments.front();
+    }
+    if (auto id = lookup(idByProgram_, program)) return id;
+    // A path the process named may hold links; the link of its program never does.
+    if (program != process.executable && program.is_absolute()) {
+        if (const auto canonical = canonicalPath(program))
+            if (auto id = lookup(idByProgram_, *canonical)) return id;
+    }
+    const auto name = program.filename().string();
+    if (isGenericProgram(name)) {
+        if (const auto script = scriptArgument(arguments))
+            if (auto id = lookup(idByScript_, *script)) return id;
+    } else if (!name.empty()) {
+        if (auto id = lookup(idByProgramName_, name)) return id;
+    }
+    if (named && !process.command.empty() && !isGenericProgram(process.command))
+        return lookup(idByCommand_, process.command);
+    return std::nullopt;
 }
 
 std::vector<std::filesystem::path> DesktopEntryProcessMatcher::programFiles() const {

@@ -18,7 +18,10 @@ namespace tidewell {
 // the entry runs, as an interpreter's first argument; a program of the same
 // name as the entry's, unless that name is a generic interpreter or launcher
 // (a wrapper script that execs the real program, as Debian's chromium); the
-// entry of its Flatpak application; the entry of its Snap.
+// entry of its Flatpak application; the entry of its Snap. A program run
+// through the dynamic loader is the loader's first argument; one deleted since
+// it started is known by the path it had; where a program's path cannot be
+// read, the process's first argument names it, else the kernel's command name.
 class DesktopEntryProcessMatcher final {
 public:
     DesktopEntryProcessMatcher() = default;
@@ -34,7 +37,8 @@ public:
     // with "-" in the id escaped as "\x2d"), if it is one of `knownIds`.
     static std::optional<std::string> desktopIdOfControlGroup(std::string_view controlGroup,
                                                               const std::set<std::string, std::less<>>& knownIds);
-    // Interpreters and launchers run many applications, so their name tells none apart.
+    // Interpreters, launchers and the dynamic loader run many applications, so
+    // their name tells none apart.
     static bool isGenericProgram(std::string_view name);
     // The same, of a program's file: only such a process's arguments tell its entry.
     static bool isGenericProgramAt(const std::filesystem::path& program) {
@@ -48,11 +52,14 @@ private:
     // False when the program is an interpreter or launcher, which tells nothing.
     bool addProgram(std::string_view program, const std::string& id, std::string_view executableSearchPath);
     std::optional<std::string> snapDesktopId(std::string_view controlGroup) const;
+    std::optional<std::string> programDesktopId(const platform::RunningProcess& process) const;
 
     std::set<std::string, std::less<>> ids_;
     std::map<std::filesystem::path, std::string> idByProgram_;
     std::map<std::filesystem::path, std::string> idByScript_;
     Index idByProgramName_;
+    // By the first 15 bytes of the name, as the kernel shows a program.
+    Index idByCommand_;
     Index idByFlatpak_;
     Index idBySnap_;
 };

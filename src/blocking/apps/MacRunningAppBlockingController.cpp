@@ -45,9 +45,13 @@ void MacRunningAppBlockingController::enforce() {
     for (const auto& application : workspace_->runningApplications()) {
         const auto bundleIdentifier = application->bundleIdentifier();
         if (!bundleIdentifier || !blockedBundleIdentifiers_.contains(*bundleIdentifier)) continue;
-        if (application->isTerminated() || application->hide()) continue;
-        if (loggedHideFailures_.insert(*bundleIdentifier).second)
-            logger_.error("Hide failed for a blocked app; attempting termination");
+        if (application->isTerminated()) continue;
+        // Where hiding is not offered at all, terminating is the plan, not a failure.
+        if (application->offersHiding()) {
+            if (application->hide()) continue;
+            if (loggedHideFailures_.insert(*bundleIdentifier).second)
+                logger_.error("Hide failed for a blocked app; attempting termination");
+        }
         application->terminate();
     }
 }

@@ -24,6 +24,7 @@ public:
                                     [this](const auto& process) { return processTable_->isRunning(*process); });
     }
     // No desktop lets one program hide another.
+    bool offersHiding() const override { return false; }
     bool hide() override { return false; }
     bool terminate() override {
         bool requested = false;

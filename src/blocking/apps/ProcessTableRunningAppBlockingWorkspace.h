@@ -26,8 +26,8 @@ namespace tidewell {
 // was started from (see `DesktopEntryProcessMatcher`); a process is matched
 // once, and again only when it changes or an application folder or entry does. Desktops send no activation notice that
 // every session shares, so while an observer is registered the workspace looks again at each refresh tick instead.
-// Another program cannot be hidden here, so `hide` fails and the blocker falls back to termination: SIGTERM to the
-// application's own processes. Never a process of another user, never this
+// Another program cannot be hidden here, so hiding is not offered and the blocker terminates instead: SIGTERM to
+// the application's own processes. Never a process of another user, never this
 // process, never a protected desktop component (only blockable entries are
 // ever matched). Lives on the main actor.
 class ProcessTableRunningAppBlockingWorkspace final

@@ -17,7 +17,8 @@ struct RunningProcess {
     uid_t user = 0;
     // Ticks after boot; tells a process from a later one given the same id.
     std::uint64_t startTime = 0;
-    // Empty when it cannot be read.
+    // Empty when it cannot be read. A program deleted since it started keeps
+    // the path it had.
     std::filesystem::path executable;
     // Its control group's path ("/user.slice/.../app-gnome-firefox-1234.scope").
     std::string controlGroup;
@@ -25,6 +26,9 @@ struct RunningProcess {
     std::vector<std::string> arguments;
     // The application id of the Flatpak sandbox it runs in.
     std::optional<std::string> flatpakApplication;
+    // The kernel's name for the program: at most 15 bytes of its file name,
+    // shown even where the program's path is not.
+    std::string command;
 
     bool operator==(const RunningProcess&) const = default;
 };

@@ -1,27 +1,59 @@
 #include "platform/foundation/FileOpenWatch.h"
 
 #include <sys/inotify.h>
-#include <unistd.h>
 
-#include <array>
+#include <algorithm>
 
 namespace tidewell::platform {
+namespace {
 
-FileOpenWatch::FileOpenWatch(const std::vector<std::filesystem::path>& files)
-    : notifier_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (notifier_ < 0) return;
-    for (const auto& file : files) ::inotify_add_watch(notifier_, file.c_str(), IN_OPEN);
+// Opened, or unlinked, removed or moved: the two last leave the watch on a file that no path names.
+constexpr std::uint32_t fileEvents = IN_OPEN | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// A file made or moved in under a watched file's name.
+constexpr std::uint32_t folderEvents = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
+
+}  // namespace
+
+FileOpenWatch::FileOpenWatch(const std::vector<std::filesystem::path>& files) {
+    for (const auto& path : files) {
+        File file{.path = path};
+        file.folderWatch = notifier_.watch(path.parent_path(), folderEvents).value_or(-1);
+        watchAgain(file);
+        files_.push_back(std::move(file));
+    }
 }
 
-FileOpenWatch::~FileOpenWatch() {
-    if (notifier_ >= 0) ::close(notifier_);
+bool FileOpenWatch::watchAgain(File& file) const {
+    const int watch = notifier_.watch(file.path, fileEvents).value_or(-1);
+    if (watch == file.watch) return false;
+    // The old watch may still hold a file that no path names.
+    if (file.watch >= 0 &&
+        !std::ranges::any_of(files_, [&](const File& other) { return &other != &file && other.watch == file.watch; }))
+        notifier_.unwatch(file.watch);
+    file.watch = watch;
+    return watch >= 0;
 }
 
 bool FileOpenWatch::opened() {
-    if (notifier_ < 0) return false;
     bool opened = false;
-    alignas(inotify_event) std::array<char, 4096> buffer;
-    while (::read(notifier_, buffer.data(), buffer.size()) > 0) opened = true;
+    std::vector<File*> replaced;
+    notifier_.drain([&](const InotifyDescriptor::Event& event) {
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+            opened = true;
+            for (auto& file : files_) replaced.push_back(&file);
+            return;
+        }
+        for (auto& file : files_) {
+            if (event.watch == file.watch) {
+                if ((event.mask & IN_OPEN) != 0) opened = true;
+                if ((event.mask & (IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0)
+                    replaced.push_back(&file);
+            } else if (event.watch == file.folderWatch && event.name == file.path.filename().native()) {
+                replaced.push_back(&file);
+            }
+        }
+    });
+    for (auto* file : replaced) opened = watchAgain(*file) || opened;
     return opened;
 }
 

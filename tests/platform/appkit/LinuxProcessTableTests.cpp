@@ -1,11 +1,10 @@
 #include "platform/appkit/LinuxProcessTable.h"
 
 #include "support/FakeProcFolder.h"
+#include "support/SpawnedChild.h"
 #include "support/TemporaryFolder.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +16,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-
-extern char** environ;
 
 namespace tidewell::platform {
 namespace {
@@ -45,7 +42,8 @@ using testing::FakeProcess;
 
 std::map<pid_t, std::shared_ptr<const RunningProcess>> byId(LinuxProcessTable& table) {
     std::map<pid_t, std::shared_ptr<const RunningProcess>> processes;
-    for (const auto& process : table.processes()) processes.emplace(process->pid, process);
+    for (const auto& process : table.processes())
+        if (!processes.emplace(process->pid, process).second) ADD_FAILURE() << process->pid << " listed twice";
     return processes;
 }
 
@@ -65,7 +63,8 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
                                            "/usr/bin/dash",
                                            "/session-2.scope",
                                            {"/bin/sh", "/usr/bin/chromium"},
-                                           std::nullopt}));
+                                           std::nullopt,
+                                           "dash"}));
     EXPECT_EQ(first[200]->flatpakApplication, "org.example.Sandboxed");
 
     // Right after it starts, the wrapper execs the program and moves to its scope.
@@ -171,8 +170,9 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
         const auto second = byId(table);
         EXPECT_EQ(proc.opened(), testCase.secondLookOpens);
         ASSERT_TRUE(second.contains(100));
-        EXPECT_EQ(*second.at(100), (RunningProcess{100, ::geteuid(), 1000, process.executable, process.controlGroup,
-                                                   process.arguments, std::nullopt}));
+        EXPECT_EQ(*second.at(100),
+                  (RunningProcess{100, ::geteuid(), 1000, process.executable, process.controlGroup, process.arguments,
+                                  std::nullopt, process.executable.filename().string().substr(0, 15)}));
 
         // Settled: a quiet second reads nothing, nor does a listing after a
         // task started elsewhere; a look asked to check programs reads one file.
@@ -322,41 +322,28 @@ TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        int input[2];
-        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        std::vector<char*> argv;
-        auto command = testCase.command;
-        for (auto& argument : command) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = -1;
-        ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
+        testing::SpawnedChild child(testCase.command, testing::SpawnedChild::Input::piped);
+        ASSERT_GT(child.pid(), 0);
 
         LinuxProcessTable table("/proc", isTestLauncher);
-        for (int look = 0; look < 3; ++look) ASSERT_TRUE(find(table, child));
-        const auto before = find(table, child);
+        for (int look = 0; look < 3; ++look) ASSERT_TRUE(find(table, child.pid()));
+        const auto before = find(table, child.pid());
         ASSERT_NE(before->executable,
                   testCase.execed == before->executable ? std::filesystem::path() : testCase.execed);
 
-        ASSERT_EQ(::write(input[1], "go\n", 3), 3);
+        ASSERT_TRUE(child.write("go\n"));
         // Until the kernel shows the exec, then one look.
-        const auto execed = [&] {
-            std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
+        const auto folder = "/proc/" + std::to_string(child.pid());
+        ASSERT_TRUE(testing::holdsWithin(std::chrono::seconds(10), [&] {
+            std::ifstream commandLine(folder + "/cmdline");
             const std::string text((std::istreambuf_iterator<char>(commandLine)), {});
+            std::error_code error;
             return text.find(testCase.argument + '\0') != std::string::npos &&
-                   std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe") == testCase.execed;
-        };
-        while (!execed()) {}
+                   std::filesystem::read_symlink(folder + "/exe", error) == testCase.execed;
+        }));
         // Left to the sweep; the workspace asks sooner when the program is one of an entry.
-        auto after = find(table, child);
-        for (int look = 1; look < LinuxProcessTable::programSweepLooks; ++look) after = find(table, child);
-        ::close(input[1]);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        auto after = find(table, child.pid());
+        for (int look = 1; look < LinuxProcessTable::programSweepLooks; ++look) after = find(table, child.pid());
         ASSERT_TRUE(after);
         EXPECT_EQ(after->executable, testCase.execed);
         EXPECT_TRUE(std::ranges::find(after->arguments, testCase.argument) != after->arguments.end() ||
@@ -366,7 +353,8 @@ TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
 
 std::vector<pid_t> listedIds(LinuxProcessTable& table) {
     std::vector<pid_t> ids;
-    for (const auto& [pid, process] : byId(table)) ids.push_back(pid);
+    for (const auto& process : table.processes()) ids.push_back(process->pid);
+    std::ranges::sort(ids);
     return ids;
 }
 
@@ -411,11 +399,16 @@ TEST(LinuxProcessTableTest, ListsAgainOnlyOnceATaskStartedOrEnded) {
         // What the tree's "self" names, if anything; nothing removes its task count.
         std::optional<std::string> self;
         bool listsAgainAtOnce;
+        // Of the namespace this process runs in.
+        std::string pidNamespace = "pid:[4026531836]";
     };
     const std::vector<Case> cases = {
         {"own tree", std::to_string(::getpid()), false},
         {"another namespace's tree", "1", true},
         {"no task count", std::nullopt, true},
+        // Its count is the machine's, its last id the namespace's: a task
+        // started elsewhere as this one ended leaves both as they were.
+        {"own tree, in a pid namespace of its own", std::to_string(::getpid()), true, "pid:[4026532301]"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -423,6 +416,7 @@ TEST(LinuxProcessTableTest, ListsAgainOnlyOnceATaskStartedOrEnded) {
         testing::FakeProcFolder proc(folder.path());
         proc.add({100, "/usr/bin/bash", {"bash"}, "/session-2.scope"});
         proc.add({200, "/usr/bin/python3", {"python3"}, "/session-2.scope"});
+        proc.setPidNamespace(testCase.pidNamespace);
         std::filesystem::remove(folder / "self");
         if (testCase.self)
             std::filesystem::create_symlink(*testCase.self, folder / "self");
@@ -522,6 +516,98 @@ TEST(LinuxProcessTableTest, FollowsEveryStartAndEndBetweenTwoLooks) {
     }
 }
 
+// A process that starts after a look took the count and before it listed the
+// tree is found by that listing, and under a new id at the next look.
+TEST(LinuxProcessTableTest, ListsAProcessThatStartedDuringAListingOnce) {
+    struct Case {
+        std::string name;
+        // What happens to it before the next look.
+        std::function<void(testing::FakeProcFolder&)> then;
+        std::vector<pid_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"it runs on", [](auto& proc) { proc.countTasks(); }, {100, 200, 90000, 90001}},
+        {"it ends", [](auto& proc) { proc.remove(90001); }, {100, 200, 90000}},
+        {"another starts",
+         [](auto& proc) {
+             proc.add({90002, "/usr/bin/less", {"less"}, "/s.scope"});
+         },
+         {100, 200, 90000, 90001, 90002}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::TemporaryFolder folder;
+        testing::FakeProcFolder proc(folder.path());
+        proc.add({100, "/usr/bin/bash", {"bash"}, "/s.scope"});
+        proc.add({200, "/usr/bin/python3", {"python3"}, "/s.scope"});
+        LinuxProcessTable table(folder.path());
+        listedIds(table);
+        listedIds(table);
+
+        // Ids given far ahead: the next look lists the tree.
+        proc.add({90000, "/usr/bin/vim", {"vim"}, "/s.scope"});
+        proc.add({90001, "/usr/bin/top", {"top"}, "/s.scope"}, testing::FakeProcFolder::Count::later);
+        EXPECT_EQ(listedIds(table), (std::vector<pid_t>{100, 200, 90000, 90001}));
+        testCase.then(proc);
+        EXPECT_EQ(listedIds(table), testCase.expected);
+        EXPECT_EQ(listedIds(table), testCase.expected);
+    }
+}
+
+// A deleted program keeps its path; where the link cannot be read, the
+// kernel's command name and the arguments are all there is.
+TEST(LinuxProcessTableTest, ReadsAProcessWhoseProgramWasDeletedOrCannotBeRead) {
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    proc.add({100, "/home/user/copy/blocked (deleted)", {"./blocked"}, "/s.scope"});
+    FakeProcess hidden{200, "/opt/blocked/bin/blocked", {"blocked", "--x"}, "/s.scope"};
+    hidden.hidesProgram = true;
+    proc.add(hidden);
+    // None is a launcher whose arguments count, but one whose program is unknown.
+    LinuxProcessTable table(folder.path(), [](const auto&) { return false; });
+
+    for (int look = 0; look < 3; ++look) {
+        auto listed = byId(table);
+        ASSERT_EQ(listed.size(), 2U);
+        EXPECT_EQ(*listed.at(100),
+                  (RunningProcess{
+                      100, ::geteuid(), 1000, "/home/user/copy/blocked", "/s.scope", {}, std::nullopt, "blocked"}));
+        EXPECT_EQ(
+            *listed.at(200),
+            (RunningProcess{200, ::geteuid(), 1000, "", "/s.scope", {"blocked", "--x"}, std::nullopt, "blocked"}));
+    }
+
+    // It execs another program: its command name and arguments tell.
+    hidden.executable = "/usr/bin/other";
+    hidden.arguments = {"other"};
+    proc.write(hidden);
+    table.checkProgramsAtNextLook();
+    const auto listed = byId(table);
+    EXPECT_EQ(listed.at(200)->command, "other");
+    EXPECT_EQ(listed.at(200)->arguments, std::vector<std::string>{"other"});
+}
+
+// A copy of a program, deleted once it runs: its link ends in " (deleted)".
+TEST(LinuxProcessTableTest, ReadsARealProcessWhoseProgramWasDeletedByThePathItHad) {
+    testing::TemporaryFolder folder;
+    const auto copy = folder / "tidewell-deleted-sleeper";
+    std::filesystem::copy_file("/bin/sleep", copy);
+    testing::SpawnedChild child({copy.string(), "600"});
+    ASSERT_GT(child.pid(), 0);
+    const auto exe = "/proc/" + std::to_string(child.pid()) + "/exe";
+    ASSERT_TRUE(testing::holdsWithin(std::chrono::seconds(10), [&] {
+        std::error_code error;
+        return std::filesystem::read_symlink(exe, error) == copy;
+    }));
+    std::filesystem::remove(copy);
+
+    LinuxProcessTable table;
+    const auto listed = find(table, child.pid());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->executable, copy);
+    EXPECT_EQ(listed->command, "tidewell-delete");
+}
+
 TEST(LinuxProcessTableTest, ASandboxRecordThatIsAPipeDoesNotStallTheScan) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
@@ -536,13 +622,10 @@ TEST(LinuxProcessTableTest, ASandboxRecordThatIsAPipeDoesNotStallTheScan) {
 }
 
 TEST(LinuxProcessTableTest, TerminatesOnlyTheVeryProcessItListed) {
-    char program[] = "/bin/sleep";
-    char duration[] = "600";
-    char* argv[] = {program, duration, nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(::posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    testing::SpawnedChild child({"/bin/sleep", "600"});
+    ASSERT_GT(child.pid(), 0);
     LinuxProcessTable table;
-    const auto listed = find(table, child);
+    const auto listed = find(table, child.pid());
     ASSERT_TRUE(listed);
 
     // A process that merely has its id (a later one, as after reuse) is refused.
@@ -553,11 +636,10 @@ TEST(LinuxProcessTableTest, TerminatesOnlyTheVeryProcessItListed) {
     auto otherUsers = *listed;
     otherUsers.user += 1;
     EXPECT_FALSE(table.terminate(otherUsers));
-    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0);
+    EXPECT_TRUE(child.running());
 
     EXPECT_TRUE(table.terminate(*listed));
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = child.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(table.isRunning(*listed));
 }

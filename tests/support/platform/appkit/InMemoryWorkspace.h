@@ -13,10 +13,12 @@ public:
 
     std::optional<std::string> bundleIdentifier() const override { return identifier; }
     bool isTerminated() const override { return terminated; }
+    bool offersHiding() const override { return hidingOffered; }
     bool hide() override;
     bool terminate() override;
 
     std::optional<std::string> identifier;
+    bool hidingOffered = true;
     bool hideSucceeds = true;
     bool hidden = false;
     bool terminated = false;

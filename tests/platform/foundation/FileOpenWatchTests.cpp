@@ -1,0 +1,62 @@
+#include "platform/foundation/FileOpenWatch.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tidewell::platform {
+namespace {
+
+// A program replaced under its path, as a package upgrade does (the new file
+// renamed over the old, or the old removed and the new written): the watch
+// follows the path, and the new file's opens count.
+TEST(FileOpenWatchTest, FollowsAFileReplacedUnderItsPath) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> replace;
+    };
+    const std::vector<Case> cases = {
+        {"renamed over",
+         [](const auto& program) {
+             std::ofstream(program.string() + ".dpkg-new") << "new";
+             std::filesystem::rename(program.string() + ".dpkg-new", program);
+         }},
+        {"removed, then written again",
+         [](const auto& program) {
+             std::filesystem::remove(program);
+             std::ofstream(program) << "new";
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::TemporaryFolder folder;
+        const auto program = folder / "program";
+        const auto other = folder / "other";
+        std::ofstream(program) << "old";
+        std::ofstream(other) << "other";
+        FileOpenWatch watch({program, folder / "missing"});
+        EXPECT_FALSE(watch.opened());
+        std::ifstream{other};
+        EXPECT_FALSE(watch.opened());
+        std::ifstream{program};
+        EXPECT_TRUE(watch.opened());
+        EXPECT_FALSE(watch.opened());
+
+        testCase.replace(program);
+        // The new file may have run before it was watched.
+        EXPECT_TRUE(watch.opened());
+        EXPECT_FALSE(watch.opened());
+        std::ifstream{program};
+        EXPECT_TRUE(watch.opened());
+        // A file that appears under a watched name is watched from then on.
+        std::ofstream(folder / "missing") << "late";
+        watch.opened();
+        std::ifstream{folder / "missing"};
+        EXPECT_TRUE(watch.opened());
+    }
+}
+
+}  // namespace
+}  // namespace tidewell::platform
