@@ -226,7 +226,8 @@ struct AccessibilityHint {
     bool operator==(const AccessibilityHint&) const = default;
 };
 // A tab bar's items are its buttons; a modal view holds the focus while shown.
-enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal };
+// A menu holds menu items; a button that opens a menu is selected while it is open.
+enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal, isMenu, isMenuItem, opensMenu };
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;
 
