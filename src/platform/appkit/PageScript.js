@@ -401,9 +401,10 @@
     const top =
       [...document.querySelectorAll('[aria-modal="true"]')].filter((modal) => !modal.closest(`[inert]:not([${heldBack}]), [data-leaving]`)).at(-1) ??
       null;
+    // What held the focus is read before the rest is held back, out of the keyboard's reach.
+    if (top !== shownModal && !shownModal) focusBefore = focusSnapshot();
     holdBehind(top);
     if (top === shownModal) return;
-    if (!shownModal) focusBefore = focusSnapshot();
     shownModal = top;
     if (top) {
       const first = top.querySelector(focusableInside);
