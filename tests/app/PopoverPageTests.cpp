@@ -132,6 +132,14 @@ asio::awaitable<void> tabTo(BrowserTab& tab, const std::string& focused) {
     throw std::runtime_error("the Tab key never reaches " + focused);
 }
 
+// Presses a key the page's keyboard sends without text: an arrow, Home or End.
+asio::awaitable<void> pressArrow(BrowserTab& tab, std::string key, int keyCode) {
+    nlohmann::json event{{"type", "keyDown"}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", keyCode}};
+    co_await tab.call("Input.dispatchKeyEvent", event);
+    event["type"] = "keyUp";
+    co_await tab.call("Input.dispatchKeyEvent", event);
+}
+
 // The focused control is the one whose words, tooltip or label are `name`.
 std::string named(std::string_view name) {
     const std::string text = nlohmann::json(name).dump();
@@ -426,7 +434,7 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tab.waitFor(pageShows("Signing in"));
         delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
 
-        co_await tab.waitFor(pageShows("Start focus"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
         co_await tabTo(tab, named("Start focus"));
         co_await tab.press(" ");
         co_await tab.waitFor(pageShows("Focus running"));
@@ -453,7 +461,10 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         // The alert gives the focus back to the control that took the pressed one's place: the break offer's first.
         co_await tab.waitFor("(f => " + named("Skip") + ")(document.activeElement)");
 
-        co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Routines"));
+        // The tab bar is one stop, on the chosen tab; the arrow keys reach the others.
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab'");
+        co_await pressArrow(tab, "ArrowRight", 39);
+        co_await tab.waitFor("(f => " + named("Routines") + ")(document.activeElement)");
         co_await tab.press(" ");
         co_await tab.waitFor(pageShows("Available blocking routines.") + " && " + pageShows("Wind down"));
         EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Routines"));
@@ -478,7 +489,9 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tab.waitFor(pageShows("Available blocking routines.") + " && !" + pageShows("Custom sites"));
         co_await tab.waitFor("(f => " + named("Edit Wind down") + ")(document.activeElement)");
 
-        co_await tabTo(tab, "f.getAttribute('role') === 'tab' && " + named("Settings"));
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab'");
+        co_await pressArrow(tab, "End", 35);
+        co_await tab.waitFor("(f => " + named("Settings") + ")(document.activeElement)");
         co_await tab.press("Enter");
         co_await tab.waitFor(pageShows("Profile and account settings are managed on the website."));
         EXPECT_EQ(co_await tab.evaluate(selectedTab), nlohmann::json("Settings"));
@@ -583,6 +596,112 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
         co_await platform::untilTrue([&] { return tabState.detailScreen.has_value(); });
         const auto* screen = std::get_if<PopoverDetailScreen::Routine>(&tabState.detailScreen->value);
         EXPECT_TRUE(screen && screen->routine.id == "evening");
+    }());
+}
+
+// Where the open sheet stands against the popover: its width, its top less
+// the popover's, and its left less where it is centred on the popover.
+constexpr std::string_view sheetPlace =
+    "(() => { const sheet = document.querySelector('[role=dialog]').getBoundingClientRect(); const popover = "
+    "document.getElementById('tw-popover').getBoundingClientRect(); return [Math.round(sheet.width), "
+    "Math.round(sheet.top - popover.top), Math.round(sheet.left - Math.max(0, popover.left + popover.width / 2 - "
+    "sheet.width / 2))]; })()";
+
+TEST_F(PopoverPageTest, TheDeepWorkSheetKeepsTheKeyboardAndItsPlaceThroughAnAppearanceChange) {
+    // Its own width, hanging from the popover's top edge, centred on it.
+    const nlohmann::json hanging = nlohmann::json::parse("[520, 0, 0]");
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}},
+                    {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "deep-work"));
+        BrowserTab tab = co_await browser->open(serveInPanel(contentView()));
+        nlohmann::json metrics{{"width", 1000}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}};
+        co_await tab.call("Emulation.setDeviceMetricsOverride", std::move(metrics));
+        co_await tab.preferDark(false);
+        co_await tab.waitFor(pageShows("Deep Work apps"));
+        co_await clickButton(tab, "Learn about Deep Work");
+        const std::string sheet = "document.querySelector('[role=dialog]')";
+        co_await tab.waitFor(sheet + "?.innerText.includes('Uninterrupted time') === true");
+        co_await tab.waitUntilSettled();
+        EXPECT_EQ(co_await tab.evaluate(std::string(sheetPlace)), hanging);
+        co_await testing::expectTabCyclesInside(tab, sheet);
+
+        // A change of appearance writes the whole page again; the sheet stays where it hung.
+        co_await tab.preferDark(true);
+        co_await tab.waitFor("document.documentElement.dataset.appearance === 'dark'");
+        co_await tab.waitUntilSettled();
+        EXPECT_EQ(co_await tab.evaluate(std::string(sheetPlace)), hanging);
+        co_await testing::expectTabCyclesInside(tab, sheet);
+
+        co_await tab.press("Escape");
+        co_await tab.waitFor(sheet +
+                             " === null && document.activeElement?.closest('[title=\"Learn about Deep Work\"]')");
+        EXPECT_EQ(co_await tab.evaluate("document.querySelector('[data-behind-modal], [inert] #tw-status-item')"),
+                  nullptr);
+    }());
+}
+
+TEST_F(PopoverPageTest, TheBreathingSheetKeepsTheKeyboardInside) {
+    // Monday 10:00 in the account's zone: inside the workday routine's window.
+    clock.setNow(launch + std::chrono::hours(1));
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}},
+                    {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        BrowserTab tab = co_await browser->open(serveInPanel(contentView()));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
+        co_await clickButton(tab, "Routines");
+        co_await clickButton(tab, "Take a 10-minute break");
+        const std::string sheet = "document.querySelector('[role=dialog]')";
+        co_await tab.waitFor(sheet + "?.innerText.includes('Take a breath first') === true");
+        co_await testing::expectTabCyclesInside(tab, sheet);
+        co_await tab.press("Escape");
+        co_await tab.waitFor(sheet + " === null");
+    }());
+}
+
+// A key and the tab it moves the focus to.
+struct TabStep {
+    std::string key;
+    int keyCode;
+    std::string focused;
+};
+
+TEST_F(PopoverPageTest, TheTabBarIsOneTabStopWhoseTabsTheArrowKeysMoveBetween) {
+    const std::vector<TabStep> steps{{"ArrowRight", 39, "Routines"}, {"ArrowRight", 39, "Settings"},
+                                     {"ArrowRight", 39, "Focus"},    {"ArrowLeft", 37, "Settings"},
+                                     {"Home", 36, "Focus"},          {"End", 35, "Settings"},
+                                     {"ArrowLeft", 37, "Routines"}};
+    const std::string focusedTab =
+        "(f => f.getAttribute('role') === 'tab' ? f.innerText.trim() : null)(document.activeElement)";
+    const std::string selectedTab = "document.querySelector('[role=tab][aria-selected=true]')?.innerText.trim()";
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}},
+                    {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "deep-work"));
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
+        const auto stops = co_await tab.evaluate(
+            "[...document.querySelectorAll('[role=tablist] [role=tab]')].map(t => [t.innerText.trim(), t.tabIndex])");
+        EXPECT_EQ(stops, nlohmann::json::parse(R"([["Focus", 0], ["Routines", -1], ["Settings", -1]])"));
+        co_await tabTo(tab, "f.getAttribute('role') === 'tab'");
+
+        for (const TabStep& step : steps) {
+            co_await pressArrow(tab, step.key, step.keyCode);
+            EXPECT_EQ(co_await tab.evaluate(focusedTab), step.focused) << step.key;
+        }
+        // Moving the focus chooses nothing; Space chooses the focused tab, which keeps the one tab stop.
+        EXPECT_EQ(co_await tab.evaluate(selectedTab), "Focus");
+        co_await tab.press(" ");
+        co_await tab.waitFor(pageShows("Available blocking routines."));
+        EXPECT_EQ(co_await tab.evaluate(selectedTab), "Routines");
+        EXPECT_EQ(co_await tab.evaluate(focusedTab), "Routines");
+        EXPECT_EQ(co_await tab.evaluate("[...document.querySelectorAll('[role=tab]')].filter(t => t.tabIndex === 0)"
+                                        ".map(t => t.innerText.trim())"),
+                  nlohmann::json::parse(R"(["Routines"])"));
     }());
 }
 

@@ -53,11 +53,12 @@ const Frame& fillingFrame() {
     return frame;
 }
 
-// A clear button over the whole page below the layers above it: a click on it closes what is open.
-View pageCover(std::function<void()> close, std::string label, std::string identifier) {
+// A clear button over the whole page below the layers above it: a click on it closes what is open. It is
+// no control of its own, so neither the keyboard nor assistive technology meets it; Escape does the same.
+View pageCover(std::function<void()> close, std::string identifier) {
     return Button(View(Color::clear()).frame(fillingFrame()), std::move(close))
         .buttonStyle(plainButtonStyle())
-        .accessibilityLabel(std::move(label))
+        .accessibilityHidden(true)
         .identifier(std::move(identifier));
 }
 
@@ -95,8 +96,9 @@ struct MenuBarPage {
 
         const View menuButton = Button("Tidewell", withWindow(&MenuBarWindow::toggleMenu))
                                     .buttonStyle(plainButtonStyle())
-                                    .accessibilityAddTraits(menuOpen ? std::vector{AccessibilityTrait::isSelected}
-                                                                     : std::vector<AccessibilityTrait>{})
+                                    .accessibilityAddTraits(menuOpen ? std::vector{AccessibilityTrait::opensMenu,
+                                                                                   AccessibilityTrait::isSelected}
+                                                                     : std::vector{AccessibilityTrait::opensMenu})
                                     .identifier("tw-menu-button");
         const View statusButton = Button(statusButtonLabel(appearance),
                                          [weakWindow] {
@@ -113,35 +115,41 @@ struct MenuBarPage {
         const View settingsEntry = menuEntry("Settings…",
                                              [weakWindow] {
                                                  const auto shown = weakWindow.lock();
-                                                 if (shown && shown->openSettings) shown->openSettings();
+                                                 if (!shown) return;
+                                                 shown->closeMenu();
+                                                 if (shown->openSettings) shown->openSettings();
                                              })
                                        .keyboardShortcut(settingsShortcut)
                                        .identifier("tw-menu-settings");
-        const View menu = shownOnlyWhen(menuOpen, VStack({settingsEntry, Divider(), TidewellCommands{commandCenter}},
-                                                         HorizontalAlignment::leading, 2)
-                                                      .padding({6, 0, 6, 0})
-                                                      .background(tidewellPopover())
-                                                      .clipShape(RoundedRectangle(8))
-                                                      .shadow(Color::black().opacity(0.2), 8, 0, 2)
-                                                      .identifier("tw-menu"));
+        // A chosen entry closes the menu before it acts, as a native menu does.
+        const View menu = shownOnlyWhen(
+            menuOpen,
+            VStack({settingsEntry, Divider(), TidewellCommands{commandCenter, withWindow(&MenuBarWindow::closeMenu)}},
+                   HorizontalAlignment::leading, 2)
+                .accessibilityAddTraits({AccessibilityTrait::isMenu})
+                .padding({6, 0, 6, 0})
+                .background(tidewellPopover())
+                .clipShape(RoundedRectangle(8))
+                .shadow(Color::black().opacity(0.2), 8, 0, 2)
+                .identifier("tw-menu"));
 
         // While the menu is open nothing under it takes input: a click anywhere else only closes the menu, as a
-        // click outside any open menu does, and the keyboard goes from the menu's button to its entries.
-        const View menuCloser =
-            menuOpen
-                ? pageCover(withWindow(&MenuBarWindow::closeMenu), "Close menu", "tw-menu-closer").frame(fillingFrame())
-                : View{};
-        // The content's own hidden state is the one read, so a closed panel says so there too.
+        // click outside any open menu does, and the keyboard goes from the menu's button to its entries. Escape
+        // closes the menu alone.
+        const View menuCloser = menuOpen ? pageCover(withWindow(&MenuBarWindow::closeMenu), "tw-menu-closer")
+                                               .keyboardShortcut(KeyboardShortcut{.key = "escape"})
+                                               .frame(fillingFrame())
+                                         : View{};
         const View panel = shownOnlyWhen(popoverShown, window->content()
-                                                           .accessibilityHidden(menuOpen || !popoverShown)
+                                                           .accessibilityHidden(menuOpen)
                                                            .background(tidewellPopover())
                                                            .clipShape(RoundedRectangle(12))
                                                            .shadow(Color::black().opacity(0.2), 12, 0, 4)
                                                            .identifier("tw-popover"));
 
         // Whatever lies outside the strip, the menu and the panel closes them.
-        const View backdrop = popoverShown || menuOpen
-                                  ? pageCover(withWindow(&MenuBarWindow::dismissAll), "Close", "tw-backdrop")
+        const View backdrop = popoverShown && !menuOpen
+                                  ? pageCover(withWindow(&MenuBarWindow::dismissAll), "tw-backdrop")
                                         .keyboardShortcut(KeyboardShortcut{.key = "escape"})
                                         .frame(fillingFrame())
                                   : View{};

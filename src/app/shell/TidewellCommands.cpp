@@ -11,14 +11,16 @@ namespace tidewell::app {
 using namespace platform::ui;
 
 View menuEntry(std::string title, std::function<void()> action) {
-    return Button(std::move(title), std::move(action)).buttonStyle(plainButtonStyle()).padding({4, 12, 4, 12});
+    return Button(std::move(title), std::move(action))
+        .buttonStyle(plainButtonStyle())
+        .padding({4, 12, 4, 12})
+        .accessibilityAddTraits({AccessibilityTrait::isMenuItem});
 }
 
 namespace {
 
 // Disabled while blocking, with the reason under it and in its help tag.
-View quitEntry(const std::shared_ptr<TidewellCommandCenter>& center) {
-    const View entry = menuEntry("Quit Tidewell", [center] { center->quit(); });
+View quitEntry(const std::shared_ptr<TidewellCommandCenter>& center, const View& entry) {
     if (center->canQuit()) return entry;
     const std::string reason(TidewellCommandCenter::quitUnavailable);
     return VStack({entry.disabled(true).help(reason),
@@ -32,17 +34,23 @@ View quitEntry(const std::shared_ptr<TidewellCommandCenter>& center) {
 View TidewellCommands::body(BuildContext& context) const {
     observeCommandCenterFacts(context, commandCenter);
     const auto center = commandCenter;
+    const auto entry = [&](std::string title, void (TidewellCommandCenter::*command)() const) {
+        return menuEntry(std::move(title), [center, command, chosen = chosen] {
+            if (chosen) chosen();
+            ((*center).*command)();
+        });
+    };
     return VStack(
         {
-            menuEntry("Show Tidewell", [center] { center->showTidewell(); }).keyboardShortcut(showShortcut),
-            menuEntry("Advance Focus Timer", [center] { center->advanceTimer(); })
+            entry("Show Tidewell", &TidewellCommandCenter::showTidewell).keyboardShortcut(showShortcut),
+            entry("Advance Focus Timer", &TidewellCommandCenter::advanceTimer)
                 .keyboardShortcut(advanceTimerShortcut)
                 .disabled(!center->canAdvanceTimer()),
             Divider(),
-            menuEntry("Check for Updates", [center] { center->checkForUpdates(); }),
-            menuEntry("Report Issue", [center] { center->reportIssue(); }),
+            entry("Check for Updates", &TidewellCommandCenter::checkForUpdates),
+            entry("Report Issue", &TidewellCommandCenter::reportIssue),
             Divider(),
-            quitEntry(center),
+            quitEntry(center, entry("Quit Tidewell", &TidewellCommandCenter::quit)),
         },
         HorizontalAlignment::leading, 2);
 }

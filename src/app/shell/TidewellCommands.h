@@ -19,11 +19,13 @@ struct TidewellCommands {
         .key = "space", .command = true, .shift = true, .control = true};
 
     std::shared_ptr<TidewellCommandCenter> commandCenter;
+    // Run when an entry is chosen, before its command.
+    std::function<void()> chosen;
 
     platform::ui::View body(platform::ui::BuildContext& context) const;
 };
 
-// One entry of a menu in the page's strip.
+// One entry of a menu in the page's strip: a menu item to assistive technology.
 platform::ui::View menuEntry(std::string title, std::function<void()> action);
 
 }  // namespace tidewell::app

@@ -183,7 +183,9 @@ std::expected<double, std::string> length(JsonObjectDecoder& object, const char*
 std::expected<PageMessage, std::string> decodeListViewport(JsonObjectDecoder& object) {
     auto list = text(object, "list", maximumNodeIdLength);
     if (!list) return std::unexpected(list.error());
-    PageListViewport decoded{std::move(*list), {}};
+    const auto version = field<std::uint64_t>(object, "version", "no render version");
+    if (!version) return std::unexpected(version.error());
+    PageListViewport decoded{std::move(*list), {}, *version};
     for (const auto& [name, field] : {std::pair{"top", &decoded.viewport.top},
                                       {"height", &decoded.viewport.height},
                                       {"rowHeight", &decoded.viewport.rowHeight}}) {

@@ -37,10 +37,11 @@ struct PageInteraction {
 };
 
 // What the page shows of the lazy stack with the stable id `list`, as it
-// scrolled or laid it out.
+// scrolled or laid it out, showing the render `version`.
 struct PageListViewport {
     std::string list;
     ui::ListViewport viewport;
+    std::uint64_t version = 0;
 
     bool operator==(const PageListViewport&) const = default;
 };

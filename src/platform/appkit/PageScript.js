@@ -171,7 +171,8 @@
 
   // An alert or sheet presented in the popover covers the popover, as it would
   // a native one, not the whole page; a page without a popover is its window.
-  // Whether each modal was placed over the panel when last placed.
+  // The class and style each modal was given when last placed: a body that
+  // writes the modal again as the program has it drops them.
   const placedModals = new WeakMap();
   const placeModals = () => {
     const panel = document.getElementById('tw-popover');
@@ -179,27 +180,25 @@
     for (const modal of document.querySelectorAll('.tw-modal')) {
       // Alerts belong to the popover; a sheet keeps the size it asks for, which may exceed it.
       const inPanel = box !== undefined && box.height > 0 && !modal.querySelector(':scope > .tw-sheet');
-      placedModals.set(modal, inPanel);
       modal.classList.toggle('tw-in-panel', inPanel);
-      if (!inPanel) {
-        modal.removeAttribute('style');
-        const sheet = modal.querySelector(':scope > .tw-sheet');
-        // A sheet hangs from the popover's top edge, centred on it, however much wider it is.
-        if (sheet && box !== undefined && box.height > 0)
-          Object.assign(modal.style, {
-            alignItems: 'flex-start',
-            justifyContent: 'flex-start',
-            paddingTop: `${Math.max(0, box.top)}px`,
-            paddingLeft: `${Math.max(0, box.left + box.width / 2 - sheet.offsetWidth / 2)}px`,
-          });
-        continue;
-      }
-      Object.assign(modal.style, {
-        left: `${box.left + scrollX}px`,
-        top: `${box.top + scrollY}px`,
-        width: `${box.width}px`,
-        height: `${box.height}px`,
-      });
+      modal.removeAttribute('style');
+      const sheet = modal.querySelector(':scope > .tw-sheet');
+      if (inPanel)
+        Object.assign(modal.style, {
+          left: `${box.left + scrollX}px`,
+          top: `${box.top + scrollY}px`,
+          width: `${box.width}px`,
+          height: `${box.height}px`,
+        });
+      // A sheet hangs from the popover's top edge, centred on it, however much wider it is.
+      else if (sheet && box !== undefined && box.height > 0)
+        Object.assign(modal.style, {
+          alignItems: 'flex-start',
+          justifyContent: 'flex-start',
+          paddingTop: `${Math.max(0, box.top)}px`,
+          paddingLeft: `${Math.max(0, box.left + box.width / 2 - sheet.offsetWidth / 2)}px`,
+        });
+      placedModals.set(modal, {className: modal.className, style: modal.getAttribute('style')});
     }
   };
   // The panel's box is read once layout is done, when it takes a new size;
@@ -214,8 +213,10 @@
       if (panel) panelWatch.observe(panel);
       watchedPanel = panel;
     }
-    const unplaced = (modal) =>
-      !placedModals.has(modal) || (placedModals.get(modal) && !modal.classList.contains('tw-in-panel'));
+    const unplaced = (modal) => {
+      const placed = placedModals.get(modal);
+      return !placed || placed.className !== modal.className || placed.style !== modal.getAttribute('style');
+    };
     if (Array.from(document.querySelectorAll('.tw-modal')).some(unplaced)) placeModals();
   };
 
@@ -226,14 +227,17 @@
   // back to their own buttons when they close.
   const focusableInside =
     'button:not([disabled]), input:not([disabled]), select:not([disabled]), summary, [tabindex="0"]';
+  // Each region with the button that opens it and the cover whose press closes it.
   const regions = [
-    ['tw-popover', 'tw-status-item'],
-    ['tw-menu', 'tw-menu-button'],
+    ['tw-popover', 'tw-status-item', 'tw-backdrop'],
+    ['tw-menu', 'tw-menu-button', 'tw-menu-closer'],
   ];
   const regionOpeners = new Map();
+  // Marks what an open sheet or alert holds back (below).
+  const heldBack = 'data-behind-modal';
   const regionShown = (id) => {
     const region = document.getElementById(id);
-    return Boolean(region && !region.closest('[inert], [aria-hidden="true"]'));
+    return Boolean(region && !region.closest(`[inert]:not([${heldBack}]), [aria-hidden="true"]`));
   };
   const shownRegions = () => new Set(regions.map(([id]) => id).filter(regionShown));
   const reachable = (scope = document) =>
@@ -310,15 +314,97 @@
     return focusSnapshot() ?? pendingFocus ?? taken;
   };
 
+  // While a sheet or alert is open, the rest of the page is out of the
+  // keyboard's reach and unread, as behind a native one. The marker tells the
+  // elements made inert here from those the program writes inert; a body that
+  // writes an element again drops both, and the next call puts them back.
+  const holdBehind = (modal) => {
+    const behind = new Set();
+    for (let inside = modal; inside && inside.parentElement && inside !== document.body; inside = inside.parentElement)
+      for (const sibling of inside.parentElement.children)
+        if (sibling !== inside && sibling.id !== 'tw-disconnected' && !(sibling instanceof HTMLScriptElement))
+          behind.add(sibling);
+    for (const element of behind)
+      if (!element.inert) {
+        element.inert = true;
+        element.setAttribute(heldBack, '');
+      }
+    for (const element of document.querySelectorAll(`[${heldBack}]`))
+      if (!behind.has(element)) {
+        element.removeAttribute(heldBack);
+        element.inert = false;
+      }
+  };
+  // Tab and Shift+Tab go round the open sheet's or alert's controls.
+  const cycleInModal = (event) => {
+    const modal = shownModal?.isConnected ? shownModal : null;
+    const controls = modal ? reachable(modal) : [];
+    if (controls.length === 0) return false;
+    const at = controls.indexOf(document.activeElement);
+    const next = at < 0 ? (event.shiftKey ? controls.length - 1 : 0) : (at + (event.shiftKey ? -1 : 1) + controls.length) % controls.length;
+    event.preventDefault();
+    controls[next].focus();
+    return true;
+  };
+
+  // Arrow keys move the focus along a menu's entries and a tab bar's tabs, as
+  // in native ones; Home and End go to the first and the last. Choosing stays
+  // with Space and Enter.
+  const groups = [
+    {group: '[role="menu"]', item: '[role="menuitem"]', back: 'ArrowUp', forward: 'ArrowDown'},
+    {group: '[role="tablist"]', item: '[role="tab"]', back: 'ArrowLeft', forward: 'ArrowRight'},
+  ];
+  const firstEntry = (menu, last = false) => {
+    if (!menu) return undefined;
+    const entries = reachable(menu).filter((element) => element.matches('[role="menuitem"]'));
+    return last ? entries.at(-1) : entries[0];
+  };
+  // The open menu a menu button stands for, as the strip pairs them.
+  const menuOf = (button) => {
+    const region = regions.find(([, opener]) => button.closest?.(`#${opener}`));
+    const shown = region && regionShown(region[0]) ? document.getElementById(region[0]) : null;
+    return shown?.closest('[role="menu"]') ?? shown?.querySelector('[role="menu"]') ?? null;
+  };
+  const moveAlong = (event) => {
+    if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return false;
+    const target = event.target;
+    const menu = target.closest?.('[aria-haspopup="menu"]') ? menuOf(target) : null;
+    if (menu && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
+      event.preventDefault();
+      firstEntry(menu, event.key === 'ArrowUp')?.focus();
+      return true;
+    }
+    for (const {group, item, back, forward} of groups) {
+      const current = target.closest?.(item);
+      const container = current?.closest(group);
+      if (!container) continue;
+      const items = reachable(container).filter((element) => element.matches(item) && element.closest(group) === container);
+      const at = items.indexOf(current);
+      const next = {
+        [back]: items[(at - 1 + items.length) % items.length],
+        [forward]: items[(at + 1) % items.length],
+        Home: items[0],
+        End: items.at(-1),
+      }[event.key];
+      if (!next) return false;
+      event.preventDefault();
+      next.focus();
+      return true;
+    }
+    return false;
+  };
+
   // A sheet or alert takes the focus when it opens and gives it back when it closes.
   let shownModal = null;
   let focusBefore = null;
   const followModals = () => {
     const top =
-      [...document.querySelectorAll('[aria-modal="true"]')].filter((modal) => !modal.closest('[inert], [data-leaving]')).at(-1) ??
+      [...document.querySelectorAll('[aria-modal="true"]')].filter((modal) => !modal.closest(`[inert]:not([${heldBack}]), [data-leaving]`)).at(-1) ??
       null;
+    // What held the focus is read before the rest is held back, out of the keyboard's reach.
+    if (top !== shownModal && !shownModal) focusBefore = focusSnapshot();
+    holdBehind(top);
     if (top === shownModal) return;
-    if (!shownModal) focusBefore = focusSnapshot();
     shownModal = top;
     if (top) {
       const first = top.querySelector(focusableInside);
@@ -331,6 +417,48 @@
     // Focus the user has since put elsewhere stays there, and nothing scrolls
     // under a pointer that may be half-way through a click.
     if (focusLost()) relocateFocus(before);
+  };
+
+  // The focus ring goes round what the focused control is drawn as: a text
+  // field's whole box (the field itself is only its text) and a button's
+  // rounded shape, which lie around or within their elements.
+  let ringed = null;
+  let ringedRadius = '';
+  const drawnShape = (element) => {
+    const box = element.getBoundingClientRect();
+    return [element, ...element.querySelectorAll('*')].slice(0, 24).find((inner) => {
+      const shape = inner.getBoundingClientRect();
+      return (
+        parseFloat(getComputedStyle(inner).borderTopLeftRadius) > 0 &&
+        shape.width >= box.width - 1 &&
+        shape.height >= box.height - 1
+      );
+    });
+  };
+  const showRing = () => {
+    if (ringed) {
+      ringed.classList.remove('tw-ring');
+      ringed.style.borderRadius = ringedRadius;
+      ringed.style.removeProperty('--tw-ring');
+      ringed = null;
+    }
+    const focused = document.activeElement;
+    if (!focused?.matches?.(':focus-visible')) return;
+    const target = isTextField(focused)
+      ? focused.closest(`[data-path="${CSS.escape(focused.dataset.node ?? '')}"]`)
+      : focused.matches('button.tw-button, [role="button"], summary')
+        ? focused
+        : null;
+    if (!target) return;
+    const shape = drawnShape(target);
+    ringed = target;
+    ringedRadius = target.style.borderRadius;
+    if (target !== focused) {
+      const accent = (name) => getComputedStyle(focused).getPropertyValue(name).trim();
+      target.classList.add('tw-ring');
+      target.style.setProperty('--tw-ring', accent('--tw-accent') || accent('--tw-tint') || '#3b5bdb');
+    }
+    if (shape && shape !== target) target.style.borderRadius = getComputedStyle(shape).borderRadius;
   };
 
   // A lazy stack holds only the rows near the view; the page says what of each
@@ -360,7 +488,8 @@
   };
   const reportLists = () => {
     listReportPending = false;
-    for (const list of document.querySelectorAll('[data-lazy]')) {
+    // A list on its way out is no longer the program's.
+    for (const list of document.querySelectorAll('[data-lazy]:not([data-leaving] [data-lazy], [data-leaving][data-lazy])')) {
       const box = list.getBoundingClientRect();
       const scroller = scrollerOf(list)?.getBoundingClientRect();
       const viewTop = Math.max(scroller?.top ?? 0, 0);
@@ -377,7 +506,8 @@
       const text = JSON.stringify(message);
       if (reportedLists.get(message.list) === text) continue;
       reportedLists.set(message.list, text);
-      send(message);
+      // The render it was seen in goes along, but a new render alone is nothing new to report.
+      send({...message, version});
     }
   };
   // Texts are fitted once a frame, before it is drawn, with the layout that frame needs anyway.
@@ -439,6 +569,10 @@
     else if (!patch(message.subtrees)) return socket?.close();
     for (const id of shownRegions()) if (!regionsBefore.has(id)) regionOpeners.set(id, focused?.node);
     relocateFocus(focused);
+    // A menu opened from its button starts the keyboard at its first entry.
+    const menuButton = document.activeElement?.closest?.('[aria-haspopup="menu"]');
+    const menuOpened = menuButton && regions.some(([id, opener]) => !regionsBefore.has(id) && menuButton.closest(`#${opener}`));
+    if (menuOpened) firstEntry(menuOf(menuButton))?.focus({preventScroll: true});
     document.documentElement.style.colorScheme = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.appearance = message.dark ? 'dark' : 'light';
     document.documentElement.dataset.version = String(message.version);
@@ -451,6 +585,7 @@
     if (message.icon !== undefined) showIcon(message.icon);
     fitSoon();
     reportListsSoon();
+    showRing();
     requestAnimationFrame(revealNewAlerts);
   };
 
@@ -505,6 +640,21 @@
 
   const enabled = (element) => !element.disabled && !element.closest('[aria-disabled="true"]');
 
+  // A click on the page where no control stands, outside the open menu or
+  // popover, closes the one on top as its cover would (the cover lies only
+  // under the window's own frame); the click that opened it does not.
+  const clickAway = (target) => {
+    if (shownModal) return;
+    for (const [id, opener, cover] of [...regions].reverse()) {
+      if (!regionShown(id)) continue;
+      if (target.closest(`#${id}, #${opener}`)) return;
+      const element = document.getElementById(cover);
+      const button = element?.closest('button[data-node]') ?? element?.querySelector('button[data-node]');
+      if (button) interact(button.dataset.node, 'press');
+      return;
+    }
+  };
+
   document.addEventListener('click', (event) => {
     const step = event.target.closest('button[data-step]');
     if (step) {
@@ -520,6 +670,7 @@
     }
     const button = event.target.closest('button[data-node]');
     if (button && enabled(button)) interact(button.dataset.node, 'press');
+    else if (!button && event.target instanceof Element) clickAway(event.target);
   });
 
   document.addEventListener('change', (event) => {
@@ -539,6 +690,8 @@
 
   document.addEventListener('keydown', (event) => {
     const target = event.target;
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && cycleInModal(event)) return;
+    if (moveAlong(event)) return;
     if (isTextField(target) && target.dataset.node) {
       const command = event.ctrlKey || event.metaKey;
       const printable = event.key.length === 1 && !command && !event.altKey;
@@ -558,7 +711,12 @@
     }
     if (['Control', 'Shift', 'Alt', 'Meta'].includes(event.key)) return;
     const typing = isTextField(target) || target instanceof HTMLSelectElement;
-    const activates = target.closest?.('button, summary, input') && (event.key === 'Enter' || event.key === ' ');
+    const held = event.ctrlKey || event.altKey || event.metaKey;
+    const activationKey = event.key === 'Enter' || event.key === ' ';
+    // With Ctrl, Alt or Meta held, Enter and Space are a shortcut's, wherever the focus is: the focused control is
+    // not pressed and no space is typed.
+    if (activationKey && held) event.preventDefault();
+    const activates = target.closest?.('button, summary, input') && activationKey && !held;
     if ((typing && !event.ctrlKey && !event.altKey && event.key !== 'Escape') || activates) return;
     send({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
   });
@@ -566,6 +724,8 @@
   document.addEventListener('scroll', reportListsSoon, {capture: true, passive: true});
   addEventListener('resize', reportListsSoon);
   document.addEventListener('focusin', reportListsSoon);
+  document.addEventListener('focusin', showRing);
+  document.addEventListener('focusout', () => queueMicrotask(showRing));
   document.addEventListener('focusout', reportListsSoon);
   document.addEventListener('visibilitychange', sendState);
   darkQuery.addEventListener('change', sendState);

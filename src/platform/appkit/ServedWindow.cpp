@@ -108,6 +108,9 @@ bool ServedWindow::receive(const PageMessage& message) {
                           [&](const ui::KeyPress& press) { return host_->pressKey(press); },
                           [&](const PageListViewport& shown) {
                               if (host_->showListViewport(shown.list, shown.viewport)) return true;
+                              // A page that had not yet seen the render that took the list away may still
+                              // report it once: nothing is wrong, and nothing is left to do.
+                              if (shown.version < host_->renderVersion()) return false;
                               refusals_.refused("a scroll report for no list shown");
                               return false;
                           },

@@ -226,8 +226,19 @@ struct AccessibilityHint {
     bool operator==(const AccessibilityHint&) const = default;
 };
 // A tab bar's items are its buttons; a modal view holds the focus while shown;
-// an alert is announced, and brought into view, when it appears.
-enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal, isAlert };
+// an alert is announced, and brought into view, when it appears. A menu holds
+// menu items; a button that opens a menu is selected while it is open.
+enum class AccessibilityTrait {
+    isButton,
+    isSelected,
+    isHeader,
+    isTabBar,
+    isModal,
+    isAlert,
+    isMenu,
+    isMenuItem,
+    opensMenu
+};
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;
 

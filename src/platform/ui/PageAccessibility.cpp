@@ -64,10 +64,16 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
         else
             description = label->text;
     }
-    if (const auto* hidden = node.modifier<AccessibilityHidden>(); hidden && hidden->hidden) {
+    // A view hidden from outside stays hidden, whatever it says of itself within.
+    const auto hiddenMarks = node.modifiersOf<AccessibilityHidden>();
+    if (std::ranges::any_of(hiddenMarks, [](const AccessibilityHidden* hidden) { return hidden->hidden; })) {
         element.attribute("aria-hidden", "true");
-        // What is not read is not reached with the keyboard either.
-        if (holdsControl(node)) element.attribute("inert", "");
+        // What is not read is not reached with the keyboard either. A hidden
+        // button itself still takes the pointer, as a click-away cover does.
+        if (isButton)
+            element.attribute("tabindex", "-1");
+        else if (holdsControl(node))
+            element.attribute("inert", "");
     }
 
     const auto* value = node.modifier<AccessibilityValue>();
@@ -88,10 +94,18 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
     if (isButton && tabLists_ > 0) {
         role("tab");
         element.attribute("aria-selected", isSelected ? "true" : "false");
+        // One stop for the whole bar, on its chosen tab; arrow keys move between the tabs.
+        if (!isSelected) element.attribute("tabindex", "-1");
+    } else if (hasTrait(node, AccessibilityTrait::opensMenu)) {
+        element.attribute("aria-haspopup", "menu");
+        element.attribute("aria-expanded", isSelected ? "true" : "false");
+    } else if (isButton && hasTrait(node, AccessibilityTrait::isMenuItem)) {
+        role("menuitem");
     } else if (isButton && isSelected) {
         element.attribute("aria-pressed", "true");
     }
     if (isTabBar(node)) role("tablist");
+    if (hasTrait(node, AccessibilityTrait::isMenu)) role("menu");
     if (hasTrait(node, AccessibilityTrait::isHeader)) {
         role("heading");
         element.attribute("aria-level", "2");

@@ -35,6 +35,7 @@ html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentCo
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%;caret-color:var(--tw-tint,currentColor);border-radius:4px}
 .tw-field::placeholder{color:currentColor;opacity:.45}
 .tw-field:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:4px}
+.tw-ring:has(.tw-field:focus-visible){outline:2px solid var(--tw-ring,#3b5bdb);outline-offset:2px;box-shadow:0 0 0 2px Canvas}.tw-ring .tw-field:focus-visible{outline:none}
 select.tw-picker{appearance:none;min-height:30px;padding:5px 28px 5px 10px;border-radius:6px;border:1px solid color-mix(in srgb,currentColor 20%,transparent);background-color:color-mix(in srgb,currentColor 4%,transparent);background-image:linear-gradient(45deg,transparent 50%,currentColor 50%),linear-gradient(135deg,currentColor 50%,transparent 50%);background-position:calc(100% - 15px) 55%,calc(100% - 10px) 55%;background-size:5px 5px;background-repeat:no-repeat;cursor:pointer}
 select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper{border:1px solid color-mix(in srgb,currentColor 20%,transparent);border-radius:6px;overflow:hidden;flex:none}

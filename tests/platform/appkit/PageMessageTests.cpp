@@ -37,10 +37,10 @@ TEST(PageMessageTest, DecodesWhatThePageSends) {
          PageInteraction{"root/7", 3, ui::interaction::Decrement{}}},
         {R"({"type":"key","key":"Enter","ctrl":true,"shift":false,"alt":false,"meta":false})",
          ui::KeyPress{"Enter", true, false, false, false}},
-        {R"({"type":"list","list":"root.2","top":1250.5,"height":600,"rowHeight":62})",
-         PageListViewport{"root.2", {.top = 1250.5, .height = 600, .rowHeight = 62, .focusedRow = {}}}},
-        {R"({"type":"list","list":"root.2","top":0,"height":0,"rowHeight":0,"focused":17})",
-         PageListViewport{"root.2", {.top = 0, .height = 0, .rowHeight = 0, .focusedRow = 17}}},
+        {R"({"type":"list","list":"root.2","top":1250.5,"height":600,"rowHeight":62,"version":4})",
+         PageListViewport{"root.2", {.top = 1250.5, .height = 600, .rowHeight = 62, .focusedRow = {}}, 4}},
+        {R"({"type":"list","list":"root.2","top":0,"height":0,"rowHeight":0,"focused":17,"version":5})",
+         PageListViewport{"root.2", {.top = 0, .height = 0, .rowHeight = 0, .focusedRow = 17}, 5}},
     };
     for (const auto& [text, expected] : cases) {
         const auto decoded = decodePageMessage(text);
@@ -75,14 +75,15 @@ TEST(PageMessageTest, RefusesWhatIsMalformedOrOutOfBounds) {
         R"({"type":"interaction","node":"root/1","version":1,"action":"type","value":")" + std::string(20000, 'a') +
             R"("})",
         R"({"type":"key","key":"q","ctrl":true})",
-        R"({"type":"list","top":0,"height":600,"rowHeight":60})",
-        R"({"type":"list","list":"root.2","height":600,"rowHeight":60})",
-        R"({"type":"list","list":"root.2","top":-1,"height":600,"rowHeight":60})",
-        R"({"type":"list","list":"root.2","top":1e300,"height":600,"rowHeight":60})",
-        R"({"type":"list","list":"root.2","top":0,"height":"600","rowHeight":60})",
-        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":-1})",
-        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":1.5})",
-        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":null})",
+        R"({"type":"list","top":0,"height":600,"rowHeight":60,"version":1})",
+        R"({"type":"list","list":"root.2","height":600,"rowHeight":60,"version":1})",
+        R"({"type":"list","list":"root.2","top":-1,"height":600,"rowHeight":60,"version":1})",
+        R"({"type":"list","list":"root.2","top":1e300,"height":600,"rowHeight":60,"version":1})",
+        R"({"type":"list","list":"root.2","top":0,"height":"600","rowHeight":60,"version":1})",
+        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":-1,"version":1})",
+        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":1.5,"version":1})",
+        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60,"focused":null,"version":1})",
+        R"({"type":"list","list":"root.2","top":0,"height":600,"rowHeight":60})",
     };
     for (const auto& text : refused) EXPECT_FALSE(decodePageMessage(text).has_value()) << text.substr(0, 120);
 }

@@ -99,6 +99,25 @@ TEST_F(ServedWindowTest, RefusesUnknownNodesAndActionsThatDoNotFitTheControl) {
     EXPECT_FALSE(log->messages().empty());
 }
 
+// A page reports what it showed at its render; one that has not yet seen the render that took a list away may
+// report it once more, which is no fault of the page's.
+TEST_F(ServedWindowTest, AScrollReportFromBeforeAListWentIsDroppedQuietlyAndOneForNoListShownIsRefused) {
+    const auto scrollRefusals = [&] {
+        return std::ranges::count_if(log->messages(),
+                                     [](const std::string& line) { return line.contains("scroll report"); });
+    };
+    const std::uint64_t seen = window.body().version;
+    session->minutes = 26;
+    mainActor.runUntilIdle();
+    const std::uint64_t current = window.body().version;
+    ASSERT_GT(current, seen);
+
+    EXPECT_FALSE(window.receive(PageListViewport{"root/99", {}, seen}));
+    EXPECT_EQ(scrollRefusals(), 0);
+    EXPECT_FALSE(window.receive(PageListViewport{"root/99", {}, current}));
+    EXPECT_EQ(scrollRefusals(), 1);
+}
+
 TEST_F(ServedWindowTest, AShortcutWithCtrlReachesTheEnabledButtonHoldingIt) {
     window.body();
     EXPECT_TRUE(window.receive(ui::KeyPress{"q", true, false, false}));

@@ -87,6 +87,61 @@ TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibil
     EXPECT_NE(html.find(R"(role="tab" aria-selected="false")"), std::string::npos);
 }
 
+TEST_F(HtmlPageTest, AHideFromOutsideWinsAndAHiddenButtonStillTakesThePointerOnly) {
+    struct Case {
+        const char* name;
+        View view;
+        std::vector<std::string> written;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases{
+        {"an outer hide over the view's own \"not hidden\"",
+         VStack({Text("Inside")}).accessibilityHidden(false).accessibilityHidden(true).identifier("panel"),
+         {R"(aria-hidden="true")"},
+         {}},
+        {"a view that holds a control, hidden",
+         VStack({Button("Start", [] {})}).accessibilityHidden(true),
+         {R"(aria-hidden="true")", "inert"},
+         {}},
+        {"a button, hidden: a click-away cover",
+         Button("Cover", [] {}).accessibilityHidden(true),
+         {R"(aria-hidden="true")", R"(tabindex="-1")"},
+         {"inert"}},
+    };
+    for (const Case& test : cases) {
+        const std::string html = page(test.view);
+        for (const std::string& text : test.written)
+            EXPECT_NE(html.find(text), std::string::npos) << test.name << ": " << text;
+        for (const std::string& text : test.absent)
+            EXPECT_EQ(html.find(text), std::string::npos) << test.name << ": " << text;
+    }
+}
+
+TEST_F(HtmlPageTest, AMenuHoldsMenuItemsItsButtonSaysWhetherItIsOpenAndATabBarIsOneTabStop) {
+    const auto menu = [](bool open) {
+        return VStack({Button("Tidewell", [] {})
+                           .accessibilityAddTraits(
+                               open ? std::vector{AccessibilityTrait::opensMenu, AccessibilityTrait::isSelected}
+                                    : std::vector{AccessibilityTrait::opensMenu}),
+                       VStack({Button("Settings…", [] {}).accessibilityAddTraits({AccessibilityTrait::isMenuItem})})
+                           .accessibilityAddTraits({AccessibilityTrait::isMenu})});
+    };
+    const std::string open = page(menu(true));
+    EXPECT_NE(open.find(R"(aria-haspopup="menu" aria-expanded="true")"), std::string::npos);
+    EXPECT_EQ(open.find("aria-pressed"), std::string::npos) << "an open menu's button is expanded, not pressed";
+    EXPECT_NE(open.find(R"(role="menu")"), std::string::npos);
+    EXPECT_NE(open.find(R"(role="menuitem")"), std::string::npos);
+    EXPECT_NE(page(menu(false)).find(R"(aria-haspopup="menu" aria-expanded="false")"), std::string::npos);
+
+    // The chosen tab is the bar's one stop; the arrow keys reach the others.
+    const std::string tabs =
+        page(HStack({Button("Focus", [] {}).accessibilityAddTraits({AccessibilityTrait::isSelected}),
+                     Button("Routines", [] {})})
+                 .accessibilityAddTraits({AccessibilityTrait::isTabBar}));
+    EXPECT_NE(tabs.find(R"(role="tab" aria-selected="false" tabindex="-1")"), std::string::npos);
+    EXPECT_EQ(tabs.find(R"(aria-selected="true" tabindex)"), std::string::npos);
+}
+
 TEST_F(HtmlPageTest, ResolvesDynamicColoursForTheAppearanceThePageIsRenderedIn) {
     const Color ink = Color::dynamic("ink", [](ColorScheme scheme) {
         return scheme == ColorScheme::dark ? Rgba{1, 1, 1, 1} : Rgba{0.2, 0.4, 0.6, 1};
