@@ -150,7 +150,11 @@ void AuthStore::readStoredToken(platform::Instant now) {
 
 void AuthStore::finishRestore(std::uint64_t attempt, Restored restored) {
     if (!restoring_ || attempt != restoreAttempt_) return;
-    if (const auto status = restored.unreadable) {
+    // A keyring that could not give the token and then answers without one is
+    // another keyring (a stand-in the bus started, a reset one), not a sign-out.
+    const bool lostAfterFailure =
+        !restored.unreadable && lastUnreadable_ && !std::holds_alternative<State::SignedIn>(restored.state.value);
+    if (const auto status = lostAfterFailure ? platform::errSecItemNotFound : restored.unreadable) {
         // A locked, stopped or silent keyring says nothing of whether the user signed out: read again until it
         // answers, logging only what changed.
         if (status != lastUnreadable_)

@@ -307,17 +307,22 @@ TEST_F(AuthStoreTest, AStoredTokenTheKeyringCannotGiveIsReadAgainWithBackOffUnti
     }
 }
 
-TEST_F(AuthStoreTest, AKeyringThatAnswersWithoutATokenEndsTheRestoreSignedOutAndSaysSo) {
-    keychain->refuse(KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+TEST_F(AuthStoreTest, AKeyringThatCouldNotGiveTheTokenAndThenAnswersWithoutOneIsStillReadAgain) {
+    // The bus started a stand-in keyring, or a reset one: no proof that the user signed out.
+    store(tokenExpiringAt(launch + 1h));
+    keychain->refuse(KeychainCall::copyMatching, platform::errSecNotAvailable);
     const auto authStore = makeStore();
     std::vector<State> published;
     const auto observing = authStore->statePublisher().sink([&](const State& state) { published.push_back(state); });
-
     keychain->stopRefusing();
-    clock.advance(1s);
+    ASSERT_EQ(keychain->deleteItem(item), platform::errSecSuccess);
 
-    EXPECT_FALSE(authStore->isRestoring());
-    EXPECT_EQ(published, (std::vector{State::signedOut(), State::signedOut()})) << "the answer is published";
+    clock.advance(1s);
+    EXPECT_TRUE(authStore->isRestoring());
+    EXPECT_EQ(published, std::vector{State::signedOut()});
+    EXPECT_EQ(log->messages().back(),
+              "Could not read the sign-in token, since no such item in the keyring; reading it again until the "
+              "keyring answers");
 }
 
 TEST_F(AuthStoreTest, ASignInOrSignOutWhileTheStoredTokenIsUnreadEndsTheReading) {
