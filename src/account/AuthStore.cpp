@@ -36,12 +36,46 @@ std::chrono::nanoseconds nanoseconds(std::uint64_t count) {
     return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(std::min(count, longest)));
 }
 
-std::string_view notKeptReason(platform::KeychainStatus status) {
-    return status == platform::errSecInteractionNotAllowed ? AuthStore::lockedKeyringReason
-                                                           : AuthStore::noKeyringReason;
+template <class Result>
+boost::asio::awaitable<Result> callOn(std::shared_ptr<AuthTokenStoring> tokenStore,
+                                      std::function<Result(AuthTokenStoring&)> call) {
+    co_return call(*tokenStore);
+}
+
+template <class Result>
+boost::asio::awaitable<void> callElsewhere(std::weak_ptr<AuthStore> weakStore,
+                                           std::shared_ptr<AuthTokenStoring> tokenStore,
+                                           boost::asio::any_io_executor where,
+                                           std::function<Result(AuthTokenStoring&)> call,
+                                           std::function<void(AuthStore&, Result)> answer) {
+    auto result = co_await platform::runElsewhere(std::move(where), callOn(std::move(tokenStore), std::move(call)));
+    if (const auto store = weakStore.lock()) answer(*store, std::move(result));
 }
 
 }  // namespace
+
+template <class Result>
+void AuthStore::callKeychain(std::function<Result(AuthTokenStoring&)> call,
+                             std::function<void(AuthStore&, Result)> answer) {
+    if (!keychainCalls_) return answer(*this, call(*tokenStore_));
+    boost::asio::co_spawn(
+        keychainCalls_->mainActor,
+        callElsewhere(weak_from_this(), tokenStore_, keychainCalls_->keychain, std::move(call), std::move(answer)),
+        boost::asio::detached);
+}
+
+std::string_view AuthStore::notKeptReason(platform::KeychainStatus status) {
+    switch (status) {
+        case platform::errSecInteractionNotAllowed:
+            return lockedKeyringReason;
+        case platform::errSecNoDefaultKeychain:
+            return noDefaultKeyringReason;
+        case platform::errSecNoAnswer:
+            return silentKeyringReason;
+        default:
+            return noKeyringReason;
+    }
+}
 
 std::string AuthStore::signInPageNotOpenedMessage(std::string_view address) {
     return fmt::format("Tidewell could not open the sign-in page in a browser. Open {} in one to sign in.", address);
@@ -70,11 +104,7 @@ std::shared_ptr<AuthStore> AuthStore::create(platform::URL signInURL, std::uniqu
     std::shared_ptr<AuthStore> store(new AuthStore(
         std::move(signInURL), std::move(tokenStore), std::move(expectedIssuerURL), signInPendingResetDelayNanoseconds,
         std::move(openURL), clock, std::move(logger), std::move(keychainCalls)));
-    store->state_ = restoredState(*store->tokenStore_, now, store->expectedIssuerURL_, &store->logger_);
-    if (const AuthToken* token = store->token()) {
-        store->lastSubject_ = token->userInfo.subject;
-        store->hasSignedIn_ = true;
-    }
+    store->readStoredToken(now);
     return store;
 }
 
@@ -94,25 +124,66 @@ const std::shared_ptr<AuthStore>& AuthStore::shared(platform::MainActor& mainAct
 }
 
 AuthStore::State AuthStore::restoredState(AuthTokenStoring& tokenStore, platform::Instant now,
-                                          const std::optional<platform::URL>& expectedIssuerURL,
-                                          const platform::Logger* logger) {
+                                          const std::optional<platform::URL>& expectedIssuerURL) {
+    return restore(tokenStore, now, expectedIssuerURL).state;
+}
+
+AuthStore::Restored AuthStore::restore(AuthTokenStoring& tokenStore, platform::Instant now,
+                                       const std::optional<platform::URL>& expectedIssuerURL) {
     const auto stored = tokenStore.load();
-    if (!stored && logger)
-        logger->notice("Starting signed out: the sign-in token could not be read: {}",
-                       platform::Public{platform::keychainStatusDescription(stored.error().status)});
-    if (!stored || !*stored) return State::signedOut();
+    if (!stored) return {State::signedOut(), stored.error().status};
+    if (!*stored) return {State::signedOut(), std::nullopt};
     AuthToken token(**stored);
     if (rejection(token, now, expectedIssuerURL)) {
         // A token that can never be used again is of no use in the keychain either.
         (void)tokenStore.deleteToken();
-        return State::signedOut();
+        return {State::signedOut(), std::nullopt};
     }
-    return State::signedIn(std::move(token));
+    return {State::signedIn(std::move(token)), std::nullopt};
 }
 
-bool AuthStore::isTokenRefusal(std::string_view failure) {
-    // The sync client's text once the deployment has refused the token several times in a row.
-    return failure.find("AuthError: ") != std::string_view::npos;
+void AuthStore::readStoredToken(platform::Instant now) {
+    const auto attempt = ++restoreAttempt_;
+    callKeychain<Restored>(
+        [now, issuer = expectedIssuerURL_](AuthTokenStoring& store) { return restore(store, now, issuer); },
+        [attempt](AuthStore& store, Restored restored) { store.finishRestore(attempt, std::move(restored)); });
+}
+
+void AuthStore::finishRestore(std::uint64_t attempt, Restored restored) {
+    if (!restoring_ || attempt != restoreAttempt_) return;
+    // A keyring that could not give the token and then answers without one is
+    // another keyring (a stand-in the bus started, a reset one), not a sign-out.
+    const bool lostAfterFailure =
+        !restored.unreadable && lastUnreadable_ && !std::holds_alternative<State::SignedIn>(restored.state.value);
+    if (const auto status = lostAfterFailure ? platform::errSecItemNotFound : restored.unreadable) {
+        // A locked, stopped or silent keyring says nothing of whether the user signed out: read again until it
+        // answers, logging only what changed.
+        if (status != lastUnreadable_)
+            logger_.notice("Could not read the sign-in token, since {}; reading it again until the keyring answers",
+                           platform::Public{platform::keychainStatusDescription(*status)});
+        lastUnreadable_ = status;
+        restoreRetry_ = clock_.schedule(nextRestoreDelay_, [weakStore = weak_from_this()] {
+            if (const auto store = weakStore.lock(); store && store->restoring_)
+                store->readStoredToken(platform::Instant(store->clock_.now()));
+        });
+        nextRestoreDelay_ = std::min<std::chrono::nanoseconds>(nextRestoreDelay_ * 2, longestRestoreRetryDelay);
+        return;
+    }
+    if (lastUnreadable_) logger_.notice("Read the sign-in token once the keyring answered");
+    endRestore();
+    if (const auto* signedIn = std::get_if<State::SignedIn>(&restored.state.value)) {
+        lastSubject_ = signedIn->token.userInfo.subject;
+        hasSignedIn_ = true;
+        storedToken_ = signedIn->token.rawValue;
+    }
+    // Published also when signed out, as the answer that ends the restore.
+    state_ = std::move(restored.state);
+}
+
+void AuthStore::endRestore() {
+    restoring_ = false;
+    ++restoreAttempt_;
+    restoreRetry_ = platform::Cancellable{};
 }
 
 const AuthToken* AuthStore::token() const {
@@ -150,19 +221,28 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
     if (const auto message = rejection(*token, now, expectedIssuerURL_)) return fail(*message);
-    if (hasSignedIn_ && lastSubject_ != token->userInfo.subject && refuseAccountSwitch && refuseAccountSwitch())
-        return fail(accountSwitchRefusedMessage);
+    const auto switchRefused = [](const AuthStore& store, const AuthToken& candidate) {
+        return store.hasSignedIn_ && store.lastSubject_ != candidate.userInfo.subject && store.refuseAccountSwitch &&
+               store.refuseAccountSwitch();
+    };
+    if (switchRefused(*this, *token)) return fail(accountSwitchRefusedMessage);
     std::string raw = token->rawValue;
-    callKeychain([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
-                 [token = std::move(*token)](AuthStore& store, KeychainResult saved) {
-                     store.finishSignIn(std::move(token), saved);
-                 });
+    callKeychain<KeychainResult>([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
+                                 [token = std::move(*token), switchRefused](AuthStore& store, KeychainResult saved) {
+                                     // Something may have begun to block while the keychain took its time.
+                                     if (switchRefused(store, token)) {
+                                         if (saved) store.putBackStoredToken();
+                                         return store.fail(accountSwitchRefusedMessage);
+                                     }
+                                     store.finishSignIn(std::move(token), saved);
+                                 });
 }
 
 void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
     platform::assertOnMainActor();
     if (saved) {
         logger_.info("Signed in");
+        storedToken_ = token.rawValue;
     } else if (platform::isKeychainUnavailable(saved.error().status)) {
         // Many Linux desktops run no keyring: that is the platform lacking a keychain, not a failed save.
         logger_.notice("Signed in for this run only: the sign-in token cannot be kept, since {}",
@@ -174,6 +254,7 @@ void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
         state_ = State::error(std::string{saveFailedMessage});
         return;
     }
+    endRestore();
     lastSubject_ = token.userInfo.subject;
     hasSignedIn_ = true;
     state_ = State::signedIn(std::move(token));
@@ -182,12 +263,18 @@ void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
 void AuthStore::signOut() {
     platform::assertOnMainActor();
     isSignInPending_ = false;
-    callKeychain([](AuthTokenStoring& store) { return store.deleteToken(); },
-                 [](AuthStore& store, KeychainResult deleted) { store.finishSignOut(deleted); });
+    callKeychain<KeychainResult>([](AuthTokenStoring& store) { return store.deleteToken(); },
+                                 [](AuthStore& store, KeychainResult deleted) { store.finishSignOut(deleted); });
 }
 
 void AuthStore::finishSignOut(const KeychainResult& deleted) {
     platform::assertOnMainActor();
+    // Something may have begun to block while the keychain took its time.
+    if (refuseSignOut && refuseSignOut()) {
+        logger_.notice("Refused a sign-out that took effect while Tidewell was blocking");
+        if (deleted) putBackStoredToken();
+        return;
+    }
     // With no keyring at all, nothing can have been kept.
     if (!deleted && deleted.error().status != platform::errSecNotAvailable) {
         logger_.error("Could not delete the sign-in token: {}",
@@ -196,9 +283,27 @@ void AuthStore::finishSignOut(const KeychainResult& deleted) {
         return;
     }
     logger_.info("Signed out");
+    endRestore();
     lastSubject_.reset();
     hasSignedIn_ = false;
+    storedToken_.reset();
     state_ = State::signedOut();
+}
+
+void AuthStore::putBackStoredToken() {
+    if (!storedToken_) {
+        // Nothing was kept before: the new token must not outlive its refusal either.
+        callKeychain<KeychainResult>([](AuthTokenStoring& store) { return store.deleteToken(); },
+                                     [](AuthStore&, KeychainResult) {});
+        return;
+    }
+    callKeychain<KeychainResult>(
+        [raw = *storedToken_](AuthTokenStoring& store) { return store.save(raw); },
+        [](AuthStore& store, KeychainResult saved) {
+            if (!saved)
+                store.logger_.error("Could not store the sign-in token again: {}",
+                                    platform::Public{platform::keychainStatusDescription(saved.error().status)});
+        });
 }
 
 void AuthStore::tokenRefused(const AuthToken& refused) {
@@ -216,32 +321,6 @@ void AuthStore::fail(std::string_view message) {
     refusals_.refused(fmt::format("a sign-in: {}", message));
     if (token()) return;
     state_ = State::error(std::string{message});
-}
-
-namespace {
-
-boost::asio::awaitable<std::expected<void, AuthTokenStoreError>> callOn(
-    std::shared_ptr<AuthTokenStoring> tokenStore,
-    std::function<std::expected<void, AuthTokenStoreError>(AuthTokenStoring&)> call) {
-    co_return call(*tokenStore);
-}
-
-boost::asio::awaitable<void> callElsewhere(
-    std::weak_ptr<AuthStore> weakStore, std::shared_ptr<AuthTokenStoring> tokenStore,
-    boost::asio::any_io_executor where, std::function<std::expected<void, AuthTokenStoreError>(AuthTokenStoring&)> call,
-    std::function<void(AuthStore&, std::expected<void, AuthTokenStoreError>)> answer) {
-    auto result = co_await platform::runElsewhere(std::move(where), callOn(std::move(tokenStore), std::move(call)));
-    if (const auto store = weakStore.lock()) answer(*store, std::move(result));
-}
-
-}  // namespace
-
-void AuthStore::callKeychain(KeychainCall call, KeychainAnswer answer) {
-    if (!keychainCalls_) return answer(*this, call(*tokenStore_));
-    boost::asio::co_spawn(
-        keychainCalls_->mainActor,
-        callElsewhere(weak_from_this(), tokenStore_, keychainCalls_->keychain, std::move(call), std::move(answer)),
-        boost::asio::detached);
 }
 
 }  // namespace tidewell

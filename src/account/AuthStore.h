@@ -13,6 +13,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,17 +80,31 @@ public:
     // Names the page, which holds no secret, for the user to open by hand.
     static std::string signInPageNotOpenedMessage(std::string_view address);
 
-    // Why a sign-in lasts only until Tidewell quits, and what keeps it.
+    // Why a sign-in lasts only until Tidewell quits, and what keeps it: one for each way the keyring fails.
     static constexpr std::string_view noKeyringReason =
         "No keyring (Secret Service) runs on this desktop, so Tidewell cannot keep the sign-in. Install and start "
         "one, such as GNOME Keyring (gnome-keyring) or KWallet, then sign in again to stay signed in.";
+    static constexpr std::string_view noDefaultKeyringReason =
+        "The keyring has no default collection to keep the sign-in in. Create one (for example a \"Login\" "
+        "keyring in Seahorse) and make it the default, then sign in again to stay signed in.";
     static constexpr std::string_view lockedKeyringReason =
         "The keyring is locked, so Tidewell cannot keep the sign-in. Unlock it (for example with Seahorse), then "
         "sign in again to stay signed in.";
+    static constexpr std::string_view silentKeyringReason =
+        "The keyring did not answer, so Tidewell cannot keep the sign-in. It may be stuck or waiting for a "
+        "password prompt: answer the prompt or restart the keyring, then sign in again to stay signed in.";
+    // The reason above for a keychain status that `platform::isKeychainUnavailable` accepts.
+    static std::string_view notKeptReason(platform::KeychainStatus status);
+
+    // A stored token the keyring could not give is read again after this
+    // delay, each next time twice as long, up to the longest.
+    static constexpr std::chrono::seconds firstRestoreRetryDelay{1};
+    static constexpr std::chrono::seconds longestRestoreRetryDelay{60};
 
     static constexpr std::uint64_t sharedSignInPendingResetDelayNanoseconds = 12'000'000'000;
 
-    // Restores the stored token at once, checked against `now`.
+    // Starts signed out and reads the stored token where keychain calls run,
+    // checked against `now`; without `keychainCalls`, before returning.
     static std::shared_ptr<AuthStore> create(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
                                              platform::Instant now, std::optional<platform::URL> expectedIssuerURL,
                                              std::uint64_t signInPendingResetDelayNanoseconds, OpenURL openURL,
@@ -102,12 +117,16 @@ public:
     static const std::shared_ptr<AuthStore>& shared(platform::MainActor& mainActor, platform::Clock& mainClock);
 
     // A valid stored token, else signed out. A token that is no longer valid
-    // is deleted; a keychain that cannot be read is left as it is (and logged to `logger`).
+    // is deleted; a keychain that cannot be read is left as it is.
     static State restoredState(AuthTokenStoring& tokenStore, platform::Instant now,
-                               const std::optional<platform::URL>& expectedIssuerURL,
-                               const platform::Logger* logger = nullptr);
+                               const std::optional<platform::URL>& expectedIssuerURL);
 
     const State& state() const { return *state_; }
+    // The stored token has not been read yet: the read is under way, or the
+    // keyring could not give it (locked, stopped, silent) and it is read again
+    // until it can be. The user may well be signed in, so the signed-out
+    // state meanwhile is no sign-out. A sign-in or a sign-out ends it.
+    bool isRestoring() const { return restoring_; }
     platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
     bool isSignInPending() const { return *isSignInPending_; }
     platform::AnyPublisher<bool> isSignInPendingPublisher() const { return isSignInPending_.publisher(); }
@@ -118,9 +137,6 @@ public:
     const AuthToken* token() const;
     // The subject of the last signed-in token, through any error state since, until a sign-out.
     const std::optional<std::string>& lastSubject() const { return lastSubject_; }
-
-    // Whether a backend failure's text is the deployment refusing the token.
-    static bool isTokenRefusal(std::string_view failure);
 
     // Opens the sign-in page, unless a sign-in is pending already; the pending
     // mark lapses after the reset delay if no callback comes.
@@ -135,15 +151,20 @@ public:
     void handleCallbackURL(const platform::URL& url, platform::Instant now);
 
     // Asked when a callback would replace the last signed-in subject with
-    // another; true when it refused (and told the user why). A renewed token
-    // of the same subject is never asked about.
+    // another, and again when the keychain has answered; true when it refused
+    // (and told the user why). A renewed token of the same subject is never
+    // asked about.
     std::function<bool()> refuseAccountSwitch;
+    // Asked when a sign-out is about to take effect, once the keychain has
+    // answered; true when it refused (and told the user why).
+    std::function<bool()> refuseSignOut;
     // Told, with the reason, when a sign-in lasts only until Tidewell quits.
     std::function<void(std::string_view reason)> tokenNotKept;
 
     // Forgets the stored token once the keychain has answered. When the
     // keychain keeps it, the state becomes an error instead, since the next
-    // launch would sign the user in again.
+    // launch would sign the user in again. When `refuseSignOut` refuses then,
+    // the sign-in stays and its token is stored again.
     void signOut();
 
     // The deployment keeps refusing the token (revoked, expired early, or
@@ -158,13 +179,27 @@ private:
               std::optional<KeychainCalls> keychainCalls);
 
     using KeychainResult = std::expected<void, AuthTokenStoreError>;
-    using KeychainCall = std::function<KeychainResult(AuthTokenStoring&)>;
-    using KeychainAnswer = std::function<void(AuthStore&, KeychainResult)>;
+    // What one read of the stored token found.
+    struct Restored {
+        State state;
+        // Why the keyring could not give the token.
+        std::optional<platform::KeychainStatus> unreadable;
+    };
+    static Restored restore(AuthTokenStoring& tokenStore, platform::Instant now,
+                            const std::optional<platform::URL>& expectedIssuerURL);
+
     // Runs `call` where keychain calls run and `answer` on the main actor,
     // unless the store is gone by then.
-    void callKeychain(KeychainCall call, KeychainAnswer answer);
+    template <class Result>
+    void callKeychain(std::function<Result(AuthTokenStoring&)> call, std::function<void(AuthStore&, Result)> answer);
+    void readStoredToken(platform::Instant now);
+    void finishRestore(std::uint64_t attempt, Restored restored);
+    // A sign-in or a sign-out has decided: a read under way or due is of no use any more.
+    void endRestore();
     void finishSignIn(AuthToken token, const KeychainResult& saved);
     void finishSignOut(const KeychainResult& deleted);
+    // Stores `storedToken_` again after a change that was refused once it had taken effect in the keychain.
+    void putBackStoredToken();
     void fail(std::string_view message);
 
     platform::Published<State> state_{*this, State::signedOut()};
@@ -178,6 +213,14 @@ private:
     // account's sign-in is a switch until a real sign-out.
     std::optional<std::string> lastSubject_;
     bool hasSignedIn_ = false;
+    // The token text the keychain holds for this store, as far as it knows.
+    std::optional<std::string> storedToken_;
+    bool restoring_ = true;
+    // Counts the reads of the stored token: only the latest one's answer counts.
+    std::uint64_t restoreAttempt_ = 0;
+    std::optional<platform::KeychainStatus> lastUnreadable_;
+    std::chrono::nanoseconds nextRestoreDelay_ = firstRestoreRetryDelay;
+    platform::Cancellable restoreRetry_;
     std::optional<platform::URL> expectedIssuerURL_;
     std::uint64_t signInPendingResetDelayNanoseconds_;
     platform::Clock& clock_;

@@ -3,6 +3,7 @@
 #include "focus/ErrorReport.h"
 #include "focus/FocusSessionAdvanceAction.h"
 #include "platform/async/MainActorAssertion.h"
+#include "sync/client/app/ErrorDescription.h"
 
 #include <chrono>
 #include <exception>
@@ -97,7 +98,7 @@ void FocusSessionStore::handleFocusSessionUpdate(const ObservationResult<std::op
     platform::assertOnMainActor();
     if (observationID_ != id) return;
     if (!result) {
-        state = State::error(messageWithDetail(readFailedMessage, result.error()));
+        state = State::error(messageWithDetail(readFailedMessage, result.error()), sync::isAuthRefusal(result.error()));
         scheduleReconnect(token);
         return;
     }
@@ -134,7 +135,7 @@ boost::asio::awaitable<void> FocusSessionStore::createSession(std::weak_ptr<Focu
         // The live query will not answer again after the empty answer, so a
         // failed creation is retried through the same re-subscribe as a failed read.
         if (failure && store->observationID_ == id) {
-            store->state = State::error(messageWithDetail(createFailedMessage, failure));
+            store->state = State::error(messageWithDetail(createFailedMessage, failure), sync::isAuthRefusal(failure));
             store->scheduleReconnect(token);
         }
     }

@@ -16,6 +16,8 @@ struct LiveQueryState {
     };
     struct Error {
         std::string message;
+        // The deployment refused the token the query was read with.
+        bool tokenRefused = false;
         bool operator==(const Error&) const = default;
     };
     // Not observing.
@@ -30,7 +32,9 @@ struct LiveQueryState {
     std::variant<Loaded, Error, Idle, Loading> state = Idle{};
 
     static LiveQueryState loaded(std::optional<Value> value) { return {Loaded{std::move(value)}}; }
-    static LiveQueryState error(std::string message) { return {Error{std::move(message)}}; }
+    static LiveQueryState error(std::string message, bool tokenRefused = false) {
+        return {Error{std::move(message), tokenRefused}};
+    }
     static LiveQueryState idle() { return {Idle{}}; }
     static LiveQueryState loading() { return {Loading{}}; }
 

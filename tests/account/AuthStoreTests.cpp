@@ -221,11 +221,13 @@ TEST_F(AuthStoreTest, WithoutAKeyringToKeepItASignInLastsForThisRunAndSaysWhy) {
         const char* logged;
     } cases[] = {
         {"no Secret Service", platform::errSecNotAvailable, AuthStore::noKeyringReason,
-         "no Secret Service keyring answers on the session bus"},
-        {"no default collection", platform::errSecNoDefaultKeychain, AuthStore::noKeyringReason,
+         "no Secret Service keyring runs on the session bus"},
+        {"no default collection", platform::errSecNoDefaultKeychain, AuthStore::noDefaultKeyringReason,
          "the keyring has no default collection"},
         {"a locked collection", platform::errSecInteractionNotAllowed, AuthStore::lockedKeyringReason,
          "the keyring is locked"},
+        {"a keyring that does not answer", platform::errSecNoAnswer, AuthStore::silentKeyringReason,
+         "the keyring did not answer in time"},
     };
     for (const auto& [name, status, reason, logged] : cases) {
         keychain = std::make_shared<InMemoryKeychain>();
@@ -256,20 +258,92 @@ TEST_F(AuthStoreTest, WithoutAKeyringToKeepItASignInLastsForThisRunAndSaysWhy) {
     }
     EXPECT_TRUE(AuthStore::noKeyringReason.find("gnome-keyring") != std::string_view::npos);
     EXPECT_TRUE(AuthStore::lockedKeyringReason.find("Unlock") != std::string_view::npos);
+    EXPECT_TRUE(AuthStore::silentKeyringReason.find("did not answer") != std::string_view::npos);
+    EXPECT_EQ(AuthStore::silentKeyringReason.find("No keyring"), std::string_view::npos);
 }
 
-TEST_F(AuthStoreTest, AStartThatCannotReadTheKeyringSaysWhyInWords) {
+TEST_F(AuthStoreTest, AStoredTokenTheKeyringCannotGiveIsReadAgainWithBackOffUntilItIs) {
+    const auto token = tokenExpiringAt(launch + 1h);
+    const auto copies = [this] { return std::ranges::count(keychain->calls(), KeychainCall::copyMatching); };
     for (const auto& [status, logged] :
          {std::pair{platform::errSecInteractionNotAllowed, "the keyring is locked"},
-          std::pair{platform::errSecNotAvailable, "no Secret Service keyring answers on the session bus"}}) {
+          std::pair{platform::errSecNotAvailable, "no Secret Service keyring runs on the session bus"},
+          std::pair{platform::errSecNoDefaultKeychain, "the keyring has no default collection"},
+          std::pair{platform::errSecNoAnswer, "the keyring did not answer in time"}}) {
         keychain = std::make_shared<InMemoryKeychain>();
-        store(tokenExpiringAt(launch + 1h));
+        store(token);
         keychain->refuse(KeychainCall::copyMatching, status);
         log = std::make_shared<platform::MemoryLogSink>();
+        std::vector<State> published;
+        const auto authStore = makeStore();
+        const auto observing =
+            authStore->statePublisher().sink([&](const State& state) { published.push_back(state); });
 
-        EXPECT_EQ(makeStore()->state(), State::signedOut());
-        EXPECT_EQ(log->messages(),
-                  std::vector{std::string("Starting signed out: the sign-in token could not be read: ") + logged});
+        EXPECT_EQ(authStore->state(), State::signedOut()) << logged;
+        EXPECT_TRUE(authStore->isRestoring()) << logged;
+        EXPECT_EQ(stored(), token) << logged;
+        EXPECT_EQ(log->messages(), std::vector{std::string("Could not read the sign-in token, since ") + logged +
+                                               "; reading it again until the keyring answers"});
+
+        // Read again after 1, 2, 4, ... seconds, then once a minute; the log hears of it once.
+        std::vector<long> readsAt;
+        for (const std::chrono::milliseconds wait :
+             {999ms, 1ms, 2000ms, 4000ms, 8000ms, 16000ms, 32000ms, 60000ms, 60000ms}) {
+            clock.advance(wait);
+            readsAt.push_back(copies());
+        }
+        EXPECT_EQ(readsAt, (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << logged;
+        EXPECT_EQ(log->messages().size(), 1u) << logged;
+        EXPECT_EQ(published, std::vector{State::signedOut()}) << logged << ": nothing changed yet";
+
+        keychain->stopRefusing();
+        clock.advance(60s);
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(token))) << logged;
+        EXPECT_FALSE(authStore->isRestoring()) << logged;
+        EXPECT_EQ(authStore->lastSubject(), "user_1") << logged;
+        EXPECT_EQ(log->messages().back(), "Read the sign-in token once the keyring answered") << logged;
+        clock.advance(10min);
+        EXPECT_EQ(copies(), 10) << logged << ": read once more, then no more";
+    }
+}
+
+TEST_F(AuthStoreTest, AKeyringThatCouldNotGiveTheTokenAndThenAnswersWithoutOneIsStillReadAgain) {
+    // The bus started a stand-in keyring, or a reset one: no proof that the user signed out.
+    store(tokenExpiringAt(launch + 1h));
+    keychain->refuse(KeychainCall::copyMatching, platform::errSecNotAvailable);
+    const auto authStore = makeStore();
+    std::vector<State> published;
+    const auto observing = authStore->statePublisher().sink([&](const State& state) { published.push_back(state); });
+    keychain->stopRefusing();
+    ASSERT_EQ(keychain->deleteItem(item), platform::errSecSuccess);
+
+    clock.advance(1s);
+    EXPECT_TRUE(authStore->isRestoring());
+    EXPECT_EQ(published, std::vector{State::signedOut()});
+    EXPECT_EQ(log->messages().back(),
+              "Could not read the sign-in token, since no such item in the keyring; reading it again until the "
+              "keyring answers");
+}
+
+TEST_F(AuthStoreTest, ASignInOrSignOutWhileTheStoredTokenIsUnreadEndsTheReading) {
+    for (const bool signsIn : {true, false}) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        store(tokenExpiringAt(launch + 1h, tokenIssuer));
+        keychain->refuse(KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+        const auto authStore = makeStore();
+        // The keyring lets writes through (another program unlocked the item's collection meanwhile).
+        const auto fresh = testing::jwt(
+            fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_2"}})", epochSeconds(launch + 2h), tokenIssuer));
+        if (signsIn)
+            authStore->handleCallbackURL(url(callback(fresh)), launch);
+        else
+            authStore->signOut();
+        keychain->stopRefusing();
+        clock.advance(10min);
+
+        EXPECT_FALSE(authStore->isRestoring()) << signsIn;
+        EXPECT_EQ(authStore->state(), signsIn ? State::signedIn(AuthToken(fresh)) : State::signedOut()) << signsIn;
+        EXPECT_EQ(std::ranges::count(keychain->calls(), KeychainCall::copyMatching), 1) << signsIn;
     }
 }
 
@@ -367,6 +441,32 @@ TEST_F(AuthStoreTest, ASignOutTheKeychainRefusesIsReportedAndTheTokenStaysForThe
     authStore->signOut();
     EXPECT_EQ(authStore->state(), State::signedOut());
     EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(AuthStoreTest, AChangeRefusedWhenTheKeychainAnswersKeepsTheSignInAndPutsItsTokenBack) {
+    // The guard let the change start, and refuses once the keychain has answered: something began to block meanwhile.
+    const auto first = tokenExpiringAt(launch + 1h);
+    const auto other =
+        testing::jwt(fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_2"}})", epochSeconds(launch + 2h), tokenIssuer));
+    for (const bool switches : {true, false}) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        store(first);
+        const auto authStore = makeStore();
+        int asked = 0;
+        if (switches) {
+            // Allowed when the link comes, refused once the keychain has saved its token.
+            authStore->refuseAccountSwitch = [&] { return ++asked == 2; };
+            authStore->handleCallbackURL(url(callback(other)), launch);
+        } else {
+            authStore->refuseSignOut = [&] { return ++asked == 1; };
+            authStore->signOut();
+        }
+
+        EXPECT_EQ(asked, switches ? 2 : 1) << switches;
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(first))) << switches;
+        EXPECT_EQ(stored(), first) << switches << ": put back";
+        EXPECT_EQ(makeStore()->state(), State::signedIn(AuthToken(first))) << switches << ": the next launch";
+    }
 }
 
 TEST_F(AuthStoreTest, SignInOpensThePageOnceWhilePendingAndThePendingMarkLapsesAfterTwelveSeconds) {

@@ -3,6 +3,7 @@
 #include "account/support/FacadeFixture.h"
 #include "support/CapturedConvexLog.h"
 #include "support/Inbox.h"
+#include "sync/client/app/ErrorDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,47 @@ TEST_F(ConvexFocusSessionClientTest, EveryLiveQueryDeliversRecordsNullAndFailure
         deployment->wait_until_no_connection_is_open();
         onMain([&] { observations.clear(); });
         EXPECT_EQ(events.size(), 0u);
+        deployment->forget_messages();
+    }
+}
+
+TEST_F(ConvexFocusSessionClientTest, ATokenTheDeploymentKeepsRefusingArrivesAsAnAuthErrorWhateverAFailureSays) {
+    const struct {
+        const char* name;
+        // Else the deployment answers the token with AuthError until the client gives up.
+        bool tokenAccepted;
+        bool refused;
+    } cases[] = {
+        {"the deployment answers AuthError", false, true},
+        {"a query fails with words like a refusal", true, false},
+    };
+    for (const auto& [name, tokenAccepted, refused] : cases) {
+        SCOPED_TRACE(name);
+        test::FakeDeployment::Backend backend;
+        backend.user_of_token = [tokenAccepted](const std::string& given) {
+            return tokenAccepted && !given.empty() ? "alice" : "";
+        };
+        backend.query_values["focus_sessions:getFocusSession"] = nullptr;
+        deployment->serve(std::move(backend));
+        const auto client = facade();
+        // Each result: a value, or the failure.
+        Inbox<std::exception_ptr> results;
+        onMain([&] {
+            observations.push_back(
+                client.observeFocusSession(token, [&results](ObservationResult<std::optional<FocusSession>> result) {
+                    results.put(result ? nullptr : result.error());
+                }));
+        });
+        if (tokenAccepted) {
+            ASSERT_EQ(results.take(), nullptr);
+            deployment->fail_query("focus_sessions:getFocusSession", "AuthError: token refused for identity version 1");
+        }
+
+        const auto failure = results.take();
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(sync::isAuthRefusal(failure), refused) << testing::describe(failure);
+        onMain([&] { observations.clear(); });
+        deployment->wait_until_no_connection_is_open();
         deployment->forget_messages();
     }
 }

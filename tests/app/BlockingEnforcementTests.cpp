@@ -43,6 +43,8 @@ TEST_F(MenuBarControllerTest, SigningOutReleasesTheBrowsersAndApplicationsOnce) 
     const auto websiteCalls = components.websiteController->applied.size();
     const auto appCalls = components.appController->applied.size();
 
+    // The reaction to a sign-out that takes effect; whether one may while blocking is the guard's to say, elsewhere.
+    components.auth->refuseSignOut = nullptr;
     components.auth->signOut();
     mainActor.runUntilIdle();
     advance(1s);
@@ -169,14 +171,16 @@ TEST_F(QuitGuardTest, TheQuitStateFollowsWhatTheLastRefreshEnforcedAndTheRoutine
 }
 
 // A later start of the application over the same keychain and data folder,
-// whose deployment never answers.
+// whose deployment never answers; `prepare` may change its parts first.
 struct LaterRun {
     LaterRun(platform::MainActor& mainActor, platform::ManualClock& clock,
-             const testing::InMemoryAppComponents& earlier)
+             const testing::InMemoryAppComponents& earlier,
+             const std::function<void(testing::InMemoryAppComponents&)>& prepare = {})
         : components(mainActor, clock),
           delegate(components, commandCenter, mainActor, clock) {
         components.keychain = earlier.keychain;
         components.dataFolder = earlier.dataFolder;
+        if (prepare) prepare(components);
         delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
     }
     // What the application and browser controllers were last told to block.
@@ -306,37 +310,47 @@ TEST_F(QuitGuardTest, AFailedSignInThatHeldABlockEndsTheSessionOnceNothingBlocks
         << "only a real sign-out forgets it";
 }
 
-// A keychain whose saves wait until the test lets them answer.
+// A keychain whose calls of one kind wait until the test lets them answer.
 class HungKeychain final : public platform::Keychain {
 public:
-    explicit HungKeychain(std::shared_ptr<platform::InMemoryKeychain> inner) : inner_(std::move(inner)) {}
+    HungKeychain(std::shared_ptr<platform::InMemoryKeychain> inner, platform::KeychainCall hung)
+        : inner_(std::move(inner)),
+          hung_(hung) {}
 
     platform::KeychainCopyResult copyMatching(const platform::GenericPasswordQuery& query) override {
+        wait(platform::KeychainCall::copyMatching);
         return inner_->copyMatching(query);
     }
     platform::KeychainStatus add(const platform::GenericPasswordQuery& query, const platform::Data& data,
                                  platform::KeychainAccessibility accessibility) override {
-        answer_.wait();
+        wait(platform::KeychainCall::add);
         return inner_->add(query, data, accessibility);
     }
     platform::KeychainStatus update(const platform::GenericPasswordQuery& query, const platform::Data& data) override {
+        wait(platform::KeychainCall::update);
         return inner_->update(query, data);
     }
     platform::KeychainStatus deleteItem(const platform::GenericPasswordQuery& query) override {
+        wait(platform::KeychainCall::deleteItem);
         return inner_->deleteItem(query);
     }
 
     void answer() { answered_.set_value(); }
 
 private:
+    void wait(platform::KeychainCall call) const {
+        if (call == hung_) answer_.wait();
+    }
+
     std::shared_ptr<platform::InMemoryKeychain> inner_;
+    platform::KeychainCall hung_;
     std::promise<void> answered_;
     std::shared_future<void> answer_ = answered_.get_future().share();
 };
 
 TEST_F(QuitGuardTest, AKeychainThatNeverAnswersFreezesNothing) {
     boost::asio::thread_pool keychainThread(1);
-    const auto hung = std::make_shared<HungKeychain>(components.keychain);
+    const auto hung = std::make_shared<HungKeychain>(components.keychain, platform::KeychainCall::add);
     components.authKeychain = hung;
     components.keychainCalls =
         AuthStore::KeychainCalls{mainActor.context().get_executor(), keychainThread.get_executor()};
@@ -356,15 +370,142 @@ TEST_F(QuitGuardTest, AKeychainThatNeverAnswersFreezesNothing) {
     keychainThread.join();
 }
 
+TEST_F(QuitGuardTest, AStartThatCannotReadTheKeyringEnforcesWhatWasKeptAndSignsInOnceItCan) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep", "apps"}));
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    ASSERT_TRUE(std::filesystem::exists(keptFile));
+    const auto kept = readText(keptFile);
+    // The keyring locked (as after an automatic log-in), stopped, without a default collection, or silent.
+    for (const platform::KeychainStatus unreadable :
+         {platform::errSecInteractionNotAllowed, platform::errSecNotAvailable, platform::errSecNoDefaultKeychain,
+          platform::errSecNoAnswer}) {
+        components.keychain->refuse(platform::KeychainCall::copyMatching, unreadable);
+        LaterRun restarted(mainActor, clock, components);
+        const auto& auth = *restarted.components.auth;
+        // Start-up's own refresh enforces, before any task runs.
+        EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << unreadable;
+        EXPECT_EQ(restarted.blockedSites(), std::vector<std::string>{"news.example"}) << unreadable;
+        advance(10s);
+        EXPECT_TRUE(auth.isRestoring()) << unreadable;
+        EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << unreadable;
+        EXPECT_TRUE(restarted.refusesQuit()) << unreadable;
+        EXPECT_EQ(readText(keptFile), kept) << unreadable << ": no sign-out forgets it";
+
+        components.keychain->stopRefusing();
+        advance(AuthStore::longestRestoreRetryDelay);
+        ASSERT_NE(auth.token(), nullptr) << unreadable << ": signed in once the token is read";
+        EXPECT_EQ(auth.token()->rawValue, validToken()) << unreadable;
+        EXPECT_FALSE(restarted.components.focusClient->sessionQueries.empty()) << unreadable;
+        EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << unreadable;
+        EXPECT_TRUE(std::filesystem::exists(keptFile)) << unreadable;
+    }
+}
+
+TEST_F(QuitGuardTest, AStartWhoseKeyringHangsGoesOnAtOnceAndEnforcesWhatWasKept) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep", "apps"}));
+    boost::asio::thread_pool keychainThread(1);
+    const auto hung = std::make_shared<HungKeychain>(components.keychain, platform::KeychainCall::copyMatching);
+    LaterRun restarted(mainActor, clock, components, [&](testing::InMemoryAppComponents& parts) {
+        parts.authKeychain = hung;
+        parts.keychainCalls =
+            AuthStore::KeychainCalls{mainActor.context().get_executor(), keychainThread.get_executor()};
+    });
+    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"});
+    advance(30s);
+    EXPECT_TRUE(restarted.components.auth->isRestoring());
+    EXPECT_TRUE(restarted.refusesQuit());
+    EXPECT_TRUE(std::filesystem::exists(components.dataFolder / "EnforcementSnapshot.json"));
+
+    hung->answer();
+    while (!restarted.components.auth->token()) ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u);
+    keychainThread.join();
+    mainActor.runUntilIdle();
+    EXPECT_EQ(restarted.components.auth->token()->rawValue, validToken());
+    EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"});
+    EXPECT_TRUE(std::filesystem::exists(components.dataFolder / "EnforcementSnapshot.json"));
+}
+
+TEST_F(QuitGuardTest, ASignOutOrAccountSwitchTheKeychainAnswersAfterABlockBeganIsRefusedAndTheTokenKept) {
+    const struct {
+        const char* name;
+        platform::KeychainCall hung;
+        std::string_view unavailable;
+    } cases[] = {
+        {"sign-out", platform::KeychainCall::deleteItem, "Signing out is unavailable"},
+        {"another account", platform::KeychainCall::add, "Signing in to another account is unavailable"},
+    };
+    for (const auto& [name, hungCall, unavailable] : cases) {
+        testing::InMemoryAppComponents parts(mainActor, clock);
+        boost::asio::thread_pool keychainThread(1);
+        const auto hung = std::make_shared<HungKeychain>(parts.keychain, hungCall);
+        parts.authKeychain = hung;
+        parts.keychainCalls =
+            AuthStore::KeychainCalls{mainActor.context().get_executor(), keychainThread.get_executor()};
+        parts.dataFolder = components.dataFolder / name;
+        ASSERT_TRUE(KeychainAuthTokenStore(parts.keychain, "service", "account").save(validToken()));
+        TidewellCommandCenter center;
+        AppDelegate run(parts, center, mainActor, clock);
+        run.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        while (!parts.auth->token()) ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u) << name;
+        mainActor.runUntilIdle();
+        auto& backend = *parts.routineBackend;
+        backend.blocklistQueries.back()->deliver(
+            std::vector<WebsiteBlocklist>{WebsiteBlocklist{.id = "deep", .urls = {"news.example"}}});
+        backend.filterQueries.back()->deliver({});
+        backend.routineQueries.back()->deliver({});
+        backend.settingsQueries.back()->deliver(WebsiteBlockingUserSettings{});
+        parts.focusClient->sessionQueries.back()->deliver(std::nullopt);
+        mainActor.runUntilIdle();
+        ASSERT_FALSE(run.menuBarController()->quitState().isBlocking()) << name;
+
+        // Pressed while nothing blocks; a session starts before the keychain answers.
+        if (hungCall == platform::KeychainCall::deleteItem)
+            parts.auth->signOut();
+        else
+            parts.auth->handleCallbackURL(
+                *platform::URL::fromString("tidewell://auth/callback?token=" + validToken("someone-else")),
+                platform::Instant(clock.now()));
+        parts.focusClient->sessionQueries.back()->deliver(session(FocusSessionState::focus, 0s, 1500s, {"deep"}));
+        mainActor.runUntilIdle();
+        ASSERT_TRUE(run.menuBarController()->quitState().isBlocking()) << name;
+        hung->answer();
+        while (parts.recordedAlerts->presented.empty())
+            ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u) << name;
+        keychainThread.join();
+        mainActor.runUntilIdle();
+
+        EXPECT_NE(parts.recordedAlerts->presented.back().informativeText.find(unavailable), std::string::npos)
+            << name << ": " << parts.recordedAlerts->presented.back().informativeText;
+        ASSERT_NE(parts.auth->token(), nullptr) << name;
+        EXPECT_EQ(parts.auth->token()->rawValue, validToken()) << name;
+        EXPECT_EQ(KeychainAuthTokenStore(parts.keychain, "service", "account").load().value_or(std::nullopt),
+                  validToken())
+            << name << ": the token is kept for the next start";
+        EXPECT_TRUE(run.menuBarController()->quitState().isBlocking()) << name;
+        EXPECT_EQ(parts.websiteController->applied.back(), std::vector<std::string>{"news.example"}) << name;
+        EXPECT_TRUE(std::filesystem::exists(parts.dataFolder / "EnforcementSnapshot.json")) << name;
+    }
+}
+
 TEST_F(QuitGuardTest, ATokenTheDeploymentKeepsRefusingAsksForASignInAgainButLiftsNoBlock) {
     const auto refuseToken = [this] {
         components.focusClient->sessionQueries.back()->fail(
-            std::make_exception_ptr(sync::ClientError::server("AuthError: token refused for identity version 1")));
+            std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version Some(1)")));
         mainActor.runUntilIdle();
     };
     const auto refused =
         AuthStore::State::error("Tidewell's account service no longer accepts this sign-in. Please sign in again.");
     launchWithFacts();
+
+    // A failure is not read for words: only the refusal's own kind counts.
+    components.focusClient->sessionQueries.back()->fail(
+        std::make_exception_ptr(sync::ClientError::server("AuthError: token refused for identity version 1")));
+    mainActor.runUntilIdle();
+    ASSERT_NE(components.auth->token(), nullptr);
+    advance(2s);
+    deliverSession(std::nullopt);
 
     // Nothing blocks: the sign-in card comes back, and a new sign-in works.
     refuseToken();

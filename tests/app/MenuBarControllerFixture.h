@@ -19,6 +19,7 @@
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/foundation/TimeZoneProvider.h"
 #include "platform/ui/ViewHost.h"
+#include "support/AsyncTesting.h"
 #include "support/LateClock.h"
 
 namespace tidewell::app {
@@ -63,6 +64,10 @@ public:
 protected:
     void launch(const platform::InMemoryProcessEnvironment& environment = {}) {
         delegate.applicationDidFinishLaunching(environment);
+        mainActor.runUntilIdle();
+        // With keychain calls on a thread of their own, the read of the stored token is waited for.
+        while (components.keychainCalls && components.auth && components.auth->isRestoring())
+            ASSERT_EQ(testing::runOnePosted(mainActor.context()), 1u);
         mainActor.runUntilIdle();
     }
     void storeToken(const std::string& token) {

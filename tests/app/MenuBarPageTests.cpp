@@ -106,6 +106,8 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
                              " && document.getElementById('tw-menu').innerText.includes(" +
                              js(TidewellCommandCenter::quitUnavailable) + ")");
 
+        // A sign-out that takes effect; whether one may while blocking is the guard's to say, elsewhere.
+        components.auth->refuseSignOut = nullptr;
         components.auth->signOut();
         co_await tab.waitFor(isDisabled("Advance Focus Timer", true) + " && " + isDisabled("Quit Tidewell", false));
 

@@ -49,7 +49,10 @@ BlockingEnforcement::Inputs BlockingEnforcement::inputs() const {
     const EnforcementSnapshot* kept = snapshotFile_ && snapshotFile_->kept() ? &*snapshotFile_->kept() : nullptr;
     const AuthToken* token = stores_.authStore->token();
     const std::optional<std::string>& subject = token ? token->userInfo.subject : stores_.authStore->lastSubject();
-    if ((!token && !held_) || (kept && kept->subject != subject)) kept = nullptr;
+    // A stored token the keyring has not given yet is no sign-out: what was
+    // kept is enforced, whosever it was, until the token is read.
+    const bool tokenUnread = !token && stores_.authStore->isRestoring();
+    if (!tokenUnread && ((!token && !held_) || (kept && kept->subject != subject))) kept = nullptr;
     return Inputs{
         .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
         .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,

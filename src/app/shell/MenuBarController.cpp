@@ -17,7 +17,7 @@ std::shared_ptr<MenuBarController> MenuBarController::create(AppStores stores, P
         BreakTakeoverController::create(mainActor, clock, std::move(screens), controller->skipBreakAction());
     controller->configurePopover(makeContent);
     controller->wireCommandCenter();
-    controller->refuseAccountSwitchWhileBlocking();
+    controller->refuseSignInChangesWhileBlocking();
     controller->observeStores();
     controller->registerHotKey();
     controller->startTimer();
@@ -90,21 +90,28 @@ void MenuBarController::wireCommandCenter() {
     commandCenter_.quitHandler = weakly(&MenuBarController::quitIfAllowed);
 }
 
-void MenuBarController::refuseAccountSwitchWhileBlocking() {
+void MenuBarController::refuseSignInChangesWhileBlocking() {
     // Another account's sign-in would end blocking as surely as signing out,
-    // which is refused while anything blocks.
-    stores_.authStore->refuseAccountSwitch = [weakSelf = weak_from_this()] {
-        const auto self = weakSelf.lock();
-        if (!self || !self->quitState().isBlocking()) return false;
-        self->presentAlert(platform::Alert{
-            .style = platform::Alert::Style::informational,
-            .messageText = "Tidewell is protecting an active boundary",
-            .informativeText = "Signing in to another account is unavailable until the active focus session, "
-                               "routine, or routine break ends.",
-            .buttonTitles = {"OK"},
-        });
-        return true;
+    // which is refused while anything blocks. The store asks again when the
+    // keychain has answered, so the guard sees what blocks by then.
+    const auto refuseWhileBlocking = [weakSelf = weak_from_this()](std::string_view unavailable) {
+        return [weakSelf, unavailable] {
+            const auto self = weakSelf.lock();
+            if (!self) return false;
+            self->refresh(self->now());
+            if (!self->quitState().isBlocking()) return false;
+            self->presentAlert(platform::Alert{
+                .style = platform::Alert::Style::informational,
+                .messageText = "Tidewell is protecting an active boundary",
+                .informativeText = std::string(unavailable) +
+                                   " is unavailable until the active focus session, routine, or routine break ends.",
+                .buttonTitles = {"OK"},
+            });
+            return true;
+        };
     };
+    stores_.authStore->refuseAccountSwitch = refuseWhileBlocking("Signing in to another account");
+    stores_.authStore->refuseSignOut = refuseWhileBlocking("Signing out");
     stores_.authStore->tokenNotKept = [weakSelf = weak_from_this()](std::string_view reason) {
         if (const auto self = weakSelf.lock())
             self->presentAlert(platform::Alert{
@@ -142,7 +149,12 @@ void MenuBarController::observeStores() {
             refreshLater(value);
         }));
     cancellables_.push_back(stores_.authStore->statePublisher().sink([this](const AuthStore::State& state) {
-        later([state](MenuBarController& self) { self.handleAuthStateChange(state); });
+        later([state](MenuBarController& self) {
+            // A state replaced before its task ran is no news, and its reaction could undo the newer one's: a
+            // start's signed-out state overtaken by the token read meanwhile must not count as a sign-out.
+            if (self.stores_.authStore->state() != state) return;
+            self.handleAuthStateChange(state);
+        });
     }));
     cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(
         [this](const auto&) { later([](MenuBarController& self) { self.noticeTokenRefusal(); }); }));
@@ -180,6 +192,9 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
         return;
     }
     const bool signedOut = std::holds_alternative<AuthStore::State::SignedOut>(state.value);
+    // Signed out only until the keyring gives the stored token: no sign-out,
+    // so enforcement goes on from what was kept, as in a start without the deployment.
+    if (signedOut && stores_.authStore->isRestoring()) return;
     // A failed sign-in (the keychain, a refused token) lifts no running block:
     // the error shows, and the signed-out reaction waits until nothing blocks.
     if (!signedOut && (enforcement_.isHeld() || quitState().isBlocking())) {
@@ -201,7 +216,7 @@ void MenuBarController::endSignedInSession(bool signedOut) {
 void MenuBarController::noticeTokenRefusal() {
     const AuthToken* token = stores_.authStore->token();
     const auto* failed = std::get_if<FocusSessionStore::State::Error>(&stores_.focusSessionStore->state->state);
-    if (token && failed && AuthStore::isTokenRefusal(failed->message)) stores_.authStore->tokenRefused(*token);
+    if (token && failed && failed->tokenRefused) stores_.authStore->tokenRefused(*token);
 }
 
 void MenuBarController::refresh(platform::Instant now) {

@@ -121,7 +121,7 @@ private:
     void configurePopover(const PopoverContentFactory& makeContent);
     void wireCommandCenter();
     // Hooks the sign-in store's questions and notices to the controller's alerts.
-    void refuseAccountSwitchWhileBlocking();
+    void refuseSignInChangesWhileBlocking();
     void presentAlert(const platform::Alert& alert);
     // The signed-out reaction; only a real sign-out forgets what enforcement keeps.
     void endSignedInSession(bool signedOut);

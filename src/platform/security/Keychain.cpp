@@ -17,7 +17,9 @@ std::string keychainStatusDescription(KeychainStatus status) {
         case errSecNoDefaultKeychain:
             return "the keyring has no default collection";
         case errSecNotAvailable:
-            return "no Secret Service keyring answers on the session bus";
+            return "no Secret Service keyring runs on the session bus";
+        case errSecNoAnswer:
+            return "the keyring did not answer in time";
         default:
             return fmt::format("the keyring refused (status {})", status);
     }

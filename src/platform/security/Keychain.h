@@ -19,15 +19,19 @@ inline constexpr KeychainStatus errSecInteractionNotAllowed = -25308;
 inline constexpr KeychainStatus errSecNoDefaultKeychain = -25307;
 // The keychain service cannot be reached.
 inline constexpr KeychainStatus errSecNotAvailable = -25291;
+// The keychain service is there but gave no answer in time (a hung daemon, or
+// one waiting for a prompt). The platform has no code of its own for it.
+inline constexpr KeychainStatus errSecNoAnswer = -25399;
 
 // The status in words, for the log.
 std::string keychainStatusDescription(KeychainStatus status);
 
 // The desktop offers no keychain to keep items in now: no Secret Service
-// runs, it has no default collection, or that collection is locked. Common on
-// Linux desktops, and no fault of the item.
+// runs, it has no default collection, that collection is locked, or the
+// service does not answer. Common on Linux desktops, and no fault of the item.
 inline bool isKeychainUnavailable(KeychainStatus status) {
-    return status == errSecNotAvailable || status == errSecNoDefaultKeychain || status == errSecInteractionNotAllowed;
+    return status == errSecNotAvailable || status == errSecNoDefaultKeychain || status == errSecInteractionNotAllowed ||
+           status == errSecNoAnswer;
 }
 
 // Identifies one generic-password item.

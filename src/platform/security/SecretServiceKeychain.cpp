@@ -44,6 +44,14 @@ KeychainStatus statusOf(GError* raw) {
     const GErrorPointer error{raw};
     if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) return errSecInteractionNotAllowed;
     if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) return errSecItemNotFound;
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT))
+        return errSecNoAnswer;
+    // The service went away or never ran: the next call connects afresh, so a
+    // keyring started since is found, with a session of its own.
+    secret_service_disconnect();
     return errSecNotAvailable;
 }
 

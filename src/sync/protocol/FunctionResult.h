@@ -11,6 +11,9 @@ namespace tidewell::sync {
 // A function that failed without application data.
 struct ErrorMessage {
     std::string message;
+    // Not the function's own failure: the server kept refusing the
+    // connection's identity (its AuthError), so nothing asked with it can run.
+    bool authentication_refused = false;
 
     friend bool operator==(const ErrorMessage&, const ErrorMessage&) = default;
 };

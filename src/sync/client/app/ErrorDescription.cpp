@@ -33,6 +33,14 @@ Described describe(const std::exception_ptr& error) {
 
 }  // namespace
 
+bool isAuthRefusal(const std::exception_ptr& error) {
+    if (!error) return false;
+    return visitThrownError(error, platform::Overloaded{
+                                       [](const ClientError& clientError) { return clientError.isAuthError(); },
+                                       [](const auto&) { return false; },
+                                   });
+}
+
 std::string localizedDescription(const std::exception_ptr& error) {
     return describe(error).text;
 }

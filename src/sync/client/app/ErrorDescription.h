@@ -29,6 +29,10 @@ decltype(auto) visitThrownError(const std::exception_ptr& error, Visitor&& visit
     }
 }
 
+// Whether the thrown error is the server refusing the connection's identity
+// (a ClientError of the AuthError case).
+bool isAuthRefusal(const std::exception_ptr& error);
+
 // What a caller is shown of a thrown error: a ClientError's debug text, a
 // decoding error's description, an exception's message.
 std::string localizedDescription(const std::exception_ptr& error);

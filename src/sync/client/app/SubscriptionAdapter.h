@@ -60,6 +60,8 @@ public:
         fail(value ? ClientError::convex(std::move(*value)) : ClientError::server(std::move(message)));
     }
 
+    void on_auth_error(std::string message) override { fail(ClientError::auth(std::move(message))); }
+
     // Subscribes to `publisher`, first handing over a held record.
     platform::Cancellable attach(platform::Subscriber<T, ClientError> subscriber) {
         std::lock_guard lock(mutex_);

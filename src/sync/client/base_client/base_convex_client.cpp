@@ -99,8 +99,9 @@ BaseConvexClient::Received BaseConvexClient::receive_message(ServerMessage messa
                                        content.log_lines);
             } else if constexpr (std::is_same_v<Content, ServerMessage::AuthError>) {
                 const auto version = optional_version_text(content.base_version);
-                auto error_text = fmt::format("AuthError: {} for identity version {}", content.error_message, version);
-                if (++auth_errors_in_a_row_ >= max_auth_errors_in_a_row) return refuse_auth(error_text);
+                auto refusal = fmt::format("{} for identity version {}", content.error_message, version);
+                if (++auth_errors_in_a_row_ >= max_auth_errors_in_a_row) return refuse_auth(refusal);
+                auto error_text = "AuthError: " + refusal;
                 convex_log().error("{}. Restarting protocol.", error_text);
                 return std::unexpected(std::move(error_text));
             } else if constexpr (std::is_same_v<Content, ServerMessage::FatalError>) {
@@ -119,13 +120,15 @@ BaseConvexClient::Received BaseConvexClient::receive_message(ServerMessage messa
 // the callers hear the refusal: every live query fails with it, every call
 // still waiting for its response is answered with it, and the connection
 // goes on without authentication until a new token source is set.
-BaseConvexClient::Received BaseConvexClient::refuse_auth(const std::string& error_text) {
-    convex_log().error("{}. The token was refused {} times in a row; going on without authentication.", error_text,
-                       auth_errors_in_a_row_);
+BaseConvexClient::Received BaseConvexClient::refuse_auth(const std::string& refusal) {
+    convex_log().error("AuthError: {}. The token was refused {} times in a row; going on without authentication.",
+                       refusal, auth_errors_in_a_row_);
     auth_errors_in_a_row_ = 0;
     outgoing_messages_.push_back(local_.drop_auth());
-    request_manager_.fail_unanswered(error_text);
-    const auto failure = std::make_shared<const FunctionResult>(ErrorMessage{error_text});
+    // Typed, so that callers tell a refused identity from a function's failure without reading its text.
+    const ErrorMessage refused{.message = refusal, .authentication_refused = true};
+    request_manager_.fail_unanswered(refused);
+    const auto failure = std::make_shared<const FunctionResult>(refused);
     auto& latest = local_.latest_results();
     for (const QueryId query_id : local_.query_ids()) {
         query_records_[query_id] = failure;

@@ -71,7 +71,8 @@ private:
     Received record_response(RequestId request_id, RequestKind kind, ResponseResult result,
                              std::optional<Timestamp> response_ts, const LogLinesMessage& log_lines);
     void publish_changed_results();
-    Received refuse_auth(const std::string& error_text);
+    // `refusal`: the server's reason and the identity version it refused.
+    Received refuse_auth(const std::string& refusal);
 
     std::optional<Timestamp> max_observed_timestamp_;
     std::deque<ClientMessage> outgoing_messages_;

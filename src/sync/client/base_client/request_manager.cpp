@@ -65,11 +65,11 @@ void RequestManager::release(RequestId request_id) {
     }
 }
 
-void RequestManager::fail_unanswered(const std::string& message) {
+void RequestManager::fail_unanswered(const ErrorMessage& failure) {
     std::vector<RequestId> unanswered;
     for (auto& [request_id, request] : requests_) {
         if (request.received) continue;
-        request.result = ErrorMessage{message};
+        request.result = failure;
         unanswered.push_back(request_id);
     }
     for (const RequestId request_id : unanswered) release(request_id);

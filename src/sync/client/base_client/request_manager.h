@@ -41,9 +41,9 @@ public:
     // ascending request order, every held result that is now due.
     void release_completed(Timestamp transition_ts);
 
-    // Answers every request the server has not responded to with the error
-    // `message`; they are not sent again.
-    void fail_unanswered(const std::string& message);
+    // Answers every request the server has not responded to with `failure`;
+    // they are not sent again.
+    void fail_unanswered(const ErrorMessage& failure);
 
     // The messages to send again on a new connection: responded first, latest
     // response first, then the rest by request id. A request whose caller is

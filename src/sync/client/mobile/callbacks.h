@@ -23,6 +23,9 @@ public:
     virtual void on_update(std::string value) = 0;
     // `value` is the JSON text of an application error's data, when there is one.
     virtual void on_error(std::string message, std::optional<std::string> value) = 0;
+    // The server kept refusing the connection's identity, so the query cannot
+    // answer for it; `message` gives the server's reason.
+    virtual void on_auth_error(std::string message) = 0;
 };
 
 class WebSocketStateSubscriber {

@@ -19,6 +19,7 @@ std::string ClientError::to_string() const {
         std::string operator()(const InternalError& e) const { return "InternalError: " + e.msg; }
         std::string operator()(const ConvexError& e) const { return "ConvexError: " + e.data; }
         std::string operator()(const ServerError& e) const { return "ServerError: " + e.msg; }
+        std::string operator()(const AuthError& e) const { return "AuthError: " + e.msg; }
     };
     return std::visit(Display{}, error);
 }
@@ -28,6 +29,7 @@ std::string ClientError::debug_text() const {
         std::string operator()(const InternalError& e) const { return "InternalError(msg: " + quoted(e.msg) + ")"; }
         std::string operator()(const ConvexError& e) const { return "ConvexError(data: " + quoted(e.data) + ")"; }
         std::string operator()(const ServerError& e) const { return "ServerError(msg: " + quoted(e.msg) + ")"; }
+        std::string operator()(const AuthError& e) const { return "AuthError(msg: " + quoted(e.msg) + ")"; }
     };
     return std::visit(Debug{}, error);
 }

@@ -6,7 +6,9 @@
 namespace tidewell::sync {
 
 // The one failure that crosses from the sync core to the application-facing
-// client. Variants in their wire order: InternalError, ConvexError, ServerError.
+// client. Variants in their wire order: InternalError, ConvexError,
+// ServerError; then AuthError, the server refusing the connection's identity,
+// which callers react to (ask for a new sign-in) rather than show.
 struct ClientError {
     struct InternalError {
         std::string msg;
@@ -22,14 +24,21 @@ struct ClientError {
         std::string msg;
         friend bool operator==(const ServerError&, const ServerError&) = default;
     };
+    struct AuthError {
+        std::string msg;
+        friend bool operator==(const AuthError&, const AuthError&) = default;
+    };
 
-    std::variant<InternalError, ConvexError, ServerError> error;
+    std::variant<InternalError, ConvexError, ServerError, AuthError> error;
 
     static ClientError internal(std::string msg) { return {InternalError{std::move(msg)}}; }
     static ClientError convex(std::string data) { return {ConvexError{std::move(data)}}; }
     static ClientError server(std::string msg) { return {ServerError{std::move(msg)}}; }
+    static ClientError auth(std::string msg) { return {AuthError{std::move(msg)}}; }
 
-    // "InternalError: …", "ConvexError: …" or "ServerError: …".
+    bool isAuthError() const { return std::holds_alternative<AuthError>(error); }
+
+    // "InternalError: …", "ConvexError: …", "ServerError: …" or "AuthError: …".
     std::string to_string() const;
     // The case and its field, the field quoted: InternalError(msg: "…").
     std::string debug_text() const;

@@ -62,6 +62,7 @@ std::expected<std::string, ClientError> handle_direct_function_result(const Func
                 if (!text) return std::unexpected(ClientError::internal(text.error().message));
                 return std::move(*text);
             } else if constexpr (std::is_same_v<Outcome, ErrorMessage>) {
+                if (outcome.authentication_refused) return std::unexpected(ClientError::auth(outcome.message));
                 return std::unexpected(ClientError::server(outcome.message));
             } else {
                 auto data = outcome.data.to_text();

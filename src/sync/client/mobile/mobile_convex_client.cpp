@@ -69,7 +69,10 @@ void deliver(const FunctionResult& result, QuerySubscriber& subscriber) {
                 else
                     subscriber.on_error(text.error().message, std::nullopt);
             } else if constexpr (std::is_same_v<Outcome, ErrorMessage>) {
-                subscriber.on_error(outcome.message, std::nullopt);
+                if (outcome.authentication_refused)
+                    subscriber.on_auth_error(outcome.message);
+                else
+                    subscriber.on_error(outcome.message, std::nullopt);
             } else {
                 auto data = outcome.data.to_text();
                 if (data)

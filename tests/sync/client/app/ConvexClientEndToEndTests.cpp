@@ -234,8 +234,7 @@ TEST_F(ConvexClientEndToEndTest, ATokenRefusedThreeTimesInARowReachesTheSubscrib
         deployment->send(
             {{"type", "AuthError"}, {"error", "Token expired"}, {"baseVersion", authenticate.at("baseVersion")}});
     }
-    EXPECT_EQ(watcher.events.take(),
-              Event(ClientError::server("AuthError: Token expired for identity version Some(0)")));
+    EXPECT_EQ(watcher.events.take(), Event(ClientError::auth("Token expired for identity version Some(0)")));
 }
 
 TEST_F(ConvexClientEndToEndTest, CancellingTwiceUnsubscribesOnce) {

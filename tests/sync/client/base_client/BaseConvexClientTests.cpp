@@ -313,7 +313,8 @@ TEST_F(BaseConvexClientTest, AServerThatKeepsRefusingTheTokenIsHeardByTheCallers
     testing::CapturedConvexLog log;
     const auto given_up = client.receive_message(refusal);
     ASSERT_TRUE(given_up && *given_up) << outcome(given_up);
-    const FunctionResult refused{ErrorMessage{refusal_text}};
+    const FunctionResult refused{
+        ErrorMessage{.message = "Token invalid for identity version Some(0)", .authentication_refused = true}};
     EXPECT_EQ(*(*given_up)->get(answered), refused);
     EXPECT_EQ(*(*given_up)->get(waiting), refused);
     EXPECT_EQ(call.tryReceive(), refused);
