@@ -1,11 +1,7 @@
 #include "app/common/TidewellCommandCenter.h"
+#include "app/support/AskingPopover.h"
 #include "app/support/KeyboardWalk.h"
 #include "app/support/ServedMenuBarFixture.h"
-#include "design/TidewellAlertStyle.h"
-#include "platform/ui/BuildContext.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Stack.h"
-#include "platform/ui/State.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -22,25 +18,13 @@ using namespace std::chrono_literals;
 using testing::BrowserTab;
 using testing::countdownSession;
 
-// A popover with one control that asks before it acts.
-struct AskingPopover {
-    platform::ui::View body(platform::ui::BuildContext& context) const {
-        using namespace platform::ui;
-        const platform::ui::State<bool> asking = context.state(StateKey<bool>{"asking"}, false);
-        return VStack({Button("Stop focusing", [asking] { asking.set(true); }), Spacer()})
-            .frame(Frame::fixed(560, 420))
-            .alert("Are you sure?", asking.binding(),
-                   {{"Keep focusing", AlertButton::Role::cancel}, {"Stop focusing", AlertButton::Role::destructive}},
-                   "Your progress will reset.")
-            .alertStyle(tidewellAlertStyle());
-    }
-};
-
 // The menu-bar window's page as the keyboard and the pointer use it, signed in, its popover asking before it stops.
 class MenuBarKeyboardPageTest : public testing::ServedMenuBarFixture {
 protected:
     MenuBarKeyboardPageTest() {
-        components.makePopoverContent = [](const PopoverContentInputs&) { return platform::ui::View(AskingPopover{}); };
+        components.makePopoverContent = [](const PopoverContentInputs&) {
+            return platform::ui::View(testing::AskingPopover{});
+        };
         launchSignedIn();
         commandCenter->advanceTimerHandler = [this] { ++advances; };
         commandCenter->reportIssueHandler = [this] { ++reports; };

@@ -1,11 +1,7 @@
 #include "app/common/TidewellCommandCenter.h"
+#include "app/support/AskingPopover.h"
 #include "app/support/PageQueries.h"
 #include "app/support/ServedMenuBarFixture.h"
-#include "design/TidewellAlertStyle.h"
-#include "platform/ui/BuildContext.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Stack.h"
-#include "platform/ui/State.h"
 #include "support/browser/AccessibilityAudit.h"
 
 #include <fmt/format.h>
@@ -197,24 +193,12 @@ TEST_F(MenuBarPageTest, AWrongSecretHostOrOriginIsRefused) {
     EXPECT_EQ(served.server().connectionCount(ServedMenuBarWindow::pageName), 0u);
 }
 
-// A popover that asks before it stops, as the focus controls do.
-struct AskingContent {
-    platform::ui::View body(platform::ui::BuildContext& context) const {
-        using namespace platform::ui;
-        const platform::ui::State<bool> asking = context.state(StateKey<bool>{"asking"}, false);
-        return VStack({Button("Stop focusing", [asking] { asking.set(true); }), Spacer()})
-            .frame(Frame::fixed(560, 420))
-            .alert("Are you sure?", asking.binding(),
-                   {{"Keep focusing", AlertButton::Role::cancel}, {"Stop focusing", AlertButton::Role::destructive}},
-                   "Your progress will reset.")
-            .alertStyle(tidewellAlertStyle());
-    }
-};
-
 class MenuBarLayersPageTest : public testing::ServedMenuBarFixture {
 protected:
     MenuBarLayersPageTest() {
-        components.makePopoverContent = [](const PopoverContentInputs&) { return platform::ui::View(AskingContent{}); };
+        components.makePopoverContent = [](const PopoverContentInputs&) {
+            return platform::ui::View(testing::AskingPopover{});
+        };
         launchSignedIn();
     }
 };
