@@ -4,6 +4,7 @@
 #include "support/CapturedConvexLog.h"
 #include "support/Inbox.h"
 #include "sync/client/app/ErrorDescription.h"
+#include "sync/client/base_client/base_convex_client.h"
 
 #include <gtest/gtest.h>
 
@@ -219,12 +220,13 @@ TEST_F(ConvexFocusSessionClientTest, ATokenTheDeploymentKeepsRefusingArrivesAsAn
     };
     for (const auto& [name, tokenAccepted, refused] : cases) {
         SCOPED_TRACE(name);
-        test::FakeDeployment::Backend backend;
-        backend.user_of_token = [tokenAccepted](const std::string& given) {
-            return tokenAccepted && !given.empty() ? "alice" : "";
-        };
-        backend.query_values["focus_sessions:getFocusSession"] = nullptr;
-        deployment->serve(std::move(backend));
+        // A deployment that refuses the token answers nothing else; it is
+        // scripted below. One that accepts it serves the query.
+        if (tokenAccepted) {
+            test::FakeDeployment::Backend backend;
+            backend.query_values["focus_sessions:getFocusSession"] = nullptr;
+            deployment->serve(std::move(backend));
+        }
         const auto client = facade();
         // Each result: a value, or the failure.
         Inbox<std::exception_ptr> results;
@@ -237,6 +239,15 @@ TEST_F(ConvexFocusSessionClientTest, ATokenTheDeploymentKeepsRefusingArrivesAsAn
         if (tokenAccepted) {
             ASSERT_EQ(results.take(), nullptr);
             deployment->fail_query("focus_sessions:getFocusSession", "AuthError: token refused for identity version 1");
+        } else {
+            // Each offer of the token, on each new connection, is refused.
+            for (int refusal = 0; refusal < sync::BaseConvexClient::max_auth_errors_in_a_row; ++refusal) {
+                const json authenticate = deployment->next_message_of_type("Authenticate");
+                deployment->send({{"type", "AuthError"},
+                                  {"error", "The token is not valid"},
+                                  {"baseVersion", authenticate.at("baseVersion")},
+                                  {"authUpdateAttempted", true}});
+            }
         }
 
         const auto failure = results.take();
