@@ -226,8 +226,9 @@ struct AccessibilityHint {
     bool operator==(const AccessibilityHint&) const = default;
 };
 // A tab bar's items are its buttons; a modal view holds the focus while shown;
-// an alert is announced, and brought into view, when it appears.
-enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal, isAlert };
+// an alert is announced, and brought into view, when it appears; a toggle
+// button is read as pressed or not by whether it is selected.
+enum class AccessibilityTrait { isButton, isSelected, isHeader, isTabBar, isModal, isAlert, isToggle };
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;
 
