@@ -167,7 +167,7 @@ View sampleButton(const std::string& look, const std::string& state) {
     if (look == "Icon") {
         return Button(Image::system("xmark"), [] {})
             .modifier(tidewellIconButton(tidewellMutedForeground()))
-            .accessibilityLabel("Close")
+            .accessibilityLabel("Close " + state + " sample")
             .identifier(identifier)
             .disabled(disabled);
     }

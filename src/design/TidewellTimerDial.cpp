@@ -36,7 +36,8 @@ View TidewellTimerDial::body() const {
                                 .foregroundColor(foregroundColor.value_or(colors.detailText))
                                 .multilineTextAlignment(TextAlignment::center)
                                 .lineLimit(2);
-    return ZStack({TidewellCircularProgress{value, tone, size, stroke},
+    // The dial is read as one progress bar; its ring says nothing of its own.
+    return ZStack({View(TidewellCircularProgress{value, tone, size, stroke}).accessibilityHidden(true),
                    VStack({clock, detailLine}, HorizontalAlignment::center, 8)
                        .padding(EdgeInsets::horizontal(stroke + 10))
                        .multilineTextAlignment(TextAlignment::center)})

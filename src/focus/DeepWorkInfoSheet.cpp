@@ -43,7 +43,8 @@ View sectionView(const Section& section) {
 
 View DeepWorkInfoSheet::body(BuildContext& context) const {
     const View header =
-        HStack({VStack({tidewellStyledText("Deep Work", TidewellTextStyle::sectionTitle, tidewellForeground()),
+        HStack({VStack({tidewellStyledText("Deep Work", TidewellTextStyle::sectionTitle, tidewellForeground())
+                            .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                         tidewellStyledText("Uninterrupted time for work that needs your full attention.",
                                            TidewellTextStyle::caption, tidewellMutedForeground())},
                        HorizontalAlignment::leading, 4),

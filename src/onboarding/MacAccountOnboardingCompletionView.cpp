@@ -15,7 +15,8 @@ View MacAccountOnboardingCompletionView::body() const {
                    Image::system("checkmark.seal.fill")
                        .font(Font::system(64, FontWeight::semibold))
                        .foregroundColor(tidewellPrimary()),
-                   VStack({tidewellStyledText("Welcome to Tidewell", TidewellTextStyle::appTitle, tidewellForeground()),
+                   VStack({tidewellStyledText("Welcome to Tidewell", TidewellTextStyle::appTitle, tidewellForeground())
+                               .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                            tidewellStyledText("You're all ready to go.", TidewellTextStyle::sectionTitle,
                                               tidewellPrimary()),
                            tidewellStyledText("Your blocks and routines are ready.", TidewellTextStyle::body,

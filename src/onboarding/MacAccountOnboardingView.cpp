@@ -129,6 +129,7 @@ struct StepViews {
                         .overlay(RoundedRectangle(6).stroke(tidewellBorder(), {1})),
                     Button("Add", [flowState] { update(flowState, [](auto& changed) { changed.addSite(); }); })
                         .modifier(tidewellSecondaryButton())
+                        .accessibilityLabel("Add site")
                         .disabled(!flow->canAddSite())},
                    VerticalAlignment::center, 8),
         };
@@ -140,7 +141,8 @@ struct StepViews {
                                   [flowState, site] {
                                       update(flowState, [&](auto& changed) { changed.removeSite(site); });
                                   })
-                        .buttonStyle(borderedButtonStyle());
+                        .buttonStyle(borderedButtonStyle())
+                        .accessibilityLabel("Remove " + site);
                 })));
         }
         return leadingColumn(std::move(children), 12);
@@ -168,14 +170,16 @@ struct StepViews {
 
     View timeCell(std::string caption, int MacAccountOnboardingDraft::*hour,
                   int MacAccountOnboardingDraft::*minute) const {
-        return fullWidthLeading(
-            leadingColumn({tidewellStyledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()),
-                           HStack({Picker("Hour", draftField(flow, hour), pickerOptions(hours())),
-                                   Picker("Minute", draftField(flow, minute), pickerOptions({0, 15, 30, 45}))},
-                                  VerticalAlignment::center, 4)
-                               .modifier(tidewellText(TidewellTextStyle::caption))
-                               .foregroundColor(tidewellForeground())},
-                          4));
+        return fullWidthLeading(leadingColumn(
+            {tidewellStyledText(caption, TidewellTextStyle::caption, tidewellForeground()),
+             HStack(
+                 {Picker("Hour", draftField(flow, hour), pickerOptions(hours())).accessibilityLabel(caption + " hour"),
+                  Picker("Minute", draftField(flow, minute), pickerOptions({0, 15, 30, 45}))
+                      .accessibilityLabel(caption + " minute")},
+                 VerticalAlignment::center, 4)
+                 .modifier(tidewellText(TidewellTextStyle::caption))
+                 .foregroundColor(tidewellForeground())},
+            4));
     }
 
     View timesGrid() const {
@@ -189,8 +193,8 @@ struct StepViews {
 
     View goalColumn(std::string caption, View stepper) const {
         return fullWidthLeading(
-            leadingColumn({tidewellStyledText(std::move(caption), TidewellTextStyle::caption, tidewellForeground()),
-                           std::move(stepper)},
+            leadingColumn({tidewellStyledText(caption, TidewellTextStyle::caption, tidewellForeground()),
+                           std::move(stepper).accessibilityLabel(caption)},
                           8));
     }
 
@@ -263,7 +267,7 @@ View banner(const std::string& message, std::function<void()> dismiss) {
                 Spacer(),
                 Button(Image::system("xmark"), std::move(dismiss))
                     .modifier(tidewellIconButton(tidewellMutedForeground()))
-                    .accessibilityLabel("Close")},
+                    .accessibilityLabel("Close review notice")},
                VerticalAlignment::top, 12)
         .padding(12)
         .background(tidewellDestructive().opacity(0.1));

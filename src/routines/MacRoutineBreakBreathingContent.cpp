@@ -41,7 +41,8 @@ View MacRoutineBreakBreathingContent::body() const {
     }
 
     std::vector<View> items{
-        VStack({tidewellStyledText("Take a breath first", TidewellTextStyle::sectionTitle, tidewellForeground()),
+        VStack({tidewellStyledText("Take a breath first", TidewellTextStyle::sectionTitle, tidewellForeground())
+                    .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                 tidewellStyledText("Your routine stays active until the 10-second pause is complete.",
                                    TidewellTextStyle::caption, tidewellMutedForeground())
                     .multilineTextAlignment(TextAlignment::center)},

@@ -284,7 +284,8 @@ View RoutineEditor::header(const EditorState& state) const {
                        .modifier(tidewellSecondaryButton())
                        .disabled(isSaving && !screen_.isWaitingForConnection),
                    VStack({tidewellStyledText(routine().title, TidewellTextStyle::sectionTitle,
-                                              tidewellPrimaryForeground()),
+                                              tidewellPrimaryForeground())
+                               .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                            tidewellStyledText(routine().description, TidewellTextStyle::caption,
                                               tidewellPrimaryForeground().opacity(0.78))
                                .fixedSize(false, true)},
@@ -482,7 +483,10 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
                                                      row, isSelected ? tidewellAccent() : tidewellBackground(),
                                                      isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
                                                  toggle)
-                                       .buttonStyle(plainButtonStyle());
+                                       .buttonStyle(plainButtonStyle())
+                                       .accessibilityAddTraits(isSelected ? std::vector{AccessibilityTrait::isToggle,
+                                                                                        AccessibilityTrait::isSelected}
+                                                                          : std::vector{AccessibilityTrait::isToggle});
                                })
                         .id(filter.id);
                 },

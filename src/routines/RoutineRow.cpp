@@ -39,7 +39,9 @@ View RoutineRow::body() const {
         column.push_back(routineStatusPill(Circle().fill(tidewellSuccess()),
                                            tidewellStyledText("On", TidewellTextStyle::caption, theme.foreground))
                              .background(Capsule().fill(theme.statusBackground))
-                             .overlay(Capsule().stroke(theme.border, {1})));
+                             .overlay(Capsule().stroke(theme.border, {1}))
+                             // Read as the row's state, not as part of its name.
+                             .accessibilityHidden(true));
 
     const View card =
         VStack(std::move(column), HorizontalAlignment::leading, 10)
@@ -48,7 +50,8 @@ View RoutineRow::body() const {
             .background(RoundedRectangle(14).fill(theme.surface).shadow(Color::black().opacity(0.06), 8, 0, 2))
             .overlay(isCurrentlyActive ? RoundedRectangle(14).stroke(tidewellPrimary(), {2})
                                        : RoundedRectangle(14).stroke(theme.border, {1}));
-    return Button(card, onEdit).buttonStyle(plainButtonStyle()).help("Edit " + routine.title);
+    const View row = Button(card, onEdit).buttonStyle(plainButtonStyle()).help("Edit " + routine.title);
+    return isCurrentlyActive ? row.accessibilityValue("On") : row;
 }
 
 }  // namespace tidewell

@@ -775,7 +775,7 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
         co_await tab.press("a", true);
         co_await tab.type(minimum, "abc");
         // Stepping the days re-renders the page, which shows the minimum as the draft holds it.
-        co_await tab.click("button[aria-label='Increment']");
+        co_await tab.click("button[aria-label='Increase Days per week']");
         co_await tab.waitFor(pageShows("5 days"));
         EXPECT_EQ((co_await tab.evaluate("document.querySelector(\"" + minimum + "\").value")).get<std::string>(),
                   "2.00");

@@ -273,7 +273,7 @@ TEST_F(OnboardingViewTest, TheBannerShowsTheStepsMessageBeforeTheHostsErrorAndCl
     EXPECT_TRUE(shows("Choose at least one app for this Mac to continue."));
     EXPECT_FALSE(shows("Tidewell could not save your app selections."));
 
-    press("Close");
+    press("Close review notice");
     EXPECT_EQ(dismissals, 1);
     EXPECT_TRUE(shows("Tidewell could not save your app selections.")) << "the host still passes it";
 }

@@ -97,9 +97,11 @@ View adaptiveGrid(double minimumColumnWidth, double spacing, std::vector<View> c
                      HorizontalAlignment::center, spacing);
 }
 
-View iconButton(std::string systemImage) {
+// A symbol-only button, named by its tooltip as the app's own are.
+View iconButton(std::string systemImage, std::string tooltip) {
     return Button(Image::system(std::move(systemImage)), doNothing)
-        .modifier(tidewellIconButton(tidewellMutedForeground()));
+        .modifier(tidewellIconButton(tidewellMutedForeground()))
+        .help(std::move(tooltip));
 }
 
 // A titled box in the platform's group-box look.
@@ -188,7 +190,7 @@ private:
                        Button("Toggle loading", "arrow.triangle.2.circlepath",
                               [overlay = showLoadingOverlay_] { overlay.set(!*overlay); })
                            .modifier(tidewellSecondaryButton()),
-                       iconButton("info.circle")},
+                       iconButton("info.circle", "Show details")},
                       VerticalAlignment::center, 8);
     }
 
@@ -281,7 +283,8 @@ private:
             {TidewellCardHeader{.title = "Deep Work",
                                 .subtitle = "Start a timed session. Your devices block distractions while you focus.",
                                 .systemImage = "timer",
-                                .actions = HStack({iconButton("slider.horizontal.3"), iconButton("info.circle")},
+                                .actions = HStack({iconButton("slider.horizontal.3", "Open deep work settings"),
+                                                   iconButton("info.circle", "Learn about Deep Work")},
                                                   VerticalAlignment::center, 4)},
              TidewellSettingsFormPreview{settingsDraft_.binding()},
              VStack(std::move(launchAtLogin), HorizontalAlignment::leading, 12),

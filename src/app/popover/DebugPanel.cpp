@@ -107,9 +107,13 @@ View DebugPanel::body() const {
                                 setState([](PopoverState& popover) { popover.isComponentBoardPresented = true; }))
                              .help("Preview Tidewell macOS UI components")),
          Divider(), secondaryText("Menu bar preview", TidewellTextStyle::cardTitle),
-         leadingFullWidth(HStack({secondaryButton(Button("Focus", preview(FocusSessionPreviewKind::focus))),
-                                  secondaryButton(Button("Break", preview(FocusSessionPreviewKind::breakSession))),
-                                  secondaryButton(Button("Idle", preview(FocusSessionPreviewKind::idle)))})),
+         leadingFullWidth(HStack(
+             {secondaryButton(
+                  Button("Focus", preview(FocusSessionPreviewKind::focus)).accessibilityLabel("Preview Focus")),
+              secondaryButton(
+                  Button("Break", preview(FocusSessionPreviewKind::breakSession)).accessibilityLabel("Preview Break")),
+              secondaryButton(
+                  Button("Idle", preview(FocusSessionPreviewKind::idle)).accessibilityLabel("Preview Idle"))})),
          secondaryButton(Button("Test break takeover",
                                 [requestPreview = root.inputs.requestBreakTakeoverPreview] {
                                     if (requestPreview) requestPreview();

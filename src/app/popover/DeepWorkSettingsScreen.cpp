@@ -72,13 +72,14 @@ private:
         return HStack(
                    {Button(Label("Back", "chevron.left"), showDetailScreen(screen_.state, std::nullopt))
                         .modifier(tidewellSecondaryButton()),
-                    VStack({tidewellStyledText("Deep Work Settings", TidewellTextStyle::sectionTitle,
-                                               tidewellForeground()),
-                            tidewellStyledText("Set a sustainable focus rhythm and choose what gets blocked when you "
-                                               "start a deep work session.",
-                                               TidewellTextStyle::caption, tidewellMutedForeground())
-                                .fixedSize(false, true)},
-                           HorizontalAlignment::leading, 4),
+                    VStack(
+                        {tidewellStyledText("Deep Work Settings", TidewellTextStyle::sectionTitle, tidewellForeground())
+                             .accessibilityAddTraits({AccessibilityTrait::isHeader}),
+                         tidewellStyledText("Set a sustainable focus rhythm and choose what gets blocked when you "
+                                            "start a deep work session.",
+                                            TidewellTextStyle::caption, tidewellMutedForeground())
+                             .fixedSize(false, true)},
+                        HorizontalAlignment::leading, 4),
                     Spacer(0)},
                    VerticalAlignment::top, 12)
             .padding(16)
@@ -105,7 +106,7 @@ private:
                     HorizontalAlignment::leading, 4),
              VStack({labelled("Minimum hours", hoursField("Minimum hours", &Draft::minimumHours)),
                      labelled("Maximum hours", hoursField("Maximum hours", &Draft::maximumHours)),
-                     labelled("Days per week", daysPerWeekField())},
+                     labelled("Days per week", daysPerWeekField().accessibilityLabel("Days per week"))},
                     HorizontalAlignment::leading, 12),
              feedback()},
             HorizontalAlignment::leading, 16)};

@@ -205,8 +205,12 @@ HtmlElement PageWriter::render(const Node& node, const kind::Image& image) {
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
-    element.attribute("role", "img");
-    element.attribute("aria-label", symbolSpokenName(image.systemName));
+    if (isDecorativeSymbol(node)) {
+        element.attribute("aria-hidden", "true");
+    } else {
+        element.attribute("role", "img");
+        element.attribute("aria-label", symbolSpokenName(image.systemName));
+    }
     element.append(symbolImageSvg(image.systemName));
     return element;
 }
@@ -348,9 +352,12 @@ HtmlElement PageWriter::render(const Node& node, const kind::Stepper&) {
     group.attribute("role", "group");
     identify(group, node);
     const std::string disabled = node.environment.isEnabled ? "" : " disabled";
-    group.append(fmt::format(R"(<button type="button" aria-label="Decrement" data-step="down"{0}>&#8722;</button>)"
-                             R"(<button type="button" aria-label="Increment" data-step="up"{0}>+</button>)",
-                             disabled));
+    // Each button says which field it steps: the stepper's label, else the words it shows.
+    const auto* label = node.modifier<AccessibilityLabel>();
+    const std::string field = escapeHtml(label ? label->text : shownWords(node));
+    group.append(fmt::format(R"(<button type="button" aria-label="Decrease {1}" data-step="down"{0}>&#8722;</button>)"
+                             R"(<button type="button" aria-label="Increase {1}" data-step="up"{0}>+</button>)",
+                             disabled, field));
     element.appendChildren(node, ParentAxis::row);
     element.appendElement(std::move(group));
     return element;
@@ -362,7 +369,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Picker& picker) {
     element.addClass("tw-picker");
     textStyle(element, node);
     identify(element, node);
-    element.attribute("aria-label", picker.label);
+    if (!node.modifier<AccessibilityLabel>()) element.attribute("aria-label", picker.label);
     if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
     for (std::size_t index = 0; index < picker.options.size(); ++index)
         element.append(fmt::format(R"(<option value="{}"{}>{}</option>)", index,
@@ -468,8 +475,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::ProgressView& progr
         return element;
     }
     element.style = "accent-color:" + tint + ";width:100%;";
-    element.attribute("max", "1");
-    element.attribute("value", cssNumber(*progress.fraction));
+    // In whole percent, which is what a screen reader reads out.
+    element.attribute("max", "100");
+    element.attribute("value", std::to_string(std::lround(std::clamp(*progress.fraction, 0.0, 1.0) * 100)));
     return element;
 }
 

@@ -227,7 +227,8 @@ struct AccessibilityHint {
 };
 // A tab bar's items are its buttons; a modal view holds the focus while shown;
 // an alert is announced, and brought into view, when it appears. A menu holds
-// menu items; a button that opens a menu is selected while it is open.
+// menu items; a button that opens a menu is selected while it is open. A
+// toggle button is read as pressed or not by whether it is selected.
 enum class AccessibilityTrait {
     isButton,
     isSelected,
@@ -237,7 +238,8 @@ enum class AccessibilityTrait {
     isAlert,
     isMenu,
     isMenuItem,
-    opensMenu
+    opensMenu,
+    isToggle
 };
 struct AccessibilityTraits {
     std::vector<AccessibilityTrait> traits;

@@ -235,7 +235,8 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
                 return std::move(element);
             },
             [&](const Help& help) {
-                element.attribute("title", help.text);
+                // A button's tooltip goes on the button, not on a frame around it.
+                if (!node.is<kind::Button>()) element.attribute("title", help.text);
                 return std::move(element);
             },
             [&](const Identifier& identifier) {

@@ -19,8 +19,9 @@ bool holdsControl(const Node& node) {
     return node.find([](const Node& candidate) { return candidate.isInteractive(); }) != nullptr;
 }
 
-// The words a control shows, in order.
-std::string shownWords(const Node& node) {
+}  // namespace
+
+std::string PageWriter::shownWords(const Node& node) {
     std::string words;
     for (const Node* shown : node.findAll(
              [](const Node& candidate) { return candidate.is<kind::Text>() || candidate.is<kind::Label>(); })) {
@@ -30,6 +31,8 @@ std::string shownWords(const Node& node) {
     }
     return words;
 }
+
+namespace {
 
 std::string wholeNumber(double value) {
     return std::to_string(static_cast<long>(std::clamp(value, 0.0, 100.0)));
@@ -48,6 +51,23 @@ bool PageWriter::isTabBar(const Node& node) {
     return hasTrait(node, AccessibilityTrait::isTabBar);
 }
 
+namespace {
+
+// A button's tooltip, wherever among its modifiers it was given.
+const Help* tooltipOf(const Node& node) {
+    return node.is<kind::Button>() ? node.modifier<Help>() : nullptr;
+}
+
+}  // namespace
+
+bool PageWriter::isDecorativeSymbol(const Node& node) {
+    for (const Node* above = node.parent; above; above = above->parent) {
+        if (!above->is<kind::Button>()) continue;
+        return !shownWords(*above).empty() || above->modifier<AccessibilityLabel>() || tooltipOf(*above);
+    }
+    return false;
+}
+
 bool PageWriter::carriesOwnAccessibility(const Node& node) {
     return node.is<kind::Button>() || node.is<kind::TextField>() || node.is<kind::Picker>() || node.is<kind::Toggle>();
 }
@@ -56,6 +76,15 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
     const auto role = [&](std::string_view name) { element.attribute("role", name); };
     const bool isButton = node.is<kind::Button>();
     std::string description;
+    if (const auto* tooltip = tooltipOf(node)) {
+        // The tooltip sits on the control itself, and names it where it says more than the words it shows
+        // ("Add site" over "Add") or where it shows none.
+        element.attribute("title", tooltip->text);
+        const std::string shown = shownWords(node);
+        if (!node.modifier<AccessibilityLabel>() &&
+            (shown.empty() || localizedCaseInsensitiveContains(tooltip->text, shown)))
+            element.attribute("aria-label", tooltip->text);
+    }
     if (const auto* label = node.modifier<AccessibilityLabel>()) {
         // Speech input names a button by the words it shows: a label that leaves them out describes it instead.
         const std::string shown = isButton ? shownWords(node) : std::string();
@@ -101,8 +130,8 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
         element.attribute("aria-expanded", isSelected ? "true" : "false");
     } else if (isButton && hasTrait(node, AccessibilityTrait::isMenuItem)) {
         role("menuitem");
-    } else if (isButton && isSelected) {
-        element.attribute("aria-pressed", "true");
+    } else if (isButton && (isSelected || hasTrait(node, AccessibilityTrait::isToggle))) {
+        element.attribute("aria-pressed", isSelected ? "true" : "false");
     }
     if (isTabBar(node)) role("tablist");
     if (hasTrait(node, AccessibilityTrait::isMenu)) role("menu");

@@ -115,6 +115,10 @@ private:
     static std::string headingText(const Node& node);
     // Whether the node's own element, rather than its outermost one, is what a person acts on.
     static bool carriesOwnAccessibility(const Node& node);
+    // A symbol inside a control that is named otherwise (by its words, its label or its tooltip) is not read.
+    static bool isDecorativeSymbol(const Node& node);
+    // The words a view shows, in order.
+    static std::string shownWords(const Node& node);
 
     // Modifiers.
     HtmlElement apply(std::size_t index, HtmlElement element, const Node& node, Expansion& expansion);

@@ -2,7 +2,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlElement.h"
 #include "platform/ui/HtmlPage.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/Stack.h"
+#include "platform/ui/Stepper.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
@@ -271,6 +273,58 @@ TEST_F(HtmlPageTest, ALabelHoldingTheShownWordsInAnyCaseStaysTheButtonsName) {
         const std::string escaped = escapeHtml(label);
         EXPECT_EQ(html.find(R"(aria-label=")" + escaped + R"(")") != std::string::npos, keptAsName) << label;
         EXPECT_EQ(html.find(R"(aria-description=")" + escaped + R"(")") != std::string::npos, !keptAsName) << label;
+    }
+}
+
+// A control's name says what it does to what: a tooltip names a button that shows no words or fewer than it
+// says, a symbol beside the name is not read as well, a stepper names the field it steps, a toggle button is
+// read as pressed or not, and a progress bar reads whole percent.
+TEST_F(HtmlPageTest, AControlIsNamedForWhatItActsOnAndStatesAreReadAsStates) {
+    const struct {
+        std::string_view what;
+        View view;
+        std::vector<std::string_view> present;
+        std::vector<std::string_view> absent;
+    } cases[] = {
+        {"symbol-only button with a tooltip",
+         Button(Image::system("xmark"), [] {}).help("Remove example.com"),
+         {R"(aria-label="Remove example.com")", R"(title="Remove example.com")", R"(aria-hidden="true")"},
+         {R"(aria-label="Close")"}},
+        {"tooltip that holds the shown words", Button("Add", [] {}).help("Add site"), {R"(aria-label="Add site")"}, {}},
+        {"tooltip that leaves the shown words out",
+         Button("Save", [] {}).help("Keeps your changes"),
+         {R"(title="Keeps your changes")"},
+         {R"(aria-label="Keeps your changes")"}},
+        {"symbol beside the words",
+         Button(Label("FAQ", "chevron.right"), [] {}),
+         {R"(aria-hidden="true")"},
+         {R"(role="img")"}},
+        {"labelled stepper",
+         Stepper(Text("4 days"), Binding<int>::constant(4), 1, 7).accessibilityLabel("Days per week"),
+         {R"(aria-label="Decrease Days per week")", R"(aria-label="Increase Days per week")"},
+         {R"(aria-label="Increment")"}},
+        {"stepper named by its words",
+         Stepper(Text("Hours"), Binding<int>::constant(2), 1, 7),
+         {R"(aria-label="Increase Hours")"},
+         {}},
+        {"toggle not chosen",
+         Button("Shopping", [] {}).accessibilityAddTraits({AccessibilityTrait::isToggle}),
+         {R"(aria-pressed="false")"},
+         {}},
+        {"toggle chosen",
+         Button("Shopping", [] {})
+             .accessibilityAddTraits({AccessibilityTrait::isToggle, AccessibilityTrait::isSelected}),
+         {R"(aria-pressed="true")"},
+         {}},
+        {"progress in whole percent",
+         ProgressView(0.20000000298023224, 1),
+         {R"(max="100")", R"(value="20")"},
+         {R"(value="0.2)"}},
+    };
+    for (const auto& [what, view, present, absent] : cases) {
+        const auto html = page(view);
+        for (const auto text : present) EXPECT_NE(html.find(text), std::string::npos) << what << ": " << text;
+        for (const auto text : absent) EXPECT_EQ(html.find(text), std::string::npos) << what << ": " << text;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -91,9 +92,66 @@ asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab
     co_return found;
 }
 
+namespace {
+
+bool isControl(const std::string& role) {
+    static const std::set<std::string> controls{
+        "button",   "tab",   "link",   "switch",      "checkbox", "combobox",    "spinbutton",
+        "menuitem", "radio", "slider", "progressbar", "dialog",   "alertdialog", "menuitemcheckbox"};
+    return controls.contains(role);
+}
+
+// A property's value as read out: a progress bar's value is a number, a name a string.
+std::string axText(const json& node, const char* property) {
+    if (!node.contains(property) || !node[property].contains("value")) return {};
+    const json& value = node[property]["value"];
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// What is wrong with a control's name, or nothing.
+std::string vagueness(const std::string& role, const std::string& name, const std::string& value,
+                      const std::set<std::string>& tabNames) {
+    // A verb without its object, or a field without the field it belongs to.
+    static const std::set<std::string> bare{"Add",       "Close", "Remove", "Edit",    "Decrement",
+                                            "Increment", "Hour",  "Minute", "Forward", "Delete"};
+    // The words the symbols are read by, which a control showing words of its own must not add to them.
+    static const std::regex symbolWordRunIn(
+        R"(^(Checkmark|Help|Warning|Verified|Protected|Web|Calendar|Book|Grid|Devices|Syncproblem|Error|Info) .+)"
+        R"(|.+ (Forward|Checkmark|Edit|Info)$)");
+    static const std::regex stateRunIn(R"(.+ (On|Off)$)");
+    static const std::regex rawDigits(R"(\d\.\d{4,})");
+    if (bare.contains(name)) return "is named only \"" + name + "\"";
+    if (std::regex_match(name, symbolWordRunIn)) return "runs a symbol's word into its name \"" + name + "\"";
+    if (std::regex_match(name, stateRunIn)) return "runs its state into its name \"" + name + "\"";
+    if (role == "button" && tabNames.contains(name)) return "is named like the tab \"" + name + "\"";
+    if (std::regex_search(value, rawDigits) || std::regex_search(name, rawDigits))
+        return "reads out raw digits \"" + name + "\" \"" + value + "\"";
+    return {};
+}
+
+}  // namespace
+
+asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    const json tree = co_await tab.call("Accessibility.getFullAXTree");
+    std::set<std::string> tabNames;
+    for (const json& node : tree.at("nodes"))
+        if (!node.value("ignored", false) && axText(node, "role") == "tab") tabNames.insert(axText(node, "name"));
+    std::vector<std::string> found;
+    for (const json& node : tree.at("nodes")) {
+        const std::string role = axText(node, "role");
+        if (node.value("ignored", false) || !isControl(role)) continue;
+        const auto wrong = vagueness(role, axText(node, "name"), axText(node, "value"), tabNames);
+        if (wrong.empty()) continue;
+        found.push_back(role + " " + wrong);
+    }
+    co_return found;
+}
+
 asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen) {
     for (const auto& control : co_await controlsNamedBySymbols(tab))
         ADD_FAILURE() << screen << ": " << control << " is not named in words";
+    for (const auto& control : co_await controlsNamedVaguely(tab)) ADD_FAILURE() << screen << ": " << control;
     for (const auto& line : co_await accessibilityViolations(tab)) ADD_FAILURE() << screen << ": " << line;
 }
 

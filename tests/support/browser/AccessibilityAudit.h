@@ -21,8 +21,14 @@ boost::asio::awaitable<std::vector<std::string>> accessibilityViolations(Browser
 // each, its role and name.
 boost::asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab);
 
+// The controls in the page as it now stands whose names do not say what they
+// do to what: a bare verb or field ("Close", "Hour"), a symbol's word or a
+// state run into the words shown ("Checkmark Shopping", "Routine Edit On"), a
+// button named like a tab, a progress value read out in raw digits.
+boost::asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab);
+
 // Fails the test, naming `screen`, for every finding above and every control
-// named by a symbol.
+// named by a symbol or vaguely.
 boost::asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen);
 
 // The same for the page in both appearances; it is left in the light one.
