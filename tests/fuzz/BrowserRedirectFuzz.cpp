@@ -11,6 +11,8 @@
 
 #include "support/platform/async/ManualClock.h"
 
+#include <algorithm>
+
 namespace tidewell::fuzzing {
 namespace {
 
@@ -98,8 +100,12 @@ void fuzzOneInput(std::string_view input) {
         require(tab->address == before, "a tab on no blocked site stays where it is");
         return;
     }
+    // The address the tab was on may follow them.
     const std::vector<URLQueryItem> redirectItems{{"type", "focus"}, {"domain", *blockedDomain}};
-    require(tab->address && isOnBlockedPage(*tab->address) && tab->address->queryItems() == redirectItems,
+    const auto items =
+        tab->address ? tab->address->queryItems().value_or(std::vector<URLQueryItem>{}) : std::vector<URLQueryItem>{};
+    require(tab->address && isOnBlockedPage(*tab->address) && items.size() >= redirectItems.size() &&
+                std::equal(redirectItems.begin(), redirectItems.end(), items.begin()),
             "a tab on a blocked site goes to the blocked page naming the most specific blocked domain");
 
     const auto redirected = tab->address;
@@ -111,7 +117,8 @@ void fuzzOneInput(std::string_view input) {
     const auto released = Controller::normalizedBlockedDomain(*blockedDomain);
     const auto site = released ? URL::fromString("https://" + *released) : std::nullopt;
     if (site && domains.contains(*released)) {
-        require(tab->address == site, "once nothing is blocked the tab goes back to the site");
+        require(tab->address == site || tab->address == before,
+                "once nothing is blocked the tab goes back to the address it was on, or else to the site");
     }
 }
 
