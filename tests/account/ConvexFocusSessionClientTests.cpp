@@ -4,7 +4,6 @@
 #include "support/CapturedConvexLog.h"
 #include "support/Inbox.h"
 #include "sync/client/app/ErrorDescription.h"
-#include "sync/client/base_client/base_convex_client.h"
 
 #include <gtest/gtest.h>
 
@@ -208,55 +207,28 @@ TEST_F(ConvexFocusSessionClientTest, EveryLiveQueryDeliversRecordsNullAndFailure
     }
 }
 
-TEST_F(ConvexFocusSessionClientTest, ATokenTheDeploymentKeepsRefusingArrivesAsAnAuthErrorWhateverAFailureSays) {
-    const struct {
-        const char* name;
-        // Else the deployment answers the token with AuthError until the client gives up.
-        bool tokenAccepted;
-        bool refused;
-    } cases[] = {
-        {"the deployment answers AuthError", false, true},
-        {"a query fails with words like a refusal", true, false},
-    };
-    for (const auto& [name, tokenAccepted, refused] : cases) {
-        SCOPED_TRACE(name);
-        // A deployment that refuses the token answers nothing else; it is
-        // scripted below. One that accepts it serves the query.
-        if (tokenAccepted) {
-            test::FakeDeployment::Backend backend;
-            backend.query_values["focus_sessions:getFocusSession"] = nullptr;
-            deployment->serve(std::move(backend));
-        }
-        const auto client = facade();
-        // Each result: a value, or the failure.
-        Inbox<std::exception_ptr> results;
-        onMain([&] {
-            observations.push_back(
-                client.observeFocusSession(token, [&results](ObservationResult<std::optional<FocusSession>> result) {
-                    results.put(result ? nullptr : result.error());
-                }));
-        });
-        if (tokenAccepted) {
-            ASSERT_EQ(results.take(), nullptr);
-            deployment->fail_query("focus_sessions:getFocusSession", "AuthError: token refused for identity version 1");
-        } else {
-            // Each offer of the token, on each new connection, is refused.
-            for (int refusal = 0; refusal < sync::BaseConvexClient::max_auth_errors_in_a_row; ++refusal) {
-                const json authenticate = deployment->next_message_of_type("Authenticate");
-                deployment->send({{"type", "AuthError"},
-                                  {"error", "The token is not valid"},
-                                  {"baseVersion", authenticate.at("baseVersion")},
-                                  {"authUpdateAttempted", true}});
-            }
-        }
+// A refusal is told by the protocol's AuthError, which the sync client's own
+// tests drive; a failure's words never make one.
+TEST_F(ConvexFocusSessionClientTest, AQueryFailureWhoseWordsLookLikeARefusalIsNoRefusal) {
+    test::FakeDeployment::Backend backend;
+    backend.query_values["focus_sessions:getFocusSession"] = nullptr;
+    deployment->serve(std::move(backend));
+    const auto client = facade();
+    // Each result: a value, or the failure.
+    Inbox<std::exception_ptr> results;
+    onMain([&] {
+        observations.push_back(
+            client.observeFocusSession(token, [&results](ObservationResult<std::optional<FocusSession>> result) {
+                results.put(result ? nullptr : result.error());
+            }));
+    });
+    ASSERT_EQ(results.take(), nullptr);
+    deployment->fail_query("focus_sessions:getFocusSession", "AuthError: token refused for identity version 1");
 
-        const auto failure = results.take();
-        ASSERT_NE(failure, nullptr);
-        EXPECT_EQ(sync::isAuthRefusal(failure), refused) << testing::describe(failure);
-        onMain([&] { observations.clear(); });
-        deployment->wait_until_no_connection_is_open();
-        deployment->forget_messages();
-    }
+    const auto failure = results.take();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(sync::isAuthRefusal(failure)) << testing::describe(failure);
+    onMain([&] { observations.clear(); });
 }
 
 TEST_F(ConvexFocusSessionClientTest, SignsInWithTheTokenItWasGiven) {
