@@ -10,13 +10,27 @@ Clock::TimePoint SystemClock::now() const {
     return std::chrono::system_clock::now();
 }
 
+namespace {
+
+// A timer whose time has come has its completion queued already, and a
+// cancel then no longer reaches it: the flag keeps the action from running.
+struct ScheduledAction {
+    boost::asio::steady_timer timer;
+    bool cancelled = false;
+};
+
+}  // namespace
+
 Cancellable SystemClock::schedule(Duration delay, std::function<void()> action) {
-    auto timer = std::make_shared<boost::asio::steady_timer>(mainActor_.context(), delay);
-    timer->async_wait([timer, action = std::move(action)](const boost::system::error_code& error) {
-        if (!error) action();
+    auto scheduled = std::make_shared<ScheduledAction>(boost::asio::steady_timer(mainActor_.context(), delay));
+    scheduled->timer.async_wait([scheduled, action = std::move(action)](const boost::system::error_code& error) {
+        if (!error && !scheduled->cancelled) action();
     });
-    return Cancellable{[weakTimer = std::weak_ptr(timer)] {
-        if (auto pending = weakTimer.lock()) pending->cancel();
+    return Cancellable{[weakScheduled = std::weak_ptr(scheduled)] {
+        if (auto pending = weakScheduled.lock()) {
+            pending->cancelled = true;
+            pending->timer.cancel();
+        }
     }};
 }
 

@@ -96,5 +96,27 @@ TEST(SystemClock, RunsAnImmediateActionOnTheMainActorUnlessCancelled) {
     EXPECT_EQ(fired, (std::vector<std::string>{"kept"}));
 }
 
+// Both timers have come before either action runs, so the second's completion
+// is already queued when the first cancels it.
+TEST(SystemClock, AnActionCancelledAfterItsTimeCameButBeforeItRanDoesNotRun) {
+    MainActor mainActor;
+    SystemClock clock(mainActor);
+    int runs = 0;
+    Cancellable first;
+    Cancellable second;
+    first = clock.schedule(Clock::Duration::zero(), [&] {
+        ++runs;
+        second.cancel();
+    });
+    second = clock.schedule(Clock::Duration::zero(), [&] {
+        ++runs;
+        first.cancel();
+    });
+
+    while (runs == 0) mainActor.context().run_one();
+    mainActor.runUntilIdle();
+    EXPECT_EQ(runs, 1);
+}
+
 }  // namespace
 }  // namespace tidewell::platform
