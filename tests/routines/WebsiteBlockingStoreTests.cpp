@@ -417,6 +417,7 @@ TEST_F(WebsiteBlockingStoreTest, AWriteEndingAfterSignOutOrATokenChangeReopensNo
     const std::size_t journalBefore = backend->journal.size();
     backend->mutations.release();
     settle();
+    ASSERT_TRUE(later.done());
     EXPECT_EQ(backend->journal.size(), journalBefore);
 }
 
