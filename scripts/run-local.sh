@@ -9,31 +9,57 @@
 set -euo pipefail
 
 # Runs Tidewell in a process group of its own, the terminal's foreground one,
-# and says what a refused Ctrl+C means.
+# and says what a refused Ctrl+C or Ctrl+Z means. Ctrl+Z reaches this script
+# too: it stops only once Tidewell has, which it does while it blocks nothing.
 if [[ "${1:-}" == --tidewell ]]; then
     trap 'interrupted=true' INT
+    trap 'suspended=true' TSTP
     trap 'kill -TERM "$tidewell" 2>/dev/null || true' TERM HUP
     "$2" &
     tidewell=$!
-    while :; do
-        interrupted=false
-        status=0
-        wait "$tidewell" || status=$?
-        # Without a Ctrl+C, the wait ended with Tidewell.
-        [[ $interrupted == true ]] || break
-        # Allowed, the quit takes well under a second.
-        for _ in $(seq 30); do
-            kill -0 "$tidewell" 2>/dev/null || break
+    # Read by the shell itself: a child process would stop at a Ctrl+Z.
+    tidewellStopped() {
+        local stat
+        read -r stat 2>/dev/null <"/proc/$tidewell/stat" || return 1
+        stat=${stat##*) }
+        [[ ${stat%% *} == T ]]
+    }
+    # Up to 3 s for Tidewell to quit or stop; allowed, either takes well under
+    # a second. The sleep inherits Ctrl+Z ignored, so that it cannot stop and
+    # hold this script up; a Ctrl+Z meanwhile still reaches Tidewell.
+    settle() {
+        trap '' TSTP
+        local tenths=0
+        while ((tenths++ < 30)) && kill -0 "$tidewell" 2>/dev/null && ! tidewellStopped; do
             # A second Ctrl+C ends the sleep, not this script.
             sleep 0.1 || true
         done
-        if kill -0 "$tidewell" 2>/dev/null; then
+        trap 'suspended=true' TSTP
+    }
+    while :; do
+        interrupted=false
+        suspended=false
+        status=0
+        wait "$tidewell" || status=$?
+        # Without a Ctrl+C or Ctrl+Z, the wait ended with Tidewell.
+        [[ $interrupted == true || $suspended == true ]] || break
+        settle
+        if tidewellStopped; then
+            # So the demo's job shows as stopped; the shell's fg continues both.
+            kill -STOP $$
+        elif [[ $interrupted == true ]] && kill -0 "$tidewell" 2>/dev/null; then
             cat >&2 <<'NOTE'
 
 Tidewell did not quit: it does not quit while it blocks. The demo, and the
 local deployment with it, keeps running. To end the demo, end the focus
 session (or wait for the routine or break to end), then press Ctrl+C again or
 choose Quit in Tidewell's menu.
+NOTE
+        elif kill -0 "$tidewell" 2>/dev/null; then
+            cat >&2 <<'NOTE'
+
+Tidewell did not stop: it does not stop while it blocks, and the demo keeps
+running. Ctrl+Z stops it once the focus session, routine or break has ended.
 NOTE
         fi
     done
@@ -82,4 +108,13 @@ set -a
 . "$endpoints"
 set +a
 export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data"
-"$0" --tidewell "$programs/tidewell/tidewell"
+status=0
+"$0" --tidewell "$programs/tidewell/tidewell" || status=$?
+# Tidewell stopped at a Ctrl+Z: so does the job this script runs in (make with
+# it), as the shell expects of a stopped program; its fg continues Tidewell.
+while [[ -n "$(jobs -sp)" ]]; do
+    kill -TSTP 0
+    status=0
+    fg >/dev/null || status=$?
+done
+exit "$status"

@@ -85,6 +85,18 @@ protected:
         return std::ranges::all_of(connections, [](const auto& host) { return host->hasAnsweredLatestRedirects(); });
     }
 
+    // Opens `page` and blocks blocked.example once its browser has connected;
+    // done once every browser has its redirects in place.
+    asio::awaitable<testing::BrowserTab> openThenBlock(testing::HeadlessChromium& chromium,
+                                                       BrowserRedirectBlockingController& redirector,
+                                                       std::string page) {
+        auto tab = co_await chromium.open(std::move(page));
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector.apply({"blocked.example"});
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+        co_return tab;
+    }
+
     void expectNoErrorLogged() const {
         for (const auto& entry : logs->entries()) {
             if (entry.level >= platform::LogLevel::error) ADD_FAILURE() << "logged: " << entry.message;
@@ -151,10 +163,8 @@ TEST_F(BrowserBridgeChromiumTest, ANavigationTurnedAwayGoesBackToItsWholeAddress
     const std::string site = "http://news.blocked.example:8080/a%20b/story?id=1&url=x#comments";
 
     platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
-        auto tab = co_await chromium->open("http://other.example/");
-        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
-        redirector->apply({"blocked.example"});
-        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+        const std::string page = "http://other.example/";
+        auto tab = co_await openThenBlock(*chromium, *redirector, page);
 
         co_await tab.navigate(site);
         const std::string location = "location.href";
@@ -222,10 +232,7 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAFrameOfAPageTh
 
     platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
         const std::string page = "http://other.example/embedding";
-        auto tab = co_await chromium->open(page);
-        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
-        redirector->apply({"blocked.example"});
-        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+        auto tab = co_await openThenBlock(*chromium, *redirector, page);
 
         // Each frame is waited on until it shows something, blocked or not; a
         // frame in a frame is a frame too.
@@ -270,10 +277,7 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedByAnObjectOrEmbed
 
     platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
         const std::string page = "http://other.example/embedding";
-        auto tab = co_await chromium->open(page);
-        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
-        redirector->apply({"blocked.example"});
-        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+        auto tab = co_await openThenBlock(*chromium, *redirector, page);
 
         // The blocked ones first, then one of each that is not blocked; the
         // browser asks for them in order, so once the last is served, each
@@ -311,10 +315,8 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAPrivateWindowT
     auto& pages = *setup.pages;
 
     platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
-        co_await chromium->open("http://other.example/");
-        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
-        redirector->apply({"blocked.example"});
-        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+        const std::string page = "http://other.example/";
+        co_await openThenBlock(*chromium, *redirector, page);
 
         const auto context = co_await chromium->call("Target.createBrowserContext", nlohmann::json::object());
         nlohmann::json privateTab{{"url", "http://blocked.example/private"},
