@@ -6,13 +6,12 @@
 #include "account/OpenURLWithWorkspace.h"
 #include "platform/async/MainActorAssertion.h"
 #include "platform/async/RunElsewhere.h"
-#include "platform/async/SharedExecutor.h"
 #include "platform/security/SecretServiceKeychain.h"
 
 #include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +107,11 @@ std::shared_ptr<AuthStore> AuthStore::create(platform::URL signInURL, std::uniqu
     return store;
 }
 
+AuthStore::KeychainCalls AuthStore::KeychainCalls::ownThread(platform::MainActor& mainActor) {
+    static boost::asio::thread_pool keychainThread(1);
+    return KeychainCalls{mainActor.context().get_executor(), keychainThread.get_executor()};
+}
+
 const std::shared_ptr<AuthStore>& AuthStore::shared(platform::MainActor& mainActor, platform::Clock& mainClock) {
     static const auto store = create(
         resolveSignInURL(),
@@ -119,7 +123,7 @@ const std::shared_ptr<AuthStore>& AuthStore::shared(platform::MainActor& mainAct
             openURLWithWorkspace(mainActor, url, std::move(failed));
         },
         mainClock, platform::Logger{std::string{platform::tidewellLogSubsystem}, "AuthStore"},
-        KeychainCalls{mainActor.context().get_executor(), boost::asio::make_strand(platform::sharedExecutor())});
+        KeychainCalls::ownThread(mainActor));
     return store;
 }
 
@@ -174,6 +178,7 @@ void AuthStore::finishRestore(std::uint64_t attempt, Restored restored) {
     if (const auto* signedIn = std::get_if<State::SignedIn>(&restored.state.value)) {
         lastSubject_ = signedIn->token.userInfo.subject;
         hasSignedIn_ = true;
+        hasSignedInOrOut_ = true;
         storedToken_ = signedIn->token.rawValue;
     }
     // Published also when signed out, as the answer that ends the restore.
@@ -222,8 +227,9 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     if (!token) return fail(unreadableCallbackMessage);
     if (const auto message = rejection(*token, now, expectedIssuerURL_)) return fail(*message);
     const auto switchRefused = [](const AuthStore& store, const AuthToken& candidate) {
-        return store.hasSignedIn_ && store.lastSubject_ != candidate.userInfo.subject && store.refuseAccountSwitch &&
-               store.refuseAccountSwitch();
+        const auto& subject = candidate.userInfo.subject;
+        const bool another = store.hasSignedIn_ ? store.lastSubject_ != subject : !store.hasSignedInOrOut_;
+        return another && store.refuseAccountSwitch && store.refuseAccountSwitch(subject);
     };
     if (switchRefused(*this, *token)) return fail(accountSwitchRefusedMessage);
     std::string raw = token->rawValue;
@@ -257,6 +263,7 @@ void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
     endRestore();
     lastSubject_ = token.userInfo.subject;
     hasSignedIn_ = true;
+    hasSignedInOrOut_ = true;
     state_ = State::signedIn(std::move(token));
 }
 
@@ -286,6 +293,7 @@ void AuthStore::finishSignOut(const KeychainResult& deleted) {
     endRestore();
     lastSubject_.reset();
     hasSignedIn_ = false;
+    hasSignedInOrOut_ = true;
     storedToken_.reset();
     state_ = State::signedOut();
 }

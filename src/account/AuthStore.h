@@ -60,6 +60,12 @@ public:
     struct KeychainCalls {
         boost::asio::any_io_executor mainActor;
         boost::asio::any_io_executor keychain;
+
+        // To `mainActor`, from a thread of the keychain's own, one for the
+        // process: a hung keyring holds a call for a D-Bus timeout (about
+        // 25 s) or two, so calls run there one at a time and hold up none of
+        // the shared pool's work.
+        static KeychainCalls ownThread(platform::MainActor& mainActor);
     };
 
     static constexpr std::string_view unreadableCallbackMessage = "Tidewell could not read the sign-in callback.";
@@ -127,6 +133,12 @@ public:
     // until it can be. The user may well be signed in, so the signed-out
     // state meanwhile is no sign-out. A sign-in or a sign-out ends it.
     bool isRestoring() const { return restoring_; }
+    // A stored token or a sign-in has signed someone in, or the user has
+    // signed out, since the start. Until then a signed-out state is no
+    // sign-out: the keyring has not given the stored token yet, or held none
+    // (deleted, never kept, no longer valid), and the account that used
+    // Tidewell last may well still be the user's.
+    bool hasSignedInOrOutSinceStart() const { return hasSignedInOrOut_; }
     platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
     bool isSignInPending() const { return *isSignInPending_; }
     platform::AnyPublisher<bool> isSignInPendingPublisher() const { return isSignInPending_.publisher(); }
@@ -150,11 +162,13 @@ public:
     // `tokenNotKept` learns why.
     void handleCallbackURL(const platform::URL& url, platform::Instant now);
 
-    // Asked when a callback would replace the last signed-in subject with
-    // another, and again when the keychain has answered; true when it refused
-    // (and told the user why). A renewed token of the same subject is never
-    // asked about.
-    std::function<bool()> refuseAccountSwitch;
+    // Asked, with the new subject, when a callback would replace the last
+    // signed-in subject with another, or sign in any subject before anyone
+    // has signed in or out since the start (whose block runs then is the
+    // asker's to know); asked again when the keychain has answered. True when
+    // it refused (and told the user why). A renewed token of the same subject
+    // is never asked about.
+    std::function<bool(const std::optional<std::string>& subject)> refuseAccountSwitch;
     // Asked when a sign-out is about to take effect, once the keychain has
     // answered; true when it refused (and told the user why).
     std::function<bool()> refuseSignOut;
@@ -213,6 +227,7 @@ private:
     // account's sign-in is a switch until a real sign-out.
     std::optional<std::string> lastSubject_;
     bool hasSignedIn_ = false;
+    bool hasSignedInOrOut_ = false;
     // The token text the keychain holds for this store, as far as it knows.
     std::optional<std::string> storedToken_;
     bool restoring_ = true;

@@ -7,9 +7,16 @@
 #include "support/platform/logging/MemoryLogSink.h"
 #include "support/platform/security/InMemoryKeychain.h"
 
+#include "platform/async/SharedExecutor.h"
+#include "platform/async/ThreadPool.h"
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <boost/asio/post.hpp>
+
+#include <atomic>
+#include <future>
 
 namespace tidewell {
 namespace {
@@ -455,7 +462,10 @@ TEST_F(AuthStoreTest, AChangeRefusedWhenTheKeychainAnswersKeepsTheSignInAndPutsI
         int asked = 0;
         if (switches) {
             // Allowed when the link comes, refused once the keychain has saved its token.
-            authStore->refuseAccountSwitch = [&] { return ++asked == 2; };
+            authStore->refuseAccountSwitch = [&](const std::optional<std::string>& subject) {
+                EXPECT_EQ(subject, "user_2");
+                return ++asked == 2;
+            };
             authStore->handleCallbackURL(url(callback(other)), launch);
         } else {
             authStore->refuseSignOut = [&] { return ++asked == 1; };
@@ -467,6 +477,77 @@ TEST_F(AuthStoreTest, AChangeRefusedWhenTheKeychainAnswersKeepsTheSignInAndPutsI
         EXPECT_EQ(stored(), first) << switches << ": put back";
         EXPECT_EQ(makeStore()->state(), State::signedIn(AuthToken(first))) << switches << ": the next launch";
     }
+}
+
+TEST_F(AuthStoreTest, BeforeAnyoneSignsInOrOutSinceTheStartEverySubjectsSignInIsAskedAbout) {
+    // Whose block runs meanwhile (what the last account kept) only the asker knows.
+    const auto user1 = tokenExpiringAt(launch + 1h);
+    const auto user2 =
+        testing::jwt(fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_2"}})", epochSeconds(launch + 2h), tokenIssuer));
+    const struct {
+        const char* start;
+        std::optional<std::string> storedToken;
+        std::optional<platform::KeychainStatus> readRefused;
+        bool signsOutFirst;
+        std::vector<std::optional<std::string>> askedAbout;
+    } cases[] = {
+        {"no stored token", std::nullopt, std::nullopt, false, {"user_1", "user_2"}},
+        {"an expired stored token", tokenExpiringAt(launch), std::nullopt, false, {"user_1", "user_2"}},
+        {"the stored token not read yet", user1, platform::errSecInteractionNotAllowed, false, {"user_1", "user_2"}},
+        {"user_1's stored token read", user1, std::nullopt, false, {"user_2"}},
+        {"a sign-out since", user1, std::nullopt, true, {"user_2"}},
+    };
+    for (const auto& [start, storedToken, readRefused, signsOutFirst, askedAbout] : cases) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        if (storedToken) store(*storedToken);
+        if (readRefused) keychain->refuse(KeychainCall::copyMatching, *readRefused);
+        const auto authStore = makeStore();
+        if (signsOutFirst) authStore->signOut();
+        const bool accountKnown = (storedToken == user1 && !readRefused) || signsOutFirst;
+        EXPECT_EQ(authStore->hasSignedInOrOutSinceStart(), accountKnown) << start;
+        std::vector<std::optional<std::string>> asked;
+        authStore->refuseAccountSwitch = [&](const std::optional<std::string>& subject) {
+            asked.push_back(subject);
+            return true;
+        };
+
+        for (const auto& token : {user1, user2}) authStore->handleCallbackURL(url(callback(token)), launch);
+
+        EXPECT_EQ(asked, askedAbout) << start;
+        EXPECT_EQ(authStore->hasSignedInOrOutSinceStart(), accountKnown)
+            << start << ": a refused sign-in signs nobody in";
+    }
+}
+
+TEST(AuthStoreKeychainCalls, AHungCallHoldsUpNoSharedWorkAndTheNextCallWaitsForIt) {
+    platform::MainActor mainActor;
+    const auto calls = AuthStore::KeychainCalls::ownThread(mainActor);
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    const auto started = std::make_shared<std::atomic<int>>(0);
+    const auto firstStarted = std::make_shared<std::promise<void>>();
+    boost::asio::post(calls.keychain, [answered, started, firstStarted] {
+        ++*started;
+        firstStarted->set_value();
+        answered.wait();
+    });
+    const auto secondDone = std::make_shared<std::promise<void>>();
+    boost::asio::post(calls.keychain, [started, secondDone] {
+        ++*started;
+        secondDone->set_value();
+    });
+    ASSERT_EQ(firstStarted->get_future().wait_for(20s), std::future_status::ready);
+
+    // Every shared thread but one is taken by slow work of its own (a scan of the disk): the last one still serves.
+    for (std::size_t busy = 2; busy < platform::ThreadPool::shared().threadCount(); ++busy)
+        boost::asio::post(platform::sharedExecutor(), [answered] { answered.wait(); });
+    const auto ran = std::make_shared<std::promise<void>>();
+    boost::asio::post(platform::sharedExecutor(), [ran] { ran->set_value(); });
+    EXPECT_EQ(ran->get_future().wait_for(20s), std::future_status::ready) << "shared work waits for a hung keyring";
+    EXPECT_EQ(*started, 1) << "one keychain call at a time";
+
+    answer.set_value();
+    EXPECT_EQ(secondDone->get_future().wait_for(20s), std::future_status::ready);
 }
 
 TEST_F(AuthStoreTest, SignInOpensThePageOnceWhilePendingAndThePendingMarkLapsesAfterTwelveSeconds) {

@@ -225,7 +225,7 @@ TEST_F(QuitGuardTest, ARestartWithoutTheDeploymentEnforcesTheLastLoadedSessionUn
     EXPECT_FALSE(restarted.refusesQuit()) << "the kept session has ended";
 }
 
-TEST_F(QuitGuardTest, AKeptSnapshotServesOnlyItsOwnSignedInSubjectAndSigningOutRemovesIt) {
+TEST_F(QuitGuardTest, AKeptSnapshotServesItsOwnSubjectOrAStartWithoutATokenAndOnlySigningOutRemovesIt) {
     launchWithFacts();
     deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"apps"}));
     const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
@@ -239,13 +239,95 @@ TEST_F(QuitGuardTest, AKeptSnapshotServesOnlyItsOwnSignedInSubjectAndSigningOutR
         EXPECT_FALSE(anotherAccount.refusesQuit());
     }
 
+    // The item deleted from the keyring (or never kept, after a sign-in for one run only): no sign-out.
     ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
     {
-        LaterRun signedOut(mainActor, clock, components);
+        LaterRun withoutToken(mainActor, clock, components);
         mainActor.runUntilIdle();
-        EXPECT_EQ(signedOut.blockedApps(), std::vector<std::string>{});
-        EXPECT_FALSE(std::filesystem::exists(keptFile)) << "a signed-out start forgets it";
+        ASSERT_FALSE(withoutToken.components.auth->isRestoring()) << "the keyring answered: it holds no token";
+        EXPECT_EQ(withoutToken.blockedApps(), std::vector<std::string>{"com.example.chat"});
+        EXPECT_TRUE(withoutToken.refusesQuit());
+        advance(1499s);
+        EXPECT_EQ(withoutToken.blockedApps(), std::vector<std::string>{"com.example.chat"});
+        EXPECT_TRUE(withoutToken.refusesQuit());
+
+        advance(1s);
+        EXPECT_EQ(withoutToken.blockedApps(), std::vector<std::string>{}) << "the kept session has ended";
+        EXPECT_FALSE(withoutToken.refusesQuit());
+        EXPECT_TRUE(std::filesystem::exists(keptFile)) << "only a sign-out forgets it";
+
+        auto& auth = *withoutToken.components.auth;
+        auth.handleCallbackURL(*platform::URL::fromString("tidewell://auth/callback?token=" + validToken()),
+                               platform::Instant(clock.now()));
+        mainActor.runUntilIdle();
+        ASSERT_NE(auth.token(), nullptr);
+        auth.signOut();
+        mainActor.runUntilIdle();
+        EXPECT_EQ(auth.state(), AuthStore::State::signedOut());
+        EXPECT_FALSE(std::filesystem::exists(keptFile)) << "a sign-out forgets it";
     }
+}
+
+TEST_F(QuitGuardTest, AfterAStartWithoutItsTokenOnlyTheKeptAccountMaySignInWhileItsSnapshotBlocks) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep", "apps"}));
+    const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
+    const auto kept = readText(keptFile);
+    const auto callback = [](const std::string& token) {
+        return *platform::URL::fromString("tidewell://auth/callback?token=" + token);
+    };
+    const auto storedToken = [this] {
+        return KeychainAuthTokenStore(components.keychain, "service", "account").load().value_or(std::nullopt);
+    };
+    // The keyring holds no item, or cannot give it (locked).
+    for (const bool locked : {true, false}) {
+        if (locked) {
+            ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken()));
+            components.keychain->refuse(platform::KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+        } else {
+            ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
+        }
+        LaterRun restarted(mainActor, clock, components);
+        mainActor.runUntilIdle();
+        auto& auth = *restarted.components.auth;
+        const auto& alerts = restarted.components.recordedAlerts->presented;
+        ASSERT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << locked;
+
+        auth.handleCallbackURL(callback(validToken("someone-else")), platform::Instant(clock.now()));
+        advance(5s);
+        EXPECT_EQ(auth.token(), nullptr) << locked;
+        ASSERT_EQ(alerts.size(), 1u) << locked;
+        EXPECT_EQ(alerts.back().messageText, "Tidewell is protecting an active boundary") << locked;
+        EXPECT_NE(alerts.back().informativeText.find("Signing in to another account is unavailable"), std::string::npos)
+            << locked;
+        EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << locked;
+        EXPECT_EQ(restarted.blockedSites(), std::vector<std::string>{"news.example"}) << locked;
+        EXPECT_TRUE(restarted.refusesQuit()) << locked;
+        EXPECT_EQ(readText(keptFile), kept) << locked;
+        components.keychain->stopRefusing();
+        EXPECT_NE(storedToken(), validToken("someone-else")) << locked << ": its token is not kept";
+
+        // The kept account resumes.
+        const auto alertsShown = alerts.size();
+        auth.handleCallbackURL(callback(validToken()), platform::Instant(clock.now()));
+        mainActor.runUntilIdle();
+        ASSERT_NE(auth.token(), nullptr) << locked;
+        EXPECT_EQ(auth.token()->rawValue, validToken()) << locked;
+        EXPECT_EQ(alerts.size(), alertsShown) << locked;
+        EXPECT_FALSE(restarted.components.focusClient->sessionQueries.empty()) << locked;
+        EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << locked;
+        EXPECT_EQ(storedToken(), validToken()) << locked;
+    }
+
+    // Once what was kept blocks no more, another account may sign in.
+    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
+    LaterRun later(mainActor, clock, components);
+    advance(1500s);
+    ASSERT_FALSE(later.refusesQuit());
+    later.components.auth->handleCallbackURL(callback(validToken("someone-else")), platform::Instant(clock.now()));
+    mainActor.runUntilIdle();
+    ASSERT_NE(later.components.auth->token(), nullptr);
+    EXPECT_TRUE(later.components.recordedAlerts->presented.empty());
 }
 
 TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {

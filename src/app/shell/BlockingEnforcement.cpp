@@ -46,17 +46,24 @@ BlockingEnforcement::BlockingEnforcement(AppStores stores,
 BlockingEnforcement::Inputs BlockingEnforcement::inputs() const {
     const auto& focusSessionStore = *stores_.focusSessionStore;
     const auto& routineStore = *stores_.blockingDataStore;
-    const EnforcementSnapshot* kept = snapshotFile_ && snapshotFile_->kept() ? &*snapshotFile_->kept() : nullptr;
-    const AuthToken* token = stores_.authStore->token();
-    const std::optional<std::string>& subject = token ? token->userInfo.subject : stores_.authStore->lastSubject();
-    // A stored token the keyring has not given yet is no sign-out: what was
-    // kept is enforced, whosever it was, until the token is read.
-    const bool tokenUnread = !token && stores_.authStore->isRestoring();
-    if (!tokenUnread && ((!token && !held_) || (kept && kept->subject != subject))) kept = nullptr;
+    const AuthStore& authStore = *stores_.authStore;
+    const AuthToken* token = authStore.token();
+    const EnforcementSnapshot* kept = this->kept();
+    // A stored token the keyring has not given (yet) or no longer holds is no
+    // sign-out: until someone signs in or out, what was kept is enforced,
+    // whosever it was, as in a start without the deployment.
+    const bool serveKept =
+        token ? kept && kept->subject == token->userInfo.subject
+              : !authStore.hasSignedInOrOutSinceStart() || (held_ && kept && kept->subject == authStore.lastSubject());
+    if (!serveKept) kept = nullptr;
     return Inputs{
         .session = kept && !hasLoaded(focusSessionStore) ? kept->focusSession : loadedSession(focusSessionStore),
         .routines = kept && !hasLoaded(routineStore) ? kept->routines : *routineStore.snapshot,
     };
+}
+
+const EnforcementSnapshot* BlockingEnforcement::kept() const {
+    return snapshotFile_ && snapshotFile_->kept() ? &*snapshotFile_->kept() : nullptr;
 }
 
 void BlockingEnforcement::routinesChanged() {

@@ -33,7 +33,8 @@ public:
                         std::shared_ptr<EnforcementSnapshotFile> snapshotFile);
 
     // What enforcement reads: the live session and routines once they have
-    // loaded; until then, while the same subject is signed in, the kept ones.
+    // loaded; until then the kept ones, while the same subject is signed in,
+    // or nobody has signed in or out since the start.
     struct Inputs {
         std::optional<FocusSession> session;
         const WebsiteBlockingSnapshot& routines;
@@ -48,6 +49,8 @@ public:
     void selectionsChanged();
 
     bool keepsSnapshots() const { return snapshotFile_ != nullptr; }
+    // What is kept, if anything, whether or not it is enforced now.
+    const EnforcementSnapshot* kept() const;
     // Keeps the live session and routines once both have loaded.
     void keepSnapshot();
     // Releases every site and application; a real sign-out also forgets what is kept.

@@ -110,7 +110,19 @@ void MenuBarController::refuseSignInChangesWhileBlocking() {
             return true;
         };
     };
-    stores_.authStore->refuseAccountSwitch = refuseWhileBlocking("Signing in to another account");
+    stores_.authStore->refuseAccountSwitch =
+        [weakSelf = weak_from_this(),
+         refuse = refuseWhileBlocking("Signing in to another account")](const std::optional<std::string>& subject) {
+            const auto self = weakSelf.lock();
+            if (!self) return false;
+            // Before anyone has signed in or out since the start, what blocks is
+            // what the last account kept: that account may sign in again, another
+            // may not lift it.
+            const EnforcementSnapshot* kept = self->enforcement_.kept();
+            if (!self->stores_.authStore->hasSignedInOrOutSinceStart() && kept && kept->subject == subject)
+                return false;
+            return refuse();
+        };
     stores_.authStore->refuseSignOut = refuseWhileBlocking("Signing out");
     stores_.authStore->tokenNotKept = [weakSelf = weak_from_this()](std::string_view reason) {
         if (const auto self = weakSelf.lock())
@@ -192,9 +204,12 @@ void MenuBarController::handleAuthStateChange(const AuthStore::State& state) {
         return;
     }
     const bool signedOut = std::holds_alternative<AuthStore::State::SignedOut>(state.value);
-    // Signed out only until the keyring gives the stored token: no sign-out,
-    // so enforcement goes on from what was kept, as in a start without the deployment.
-    if (signedOut && stores_.authStore->isRestoring()) return;
+    // Signed out only because the keyring has not given a stored token (yet):
+    // no sign-out, so enforcement goes on from what was kept, as in a start
+    // without the deployment, until that account signs in again or out.
+    const AuthStore& authStore = *stores_.authStore;
+    if (signedOut && !authStore.hasSignedInOrOutSinceStart() && (authStore.isRestoring() || enforcement_.kept()))
+        return;
     // A failed sign-in (the keychain, a refused token) lifts no running block:
     // the error shows, and the signed-out reaction waits until nothing blocks.
     if (!signedOut && (enforcement_.isHeld() || quitState().isBlocking())) {
