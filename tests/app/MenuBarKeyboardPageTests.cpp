@@ -2,6 +2,7 @@
 #include "app/support/AskingPopover.h"
 #include "app/support/KeyboardWalk.h"
 #include "app/support/ServedMenuBarFixture.h"
+#include "support/browser/AccessibilityAudit.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -217,6 +218,7 @@ TEST_F(MenuBarKeyboardPageTest, TheMenuIsAMenuToAssistiveTechnologyAndArrowKeysM
                                         ".querySelectorAll('[role=menuitem]')].map(e => e.innerText.trim())"),
                   nlohmann::json::parse(R"(["Settings…", "Show Tidewell", "Advance Focus Timer", "Check for Updates",
                                              "Report Issue", "Quit Tidewell"])"));
+        co_await testing::expectAccessibleLightAndDark(tab, "menu");
 
         for (const MenuStep& step : steps) {
             co_await pressKey(tab, std::string(step.key), std::string(step.code), step.keyCode);

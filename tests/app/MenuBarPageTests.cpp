@@ -50,8 +50,9 @@ protected:
     }
     static std::string isDisabled(std::string_view entry, bool disabled) {
         return fmt::format(
-            "[...document.querySelectorAll('#tw-menu button')].find((b) => b.innerText.trim() === {})?.disabled === {}",
-            js(entry), disabled ? "true" : "false");
+            "[...document.querySelectorAll('#tw-menu button')].find((b) => b.innerText.trim() === {})?.ariaDisabled "
+            "=== {}",
+            js(entry), disabled ? "'true'" : "null");
     }
 };
 
@@ -101,6 +102,7 @@ TEST_F(MenuBarPageTest, TheMenusEntriesFollowTheFactsAndItsShortcutsWorkWhileItI
                              isDisabled("Report Issue", false) +
                              " && document.getElementById('tw-menu').innerText.includes(" +
                              js(TidewellCommandCenter::quitUnavailable) + ")");
+        co_await testing::expectAccessibleLightAndDark(tab, "menu while blocking");
 
         // A sign-out that takes effect; whether one may while blocking is the guard's to say, elsewhere.
         components.auth->refuseSignOut = nullptr;

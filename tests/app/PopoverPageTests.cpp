@@ -287,6 +287,33 @@ TEST_F(PopoverPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
     }());
 }
 
+TEST_F(PopoverPageTest, EnterOnSignInKeepsTheFocusOnTheBusyButtonUntilTheSignInFails) {
+    // The pressed button, now waiting: dimmed, focused, with its rounded ring.
+    const std::string busy =
+        "(f => f.matches('button') && f.innerText.trim() === 'Signing in' && f.ariaDisabled === 'true' && "
+        "f.matches(':focus-visible') && getComputedStyle(f).borderTopLeftRadius === '6px')(document.activeElement)";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        nlohmann::json focus{{"enabled", true}};
+        co_await tab.call("Emulation.setFocusEmulationEnabled", std::move(focus));
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        co_await tabTo(tab, named("Sign in"));
+        co_await tab.press("Enter");
+        co_await tab.waitFor(pageShows("Signing in"));
+        co_await tab.waitUntilSettled();
+        EXPECT_TRUE((co_await tab.evaluate(busy)).get<bool>());
+        // Pressed again while it waits, it does nothing and keeps the focus.
+        co_await tab.press("Enter");
+        co_await tab.waitUntilSettled();
+        EXPECT_TRUE((co_await tab.evaluate(busy)).get<bool>());
+        EXPECT_EQ(opened.size(), 1u);
+
+        authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
+        co_await tab.waitFor(pageShows("Sign-in failed"));
+        co_await tab.waitFor("(f => " + named("Sign in") + " && f.ariaDisabled === null)(document.activeElement)");
+    }());
+}
+
 // The whole application, its popover served on loopback and used in headless
 // Chromium, against the demo deployment on loopback, on the real clock; a
 // later start of the real program hands it the sign-in callback.
@@ -432,6 +459,7 @@ TEST_F(MainRoadPageTest, TheMainRoadIsWalkedWithTheKeyboardAlone) {
         co_await tabTo(tab, named("Sign in"));
         co_await tab.press("Enter");
         co_await tab.waitFor(pageShows("Signing in"));
+        co_await tab.waitFor("(f => f.innerText.trim() === 'Signing in')(document.activeElement)");
         delegate.open({platform::URL::fromString("tidewell://auth/callback?token=" + token).value()});
 
         co_await tab.waitFor(pageShows("Deep Work apps"));
@@ -656,6 +684,10 @@ TEST_F(PopoverPageTest, TheBreathingSheetKeepsTheKeyboardInside) {
         co_await clickButton(tab, "Take a 10-minute break");
         const std::string sheet = "document.querySelector('[role=dialog]')";
         co_await tab.waitFor(sheet + "?.innerText.includes('Take a breath first') === true");
+        // The start button, disabled until the pause is over, is reached and read as dimmed, as the keyboard finds it.
+        EXPECT_EQ(
+            co_await tab.evaluate(testing::keyboardControls(sheet) + ".map(e => [e.innerText.trim(), e.ariaDisabled])"),
+            nlohmann::json::parse(R"([["Cancel", null], ["Still want to take a break?", "true"]])"));
         co_await testing::expectTabCyclesInside(tab, sheet);
         co_await tab.press("Escape");
         co_await tab.waitFor(sheet + " === null");
@@ -761,7 +793,8 @@ TEST_F(PopoverPageTest, TheDeepWorkSettingsCheckWhatIsTypedAndIgnoreTextThatIsNo
         const std::string maximum = "input[aria-label='Maximum hours']";
         const std::string minimum = "input[aria-label='Minimum hours']";
         const std::string saveDisabled =
-            "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === 'Save settings').disabled";
+            "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === 'Save settings').ariaDisabled "
+            "=== 'true'";
         EXPECT_FALSE((co_await tab.evaluate(saveDisabled)).get<bool>());
 
         co_await tab.type(maximum, "");

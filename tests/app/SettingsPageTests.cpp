@@ -42,8 +42,8 @@ protected:
     std::filesystem::path autostartEntry() const { return home / "config" / "autostart" / "tidewell.desktop"; }
     static std::string buttonIs(std::string_view title, bool enabled) {
         return fmt::format(
-            "[...document.querySelectorAll('button')].find((b) => b.innerText.trim() === {})?.disabled === {}",
-            js(title), enabled ? "false" : "true");
+            "[...document.querySelectorAll('button')].find((b) => b.innerText.trim() === {})?.ariaDisabled === {}",
+            js(title), enabled ? "null" : "'true'");
     }
     static std::string shows(std::string_view text, bool shown = true) {
         return fmt::format("{}document.body.innerText.includes({})", shown ? "" : "!", js(text));

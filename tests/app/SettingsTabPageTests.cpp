@@ -136,8 +136,8 @@ protected:
 TEST_F(SettingsTabPageTest, SigningOutWhileNothingBlocksReturnsToSignInAndEmptiesEnforcement) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openSettings();
-        co_await tab.waitFor(shows("ada@example.com") + " && " + buttonNamed("Sign out") + ".disabled === false && " +
-                             helpOf("Sign out") + " === 'Sign out'");
+        co_await tab.waitFor(shows("ada@example.com") + " && " + buttonNamed("Sign out") +
+                             ".ariaDisabled !== 'true' && " + helpOf("Sign out") + " === 'Sign out'");
         co_await testing::expectAccessibleLightAndDark(tab, "settings tab");
         co_await clickButton(tab, "Sign out");
         co_await tab.waitFor(shows("Sign in with your existing Tidewell account."));
@@ -152,9 +152,9 @@ TEST_F(SettingsTabPageTest, WhileBlockingBothButtonsRefuseAndAForgedPressChanges
         BrowserTab tab = co_await openSettings();
         deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(
-            buttonNamed("Sign out") + ".disabled && !" + buttonNamed("Quit Tidewell") + ".disabled && " +
-            helpOf("Sign out") + " === " + js("Sign out is unavailable while Tidewell is blocking.") + " && " +
-            helpOf("Quit Tidewell") +
+            buttonNamed("Sign out") + ".ariaDisabled === 'true' && " + buttonNamed("Quit Tidewell") +
+            ".ariaDisabled !== 'true' && " + helpOf("Sign out") +
+            " === " + js("Sign out is unavailable while Tidewell is blocking.") + " && " + helpOf("Quit Tidewell") +
             " === " + js("Quit is unavailable while Tidewell is blocking or managing a routine break."));
 
         // Quit is refused as the menu's and the system's quit requests are: with the guard's alert.

@@ -244,6 +244,9 @@
     [...scope.querySelectorAll(focusableInside)].filter(
       (element) => !element.closest('[inert], [aria-hidden="true"], [data-leaving]') && element.getClientRects().length > 0,
     );
+  // A disabled control keeps the focus it holds and is reached by Tab, read as
+  // dimmed; a screen that hands out the focus starts at one that can act.
+  const firstUsable = (controls) => controls.find(enabled) ?? controls[0];
   const nodeElement = (node) => (node ? document.querySelector(`[data-node="${CSS.escape(node)}"]`) : null);
   const focusLost = () => {
     const focused = document.activeElement;
@@ -299,7 +302,7 @@
       return;
     }
     const scope = region ? document.getElementById(region[0]) : document;
-    moveFocus(reachable(scope)[0] ?? reachable()[0]);
+    moveFocus(firstUsable(reachable(scope)) ?? firstUsable(reachable()));
   };
   // The control last focused outside a sheet or alert: the browser may drop a
   // control's focus between updates (once it is disabled, say).
@@ -407,7 +410,7 @@
     if (top === shownModal) return;
     shownModal = top;
     if (top) {
-      const first = top.querySelector(focusableInside);
+      const first = firstUsable([...top.querySelectorAll(focusableInside)]);
       if (!first) top.tabIndex = -1;
       (first ?? top).focus({preventScroll: true});
       return;
@@ -725,6 +728,9 @@
   addEventListener('resize', reportListsSoon);
   document.addEventListener('focusin', reportListsSoon);
   document.addEventListener('focusin', showRing);
+  // A key may show the ring of a control that had the focus already, from a
+  // click or from a sheet that gave it, with no focus event.
+  document.addEventListener('keyup', showRing);
   document.addEventListener('focusout', () => queueMicrotask(showRing));
   document.addEventListener('focusout', reportListsSoon);
   document.addEventListener('visibilitychange', sendState);

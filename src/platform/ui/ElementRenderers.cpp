@@ -299,8 +299,10 @@ HtmlElement PageWriter::render(const Node& node, const kind::Button&) {
     element.tag = "button";
     element.addClass("tw-button");
     element.attribute("type", "button");
+    // A disabled button is only marked so (by identify): it keeps the focus it
+    // holds while it waits, stays within the keyboard's reach and is read as
+    // dimmed; the page and the program refuse its presses.
     identify(element, node);
-    if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
     element.appendChildren(node, ParentAxis::column);
     return element;
 }
@@ -351,7 +353,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::Stepper&) {
     group.addClass("tw-h tw-stepper");
     group.attribute("role", "group");
     identify(group, node);
-    const std::string disabled = node.environment.isEnabled ? "" : " disabled";
+    // Disabled, as a button is: the step that reached the bound keeps the focus.
+    const std::string disabled = node.environment.isEnabled ? "" : R"( aria-disabled="true")";
     // Each button says which field it steps: the stepper's label, else the words it shows.
     const auto* label = node.modifier<AccessibilityLabel>();
     const std::string field = escapeHtml(label ? label->text : shownWords(node));

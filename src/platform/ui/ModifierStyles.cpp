@@ -246,8 +246,9 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
             // Accessibility is written once for the whole node.
             [&](const OneOf<AccessibilityLabel, AccessibilityValue, AccessibilityHint, AccessibilityHidden,
                             AccessibilityElement, AccessibilityTraits> auto&) { return std::move(element); },
+            // A control's shortcut is said by the control (below), not by a frame around it.
             [&](const KeyboardShortcut& shortcut) {
-                element.attribute("aria-keyshortcuts", shortcut.ariaKeys());
+                if (!carriesOwnAccessibility(node)) element.attribute("aria-keyshortcuts", shortcut.ariaKeys());
                 return std::move(element);
             },
             [&](const TextSelection& selection) {

@@ -115,6 +115,8 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
     } else if (value) {
         description += (description.empty() ? "" : ". ") + value->text;
     }
+    if (const auto* shortcut = node.modifier<KeyboardShortcut>(); shortcut && carriesOwnAccessibility(node))
+        element.attribute("aria-keyshortcuts", shortcut->ariaKeys());
     if (const auto* hint = node.modifier<AccessibilityHint>())
         description += (description.empty() ? "" : ". ") + hint->text;
     if (!description.empty()) element.attribute("aria-description", description);

@@ -21,14 +21,14 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 .tw-cut{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;min-width:0}
 .tw-symbol{width:1.15em;height:1.15em;flex:none}
 button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
-button.tw-button:disabled{cursor:default}
+button.tw-button[aria-disabled=true]{cursor:default}
 html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentColor 28%,transparent) transparent}
 :focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 2px Canvas}
 .tw-toggle{display:inline-flex;align-items:center;gap:8px}
 .tw-toggle input{appearance:none;margin:0;flex:none;width:38px;height:22px;border-radius:11px;background:var(--tw-off);position:relative;cursor:pointer;transition:background .2s}
 .tw-toggle input::after{content:"";position:absolute;top:2px;left:2px;width:18px;height:18px;border-radius:50%;background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.3);transition:left .2s}
 .tw-toggle input:checked{background:var(--tw-tint)}.tw-toggle input:checked::after{left:18px}
-.tw-toggle input:disabled,.tw-stepper button:disabled,select.tw-picker:disabled{opacity:.5;cursor:default}
+.tw-toggle input:disabled,.tw-stepper button[aria-disabled=true],select.tw-picker:disabled{opacity:.5;cursor:default}
 .tw-checkbox input{width:16px;height:16px;border-radius:4px;background:transparent;border:1.5px solid color-mix(in srgb,currentColor 40%,transparent)}
 .tw-checkbox input::after{top:2px;left:4px;width:4px;height:8px;border-radius:0;background:none;box-shadow:none;border:solid #fff;border-width:0 2px 2px 0;transform:rotate(45deg);opacity:0;transition:none}
 .tw-checkbox input:checked{border-color:var(--tw-tint)}.tw-checkbox input:checked::after{left:4px;opacity:1}
@@ -41,7 +41,7 @@ select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper{border:1px solid color-mix(in srgb,currentColor 20%,transparent);border-radius:6px;overflow:hidden;flex:none}
 .tw-stepper button{appearance:none;border:none;margin:0;width:30px;height:28px;font-family:inherit;font-size:15px;font-weight:600;line-height:1;color:inherit;background:color-mix(in srgb,currentColor 4%,transparent);cursor:pointer}
 .tw-stepper button+button{border-left:1px solid color-mix(in srgb,currentColor 20%,transparent)}
-.tw-stepper button:hover:enabled{background:color-mix(in srgb,currentColor 10%,transparent)}
+.tw-stepper button:hover:not([aria-disabled=true]){background:color-mix(in srgb,currentColor 10%,transparent)}
 .tw-stepper button:focus-visible{outline-offset:-2px;border-radius:6px;box-shadow:none}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
 @property --tw-more-below{syntax:'<length>';inherits:false;initial-value:0px}

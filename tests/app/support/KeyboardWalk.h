@@ -24,9 +24,19 @@ inline bool isControlRole(const std::string& role) {
     return roles.contains(role);
 }
 
+// Whether the focused control's ring follows the rounded shape drawn for it:
+// the radius of the first shape inside it that covers it.
+inline const std::string ringFollowsShape =
+    "(f => { const box = f.getBoundingClientRect(); const shape = [...f.querySelectorAll('*')].find(e => { const "
+    "b = e.getBoundingClientRect(); return parseFloat(getComputedStyle(e).borderTopLeftRadius) > 0 && b.width >= "
+    "box.width - 1 && b.height >= box.height - 1; }); return f.matches(':focus-visible') && (!shape || "
+    "getComputedStyle(f).borderTopLeftRadius === getComputedStyle(shape).borderTopLeftRadius); "
+    "})(document.activeElement)";
+
 // With the sheet or alert `modal` (a script for its element) open, Tab goes
-// round its controls and Shift+Tab back, the focus never leaving it; nothing
-// behind it is within the keyboard's reach or in the accessibility tree.
+// round its controls and Shift+Tab back, the focus never leaving it, its ring
+// round the control's shape; nothing behind it is within the keyboard's reach
+// or in the accessibility tree.
 inline boost::asio::awaitable<void> expectTabCyclesInside(BrowserTab& tab, const std::string& modal) {
     co_await tab.waitUntilSettled();
     const std::string controls = keyboardControls(modal);
@@ -39,6 +49,7 @@ inline boost::asio::awaitable<void> expectTabCyclesInside(BrowserTab& tab, const
         co_await tab.press("Tab");
         EXPECT_EQ((co_await tab.evaluate(position)).get<int>(), (start + press) % count) << "Tab " << press;
     }
+    EXPECT_TRUE((co_await tab.evaluate(ringFollowsShape)).get<bool>()) << modal;
     co_await tab.press("Tab", false, true);
     EXPECT_EQ((co_await tab.evaluate(position)).get<int>(), (start + count) % count) << "Shift+Tab";
 
@@ -54,7 +65,7 @@ inline boost::asio::awaitable<void> expectTabCyclesInside(BrowserTab& tab, const
         if (!node.value("ignored", false) && node.contains("role") &&
             isControlRole(node.at("role").value("value", std::string())))
             ++read;
-    // Disabled controls are read out too, though the keyboard passes them by.
+    // Disabled controls are read out and reached alike.
     const int shown =
         (co_await tab.evaluate("[...(" + modal +
                                ").querySelectorAll('button, input, select')].filter(e => "

@@ -58,14 +58,14 @@ TEST(HtmlTextTest, EscapesMarkupAndWritesNumbersAsCssDoes) {
 }
 
 TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibilityToAria) {
-    const auto root =
-        VStack({Button("Save", [] {}).identifier("save").accessibilityLabel("Save routine"),
-                Button("Start focus", [] {}).accessibilityLabel("Start 25 min focus, 5 min break"),
-                Button("Quit", [] {}).disabled(true).help("Quit is unavailable").keyboardShortcut({"q", true}),
-                Toggle(Text("Enabled"), Binding<bool>::constant(true)),
-                HStack({Button("Focus", [] {}).accessibilityAddTraits({AccessibilityTrait::isSelected}),
-                        Button("Routines", [] {})})
-                    .accessibilityAddTraits({AccessibilityTrait::isTabBar})});
+    const auto root = VStack(
+        {Button("Save", [] {}).identifier("save").accessibilityLabel("Save routine"),
+         Button("Start focus", [] {}).accessibilityLabel("Start 25 min focus, 5 min break"),
+         Button("Quit", [] {}).disabled(true).help("Quit is unavailable").padding(4).keyboardShortcut({"q", true}),
+         Toggle(Text("Enabled"), Binding<bool>::constant(true)),
+         HStack({Button("Focus", [] {}).accessibilityAddTraits({AccessibilityTrait::isSelected}),
+                 Button("Routines", [] {})})
+             .accessibilityAddTraits({AccessibilityTrait::isTabBar})});
     const auto host = ViewHost::create(root, mainActor, clock);
     const Node& tree = host->tree();
     const std::string html = HtmlPage::render(tree, {});
@@ -77,10 +77,15 @@ TEST_F(HtmlPageTest, GivesEveryInteractiveNodeItsStableIdentityAndMapsAccessibil
     // A label without the words the button shows would hide them from speech input: it describes the button.
     EXPECT_EQ(html.find(R"(aria-label="Start 25 min focus, 5 min break")"), std::string::npos);
     EXPECT_NE(html.find(R"(aria-description="Start 25 min focus, 5 min break")"), std::string::npos);
-    EXPECT_NE(html.find(R"(disabled="disabled")"), std::string::npos);
+    // A disabled button is marked, not taken out of the keyboard's reach.
+    EXPECT_EQ(html.find(R"(disabled="disabled")"), std::string::npos);
+    EXPECT_NE(html.find(R"(aria-disabled="true")"), std::string::npos);
     EXPECT_NE(html.find(R"(title="Quit is unavailable")"), std::string::npos);
     // Command is held as Ctrl on Linux; Meta is the desktop's Super key.
-    EXPECT_NE(html.find(R"(aria-keyshortcuts="Control+q")"), std::string::npos);
+    // The button says its shortcut itself, not a frame around it.
+    const auto shortcut = html.find(R"(aria-keyshortcuts="Control+q")");
+    ASSERT_NE(shortcut, std::string::npos);
+    EXPECT_TRUE(html.substr(html.rfind('<', shortcut), 7) == "<button") << html.substr(html.rfind('<', shortcut), 40);
     EXPECT_NE(html.find(R"(role="switch")"), std::string::npos);
     EXPECT_NE(html.find(R"(checked="checked")"), std::string::npos);
     // A tab bar's buttons are tabs, and say which one is chosen.
