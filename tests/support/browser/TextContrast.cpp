@@ -100,7 +100,8 @@ const std::string contrastScript = R"js((() => {
     // Hidden from assistive technology and without a word or a digit: an ornament.
     if (element.closest('[aria-hidden="true"]') && !/[\p{L}\p{N}]/u.test(text)) continue;
     const control = element.closest(':disabled, [aria-disabled="true"]');
-    if (control && control.getAttribute('aria-busy') !== 'true' && !control.querySelector('[role=progressbar]')) continue;
+    if (control && control.getAttribute('aria-busy') !== 'true' && !control.querySelector('progress, [role=progressbar]'))
+      continue;
     const style = styleOf(element);
     if (style.visibility !== 'visible') continue;
     const range = document.createRange();
