@@ -34,6 +34,8 @@ body{margin:0;background:#fff;font:16px sans-serif}
 <p style="color:#949494;font-size:24px">Large pale grey reads</p>
 <p style="color:#949494">Small pale grey is short</p>
 <p style="color:#000;display:none">Not drawn</p>
+<div style="opacity:0"><p style="color:#fff">Faded out</p></div>
+<div style="height:0;overflow:hidden"><p style="color:#fff">Clipped to nothing</p></div>
 </body></html>)html";
 
 TEST(TextContrastPageTest, ReportsExactlyTheTextsUnderTheirThreshold) {

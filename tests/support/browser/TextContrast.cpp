@@ -112,6 +112,11 @@ const std::string contrastScript = R"js((() => {
 
     const chain = [];
     for (let e = element; e; e = e.parentElement) chain.unshift(e);
+    // Faded out, or clipped to nothing by a box of no size: not drawn.
+    if (chain.reduce((opacity, e) => opacity * Number(styleOf(e).opacity), 1) < 0.01) continue;
+    if (chain.some((e) => (clips(styleOf(e)) || styleOf(e).clipPath !== 'none') &&
+                          (boxOf(e).width < 1 || boxOf(e).height < 1)))
+      continue;
     // Above a scroller that has scrolled the text out of view, what lies at the
     // point is not behind the text: only the ancestors' own fills are.
     let sharedFrom = 0;
