@@ -88,7 +88,10 @@ const Color& tidewellBorder() {
 }
 
 const Color& tidewellWarningText() {
-    static const Color color = Color::rgb(0.766, 0.489, 0.047, 1.0);
+    // One amber cannot read at 4.5:1 on both the white and the dark background: darker in light, lighter in dark.
+    static const Color color = Color::dynamic("Tidewell.warningText", [](ColorScheme scheme) {
+        return scheme == ColorScheme::dark ? Rgba{0.8957, 0.638, 0.2232, 1.0} : Rgba{0.5673, 0.3415, 0.0, 1.0};
+    });
     return color;
 }
 

@@ -31,7 +31,7 @@ const platform::ui::Color& tidewellChart4();
 const platform::ui::Color& tidewellChart5();
 const platform::ui::Color& tidewellBorder();
 
-// The warning tone's text colour, the same in every appearance.
+// The warning tone's text colour: a dark amber in light, a light one in dark.
 const platform::ui::Color& tidewellWarningText();
 
 }  // namespace tidewell

@@ -27,8 +27,10 @@ View tidewellButtonBody(const View& label, const Color& foreground, const Color&
 
 class TidewellPrimaryButtonStyle final : public ButtonStyle {
 public:
+    explicit TidewellPrimaryButtonStyle(bool isBusy) : isBusy_(isBusy) {}
+
     View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
-        const bool isEnabled = environment.isEnabled;
+        const bool isEnabled = environment.isEnabled || isBusy_;
         return tidewellButtonBody(configuration.label,
                                   isEnabled ? tidewellPrimaryForeground() : tidewellMutedForeground(),
                                   isEnabled ? tidewellPrimary() : tidewellMuted())
@@ -36,6 +38,9 @@ public:
             // A disabled button never dims when pressed.
             .opacity(configuration.isPressed && isEnabled ? 0.82 : 1.0);
     }
+
+private:
+    bool isBusy_;
 };
 
 // A disabled secondary button keeps its colours and is dimmed as a whole, the
@@ -57,7 +62,9 @@ class TidewellDestructiveButtonStyle final : public ButtonStyle {
 public:
     View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
         const bool isEnabled = environment.isEnabled;
-        return tidewellButtonBody(configuration.label, isEnabled ? Color::white() : tidewellMutedForeground(),
+        // The primary look's label: in dark the destructive fill is light enough to read as text, so the label is dark.
+        return tidewellButtonBody(configuration.label,
+                                  isEnabled ? tidewellPrimaryForeground() : tidewellMutedForeground(),
                                   isEnabled ? tidewellDestructive() : tidewellMuted())
             .contentShape(RoundedRectangle(6))
             .opacity(configuration.isPressed && isEnabled ? 0.82 : 1.0);
@@ -66,7 +73,7 @@ public:
 
 struct TidewellPrimaryButtonModifier {
     View operator()(View content) const {
-        static const auto style = std::make_shared<const TidewellPrimaryButtonStyle>();
+        static const auto style = std::make_shared<const TidewellPrimaryButtonStyle>(false);
         return content.buttonStyle(style);
     }
 };
@@ -101,6 +108,12 @@ View tidewellStyledText(std::string text, TidewellTextStyle style, const Color& 
 }
 ViewModifier tidewellPrimaryButton() {
     return TidewellPrimaryButtonModifier{};
+}
+ViewModifier tidewellBusyPrimaryButton() {
+    return [](View content) {
+        static const auto style = std::make_shared<const TidewellPrimaryButtonStyle>(true);
+        return content.buttonStyle(style);
+    };
 }
 ViewModifier tidewellSecondaryButton() {
     return TidewellSecondaryButtonModifier{};

@@ -20,6 +20,10 @@ platform::ui::ViewModifier tidewellText(TidewellTextStyle style);
 platform::ui::View tidewellStyledText(std::string text, TidewellTextStyle style, const platform::ui::Color& color);
 // The filled primary look for every button inside, unless one sets its own style.
 platform::ui::ViewModifier tidewellPrimaryButton();
+// The primary look for a button at work, which refuses presses while it shows
+// what is under way: still drawn filled, since the user reads it, not greyed
+// out as an inactive one.
+platform::ui::ViewModifier tidewellBusyPrimaryButton();
 // The outlined secondary look for every button inside.
 platform::ui::ViewModifier tidewellSecondaryButton();
 // The filled look in the destructive colour for every button inside.

@@ -3,6 +3,7 @@
 #include "app/support/PageQueries.h"
 #include "app/support/ServedMenuBarFixture.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/TextContrast.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,13 @@ TEST_F(MenuBarPageTest, TheStripFollowsTheSessionAndTogglesThePopover) {
         co_await tab.waitFor(stripShows("5:00") +
                              " && document.getElementById('tw-status-item').title === 'Tidewell break'" +
                              " && document.querySelector('link[rel=icon]').href.includes('34c759')");
+        // The break's green time reads on the strip in both appearances.
+        for (const bool dark : {true, false}) {
+            co_await tab.preferDark(dark);
+            co_await tab.waitFor(std::string("document.documentElement.dataset.appearance === '") +
+                                 (dark ? "dark" : "light") + "'");
+            EXPECT_EQ(co_await testing::textsBelowContrast(tab), std::vector<std::string>{}) << dark;
+        }
 
         co_await tab.click("#tw-status-item");
         co_await tab.waitFor(isShown("tw-popover", true) + " && document.body.innerText.includes('Popover content')");

@@ -422,7 +422,7 @@ TEST_F(MainRoadPageTest, ANewcomerSignsInThroughALaterStartAndStartsAFocusSessio
 
         co_await clickButton(tab, "Start focus");
         co_await tab.waitFor(pageShows("Focus running") + " && " + pageShows("Stop focusing"));
-        co_await testing::expectAccessible(tab, "focus running");
+        co_await expectAccessibleLightAndDark(tab, "focus running");
         // The strip counts down on the app's own refresh, a second at a time.
         co_await tab.waitFor("/^\\d+:\\d\\d$/.test(document.getElementById('tw-status-item').innerText.trim())");
         const std::string first =

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 namespace tidewell {
@@ -51,17 +53,17 @@ TEST(TidewellColorTest, EachRoleDrawsItsLightValueInLightAndItsDarkValueInDark) 
     };
     const Case cases[] = {
         {TidewellColorRole::background, {1, 1, 1, 1}, {0.1013, 0.1145, 0.1319, 1}},
-        {TidewellColorRole::primary, {0.3791, 0.1082, 0.4117, 1}, {0.646, 0.3487, 0.6459, 1}},
-        {TidewellColorRole::primaryForeground, {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {TidewellColorRole::primary, {0.3791, 0.1082, 0.4117, 1}, {0.8406, 0.5734, 0.8364, 1}},
+        {TidewellColorRole::primaryForeground, {1, 1, 1, 1}, {0.1013, 0.1145, 0.1319, 1}},
         {TidewellColorRole::mutedForeground, {0.3775, 0.3775, 0.3775, 1}, {0.5965, 0.5965, 0.5965, 1}},
-        {TidewellColorRole::destructive, {0.8789, 0.1304, 0.3561, 1}, {0.8789, 0.1304, 0.3561, 1}},
+        {TidewellColorRole::destructive, {0.7511, 0.0697, 0.2922, 1}, {1, 0.4063, 0.5244, 1}},
         {TidewellColorRole::warning, {0.928, 0.7029, 0.1997, 1}, {0.928, 0.7029, 0.1997, 1}},
-        {TidewellColorRole::success, {0.1937, 0.7109, 0.4908, 1}, {0.1937, 0.7109, 0.4908, 1}},
+        {TidewellColorRole::success, {0, 0.4043, 0.2493, 1}, {0.1937, 0.7109, 0.4908, 1}},
         {TidewellColorRole::warningForeground, {0.113, 0.113, 0.113, 1}, {0.0599, 0.0405, 0.0123, 1}},
-        // The chart roles take another row's colour in dark.
-        {TidewellColorRole::chart3, {0.8789, 0.1304, 0.3561, 1}, {0.1937, 0.7109, 0.4908, 1}},
-        {TidewellColorRole::chart4, {0.2197, 0.7749, 0.9429, 1}, {0.8789, 0.1304, 0.3561, 1}},
-        {TidewellColorRole::chart5, {0.1937, 0.7109, 0.4908, 1}, {0.928, 0.7029, 0.1997, 1}},
+        // The chart roles change hue in dark: a routine card's surface, each dark enough under its white or pale text.
+        {TidewellColorRole::chart3, {0.7511, 0.0697, 0.2922, 1}, {0, 0.4043, 0.2493, 1}},
+        {TidewellColorRole::chart4, {0.2197, 0.7749, 0.9429, 1}, {0.5207, 0.0552, 0.1974, 1}},
+        {TidewellColorRole::chart5, {0, 0.4043, 0.2493, 1}, {0.928, 0.7029, 0.1997, 1}},
         {TidewellColorRole::border, {0.8827, 0.8827, 0.8827, 1}, {0.1709, 0.1792, 0.2, 1}},
     };
     for (const auto& testCase : cases) {
@@ -115,10 +117,68 @@ TEST(TidewellColorTest, SharedColorsAreMadeOnceAndFollowTheAppearanceWhereverThe
     EXPECT_EQ(tidewellColor(TidewellColorRole::chart3).name(), "Tidewell.chart3");
 }
 
-TEST(TidewellColorTest, WarningTextIsOneFixedColourInBothAppearances) {
-    const Rgba expected{0.766, 0.489, 0.047, 1.0};
-    EXPECT_EQ(tidewellWarningText().resolve(ColorScheme::light), expected);
-    EXPECT_EQ(tidewellWarningText().resolve(ColorScheme::dark), expected);
+TEST(TidewellColorTest, WarningTextIsADarkAmberInLightAndALightOneInDark) {
+    EXPECT_EQ(&tidewellWarningText(), &tidewellWarningText());
+    EXPECT_EQ(tidewellWarningText().resolve(ColorScheme::light), (Rgba{0.5673, 0.3415, 0.0, 1.0}));
+    EXPECT_EQ(tidewellWarningText().resolve(ColorScheme::dark), (Rgba{0.8957, 0.638, 0.2232, 1.0}));
+}
+
+// WCAG's contrast ratio of `ink` drawn over `paper`, each laid over the opaque `below` in turn.
+double contrast(Rgba ink, Rgba paper, Rgba below) {
+    const auto over = [](Rgba top, Rgba under) {
+        return Rgba{top.red * top.alpha + under.red * (1 - top.alpha),
+                    top.green * top.alpha + under.green * (1 - top.alpha),
+                    top.blue * top.alpha + under.blue * (1 - top.alpha), 1};
+    };
+    const auto luminance = [](Rgba colour) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+    };
+    const Rgba back = over(paper, below);
+    const double a = luminance(over(ink, back));
+    const double b = luminance(back);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The design's text colours on what they are drawn on read at WCAG AA (4.5:1) in both appearances.
+TEST(TidewellColorTest, TextColoursReadOnTheirBackgroundsInBothAppearances) {
+    const Color clear = Color::clear();
+    const struct {
+        std::string what;
+        Color ink;
+        Color paper;
+        Color below;
+    } cases[] = {
+        {"text", tidewellForeground(), clear, tidewellBackground()},
+        {"secondary text on a card", tidewellMutedForeground(), clear, tidewellCardColor()},
+        {"a primary button's label", tidewellPrimaryForeground(), clear, tidewellPrimary()},
+        {"a destructive button's label", tidewellPrimaryForeground(), clear, tidewellDestructive()},
+        {"primary text on a card", tidewellPrimary(), clear, tidewellCardColor()},
+        {"the success pill", tidewellSuccess(), tidewellSuccess().opacity(0.12), tidewellCardColor()},
+        {"the destructive pill", tidewellDestructive(), tidewellDestructive().opacity(0.12), tidewellCardColor()},
+        {"the warning pill", tidewellWarningText(), tidewellWarningText().opacity(0.14), tidewellCardColor()},
+        {"warning text", tidewellWarningText(), clear, tidewellBackground()},
+    };
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const auto& pair : cases)
+            EXPECT_GE(contrast(pair.ink.resolve(scheme), pair.paper.resolve(scheme), pair.below.resolve(scheme)), 4.5)
+                << pair.what << (scheme == ColorScheme::dark ? " in dark" : " in light");
+}
+
+// Each themed routine card's title and pills read on its surface and on the backgrounds drawn on it, and its
+// secondary text on the surface.
+TEST(TidewellRoutineCardThemeTest, EveryThemesTextReadsOnItsSurfaceAndItsPills) {
+    for (const std::string title : {"Rest Routine", "Workday Routine", "Permanent Routine", "Deep Work", "Other"}) {
+        const auto theme = TidewellRoutineCardTheme::forRoutineTitle(title);
+        for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const std::string where = title + (scheme == ColorScheme::dark ? " in dark" : " in light");
+            const Rgba surface = theme.surface.resolve(scheme);
+            for (const Color& paper :
+                 {Color::clear(), theme.statusBackground, theme.pillBackground, theme.buttonBackground})
+                EXPECT_GE(contrast(theme.foreground.resolve(scheme), paper.resolve(scheme), surface), 4.5) << where;
+            EXPECT_GE(contrast(theme.mutedForeground.resolve(scheme), Rgba{0, 0, 0, 0}, surface), 4.5) << where;
+        }
+    }
 }
 
 TEST(TidewellRoutineCardThemeTest, PicksATitlesThemeByExactWholeTitle) {

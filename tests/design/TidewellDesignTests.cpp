@@ -99,6 +99,18 @@ TEST_F(TidewellDesignTest, EveryButtonLookShowsWhenItIsDisabled) {
          {tidewellPrimary(), tidewellMuted()},
          {tidewellPrimaryForeground(), tidewellMutedForeground()},
          {1.0, 1.0}},
+        // A button at work refuses presses but is read: it keeps the primary look.
+        {"busy primary",
+         titled(tidewellBusyPrimaryButton()),
+         {tidewellPrimary(), tidewellPrimary()},
+         {tidewellPrimaryForeground(), tidewellPrimaryForeground()},
+         {1.0, 1.0}},
+        // Its label is the primary one, which stays readable on the lighter dark-appearance fill.
+        {"destructive",
+         titled(tidewellDestructiveButton()),
+         {tidewellDestructive(), tidewellMuted()},
+         {tidewellPrimaryForeground(), tidewellMutedForeground()},
+         {1.0, 1.0}},
         // Its colours stay; the whole button is dimmed instead.
         {"secondary",
          titled(tidewellSecondaryButton()),

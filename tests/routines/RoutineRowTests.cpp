@@ -107,11 +107,11 @@ TEST_F(RoutineRowTest, EachThemedCardShowsItsRolesColoursInBothAppearances) {
         Rgba titleColor;
     } cases[] = {
         {"Rest Routine", ColorScheme::light, {0.2197, 0.7749, 0.9429, 1}, {0.113, 0.113, 0.113, 1}},
-        {"Rest Routine", ColorScheme::dark, {0.8789, 0.1304, 0.3561, 1}, {0.9085, 0.9085, 0.9085, 1}},
-        {"Workday Routine", ColorScheme::light, {0.1937, 0.7109, 0.4908, 1}, {1, 1, 1, 1}},
+        {"Rest Routine", ColorScheme::dark, {0.5207, 0.0552, 0.1974, 1}, {0.9085, 0.9085, 0.9085, 1}},
+        {"Workday Routine", ColorScheme::light, {0, 0.4043, 0.2493, 1}, {1, 1, 1, 1}},
         {"Workday Routine", ColorScheme::dark, {0.928, 0.7029, 0.1997, 1}, {0.0172, 0.0539, 0.0326, 1}},
-        {"Permanent Routine", ColorScheme::light, {0.8789, 0.1304, 0.3561, 1}, {1, 1, 1, 1}},
-        {"Permanent Routine", ColorScheme::dark, {0.1937, 0.7109, 0.4908, 1}, {1, 1, 1, 1}},
+        {"Permanent Routine", ColorScheme::light, {0.7511, 0.0697, 0.2922, 1}, {1, 1, 1, 1}},
+        {"Permanent Routine", ColorScheme::dark, {0, 0.4043, 0.2493, 1}, {1, 1, 1, 1}},
         {"Deep Work", ColorScheme::light, {0.8715, 0.8286, 0.8753, 1}, {0.2955, 0.0836, 0.2995, 1}},
         {"Deep Work", ColorScheme::dark, {0.2419, 0.1886, 0.2419, 1}, {0.9085, 0.9085, 0.9085, 1}},
         {"Evenings", ColorScheme::light, {0.9737, 0.9737, 0.9737, 1}, {0.113, 0.113, 0.113, 1}},

@@ -20,12 +20,12 @@ constexpr double bandHeight = 154;
 
 View signInButton(const std::shared_ptr<AuthStore>& authStore) {
     const bool isPending = authStore->isSignInPending();
-    // The spinner takes the label's colour: the pending button is drawn disabled, where the primary
-    // foreground would vanish on its pale fill.
+    // The pending button refuses presses but keeps the primary look, dimmed: it tells the user what is under way.
+    // The spinner takes the label's colour, the primary foreground.
     const View label = isPending ? View(HStack({ProgressView(), Text("Signing in")}, VerticalAlignment::center, 8))
                                  : View(Label("Sign in", "arrow.right"));
     return Button(label.frame(Frame::flexible().withMaxWidth(infinity)), [authStore] { authStore->signIn(); })
-        .modifier(tidewellPrimaryButton())
+        .modifier(isPending ? tidewellBusyPrimaryButton() : tidewellPrimaryButton())
         .disabled(isPending)
         .opacity(isPending ? 0.82 : 1);
 }

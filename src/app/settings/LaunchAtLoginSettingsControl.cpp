@@ -36,7 +36,7 @@ View LaunchAtLoginSettingsControl::body() const {
             }),
             caption("Starts Tidewell automatically after you sign in to this Mac.", tidewellMutedForeground()),
             state.is<LaunchAtLoginState::RequiresApproval>()
-                ? caption("Allow Tidewell in System Settings before it can open at login.", tidewellWarning())
+                ? caption("Allow Tidewell in System Settings before it can open at login.", tidewellWarningText())
                 : View{},
             state.is<LaunchAtLoginState::RequiresApproval>()
                 ? Button("Open Login Items Settings", [open = onOpenSystemSettings] { open(); })

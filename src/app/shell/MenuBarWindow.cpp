@@ -36,8 +36,12 @@ constexpr double stripHeight = 32;
 // The platform's usual shortcut for an application's settings.
 const KeyboardShortcut settingsShortcut{.key = ",", .command = true};
 
+// The system's green in each appearance, the light one deepened: the system's own light green reads at only
+// 2.1:1 on the strip, where a time needs 4.5:1.
 const Color& systemGreen() {
-    static const Color green = Color::rgb(0.204, 0.780, 0.349);
+    static const Color green = Color::dynamic("systemGreen", [](ColorScheme scheme) {
+        return scheme == ColorScheme::dark ? Rgba{0.188, 0.82, 0.345, 1} : Rgba{0.114, 0.478, 0.2, 1};
+    });
     return green;
 }
 

@@ -477,7 +477,10 @@ HtmlElement PageWriter::render(const Node& node, const kind::ProgressView& progr
         if (node.environment.tint) element.style = "color:" + tint + ";";
         return element;
     }
-    element.style = "accent-color:" + tint + ";width:100%;";
+    // Drawn by the page rather than left to the browser, which picks a near-white track beside a mid-tone tint
+    // in dark: the bar is the tint and its track a faint wash of it, distinct in either appearance.
+    element.addClass("tw-bar");
+    element.style = "--tw-tint:" + tint + ";width:100%;";
     // In whole percent, which is what a screen reader reads out.
     element.attribute("max", "100");
     element.attribute("value", std::to_string(std::lround(std::clamp(*progress.fraction, 0.0, 1.0) * 100)));

@@ -61,6 +61,9 @@ details.tw-disclosure[open]>summary>.tw-symbol{transform:rotate(90deg)}
 .tw-tail{overflow:hidden;text-overflow:ellipsis;direction:rtl;min-width:0;flex:0 0 auto;max-width:calc(100% - 2em)}.tw-tail>span{direction:ltr;unicode-bidi:isolate}
 progress.tw-spinner{appearance:none;flex:none;width:16px;height:16px;border-radius:50%;background:none;border:2px solid color-mix(in srgb,currentColor 28%,transparent);border-top-color:currentColor;animation:tw-spin .9s linear infinite}
 progress.tw-spinner::-webkit-progress-bar,progress.tw-spinner::-webkit-progress-value{background:transparent}
+progress.tw-bar{appearance:none;display:block;height:6px;border:0;border-radius:3px;overflow:hidden;background:color-mix(in srgb,var(--tw-tint) 25%,transparent)}
+progress.tw-bar::-webkit-progress-bar{background:transparent}
+progress.tw-bar::-webkit-progress-value{background:var(--tw-tint);border-radius:3px}
 @keyframes tw-spin{to{transform:rotate(360deg)}}
 .tw-image{display:block;width:100%;height:100%;object-fit:contain}
 *{transition:var(--tw-animate)}

@@ -1,5 +1,7 @@
 #include "support/browser/AccessibilityAudit.h"
 
+#include "support/browser/TextContrast.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -27,30 +29,20 @@ const std::string& axeSource() {
     return source;
 }
 
-// Foreground and background pairs, as axe reports them, that the design's
-// tokens make and keep in light and dark (see the README).
-// The warning text colour, the success colour and the destructive colour on
-// white and on the translucent tint of their own colour that pills put behind
-// them; the dark primary on the dark background.
-constexpr std::string_view tokenContrasts = R"([
-  ["#c37d0c", "#ffffff"], ["#c37d0c", "#f7eddd"], ["#c37d0c", "#322a1f"],
-  ["#31b57d", "#ffffff"], ["#31b57d", "#e6f6ef"],
-  ["#e0215b", "#fbe4eb"], ["#e0215b", "#321d29"],
-  ["#a559a5", "#1a1d22"]
-])";
-
-// Runs axe once its script is in the page; each finding becomes a line.
+// Runs axe once its script is in the page; each finding becomes a line. The
+// contrast of an element's own text is left to `textsBelowContrast`: axe leaves
+// text over layered backgrounds for review and lays a dimmed control's text
+// over its own dimmed fill, where the page draws both dimmed over what lies
+// behind. axe still judges what that check does not read, such as a field's value.
 const std::string audit = R"js((async () => {
-  const kept = new Set(JSON.parse(tokenContrasts).map(([fg, bg]) => fg + ' on ' + bg));
+  const ownText = (element) =>
+    element && [...element.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.nodeValue.trim() !== '');
   const results = await axe.run(document, {resultTypes: ['violations']});
   const lines = [];
   for (const rule of results.violations) {
     if (rule.impact !== 'critical' && rule.impact !== 'serious') continue;
     for (const node of rule.nodes) {
-      if (rule.id === 'color-contrast') {
-        const data = node.any.find((check) => check.data && check.data.fgColor)?.data;
-        if (data && kept.has(data.fgColor + ' on ' + data.bgColor)) continue;
-      }
+      if (rule.id === 'color-contrast' && ownText(document.querySelector(node.target.at(-1)))) continue;
       lines.push(`${rule.id} (${node.impact}) at ${node.target.join(' ')}: ${node.failureSummary.replace(/\s+/g, ' ')}` +
                  ` -- ${node.html.slice(0, 200)}`);
     }
@@ -63,8 +55,7 @@ const std::string audit = R"js((async () => {
 asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab) {
     co_await tab.waitUntilSettled();
     if (!(co_await tab.evaluate("typeof axe === 'object'")).get<bool>()) co_await tab.evaluate(axeSource() + ";0");
-    const json lines = co_await tab.evaluate(
-        "(() => { const tokenContrasts = " + json(std::string(tokenContrasts)).dump() + "; return " + audit + "; })()");
+    const json lines = co_await tab.evaluate(audit);
     co_return lines.get<std::vector<std::string>>();
 }
 
@@ -153,6 +144,7 @@ asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen)
         ADD_FAILURE() << screen << ": " << control << " is not named in words";
     for (const auto& control : co_await controlsNamedVaguely(tab)) ADD_FAILURE() << screen << ": " << control;
     for (const auto& line : co_await accessibilityViolations(tab)) ADD_FAILURE() << screen << ": " << line;
+    for (const auto& text : co_await textsBelowContrast(tab)) ADD_FAILURE() << screen << ": " << text;
 }
 
 namespace {

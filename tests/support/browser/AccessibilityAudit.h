@@ -11,9 +11,8 @@
 namespace tidewell::testing {
 
 // axe-core's critical and serious findings on the page as it now stands, one
-// line each (rule, element, what is wrong). The contrast of the design's own
-// colour tokens against each other, kept as the design gives them and listed
-// in the README, is left out.
+// line each (rule, element, what is wrong). The contrast of an element's own
+// text is measured by `textsBelowContrast` instead.
 boost::asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab);
 
 // The controls in the page as it now stands that a screen reader would name
@@ -27,8 +26,8 @@ boost::asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserT
 // button named like a tab, a progress value read out in raw digits.
 boost::asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab);
 
-// Fails the test, naming `screen`, for every finding above and every control
-// named by a symbol or vaguely.
+// Fails the test, naming `screen`, for every finding above, every control
+// named by a symbol or vaguely and every text below its contrast threshold.
 boost::asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen);
 
 // The same for the page in both appearances; it is left in the light one.
