@@ -30,13 +30,20 @@ struct InMemoryApp {
 
     void deliverAccount(std::vector<WebsiteBlocklist> blocklists, std::vector<ScheduledWebsiteBlockingSession> routines,
                         WebsiteBlockingUserSettings settings, std::optional<FocusSession> focusSession) {
+        deliverRoutineQueries(std::move(blocklists), std::move(routines), std::move(settings));
+        components.focusClient->sessionQueries.back()->deliver(std::move(focusSession));
+        mainActor.runUntilIdle();
+    }
+
+    // Answers the routine store's latest queries, as the backend does on each subscription.
+    void deliverRoutineQueries(std::vector<WebsiteBlocklist> blocklists,
+                               std::vector<ScheduledWebsiteBlockingSession> routines,
+                               WebsiteBlockingUserSettings settings) {
         auto& backend = *components.routineBackend;
         backend.blocklistQueries.back()->deliver(std::move(blocklists));
         backend.filterQueries.back()->deliver({});
         backend.routineQueries.back()->deliver(std::move(routines));
         backend.settingsQueries.back()->deliver(std::move(settings));
-        components.focusClient->sessionQueries.back()->deliver(std::move(focusSession));
-        mainActor.runUntilIdle();
     }
 
     MenuBarController& controller() { return *delegate.menuBarController(); }

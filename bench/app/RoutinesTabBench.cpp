@@ -4,15 +4,8 @@
 // markers). And a second of the popover left open on the focus tab as its
 // page shows it: the app's own timers fire, the tab's timeline ticks, and the
 // served window writes what changed.
-#include "app/popover/ContentView.h"
-
-#include "app/InMemoryApp.h"
-#include "app/LargeAccount.h"
-#include "platform/appkit/InMemoryPasteboard.h"
+#include "app/LargeAccountPopover.h"
 #include "platform/appkit/ServedWindow.h"
-#include "platform/foundation/ProcessEnvironment.h"
-#include "platform/ui/ViewHost.h"
-#include "support/platform/appkit/InMemoryOpenPanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,58 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int routineCount = 300;
-constexpr int blocklistCount = 20;
-constexpr int sitesPerShownBlocklist = 40;
-
-// The app signed in to the large account with the popover's content on `tab`.
-struct LargeAccountPopover {
-    // The popover's services keep it by reference, so it outlives the app.
-    platform::InfoDictionary info{{{"CFBundleVersion", std::string("42")}}};
-    InMemoryApp app;
-    std::shared_ptr<platform::ui::ViewHost> host;
-
-    explicit LargeAccountPopover(PopoverTab tab);
-};
-
-LargeAccountPopover::LargeAccountPopover(PopoverTab tab) {
-    const auto url = *platform::URL::fromString("https://tidewell.test/desktop-auth");
-    const auto services = std::make_shared<const PopoverServices>(PopoverServices{
-        std::make_shared<const AppSelectionServices>(AppSelectionServices{
-            app.mainActor, app.clock, app.environment, std::make_shared<platform::InMemoryOpenPanel>(), "tidewell"}),
-        info, [](const platform::URL&) {},
-        std::make_shared<const ErrorDetailsServices>(
-            ErrorDetailsServices{std::make_shared<platform::InMemoryPasteboard>(), url, [](const platform::URL&) {},
-                                 platform::Logger("bench", "popover", std::make_shared<platform::MemoryLogSink>())})});
-    app.components.makePopoverContent = [services, tab](const PopoverContentInputs& inputs) {
-        return ContentView{.inputs = inputs, .initialState = {.selectedTab = tab}, .services = services};
-    };
-    app.launchSignedIn();
-
-    // Every blocklist has an application, so the popover shows its tabs rather than the onboarding.
-    const std::vector<WebsiteBlocklist> blocklists = largeAccountBlocklists(
-        blocklistCount, sitesPerShownBlocklist, 1, *app.controller().stores().appBlockingSelectionStore,
-        platform::Instant(app.clock.now()));
-    // Half of them run now, half not, in windows that each need the calendar.
-    std::vector<ScheduledWebsiteBlockingSession> routines;
-    for (int routine = 0; routine < routineCount; ++routine)
-        routines.push_back(ScheduledWebsiteBlockingSession{
-            .id = "routine-" + std::to_string(routine),
-            .name = "Routine " + std::to_string(routine),
-            .activated = true,
-            .startTimeHour = routine % 2 == 0 ? 0 : 22,
-            .endTimeHour = 23,
-            .repeatOn = {allWebsiteBlockingWeekdays.begin(), allWebsiteBlockingWeekdays.end()},
-            .blocklistIds = {"blocklist-" + std::to_string(routine % blocklistCount)}});
-    app.deliverAccount(blocklists, routines,
-                       WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .hasCompletedOnboarding = true},
-                       FocusSession{.id = "session"});
-
-    host = platform::ui::ViewHost::create(app.components.popover->content, app.mainActor, app.clock);
-}
+// Of which half run now.
+constexpr LargeAccountSize accountSize{.routines = 300, .blocklists = 20, .sitesPerBlocklist = 40};
 
 void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_view shownText) {
-    LargeAccountPopover popover(tab);
+    LargeAccountPopover popover(tab, accountSize);
     InMemoryApp& app = popover.app;
     const auto& host = popover.host;
     if (!host->tree().findText(shownText)) {
@@ -90,7 +36,7 @@ void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_
         controller.refresh(platform::Instant(app.clock.now()));
         benchmark::DoNotOptimize(&host->tree());
     }
-    state.counters["routines"] = routineCount;
+    state.counters["routines"] = accountSize.routines;
     // One render per refresh, or the figure would not be what it claims.
     state.counters["renders/refresh"] =
         static_cast<double>(host->renderVersion() - firstRender) / static_cast<double>(state.iterations());
@@ -107,7 +53,7 @@ void refreshWithTheSettingsTabOpen(benchmark::State& state) {
 }
 
 void secondWithTheFocusTabShown(benchmark::State& state) {
-    LargeAccountPopover popover(PopoverTab::focus);
+    LargeAccountPopover popover(PopoverTab::focus, accountSize);
     InMemoryApp& app = popover.app;
     platform::ServedWindow window(popover.host, "Tidewell",
                                   platform::Logger("bench", "page", std::make_shared<platform::MemoryLogSink>()));

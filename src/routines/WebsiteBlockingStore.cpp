@@ -165,29 +165,41 @@ void WebsiteBlockingStore::clearAccountData() {
     snapshot = WebsiteBlockingSnapshot::empty();
 }
 
+// A query answers again with what it answered before whenever it is reopened
+// (after every save): the snapshot stays as it is, so nothing that follows it
+// enforces, keeps or renders again for nothing.
 void WebsiteBlockingStore::applyBlocklists(std::optional<std::vector<WebsiteBlocklist>> delivered) {
     platform::assertOnMainActor();
-    blocklists_ = std::move(delivered).value_or(std::vector<WebsiteBlocklist>{});
+    std::vector<WebsiteBlocklist> blocklists = std::move(delivered).value_or(std::vector<WebsiteBlocklist>{});
+    if (*hasLoadedBlocklists && blocklists == blocklists_) return;
+    blocklists_ = std::move(blocklists);
     hasLoadedBlocklists = true;
     rebuildSnapshot();
 }
 
 void WebsiteBlockingStore::applyFilters(std::vector<WebsiteFilter> delivered) {
+    if (delivered == filters_) return;
     filters_ = std::move(delivered);
     rebuildSnapshot();
 }
 
 void WebsiteBlockingStore::applyScheduledSessions(
     std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered) {
-    scheduledSessions_ = std::move(delivered).value_or(std::vector<ScheduledWebsiteBlockingSession>{});
+    std::vector<ScheduledWebsiteBlockingSession> routines =
+        std::move(delivered).value_or(std::vector<ScheduledWebsiteBlockingSession>{});
+    const bool changed = routines != scheduledSessions_;
+    scheduledSessions_ = std::move(routines);
     pruneOptimisticRoutineActivations();
-    rebuildSnapshot();
+    if (changed) rebuildSnapshot();
 }
 
 void WebsiteBlockingStore::applyUserSettings(std::optional<WebsiteBlockingUserSettings> delivered) {
-    timezone_ = delivered ? delivered->timezone : std::nullopt;
-    accountSetupState =
+    const std::optional<std::string> timezone = delivered ? delivered->timezone : std::nullopt;
+    const MacAccountSetupState setupState =
         delivered ? accountSetupStateForSettings(*delivered) : MacAccountSetupState::needsFullOnboarding;
+    if (timezone == timezone_ && setupState == *accountSetupState) return;
+    timezone_ = timezone;
+    accountSetupState = setupState;
     rebuildSnapshot();
 }
 

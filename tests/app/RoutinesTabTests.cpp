@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <date/tz.h>
+#include <fmt/format.h>
 
 #include <stdexcept>
 
@@ -182,6 +183,33 @@ TEST_F(RoutinesTabTest, RowsKeepTheRoutineOrderAndAnEmptyAccountSaysHowToGetSome
     EXPECT_EQ(rowTitles(),
               (std::vector<std::string>{"Deep Work", "Rest Routine", "Workday Routine", "apple", "Zebra"}));
     EXPECT_FALSE(shows("No routines yet"));
+}
+
+// A long list builds only the rows in reach of what the page shows: those
+// further down come as the page scrolls to them, in the same order, and open
+// their own routines.
+TEST_F(RoutinesTabTest, ALongListBuildsTheRowsThePageScrollsTo) {
+    std::vector<ScheduledWebsiteBlockingSession> routines;
+    for (int index = 0; index < 200; ++index) routines.push_back(routine(fmt::format("Routine {:03}", index), 1, 2));
+    account(routines);
+    show(tab());
+    std::vector<std::string> titles = rowTitles();
+    ASSERT_FALSE(titles.empty());
+    EXPECT_LT(titles.size(), routines.size());
+    EXPECT_EQ(titles.front(), "Routine 000");
+
+    const Node* list = tree().find([](const Node& node) { return node.is<kind::LazyVStack>(); });
+    ASSERT_NE(list, nullptr);
+    const double rowHeight = 130;
+    ASSERT_TRUE(host->showListViewport(list->path, {.top = 196 * rowHeight, .height = 600, .rowHeight = rowHeight}));
+    titles = rowTitles();
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "Routine 199");
+    EXPECT_TRUE(std::ranges::is_sorted(titles));
+    EXPECT_TRUE(press("Edit Routine 198"));
+    EXPECT_EQ(
+        popover.detailScreen,
+        PopoverDetailScreen{PopoverDetailScreen::Routine{macRoutines(*routineStore->snapshot, std::nullopt)[198]}});
 }
 
 TEST_F(RoutinesTabTest, ARoutineOpensItsEditorAndTheDeepWorkRowTheDeepWorkSettings) {

@@ -120,15 +120,21 @@ TEST_F(WebsiteBlockingStoreTest, BuildsTheSnapshotFromEachDeliveryAfterTheCallba
     EXPECT_EQ(*store->snapshot, loadedSnapshot());
     EXPECT_EQ(*store->accountSetupState, MacAccountSetupState::complete);
 
-    // An equal delivery still publishes a snapshot.
+    // Queries reopened after a save answer again with what they held: that is no change.
     int published = 0;
     auto subscription = store->snapshot.publisher().sink([&](const WebsiteBlockingSnapshot&) { ++published; });
-    backend->filterQueries[0]->deliver({WebsiteFilter{.id = "f1", .name = "Social"}});
+    store->start(token, false);
+    deliverAll();
+    EXPECT_EQ(published, 1) << "the current value alone";
+    EXPECT_EQ(*store->snapshot, loadedSnapshot());
+    backend->filterQueries.back()->deliver({});
     settle();
-    EXPECT_EQ(published, 2) << "the current value, then the rebuilt one";
+    EXPECT_EQ(published, 2) << "a changed answer is published";
+    backend->filterQueries.back()->deliver({WebsiteFilter{.id = "f1", .name = "Social"}});
+    settle();
 
-    backend->blocklistQueries[0]->deliver(std::nullopt);
-    backend->routineQueries[0]->deliver(std::nullopt);
+    backend->blocklistQueries.back()->deliver(std::nullopt);
+    backend->routineQueries.back()->deliver(std::nullopt);
     settle();
     EXPECT_TRUE(store->snapshot->blocklists.empty());
     EXPECT_TRUE(store->snapshot->scheduledSessions.empty());

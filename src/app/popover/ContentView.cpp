@@ -369,12 +369,12 @@ bool ContentView::isSetupFlowVisible(const PopoverState& state) const {
 
 bool ContentView::needsDesktopAppSelection() const {
     if (!*inputs.stores.blockingDataStore->hasLoadedBlocklists) return false;
-    const auto targets = appSelectionTargetBlocklists(*inputs.stores.blockingDataStore->snapshot,
-                                                      inputs.stores.focusSessionStore->session());
+    const auto targets = appSelectionTargetBlocklistIds(*inputs.stores.blockingDataStore->snapshot,
+                                                        inputs.stores.focusSessionStore->session());
     if (targets.empty()) return false;
     const auto& selections = inputs.stores.appBlockingSelectionStore->selectionsByBlocklistId();
-    return std::ranges::none_of(targets, [&](const WebsiteBlocklist& target) {
-        const auto chosen = selections.find(target.id);
+    return std::ranges::none_of(targets, [&](const std::string& target) {
+        const auto chosen = selections.find(target);
         return chosen != selections.end() && !chosen->second.empty();
     });
 }

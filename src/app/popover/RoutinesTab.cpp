@@ -6,7 +6,7 @@
 #include "design/TidewellLoadingOverlay.h"
 #include "design/TidewellSectionHeader.h"
 #include "design/WaitingForConnectionNotice.h"
-#include "platform/ui/ForEach.h"
+#include "platform/ui/LazyVStack.h"
 #include "platform/ui/Stack.h"
 #include "routines/MacRoutineBreakPanelHost.h"
 #include "routines/RoutineRow.h"
@@ -17,6 +17,13 @@
 namespace tidewell::app {
 
 using namespace platform::ui;
+
+namespace {
+
+// A row's card and the spacing after it, until the page has measured them.
+constexpr double routineRowHeight = 120;
+
+}  // namespace
 
 View RoutinesTab::body(BuildContext& context) const {
     const auto& routineStore = *stores.blockingDataStore;
@@ -42,16 +49,18 @@ View RoutinesTab::body(BuildContext& context) const {
     if (rows->empty()) {
         column.emplace_back(TidewellEmptyState{"No routines yet", "Finish onboarding to create your first routines."});
     } else {
-        column.push_back(VStack(ForEach(
-                                    *rows, [](const MacRoutine& row) -> const std::string& { return row.id; },
-                                    [&](const MacRoutine& row) {
-                                        // Holding the rows keeps `edited` alive after the store has moved on.
-                                        return RoutineRow{
-                                            .routine = row,
-                                            .isCurrentlyActive = isRoutineCurrentlyActive(row, now),
-                                            .onEdit = [tab, rows, edited = &row] { tab->openRoutine(*edited); }};
-                                    }),
-                                HorizontalAlignment::center, 8));
+        // Only the rows in reach of the page's view are built: an account may hold thousands.
+        column.push_back(LazyVStack(
+            rows->size(),
+            [tab, rows, now](std::size_t index) {
+                const MacRoutine& row = (*rows)[index];
+                // Holding the rows keeps `edited` alive after the store has moved on.
+                return View(RoutineRow{.routine = row,
+                                       .isCurrentlyActive = tab->isRoutineCurrentlyActive(row, now),
+                                       .onEdit = [tab, rows, edited = &row] { tab->openRoutine(*edited); }})
+                    .id(row.id);
+            },
+            routineRowHeight, HorizontalAlignment::center, 8));
     }
     if (const auto& error = *routineStore.routineActionError)
         column.emplace_back(ErrorDetailsView{"Routine update failed.", *error, services->errorDetails});

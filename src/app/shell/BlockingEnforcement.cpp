@@ -78,11 +78,16 @@ void BlockingEnforcement::selectionsChanged() {
 void BlockingEnforcement::keepSnapshot() {
     const AuthToken* token = stores_.authStore->token();
     if (!token || !hasLoaded(*stores_.focusSessionStore) || !hasLoaded(*stores_.blockingDataStore)) return;
-    const bool changed = snapshotFile_->keep(EnforcementSnapshot{
-        .subject = token->userInfo.subject,
-        .focusSession = loadedSession(*stores_.focusSessionStore),
-        .routines = *stores_.blockingDataStore->snapshot,
-    });
+    const std::optional<FocusSession> session = loadedSession(*stores_.focusSessionStore);
+    const WebsiteBlockingSnapshot& routines = *stores_.blockingDataStore->snapshot;
+    // Every notice of the focus session asks; the routines are copied only when something kept differs.
+    if (const auto& kept = snapshotFile_->kept(); kept && kept->subject == token->userInfo.subject &&
+                                                  kept->focusSession == session && kept->routines == routines) {
+        snapshotFile_->retry();
+        return;
+    }
+    const bool changed = snapshotFile_->keep(
+        EnforcementSnapshot{.subject = token->userInfo.subject, .focusSession = session, .routines = routines});
     // The cache may still read the kept routines, which have just changed in place.
     if (changed && blockedDomainsCacheRoutines_ == &snapshotFile_->kept()->routines) blockedDomainsCache_.reset();
 }

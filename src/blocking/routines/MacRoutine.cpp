@@ -1,6 +1,7 @@
 #include "blocking/routines/MacRoutine.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -160,26 +161,71 @@ std::string routineDescription(const std::optional<Type>& type) {
     return "Custom scheduled blocking routine.";
 }
 
-MacRoutine routineRow(const WebsiteBlockingSnapshot& snapshot, const ScheduledWebsiteBlockingSession& routine) {
-    std::vector<WebsiteBlocklist> backingSets = blocklistsWithResolvedFilters(
-        routine.blocklists.empty() ? snapshotBlocklistsWithIds(snapshot, routine.blocklistIds) : routine.blocklists,
-        snapshot.filters);
-    const bool activated = routine.activated.value_or(true);
-    std::vector<std::string> sites = blockedSites(backingSets);
-    return {
-        .id = routine.id,
-        .title = routineDisplayTitle(routine),
-        .description = routineDescription(routine.type),
-        .statusLabel = activated ? "On" : "Off",
-        .activated = activated,
-        .scheduleLabel = scheduleLabel(routine),
-        .distractionLabel = distractionLabel(backingSets, sites),
-        .blockedSites = std::move(sites),
-        .kind = MacRoutine::Kind::scheduled,
-        .scheduledSession = routine,
-        .backingSets = std::move(backingSets),
-    };
+// What a row shows of the blocklists behind it.
+struct BackingParts {
+    std::vector<WebsiteBlocklist> backingSets;
+    std::vector<std::string> blockedSites;
+    std::string distractionLabel;
+};
+
+BackingParts backingParts(std::vector<WebsiteBlocklist> blocklists, const std::vector<WebsiteFilter>& filters) {
+    BackingParts parts{.backingSets = blocklistsWithResolvedFilters(std::move(blocklists), filters)};
+    parts.blockedSites = blockedSites(parts.backingSets);
+    parts.distractionLabel = distractionLabel(parts.backingSets, parts.blockedSites);
+    return parts;
 }
+
+// The rows of one snapshot. Routines often share their blocklists, whose
+// sites are sorted once for all of them, and each is found by its identifier
+// rather than by going through every blocklist: an account may hold thousands.
+class RoutineRows {
+public:
+    explicit RoutineRows(const WebsiteBlockingSnapshot& snapshot) : snapshot_(snapshot) {
+        for (std::size_t index = 0; index < snapshot.blocklists.size(); ++index)
+            positions_[snapshot.blocklists[index].id].push_back(index);
+    }
+
+    MacRoutine row(const ScheduledWebsiteBlockingSession& routine) {
+        const bool activated = routine.activated.value_or(true);
+        BackingParts parts = routine.blocklists.empty() ? sharedParts(routine.blocklistIds)
+                                                        : backingParts(routine.blocklists, snapshot_.filters);
+        return {
+            .id = routine.id,
+            .title = routineDisplayTitle(routine),
+            .description = routineDescription(routine.type),
+            .statusLabel = activated ? "On" : "Off",
+            .activated = activated,
+            .scheduleLabel = scheduleLabel(routine),
+            .distractionLabel = std::move(parts.distractionLabel),
+            .blockedSites = std::move(parts.blockedSites),
+            .kind = MacRoutine::Kind::scheduled,
+            .scheduledSession = routine,
+            .backingSets = std::move(parts.backingSets),
+        };
+    }
+
+private:
+    // As `snapshotBlocklistsWithIds`: in snapshot order, each blocklist with one of the identifiers.
+    const BackingParts& sharedParts(const std::vector<std::string>& ids) {
+        const auto [entry, isNew] = byIds_.try_emplace(ids);
+        if (isNew) {
+            std::vector<std::size_t> chosen;
+            for (const std::string_view id : std::set<std::string_view>(ids.begin(), ids.end()))
+                if (const auto found = positions_.find(id); found != positions_.end())
+                    chosen.insert(chosen.end(), found->second.begin(), found->second.end());
+            std::ranges::sort(chosen);
+            std::vector<WebsiteBlocklist> blocklists;
+            blocklists.reserve(chosen.size());
+            for (const std::size_t index : chosen) blocklists.push_back(snapshot_.blocklists[index]);
+            entry->second = backingParts(std::move(blocklists), snapshot_.filters);
+        }
+        return entry->second;
+    }
+
+    const WebsiteBlockingSnapshot& snapshot_;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> positions_;
+    std::map<std::vector<std::string>, BackingParts> byIds_;
+};
 
 MacRoutine deepWorkRow(const WebsiteBlockingSnapshot& snapshot, const FocusSession& focusSession) {
     std::vector<WebsiteBlocklist> chosen = snapshotBlocklistsWithIds(snapshot, focusSession.blocklistIds);
@@ -217,14 +263,15 @@ std::vector<MacRoutine> macRoutines(const WebsiteBlockingSnapshot& snapshot,
     if (focusSession) {
         rows.push_back(deepWorkRow(snapshot, *focusSession));
     }
+    RoutineRows routineRows(snapshot);
     for (const ScheduledWebsiteBlockingSession& routine : orderedScheduledSessions(snapshot)) {
-        rows.push_back(routineRow(snapshot, routine));
+        rows.push_back(routineRows.row(routine));
     }
     return rows;
 }
 
-std::vector<WebsiteBlocklist> appSelectionTargetBlocklists(const WebsiteBlockingSnapshot& snapshot,
-                                                           const std::optional<FocusSession>& focusSession) {
+std::vector<std::string> appSelectionTargetBlocklistIds(const WebsiteBlockingSnapshot& snapshot,
+                                                        const std::optional<FocusSession>& focusSession) {
     // The identifiers behind every row but the permanent routine's, without
     // building the rows: only the snapshot's blocklists with them count, so
     // the Deep Work row's fallback to the blocklists named Deep Work needs no
@@ -244,7 +291,16 @@ std::vector<WebsiteBlocklist> appSelectionTargetBlocklists(const WebsiteBlocking
         }
     }
     std::ranges::transform(deepWorkNamedBlocklists(snapshot), std::back_inserter(targetIds), &WebsiteBlocklist::id);
-    return snapshotBlocklistsWithIds(snapshot, targetIds);
+    const std::unordered_set<std::string_view> wanted(targetIds.begin(), targetIds.end());
+    std::vector<std::string> ids;
+    for (const WebsiteBlocklist& blocklist : snapshot.blocklists)
+        if (wanted.contains(blocklist.id)) ids.push_back(blocklist.id);
+    return ids;
+}
+
+std::vector<WebsiteBlocklist> appSelectionTargetBlocklists(const WebsiteBlockingSnapshot& snapshot,
+                                                           const std::optional<FocusSession>& focusSession) {
+    return snapshotBlocklistsWithIds(snapshot, appSelectionTargetBlocklistIds(snapshot, focusSession));
 }
 
 std::vector<WebsiteBlocklist> deepWorkBlocklists(const WebsiteBlockingSnapshot& snapshot,

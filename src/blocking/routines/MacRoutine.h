@@ -45,6 +45,9 @@ std::vector<MacRoutine> macRoutines(const WebsiteBlockingSnapshot& snapshot,
 // named Deep Work; in snapshot order.
 std::vector<WebsiteBlocklist> appSelectionTargetBlocklists(const WebsiteBlockingSnapshot& snapshot,
                                                            const std::optional<FocusSession>& focusSession);
+// Their identifiers alone, without copying their sites.
+std::vector<std::string> appSelectionTargetBlocklistIds(const WebsiteBlockingSnapshot& snapshot,
+                                                        const std::optional<FocusSession>& focusSession);
 
 // The focus session's blocklists when it lists any (possibly none of them
 // found), else the blocklists named Deep Work; as the snapshot holds them.
