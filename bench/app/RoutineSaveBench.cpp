@@ -3,9 +3,9 @@
 // saves the routine switched on or off, the deployment takes the change, the
 // routine store reopens its queries and each delivers the account again (the
 // routines with the change), and the program enforces, keeps its snapshot and
-// writes the page's body and the message that brings an open page to it. The
-// account is the refresh benchmark's (500 routines over 20,000 sites at 1×),
-// at 1×, 4× and 16×; the figure is the program's own CPU time per save.
+// writes the page's body and the message that brings an open page to it. At 1×
+// the account is the size of the demo's (4 routines over 3 blocklists), then
+// 4×, 16× and 128×; the figure is the program's own CPU time per save.
 #include "app/LargeAccountPopover.h"
 #include "platform/appkit/PageMessage.h"
 #include "platform/appkit/ServedWindow.h"
@@ -19,7 +19,7 @@
 namespace tidewell::app {
 namespace {
 
-constexpr LargeAccountSize sizeAtOne{.routines = 500, .blocklists = 100, .sitesPerBlocklist = 200};
+constexpr LargeAccountSize sizeAtOne{.routines = 4, .blocklists = 3, .sitesPerBlocklist = 6};
 
 // A page showing the window: each settled body reaches it as the page server
 // sends it, as the subtrees that changed since the body it shows.
@@ -127,7 +127,7 @@ void saveARoutine(benchmark::State& state) {
     state.counters["writtenBytes"] = perSave(static_cast<double>(written));
     state.counters["sentBytes"] = perSave(static_cast<double>(sent));
 }
-BENCHMARK(saveARoutine)->Arg(1)->Arg(4)->Arg(16)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(saveARoutine)->Arg(1)->Arg(4)->Arg(16)->Arg(128)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidewell::app
