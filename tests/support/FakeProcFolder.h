@@ -84,9 +84,11 @@ public:
 
     // The pid namespace the test's process runs in, as its "ns/pid" link names it.
     void setPidNamespace(const std::string& name) {
-        const auto link = root_ / std::to_string(::getpid()) / "ns" / "pid";
-        std::filesystem::remove(link);
-        std::filesystem::create_symlink(name, link);
+        pidNamespace_ = name;
+        const auto folder = root_ / std::to_string(::getpid()) / "ns";
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(folder / "pid");
+        std::filesystem::create_symlink(name, folder / "pid");
     }
 
     enum class Count { now, later };
@@ -102,6 +104,8 @@ public:
         write(starting, process);
         tasks_ -= std::filesystem::remove_all(folder) > 0 ? 1 : 0;
         std::filesystem::rename(starting, folder);
+        // A process given the test's own id still serves as "self".
+        if (process.pid == ::getpid()) setPidNamespace(pidNamespace_);
         watch(folder);
         ++tasks_;
         // Ids are given in turn; a lower one means they started again from the lowest.
@@ -171,6 +175,7 @@ private:
 
     std::filesystem::path root_;
     std::optional<platform::InotifyDescriptor> opens_;
+    std::string pidNamespace_;
     int tasks_ = 0;
     int lastId_ = 0;
 };
