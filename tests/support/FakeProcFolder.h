@@ -36,6 +36,8 @@ struct FakeProcess {
     std::optional<std::string> flatpakApplication;
     std::uint64_t startTime;
     bool kernelThread = false;
+    // Another thread of a process, under an id of its own.
+    bool thread = false;
     // As the kernel shows a process that is not dumpable: no layout of its program.
     bool hidesLayout = false;
     // Nor its program's link, as for this user a program it may not read.
@@ -160,9 +162,9 @@ private:
         std::ofstream(folder / "stat") << process.pid << " (" << name << ") S 1 " << process.pid << ' ' << process.pid
                                        << " 0 -1 " << flags << " 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime
                                        << " 0 0 0 " << base << ' ' << base * 2 << ' ' << base * 3
-                                       << " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " << base * 3 << ' ' << base * 3 + 64
-                                       << ' ' << base * 3 + 64 << ' ' << base * 3 + 128 << " 0\n";
-        std::ofstream(folder / "status") << "Name:\t" << name << "\nTgid:\t" << process.pid << '\n';
+                                       << " 0 0 0 0 0 0 0 0 0 " << (process.thread ? -1 : 17) << " 0 0 0 0 0 0 0 0 0 "
+                                       << base * 3 << ' ' << base * 3 + 64 << ' ' << base * 3 + 64 << ' '
+                                       << base * 3 + 128 << " 0\n";
         std::ofstream(folder / "cgroup") << "0::" << process.controlGroup << '\n';
         std::ofstream cmdline(folder / "cmdline");
         for (const auto& argument : process.arguments) cmdline << argument << '\0';
