@@ -168,6 +168,43 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtT
     EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Viewer"));
 }
 
+// Only what changed between two looks is matched again: a process that execs
+// another program, and one given the id of a process that ended, are matched
+// afresh, whatever the earlier one was matched to.
+TEST_F(ProcessTableWorkspaceTest, AProcessThatChangedOrTookAnEndedOnesIdIsMatchedAfresh) {
+    const auto viewer = installProgram("viewer");
+    const auto editor = installProgram("editor");
+    const auto shell = installProgram("shell");
+    writeEntry("org.example.Viewer", viewer.string());
+    writeEntry("org.example.Editor", editor.string());
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+    const auto run = [&](pid_t pid, const std::filesystem::path& program, std::uint64_t startTime) {
+        table->end(pid);
+        table->start({pid, 1000, startTime, program, "/user.slice/session-2.scope", {}, std::nullopt, {}});
+    };
+    run(10, viewer, 1);
+    run(20, shell, 1);
+    const auto workspace = makeWorkspace(table);
+    const struct {
+        std::string name;
+        std::function<void()> change;
+        std::vector<std::string> running;
+    } steps[] = {
+        {"started", [] {}, {"org.example.Viewer"}},
+        {"the viewer ends and a shell gets its id", [&] { run(10, shell, 2); }, {}},
+        {"a shell execs the viewer", [&] { run(20, viewer, 1); }, {"org.example.Viewer"}},
+        {"which execs the editor", [&] { run(20, editor, 1); }, {"org.example.Editor"}},
+        {"a viewer starts under a lower id", [&] { run(5, viewer, 3); }, {"org.example.Viewer", "org.example.Editor"}},
+        {"the editor ends", [&] { table->end(20); }, {"org.example.Viewer"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_THAT(runningIds(*workspace), ::testing::UnorderedElementsAreArray(step.running));
+        EXPECT_THAT(runningIds(*workspace), ::testing::UnorderedElementsAreArray(step.running));
+    }
+}
+
 // A process that execs an entry's program long after it started (a shell
 // wrapper, here told when to through its input) is matched at the next look:
 // the exec opens the program. So is the program however it runs: through the

@@ -36,6 +36,8 @@ struct FakeProcess {
     std::optional<std::string> flatpakApplication;
     std::uint64_t startTime;
     bool kernelThread = false;
+    // Another thread of a process, under an id of its own.
+    bool thread = false;
     // As the kernel shows a process that is not dumpable: no layout of its program.
     bool hidesLayout = false;
     // Nor its program's link, as for this user a program it may not read.
@@ -84,9 +86,11 @@ public:
 
     // The pid namespace the test's process runs in, as its "ns/pid" link names it.
     void setPidNamespace(const std::string& name) {
-        const auto link = root_ / std::to_string(::getpid()) / "ns" / "pid";
-        std::filesystem::remove(link);
-        std::filesystem::create_symlink(name, link);
+        pidNamespace_ = name;
+        const auto folder = root_ / std::to_string(::getpid()) / "ns";
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(folder / "pid");
+        std::filesystem::create_symlink(name, folder / "pid");
     }
 
     enum class Count { now, later };
@@ -102,6 +106,8 @@ public:
         write(starting, process);
         tasks_ -= std::filesystem::remove_all(folder) > 0 ? 1 : 0;
         std::filesystem::rename(starting, folder);
+        // A process given the test's own id still serves as "self".
+        if (process.pid == ::getpid()) setPidNamespace(pidNamespace_);
         watch(folder);
         ++tasks_;
         // Ids are given in turn; a lower one means they started again from the lowest.
@@ -156,9 +162,9 @@ private:
         std::ofstream(folder / "stat") << process.pid << " (" << name << ") S 1 " << process.pid << ' ' << process.pid
                                        << " 0 -1 " << flags << " 0 0 0 0 0 0 0 0 20 0 1 0 " << process.startTime
                                        << " 0 0 0 " << base << ' ' << base * 2 << ' ' << base * 3
-                                       << " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " << base * 3 << ' ' << base * 3 + 64
-                                       << ' ' << base * 3 + 64 << ' ' << base * 3 + 128 << " 0\n";
-        std::ofstream(folder / "status") << "Name:\t" << name << "\nTgid:\t" << process.pid << '\n';
+                                       << " 0 0 0 0 0 0 0 0 0 " << (process.thread ? -1 : 17) << " 0 0 0 0 0 0 0 0 0 "
+                                       << base * 3 << ' ' << base * 3 + 64 << ' ' << base * 3 + 64 << ' '
+                                       << base * 3 + 128 << " 0\n";
         std::ofstream(folder / "cgroup") << "0::" << process.controlGroup << '\n';
         std::ofstream cmdline(folder / "cmdline");
         for (const auto& argument : process.arguments) cmdline << argument << '\0';
@@ -171,6 +177,7 @@ private:
 
     std::filesystem::path root_;
     std::optional<platform::InotifyDescriptor> opens_;
+    std::string pidNamespace_;
     int tasks_ = 0;
     int lastId_ = 0;
 };

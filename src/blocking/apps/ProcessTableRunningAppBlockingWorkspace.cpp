@@ -4,6 +4,7 @@
 #include "platform/async/MainActorAssertion.h"
 
 #include <algorithm>
+#include <limits>
 #include <ranges>
 
 namespace tidewell {
@@ -67,28 +68,50 @@ ProcessTableRunningAppBlockingWorkspace::runningApplications() {
     // The same processes, each the very object matched before, and the same
     // entries make the same applications: nothing is built while nothing started or ended.
     if (scannedProcesses_ && std::ranges::equal(processes, *scannedProcesses_)) return running_;
-    const auto user = processTable_->currentUser();
-    const auto self = processTable_->currentProcess();
-    ++scan_;
-    std::vector<std::shared_ptr<RunningAppBlockingApplication>> running;
-    std::map<std::string, std::shared_ptr<ProcessTableRunningApplication>, std::less<>> byId;
+    // Both lists are in order of id: walked together, only the processes that
+    // started, ended or changed are matched or forgotten.
+    static const std::vector<std::shared_ptr<const platform::RunningProcess>> none;
+    const auto& previous = scannedProcesses_ ? *scannedProcesses_ : none;
+    bool changed = !scannedProcesses_;
+    auto old = previous.begin();
+    const auto forgetUntil = [&](pid_t pid) {
+        for (; old != previous.end() && (*old)->pid < pid; ++old) changed = matches_.erase((*old)->pid) > 0 || changed;
+    };
     for (const auto& process : processes) {
-        if (process->user != user || process->pid == self) continue;
-        auto& match = matches_[process->pid];
-        if (match.process != process) match = {process, entries.desktopId(*process)};
-        match.scan = scan_;
-        if (!match.desktopId) continue;
-        auto& application = byId[*match.desktopId];
+        forgetUntil(process->pid);
+        const bool known = old != previous.end() && (*old)->pid == process->pid;
+        if (known && *old == process) {
+            ++old;
+            continue;
+        }
+        if (known) ++old;
+        changed = match(process, entries) || changed;
+    }
+    forgetUntil(std::numeric_limits<pid_t>::max());
+    scannedProcesses_ = processes;
+    if (!changed) return running_;
+    std::vector<std::shared_ptr<RunningAppBlockingApplication>> running;
+    std::map<std::string_view, std::shared_ptr<ProcessTableRunningApplication>, std::less<>> byId;
+    for (const auto& [pid, match] : matches_) {
+        auto& application = byId[match.desktopId];
         if (!application) {
-            application = std::make_shared<ProcessTableRunningApplication>(*match.desktopId, processTable_);
+            application = std::make_shared<ProcessTableRunningApplication>(match.desktopId, processTable_);
             running.push_back(application);
         }
-        application->add(process);
+        application->add(match.process);
     }
-    std::erase_if(matches_, [this](const auto& item) { return item.second.scan != scan_; });
-    scannedProcesses_ = processes;
     running_ = running;
     return running;
+}
+
+bool ProcessTableRunningAppBlockingWorkspace::match(const std::shared_ptr<const platform::RunningProcess>& process,
+                                                    const DesktopEntryProcessMatcher& entries) {
+    const bool mine = process->user == processTable_->currentUser() && process->pid != processTable_->currentProcess();
+    if (auto id = mine ? entries.desktopId(*process) : std::nullopt) {
+        matches_.insert_or_assign(process->pid, Match{process, std::move(*id)});
+        return true;
+    }
+    return matches_.erase(process->pid) > 0;
 }
 
 platform::WorkspaceObserverToken ProcessTableRunningAppBlockingWorkspace::addActivationObserver(

@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tidewell {
@@ -48,8 +47,7 @@ public:
 private:
     struct Match {
         std::shared_ptr<const platform::RunningProcess> process;
-        std::optional<std::string> desktopId;
-        std::uint64_t scan = 0;
+        std::string desktopId;
     };
 
     ProcessTableRunningAppBlockingWorkspace(std::shared_ptr<platform::ProcessTable> processTable,
@@ -60,6 +58,9 @@ private:
     // Read again only when something in an application folder has changed;
     // then every process is matched again.
     const DesktopEntryProcessMatcher& matcher();
+    // Matches a process that started or changed; whether the matches changed.
+    bool match(const std::shared_ptr<const platform::RunningProcess>& process,
+               const DesktopEntryProcessMatcher& entries);
 
     const std::shared_ptr<platform::ProcessTable> processTable_;
     const std::vector<std::filesystem::path> applicationFolders_;
@@ -71,8 +72,8 @@ private:
     // has the table look for processes that now run it.
     std::optional<platform::FileOpenWatch> entryPrograms_;
     DesktopEntryProcessMatcher matcher_;
-    std::unordered_map<pid_t, Match> matches_;
-    std::uint64_t scan_ = 0;
+    // The processes matched to an entry, by id.
+    std::map<pid_t, Match> matches_;
     // What the last scan was given and found; none until the first, and
     // after the entries changed.
     std::optional<std::vector<std::shared_ptr<const platform::RunningProcess>>> scannedProcesses_;

@@ -41,12 +41,8 @@ const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::pro
     const auto change = tasks_.look();
     if (change == TaskCounter::Change::none && unsettled_.empty()) {
         if (!checksPrograms) return listed_;
-        for (auto& process : listed_) {
-            auto& known = known_.at(process->pid);
-            checkProgram(process->pid, known);
-            process = known.process;
-        }
-        std::erase(listed_, nullptr);
+        ++scan_;
+        checkListedPrograms();
         return listed_;
     }
     if (change == TaskCounter::Change::unknown || !followNewTasks(checksPrograms)) listAll(checksPrograms);
@@ -54,35 +50,59 @@ const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::pro
 }
 
 void LinuxProcessTable::listAll(bool checksPrograms) {
-    listed_.clear();
     ++scan_;
     unsettled_.clear();
     recent_.clear();
-    folder_.list([&](pid_t pid, ino_t entry) {
-        if (auto* known = visit(pid, entry, checksPrograms)) addToList(*known, listed_);
-    });
+    folder_.list([&](pid_t pid, ino_t entry) { visit(pid, entry, checksPrograms); });
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
+    // Each process once, however often the listing showed it.
+    listed_.clear();
+    for (const auto& [pid, known] : known_)
+        if (known.process) listed_.push_back(known.process);
+    std::ranges::sort(listed_, {}, &RunningProcess::pid);
 }
 
-void LinuxProcessTable::addToList(Known& known, std::vector<std::shared_ptr<const RunningProcess>>& listed) const {
-    if (!known.process || known.listedAt == scan_) return;
-    known.listedAt = scan_;
-    listed.push_back(known.process);
+void LinuxProcessTable::relist(pid_t pid) {
+    const auto known = known_.find(pid);
+    const auto& process = known == known_.end() ? nullptr : known->second.process;
+    const auto at = std::ranges::lower_bound(listed_, pid, {}, &RunningProcess::pid);
+    const bool listed = at != listed_.end() && (*at)->pid == pid;
+    if (!process) {
+        if (listed) listed_.erase(at);
+    } else if (listed) {
+        *at = process;
+    } else {
+        listed_.insert(at, process);
+    }
 }
 
-LinuxProcessTable::Known* LinuxProcessTable::visit(pid_t pid, ino_t entry, bool checksPrograms) {
-    auto [found, isNew] = known_.try_emplace(pid);
-    auto& known = found->second;
+void LinuxProcessTable::checkListedPrograms() {
+    std::vector<pid_t> changed;
+    for (const auto& process : listed_) {
+        auto& known = known_.at(process->pid);
+        if (known.scan == scan_) continue;
+        const auto before = known.process;
+        checkProgram(process->pid, known);
+        if (known.process != before) changed.push_back(process->pid);
+    }
+    for (const pid_t pid : changed) relist(pid);
+}
+
+void LinuxProcessTable::visit(pid_t pid, ino_t entry, bool checksPrograms, std::optional<Identity> found) {
+    auto [item, isNew] = known_.try_emplace(pid);
+    auto& known = item->second;
     if (isNew || known.entry != entry || !known.settled) {
-        const auto folder = folder_.entryOf(pid);
-        std::optional<Identity> identity;
-        if (folder && folder->owner == user_) identity = this->identity(pid, folder->owner, text_);
-        // Another user's process is told apart by its folder alone.
-        else if (folder)
-            identity.emplace().user = folder->owner;
+        std::optional<Identity> identity = std::move(found);
         if (!identity) {
-            known_.erase(found);
-            return nullptr;
+            const auto folder = folder_.entryOf(pid);
+            if (folder && folder->owner == user_) identity = this->identity(pid, folder->owner, text_);
+            // Another user's process is told apart by its folder alone.
+            else if (folder)
+                identity.emplace().user = folder->owner;
+        }
+        if (!identity) {
+            known_.erase(item);
+            return;
         }
         const bool sameEntry = !isNew && known.entry == entry;
         if (!sameEntry) known.firstLook = looks_;
@@ -104,7 +124,6 @@ LinuxProcessTable::Known* LinuxProcessTable::visit(pid_t pid, ino_t entry, bool 
         checkProgram(pid, known);
     }
     known.scan = scan_;
-    return &known;
 }
 
 void LinuxProcessTable::unsettle(pid_t pid) {
@@ -113,61 +132,104 @@ void LinuxProcessTable::unsettle(pid_t pid) {
 }
 
 bool LinuxProcessTable::followNewTasks(bool checksPrograms) {
+    const pid_t firstNew = tasks_.firstNewId();
+    const pid_t lastNew = tasks_.lastNewId();
     // What the previous look found after it read the count, under an id given
     // since, the count did not hold yet.
-    const auto countedBefore = [this](pid_t pid, const Known& known) {
-        return pid < tasks_.firstNewId() || known.firstLook + 1 < looks_;
+    const auto countedBefore = [&](pid_t pid, const Known& known) {
+        return pid < firstNew || known.firstLook + 1 < looks_;
     };
     std::uint64_t startedTasks = 0;
-    std::vector<std::pair<pid_t, ino_t>> started;
-    for (pid_t pid = tasks_.firstNewId(); pid <= tasks_.lastNewId(); ++pid) {
+    std::uint64_t endedTasks = 0;
+    std::vector<pid_t> ended;
+    struct Started {
+        pid_t pid;
+        ino_t entry;
+        std::optional<Identity> identity;
+    };
+    std::vector<Started> started;
+    std::vector<std::pair<pid_t, ino_t>> threads;
+    for (pid_t pid = firstNew; pid <= lastNew; ++pid) {
         const auto folder = folder_.entryOf(pid);
-        if (!folder) continue;
-        // A process that outlived a turn of the ids holds one on the way.
-        if (const auto known = known_.find(pid);
-            known != known_.end() && known->second.entry == folder->entry && countedBefore(pid, known->second))
+        const auto known = known_.find(pid);
+        // Gone: a process the previous look found under a new id ends uncounted.
+        if (!folder) {
+            if (known == known_.end()) continue;
+            ended.push_back(pid);
+            if (countedBefore(pid, known->second)) ++endedTasks;
             continue;
+        }
+        if (known != known_.end()) {
+            const bool counted = countedBefore(pid, known->second);
+            // A process that outlived a turn of the ids holds one on the way.
+            if (known->second.entry == folder->entry && counted) continue;
+            // Else one the previous look found ended, and a later one has its id.
+            if (known->second.entry != folder->entry) {
+                ended.push_back(pid);
+                if (counted) ++endedTasks;
+            }
+        }
         ++startedTasks;
-        // A thread has a folder too, though the listing leaves it out.
-        if (folder_.leadsItsGroup(pid, text_)) started.emplace_back(pid, folder->entry);
+        // Its "stat" tells a thread, which has a folder too though the listing
+        // leaves it out; another user's process is told apart by its folder alone.
+        std::optional<Identity> identity;
+        if (folder->owner == user_) {
+            identity = this->identity(pid, folder->owner, text_);
+            if (!identity) continue;
+        } else {
+            identity.emplace().user = folder->owner;
+        }
+        if (identity->stat.thread)
+            threads.emplace_back(pid, folder->entry);
+        else
+            started.push_back({pid, folder->entry, std::move(identity)});
     }
+    const auto endedCount = tasks_.endedGiven(startedTasks);
+    if (!endedCount || endedTasks > *endedCount) return false;
     std::erase_if(recent_, [this](const auto& item) { return item.first + recentLooks <= scan_; });
     // A full listing makes every process recent; the count then tells whether any but the newest ended.
     if (recent_.size() > recentLimit) recent_.erase(recent_.begin(), recent_.end() - recentLimit);
-    std::vector<pid_t> ended;
-    std::uint64_t endedTasks = 0;
-    for (const auto& [scan, pid] : recent_) {
+    // The newest first, as the likeliest to have ended; only until the count is made.
+    for (auto item = recent_.rbegin(); item != recent_.rend() && endedTasks < *endedCount; ++item) {
+        const pid_t pid = item->second;
         const auto known = known_.find(pid);
-        if (known == known_.end() || std::ranges::find(ended, pid) != ended.end()) continue;
+        if ((pid >= firstNew && pid <= lastNew) || known == known_.end() ||
+            std::ranges::find(ended, pid) != ended.end())
+            continue;
         if (const auto folder = folder_.entryOf(pid); folder && folder->entry == known->second.entry) continue;
         ended.push_back(pid);
-        if (countedBefore(pid, known->second)) ++endedTasks;
+        ++endedTasks;
     }
-    if (!tasks_.accountsFor(startedTasks, endedTasks)) return false;
+    if (endedTasks != *endedCount) return false;
     ++scan_;
-    for (const pid_t pid : ended) known_.erase(pid);
+    for (const pid_t pid : ended) {
+        known_.erase(pid);
+        relist(pid);
+    }
     // Those not listed before, another user's, may be this user's now.
-    std::vector<pid_t> unlisted;
     const auto unsettled = std::exchange(unsettled_, {});
     for (const pid_t pid : unsettled) {
         const auto known = known_.find(pid);
         if (known == known_.end() || known->second.settled) continue;
-        if (!known->second.process) unlisted.push_back(pid);
         visit(pid, known->second.entry, false);
+        relist(pid);
     }
-    for (const auto& [pid, entry] : started) visit(pid, entry, false);
-    std::vector<std::shared_ptr<const RunningProcess>> listed;
-    listed.reserve(listed_.size() + started.size());
-    const auto keep = [&](pid_t pid) {
-        const auto known = known_.find(pid);
-        if (known == known_.end() || !known->second.process) return;
-        if (checksPrograms && known->second.listedAt != scan_) checkProgram(pid, known->second);
-        addToList(known->second, listed);
-    };
-    for (const auto& process : listed_) keep(process->pid);
-    for (const pid_t pid : unlisted) keep(pid);
-    for (const auto& [pid, entry] : started) keep(pid);
-    listed_ = std::move(listed);
+    for (auto& [pid, entry, identity] : started) {
+        visit(pid, entry, false, std::move(identity));
+        relist(pid);
+    }
+    // Never listed, but kept among the recent, so that the count accounts for
+    // the end of a short-lived thread without a listing.
+    for (const auto& [pid, entry] : threads) {
+        auto& known = known_[pid];
+        known = {};
+        known.entry = entry;
+        known.scan = scan_;
+        known.firstLook = looks_;
+        known.settled = true;
+        recent_.emplace_back(scan_, pid);
+    }
+    if (checksPrograms) checkListedPrograms();
     return true;
 }
 

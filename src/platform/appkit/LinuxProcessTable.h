@@ -30,7 +30,9 @@ namespace tidewell::platform {
 // given the same id gets a new entry. The listing is skipped while the task
 // counter shows nothing started or ended and no process awaits its second
 // look, and also when the ids given since the last call, looked up one by
-// one, and the lately seen processes that ended account for the count.
+// one, and the lately seen processes that ended account for the count. Then
+// only what changed is updated: the list is kept in order of id, and each
+// change is one lookup in it.
 class LinuxProcessTable final : public ProcessTable {
 public:
     // Whether a program runs another that its arguments name (an interpreter,
@@ -57,9 +59,8 @@ public:
 private:
     struct Known {
         ino_t entry = 0;
-        // The last look that found it, and the last that listed it.
+        // The last look that found it.
         std::uint64_t scan = 0;
-        std::uint64_t listedAt = 0;
         // The call that first found it under its entry.
         std::uint64_t firstLook = 0;
         bool settled = false;
@@ -85,10 +86,13 @@ private:
     void listAll(bool checksPrograms);
     // Looks at a process of the listing or found by its id: read when new,
     // or not yet settled, else checked for another program when asked.
-    // Nothing when it has gone or cannot be read.
-    Known* visit(pid_t pid, ino_t entry, bool checksPrograms);
-    // Adds a known process to the look's list unless it is there already.
-    void addToList(Known& known, std::vector<std::shared_ptr<const RunningProcess>>& listed) const;
+    // Forgotten when it has gone or cannot be read. `found`, when given, is
+    // what the caller read of it just before.
+    void visit(pid_t pid, ino_t entry, bool checksPrograms, std::optional<Identity> found = std::nullopt);
+    // Brings the list in line with what is known of the process.
+    void relist(pid_t pid);
+    // Checks every listed process not looked at in this look for another program.
+    void checkListedPrograms();
     // To be looked at once more at the next call.
     void unsettle(pid_t pid);
     RunningProcess read(pid_t pid, const Identity& identity);

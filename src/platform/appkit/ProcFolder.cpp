@@ -22,6 +22,7 @@ constexpr std::uint64_t kernelThreadFlag = 0x00200000;
 // The "stat" fields read here, by their number.
 constexpr int flagsField = 9;
 constexpr int startTimeField = 22;
+constexpr int exitSignalField = 38;
 // Where the program's code, stack, arguments and environment were laid out:
 // fields 26 to 28 and 48 to 51.
 constexpr std::array<int, 7> layoutFields{26, 27, 28, 48, 49, 50, 51};
@@ -41,25 +42,30 @@ std::optional<ProcessStat> ProcessStat::parse(std::string_view stat) {
     std::optional<ProcessStat> found;
     ProgramMark::Layout layout{};
     std::size_t laidOut = 0;
+    // The kernel shows a stack of 0 where it hides the layout.
+    bool hidden = false;
     std::uint64_t flags = 0;
     // The first field after the name is field 3.
-    for (int index = 3; laidOut < layout.size(); ++index) {
+    for (int index = 3; index <= layoutFields.back() && !(hidden && index > exitSignalField); ++index) {
         fields.remove_prefix(std::min(fields.find_first_not_of(' '), fields.size()));
         const auto field = fields.substr(0, fields.find_first_of(" \n"));
         if (field.empty()) break;
         fields.remove_prefix(field.size());
-        const bool isLayout = index == layoutFields[laidOut];
+        if (index == exitSignalField) {
+            if (found) found->thread = field == "-1";
+            continue;
+        }
+        const bool isLayout = !hidden && laidOut < layout.size() && index == layoutFields[laidOut];
         if (index != flagsField && index != startTimeField && !isLayout) continue;
         const auto value = ProcFolder::number<std::uint64_t>(field);
         if (!value) return std::nullopt;
         if (index == flagsField) flags = *value;
         if (index == startTimeField)
             found = ProcessStat{std::string(stat.substr(nameStart + 1, nameEnd - nameStart - 1)), *value,
-                                (flags & kernelThreadFlag) != 0, std::nullopt};
+                                (flags & kernelThreadFlag) != 0, false, std::nullopt};
         if (!isLayout) continue;
-        // The kernel shows a stack of 0 where it hides the layout.
-        if (index == stackField && *value == 0) break;
-        layout[laidOut++] = *value;
+        hidden = index == stackField && *value == 0;
+        if (!hidden) layout[laidOut++] = *value;
     }
     if (found && laidOut == layout.size()) found->program = ProgramMark{found->command, layout};
     return found;
@@ -123,16 +129,6 @@ std::optional<std::string> ProcFolder::flatpakApplicationOf(pid_t pid, std::stri
     if (!readFile(pid, "root/.flatpak-info", Writer::process, text)) return std::nullopt;
     const auto info = DesktopEntry::parse(text, "Application");
     return info ? info->value("name") : std::nullopt;
-}
-
-bool ProcFolder::leadsItsGroup(pid_t pid, std::string& text) const {
-    if (!readFile(pid, "status", Writer::kernel, text)) return false;
-    const auto at = text.find("\nTgid:");
-    if (at == std::string::npos) return false;
-    std::string_view rest(text);
-    rest.remove_prefix(at + 6);
-    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-    return number<pid_t>(rest.substr(0, rest.find('\n'))) == pid;
 }
 
 std::optional<std::string> ProcFolder::link(const std::string& path) const {

@@ -37,6 +37,9 @@ struct ProcessStat {
     std::string command;
     std::uint64_t startTime = 0;
     bool kernelThread = false;
+    // Another thread of a process, whose id names no process of its own: its
+    // exit signal is -1, which no process's is.
+    bool thread = false;
     // None where the kernel hides the layout (for a process that is not
     // dumpable) or shows too few fields.
     std::optional<ProgramMark> program;
@@ -84,8 +87,6 @@ public:
     std::optional<std::string> controlGroupOf(pid_t pid, std::string& text) const;
     std::optional<std::vector<std::string>> argumentsOf(pid_t pid, std::string& text) const;
     std::optional<std::string> flatpakApplicationOf(pid_t pid, std::string& text) const;
-    // Whether the id names a process rather than one of its other threads.
-    bool leadsItsGroup(pid_t pid, std::string& text) const;
     // A link of the tree ("self", "self/ns/pid"); nothing when there is none.
     std::optional<std::string> link(const std::string& path) const;
 

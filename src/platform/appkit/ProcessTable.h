@@ -39,8 +39,9 @@ class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
 
-    // The processes running now, held until the next call. A process that has
-    // not changed since the previous call is the very object that call returned.
+    // The processes running now, in order of id, held until the next call. A
+    // process that has not changed since the previous call is the very object
+    // that call returned.
     virtual const std::vector<std::shared_ptr<const RunningProcess>>& processes() = 0;
     // Has the next call look at every process for another program, as when a
     // program that matters was just started or exec'd.

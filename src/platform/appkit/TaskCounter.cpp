@@ -27,8 +27,9 @@ TaskCounter::Change TaskCounter::look() {
     return Change::followable;
 }
 
-bool TaskCounter::accountsFor(std::uint64_t started, std::uint64_t ended) const {
-    return previous_ && current_ && previous_->count + started == current_->count + ended;
+std::optional<std::uint64_t> TaskCounter::endedGiven(std::uint64_t started) const {
+    if (!previous_ || !current_ || previous_->count + started < current_->count) return std::nullopt;
+    return previous_->count + started - current_->count;
 }
 
 std::optional<TaskCounter::Reading> TaskCounter::parse(std::string_view loadavg) {

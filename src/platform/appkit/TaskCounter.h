@@ -29,7 +29,7 @@ public:
         // No task started or ended.
         none,
         // Tasks started or ended under the ids given since the previous look
-        // (`firstNewId` to `lastNewId`), which `accountsFor` checks.
+        // (`firstNewId` to `lastNewId`); `endedGiven` tells how many ended.
         followable,
         // Anything may have changed: the count cannot be read or trusted, ids
         // were given from the lowest again, or too many to look up one by one.
@@ -48,10 +48,10 @@ public:
     Change look();
     pid_t firstNewId() const { return previous_ ? previous_->last + 1 : 0; }
     pid_t lastNewId() const { return current_ ? current_->last : -1; }
-    // Whether the tasks counted at the previous look, less `ended` of them,
-    // and `started` under the new ids make the count now. When they do not,
-    // a task ended that was not seen.
-    bool accountsFor(std::uint64_t started, std::uint64_t ended) const;
+    // How many of the tasks counted at the previous look ended, given that
+    // `started` started under the new ids; nothing when the count shows more
+    // tasks than that.
+    std::optional<std::uint64_t> endedGiven(std::uint64_t started) const;
 
     static std::optional<Reading> parse(std::string_view loadavg);
 

@@ -431,7 +431,9 @@ TEST(LinuxProcessTableTest, ListsAgainOnlyOnceATaskStartedOrEnded) {
         std::filesystem::remove_all(folder / "200");
         const auto expected = testCase.listsAgainAtOnce ? std::vector<pid_t>{100} : std::vector<pid_t>{100, 200};
         EXPECT_EQ(listedIds(table), expected);
+        // The count shows its end, and a thread that started and ended elsewhere.
         proc.startThread();
+        proc.remove(200);
         EXPECT_EQ(listedIds(table), std::vector<pid_t>{100});
     }
 }
@@ -466,9 +468,10 @@ TEST(LinuxProcessTableTest, FollowsEveryStartAndEndBetweenTwoLooks) {
          },
          {100, 200, 250, 300}},
         {"a thread of a process starts",
-         [](auto& proc, const auto& folder) {
-             proc.add({300, "/usr/bin/vim", {"vim"}, "/s.scope"});
-             std::ofstream(folder / "300" / "status") << "Name:\tvim\nTgid:\t250\n";
+         [](auto& proc, const auto&) {
+             FakeProcess thread{300, "/usr/bin/less", {"less"}, "/s.scope"};
+             thread.thread = true;
+             proc.add(thread);
          },
          {100, 200, 250}},
         {"a long settled process ends as another starts",

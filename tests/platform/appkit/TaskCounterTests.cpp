@@ -79,7 +79,7 @@ TEST(TaskCounterTest, TellsWhatStartedAndEndedFromTheKernelsCount) {
             if (step.change != Change::followable) continue;
             EXPECT_EQ(std::pair(counter.firstNewId(), counter.lastNewId()), step.newIds);
             for (const auto& [started, ended, accounted] : step.accounts)
-                EXPECT_EQ(counter.accountsFor(started, ended), accounted)
+                EXPECT_EQ(counter.endedGiven(started) == ended, accounted)
                     << started << " started, " << ended << " ended";
         }
     }

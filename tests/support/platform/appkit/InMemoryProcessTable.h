@@ -2,6 +2,7 @@
 
 #include "platform/appkit/ProcessTable.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tidewell::platform {
@@ -12,7 +13,13 @@ class InMemoryProcessTable final : public ProcessTable {
 public:
     InMemoryProcessTable(uid_t user, pid_t self) : user_(user), self_(self) {}
 
-    void start(RunningProcess process) { processes_.push_back(std::make_shared<RunningProcess>(std::move(process))); }
+    void start(RunningProcess process) {
+        const auto at = std::ranges::upper_bound(processes_, process.pid, {}, &RunningProcess::pid);
+        processes_.insert(at, std::make_shared<RunningProcess>(std::move(process)));
+    }
+    void end(pid_t pid) {
+        std::erase_if(processes_, [pid](const auto& process) { return process->pid == pid; });
+    }
 
     const std::vector<std::shared_ptr<const RunningProcess>>& processes() override { return processes_; }
     void checkProgramsAtNextLook() override {}
