@@ -175,6 +175,16 @@ void AuthStore::finishRestore(std::uint64_t attempt, Restored restored) {
     }
     if (lastUnreadable_) logger_.notice("Read the sign-in token once the keyring answered");
     endRestore();
+    // Tidewell keeps no token whose sign-in it refuses, so another account's token while the last one's kept block
+    // runs was put in the keyring behind its back: refused, and not kept, as that sign-in would be.
+    if (const auto* signedIn = std::get_if<State::SignedIn>(&restored.state.value);
+        signedIn && switchRefused(signedIn->token)) {
+        logger_.notice(
+            "Starting signed out: the stored sign-in token is another account's, refused while the last "
+            "account's kept focus session or routine blocks; deleted it from the keychain");
+        putBackStoredToken();
+        restored.state = State::signedOut();
+    }
     if (const auto* signedIn = std::get_if<State::SignedIn>(&restored.state.value)) {
         lastSubject_ = signedIn->token.userInfo.subject;
         hasSignedIn_ = true;
@@ -226,22 +236,23 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
     if (const auto message = rejection(*token, now, expectedIssuerURL_)) return fail(*message);
-    const auto switchRefused = [](const AuthStore& store, const AuthToken& candidate) {
-        const auto& subject = candidate.userInfo.subject;
-        const bool another = store.hasSignedIn_ ? store.lastSubject_ != subject : !store.hasSignedInOrOut_;
-        return another && store.refuseAccountSwitch && store.refuseAccountSwitch(subject);
-    };
-    if (switchRefused(*this, *token)) return fail(accountSwitchRefusedMessage);
+    if (switchRefused(*token)) return fail(accountSwitchRefusedMessage);
     std::string raw = token->rawValue;
     callKeychain<KeychainResult>([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
-                                 [token = std::move(*token), switchRefused](AuthStore& store, KeychainResult saved) {
+                                 [token = std::move(*token)](AuthStore& store, KeychainResult saved) {
                                      // Something may have begun to block while the keychain took its time.
-                                     if (switchRefused(store, token)) {
+                                     if (store.switchRefused(token)) {
                                          if (saved) store.putBackStoredToken();
                                          return store.fail(accountSwitchRefusedMessage);
                                      }
                                      store.finishSignIn(std::move(token), saved);
                                  });
+}
+
+bool AuthStore::switchRefused(const AuthToken& candidate) const {
+    const auto& subject = candidate.userInfo.subject;
+    const bool another = hasSignedIn_ ? lastSubject_ != subject : !hasSignedInOrOut_;
+    return another && refuseAccountSwitch && refuseAccountSwitch(subject);
 }
 
 void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {

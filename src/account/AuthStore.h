@@ -165,9 +165,9 @@ public:
     // Asked, with the new subject, when a callback would replace the last
     // signed-in subject with another, or sign in any subject before anyone
     // has signed in or out since the start (whose block runs then is the
-    // asker's to know); asked again when the keychain has answered. True when
-    // it refused (and told the user why). A renewed token of the same subject
-    // is never asked about.
+    // asker's to know); asked again when the keychain has answered, and of a
+    // stored token read at the start. True when it refused (and told the user
+    // why). A renewed token of the same subject is never asked about.
     std::function<bool(const std::optional<std::string>& subject)> refuseAccountSwitch;
     // Asked when a sign-out is about to take effect, once the keychain has
     // answered; true when it refused (and told the user why).
@@ -210,9 +210,11 @@ private:
     void finishRestore(std::uint64_t attempt, Restored restored);
     // A sign-in or a sign-out has decided: a read under way or due is of no use any more.
     void endRestore();
+    bool switchRefused(const AuthToken& candidate) const;
     void finishSignIn(AuthToken token, const KeychainResult& saved);
     void finishSignOut(const KeychainResult& deleted);
-    // Stores `storedToken_` again after a change that was refused once it had taken effect in the keychain.
+    // Stores `storedToken_` again (none: deletes the item) after a change that was refused once it had taken effect
+    // in the keychain, or a stored token refused at the start.
     void putBackStoredToken();
     void fail(std::string_view message);
 

@@ -231,16 +231,29 @@ TEST_F(QuitGuardTest, AKeptSnapshotServesItsOwnSubjectOrAStartWithoutATokenAndOn
     const auto keptFile = components.dataFolder / "EnforcementSnapshot.json";
     ASSERT_TRUE(std::filesystem::exists(keptFile));
 
+    // Another account's token put in the keyring by hand while this blocks: refused as its sign-in would be.
     ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(validToken("someone-else")));
     {
-        LaterRun anotherAccount(mainActor, clock, components);
+        // The token answers once the start is done, as from the keychain's own thread.
+        LaterRun anotherAccount(mainActor, clock, components, [this](testing::InMemoryAppComponents& parts) {
+            parts.keychainCalls =
+                AuthStore::KeychainCalls{mainActor.context().get_executor(), mainActor.context().get_executor()};
+        });
         mainActor.runUntilIdle();
-        EXPECT_EQ(anotherAccount.blockedApps(), std::vector<std::string>{});
-        EXPECT_FALSE(anotherAccount.refusesQuit());
+        const auto& alerts = anotherAccount.components.recordedAlerts->presented;
+        ASSERT_EQ(alerts.size(), 1u) << "before any quit";
+        EXPECT_NE(alerts.back().informativeText.find("Signing in to another account is unavailable"),
+                  std::string::npos);
+        EXPECT_EQ(anotherAccount.components.auth->token(), nullptr);
+        EXPECT_EQ(anotherAccount.blockedApps(), std::vector<std::string>{"com.example.chat"});
+        EXPECT_TRUE(anotherAccount.refusesQuit());
+        EXPECT_TRUE(std::filesystem::exists(keptFile));
+        EXPECT_EQ(KeychainAuthTokenStore(components.keychain, "service", "account").load(), std::nullopt)
+            << "a refused sign-in keeps no token";
+        EXPECT_TRUE(anotherAccount.components.focusClient->sessionQueries.empty());
     }
 
     // The item deleted from the keyring (or never kept, after a sign-in for one run only): no sign-out.
-    ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").deleteToken());
     {
         LaterRun withoutToken(mainActor, clock, components);
         mainActor.runUntilIdle();
@@ -328,6 +341,17 @@ TEST_F(QuitGuardTest, AfterAStartWithoutItsTokenOnlyTheKeptAccountMaySignInWhile
     mainActor.runUntilIdle();
     ASSERT_NE(later.components.auth->token(), nullptr);
     EXPECT_TRUE(later.components.recordedAlerts->presented.empty());
+    // And its stored token at the next start.
+    ASSERT_TRUE(std::filesystem::exists(keptFile));
+    LaterRun next(mainActor, clock, components, [this](testing::InMemoryAppComponents& parts) {
+        parts.keychainCalls =
+            AuthStore::KeychainCalls{mainActor.context().get_executor(), mainActor.context().get_executor()};
+    });
+    mainActor.runUntilIdle();
+    ASSERT_NE(next.components.auth->token(), nullptr);
+    EXPECT_EQ(next.components.auth->token()->userInfo.subject, "someone-else");
+    EXPECT_TRUE(next.components.recordedAlerts->presented.empty());
+    EXPECT_FALSE(next.refusesQuit());
 }
 
 TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {
