@@ -114,7 +114,7 @@ View warningTextSwatch() {
     return VStack({Text("Warning text")
                        .modifier(tidewellText(TidewellTextStyle::rowTitle))
                        .foregroundColor(tidewellWarningText()),
-                   caption("fixed sRGB 0.766 0.489 0.047, the same in both appearances")},
+                   caption("#915700 in light, #E4A339 in dark")},
                   HorizontalAlignment::leading, 4);
 }
 
