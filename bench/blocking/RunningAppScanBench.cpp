@@ -83,7 +83,7 @@ public:
 
     std::shared_ptr<ProcessTableRunningAppBlockingWorkspace> workspace(const std::filesystem::path& procFolder) {
         return ProcessTableRunningAppBlockingWorkspace::create(
-            std::make_shared<platform::LinuxProcessTable>(procFolder, DesktopEntryProcessMatcher::isGenericProgramAt),
+            std::make_shared<platform::LinuxProcessTable>(procFolder, DesktopEntryProcessMatcher::argumentsOfProgramAt),
             environment_, std::nullopt, clock_);
     }
 

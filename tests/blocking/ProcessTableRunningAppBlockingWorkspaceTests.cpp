@@ -253,7 +253,7 @@ TEST_F(ProcessTableWorkspaceTest, ABlockedProgramIsMatchedHoweverItRunsAtTheNext
         SCOPED_TRACE(testCase.name);
         std::filesystem::copy_file(sleeper, copy, std::filesystem::copy_options::overwrite_existing);
         const auto workspace = makeWorkspace(
-            std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt));
+            std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
         testing::SpawnedChild child(testCase.command, testing::SpawnedChild::Input::piped);
         ASSERT_GT(child.pid(), 0);
         testCase.afterStart();
@@ -272,6 +272,29 @@ TEST_F(ProcessTableWorkspaceTest, ABlockedProgramIsMatchedHoweverItRunsAtTheNext
         }));
         EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Execed"));
     }
+}
+
+// An interpreter that execs itself with an entry's script, long after it
+// started, still runs the same program: opening the script has the next look
+// check it, well before the sweep would.
+TEST_F(ProcessTableWorkspaceTest, AnInterpreterThatExecsItselfWithAnEntrysScriptIsMatchedAtTheNextLook) {
+    const auto script = folder / "bin" / "tidewell-test-script";
+    const auto ran = folder / "ran";
+    std::ofstream(script) << "#!/usr/bin/python3\nimport sys, time\nopen(sys.argv[1], 'w').close()\ntime.sleep(600)\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    writeEntry("org.example.Script", script.string());
+    const auto workspace = makeWorkspace(
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
+    testing::SpawnedChild child({"/usr/bin/python3", "-c",
+                                 "import os, sys; sys.stdin.readline(); os.execv(sys.executable, [sys.executable, '" +
+                                     script.string() + "', '" + ran.string() + "'])"},
+                                testing::SpawnedChild::Input::piped);
+    ASSERT_GT(child.pid(), 0);
+    for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
+
+    ASSERT_TRUE(child.write("go\n"));
+    ASSERT_TRUE(testing::holdsWithin(std::chrono::seconds(10), [&] { return std::filesystem::exists(ran); }));
+    EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Script"));
 }
 
 // However an entry comes to name a running program, the next look matches it,

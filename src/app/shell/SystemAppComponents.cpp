@@ -145,7 +145,7 @@ std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBloc
 
 MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
     auto workspace = ProcessTableRunningAppBlockingWorkspace::create(
-        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::isGenericProgramAt),
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt),
         environment_, std::string("tidewell"), clock_);
     if (!statusItem_)
         statusItem_ = DesktopPanelStatusItem::start(

@@ -155,6 +155,12 @@ bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
     return std::ranges::find(genericPrograms, name) != genericPrograms.end();
 }
 
+platform::ProgramArguments DesktopEntryProcessMatcher::argumentsOfProgramAt(const std::filesystem::path& program) {
+    const auto name = program.filename().string();
+    if (isDynamicLoader(name)) return platform::ProgramArguments::nameAProgram;
+    return isGenericProgram(name) ? platform::ProgramArguments::nameAFile : platform::ProgramArguments::ignored;
+}
+
 void DesktopEntryProcessMatcher::addEntry(const MacInstalledApp& app, std::string_view executableSearchPath) {
     const auto& id = app.bundleIdentifier;
     ids_.insert(id);

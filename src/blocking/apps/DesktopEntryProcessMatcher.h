@@ -40,10 +40,10 @@ public:
     // Interpreters, launchers and the dynamic loader run many applications, so
     // their name tells none apart.
     static bool isGenericProgram(std::string_view name);
-    // The same, of a program's file: only such a process's arguments tell its entry.
-    static bool isGenericProgramAt(const std::filesystem::path& program) {
-        return isGenericProgram(program.filename().string());
-    }
+    // What a program's arguments tell of its entry: an interpreter's or a
+    // launcher's, the script or file they name by its path; the dynamic
+    // loader's, the program they name, also by its name.
+    static platform::ProgramArguments argumentsOfProgramAt(const std::filesystem::path& program);
 
 private:
     using Index = std::map<std::string, std::string, std::less<>>;

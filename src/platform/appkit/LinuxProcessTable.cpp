@@ -20,10 +20,10 @@ bool sendTermination(int processDescriptor) {
 
 }  // namespace
 
-LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder, LauncherTest isLauncher)
+LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder, ArgumentsTest argumentsOf)
     : folder_(std::move(procFolder)),
       tasks_(folder_),
-      isLauncher_(std::move(isLauncher)),
+      argumentsOf_(std::move(argumentsOf)),
       user_(::geteuid()),
       self_(::getpid()) {
     std::string randomisation;
@@ -34,26 +34,29 @@ LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder, LauncherT
 const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::processes() {
     if (!folder_.isOpen()) return listed_;
     ++looks_;
-    const bool checksPrograms = programChecksLeft_ > 0 || ++looksSinceSweep_ >= programSweepLooks;
-    if (checksPrograms) looksSinceSweep_ = 0;
+    auto check = programChecksLeft_ > 0 ? ProgramCheck::asked : ProgramCheck::none;
+    if (++looksSinceSweep_ >= programSweepLooks || check == ProgramCheck::asked) {
+        looksSinceSweep_ = 0;
+        check = std::max(check, ProgramCheck::sweep);
+    }
     programChecksLeft_ = std::max(programChecksLeft_ - 1, 0);
     // Counted before the listing, so that a task started during it shows at the next call.
     const auto change = tasks_.look();
     if (change == TaskCounter::Change::none && unsettled_.empty()) {
-        if (!checksPrograms) return listed_;
+        if (check == ProgramCheck::none) return listed_;
         ++scan_;
-        checkListedPrograms();
+        checkListedPrograms(check);
         return listed_;
     }
-    if (change == TaskCounter::Change::unknown || !followNewTasks(checksPrograms)) listAll(checksPrograms);
+    if (change == TaskCounter::Change::unknown || !followNewTasks(check)) listAll(check);
     return listed_;
 }
 
-void LinuxProcessTable::listAll(bool checksPrograms) {
+void LinuxProcessTable::listAll(ProgramCheck check) {
     ++scan_;
     unsettled_.clear();
     recent_.clear();
-    folder_.list([&](pid_t pid, ino_t entry) { visit(pid, entry, checksPrograms); });
+    folder_.list([&](pid_t pid, ino_t entry) { visit(pid, entry, check); });
     std::erase_if(known_, [this](const auto& item) { return item.second.scan != scan_; });
     // Each process once, however often the listing showed it.
     listed_.clear();
@@ -76,19 +79,18 @@ void LinuxProcessTable::relist(pid_t pid) {
     }
 }
 
-void LinuxProcessTable::checkListedPrograms() {
+void LinuxProcessTable::checkListedPrograms(ProgramCheck check) {
     std::vector<pid_t> changed;
-    for (const auto& process : listed_) {
-        auto& known = known_.at(process->pid);
-        if (known.scan == scan_) continue;
+    for (auto& [pid, known] : known_) {
+        if (!known.process || known.scan == scan_) continue;
         const auto before = known.process;
-        checkProgram(process->pid, known);
-        if (known.process != before) changed.push_back(process->pid);
+        checkProgram(pid, known, check);
+        if (known.process != before) changed.push_back(pid);
     }
     for (const pid_t pid : changed) relist(pid);
 }
 
-void LinuxProcessTable::visit(pid_t pid, ino_t entry, bool checksPrograms, std::optional<Identity> found) {
+void LinuxProcessTable::visit(pid_t pid, ino_t entry, ProgramCheck check, std::optional<Identity> found) {
     auto [item, isNew] = known_.try_emplace(pid);
     auto& known = item->second;
     if (isNew || known.entry != entry || !known.settled) {
@@ -112,7 +114,7 @@ void LinuxProcessTable::visit(pid_t pid, ino_t entry, bool checksPrograms, std::
             readControlGroup(pid, known);
         } else if (auto process = read(pid, *identity); !sameEntry || !known.process || *known.process != process) {
             // Unchanged, it stays the object the caller already knows.
-            known.process = std::make_shared<const RunningProcess>(std::move(process));
+            hold(known, std::move(process));
         }
         // Taken before the files that describe the program were read, so
         // an exec during that read shows as a changed mark.
@@ -120,8 +122,8 @@ void LinuxProcessTable::visit(pid_t pid, ino_t entry, bool checksPrograms, std::
         known.settled = sameEntry;
         known.entry = entry;
         if (!known.settled) unsettle(pid);
-    } else if (known.process && checksPrograms) {
-        checkProgram(pid, known);
+    } else if (known.process && check != ProgramCheck::none) {
+        checkProgram(pid, known, check);
     }
     known.scan = scan_;
 }
@@ -131,7 +133,7 @@ void LinuxProcessTable::unsettle(pid_t pid) {
     recent_.emplace_back(scan_, pid);
 }
 
-bool LinuxProcessTable::followNewTasks(bool checksPrograms) {
+bool LinuxProcessTable::followNewTasks(ProgramCheck check) {
     const pid_t firstNew = tasks_.firstNewId();
     const pid_t lastNew = tasks_.lastNewId();
     // What the previous look found after it read the count, under an id given
@@ -211,11 +213,11 @@ bool LinuxProcessTable::followNewTasks(bool checksPrograms) {
     for (const pid_t pid : unsettled) {
         const auto known = known_.find(pid);
         if (known == known_.end() || known->second.settled) continue;
-        visit(pid, known->second.entry, false);
+        visit(pid, known->second.entry, ProgramCheck::none);
         relist(pid);
     }
     for (auto& [pid, entry, identity] : started) {
-        visit(pid, entry, false, std::move(identity));
+        visit(pid, entry, ProgramCheck::none, std::move(identity));
         relist(pid);
     }
     // Never listed, but kept among the recent, so that the count accounts for
@@ -229,7 +231,7 @@ bool LinuxProcessTable::followNewTasks(bool checksPrograms) {
         known.settled = true;
         recent_.emplace_back(scan_, pid);
     }
-    if (checksPrograms) checkListedPrograms();
+    if (check != ProgramCheck::none) checkListedPrograms(check);
     return true;
 }
 
@@ -254,10 +256,15 @@ RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
     process.command = identity.stat.command;
     process.executable = folder_.executableOf(pid);
     process.controlGroup = folder_.controlGroupOf(pid, text_).value_or("");
-    if (isLauncher(process.executable))
+    if (argumentsOf(process.executable) != ProgramArguments::ignored)
         process.arguments = folder_.argumentsOf(pid, text_).value_or(std::vector<std::string>{});
     process.flatpakApplication = folder_.flatpakApplicationOf(pid, text_);
     return process;
+}
+
+void LinuxProcessTable::hold(Known& known, RunningProcess process) const {
+    known.told = argumentsOf(process.executable);
+    known.process = std::make_shared<const RunningProcess>(std::move(process));
 }
 
 void LinuxProcessTable::readControlGroup(pid_t pid, Known& known) {
@@ -268,27 +275,33 @@ void LinuxProcessTable::readControlGroup(pid_t pid, Known& known) {
     known.process = std::make_shared<const RunningProcess>(std::move(moved));
 }
 
-void LinuxProcessTable::checkProgram(pid_t pid, Known& known) {
-    if (!known.settled || !runsAnotherProgram(pid, known)) return;
+void LinuxProcessTable::checkProgram(pid_t pid, Known& known, ProgramCheck check) {
+    if (!known.settled || !runsAnotherProgram(pid, known, check)) return;
     // Gone meanwhile: the next listing drops it. The new program may run as another user.
     const auto identity = this->identity(pid, text_);
     if (!identity || identity->stat.startTime != known.process->startTime) return;
-    known.process = isListed(*identity) ? std::make_shared<const RunningProcess>(read(pid, *identity)) : nullptr;
+    if (isListed(*identity))
+        hold(known, read(pid, *identity));
+    else
+        known.process = nullptr;
     known.program = identity->stat.program;
     known.settled = false;
     unsettle(pid);
 }
 
-bool LinuxProcessTable::runsAnotherProgram(pid_t pid, const Known& known) {
+bool LinuxProcessTable::runsAnotherProgram(pid_t pid, const Known& known, ProgramCheck check) {
     const auto& process = *known.process;
-    // Any other program shows as another link; a process gone shows none.
-    if (!isLauncher(process.executable)) return folder_.executableOf(pid) != process.executable;
+    const auto told = known.told;
+    // Any other program shows as another link; a process gone shows none. The
+    // file a launcher's arguments name tells an exec once opened, which asks.
+    if (told == ProgramArguments::ignored || (told == ProgramArguments::nameAFile && check == ProgramCheck::sweep))
+        return !folder_.runsProgramAt(pid, process.executable);
     // A launcher may exec itself again with other arguments.
     if (trustsProgramMarks_ && known.program) {
         const auto identity = this->identity(pid, user_, text_);
         return identity && identity->stat.program != known.program;
     }
-    if (folder_.executableOf(pid) != process.executable) return true;
+    if (!folder_.runsProgramAt(pid, process.executable)) return true;
     // Where the link cannot be read, the kernel's name for the program tells another.
     if (process.executable.empty()) {
         const auto stat = folder_.statOf(pid, text_);

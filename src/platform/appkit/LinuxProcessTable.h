@@ -21,9 +21,12 @@ namespace tidewell::platform {
 // when its program mark changed (see `ProgramMark`), else only its control
 // group. From then on it is checked for another program when asked to (see
 // `checkProgramsAtNextLook`) and at every `programSweepLooks`-th call, with
-// one read: its `exe` link, or, for a launcher (whose arguments name the
-// program it runs, and which may exec itself with others) or a process whose
-// link cannot be read, its "stat". One that runs another program is read
+// one read: its `exe` link, or, when asked, for a launcher (whose arguments
+// name what it runs, and which may exec itself with others), its "stat". The
+// sweep reads the "stat" only of a launcher whose arguments may name a program
+// by its name (see `ProgramArguments`) or whose link cannot be read: an
+// interpreter that execs itself with the script of an application opens that
+// script, which has the caller ask. One that runs another program is read
 // again as a new one.
 //
 // A process is known by its id and its entry in the listing: a later process
@@ -35,13 +38,13 @@ namespace tidewell::platform {
 // change is one lookup in it.
 class LinuxProcessTable final : public ProcessTable {
 public:
-    // Whether a program runs another that its arguments name (an interpreter,
-    // a launcher, the dynamic loader); only such a process's arguments, or
-    // those of one whose program cannot be read, are read. Every program
-    // counts as one when none is given.
-    using LauncherTest = std::function<bool(const std::filesystem::path& program)>;
+    // What a program's arguments tell (an interpreter's, a launcher's, the
+    // dynamic loader's); only arguments that tell something are read, and
+    // those of a process whose program cannot be read, which may be any. Every
+    // program's may name a program when none is given.
+    using ArgumentsTest = std::function<ProgramArguments(const std::filesystem::path& program)>;
 
-    explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc", LauncherTest isLauncher = {});
+    explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc", ArgumentsTest argumentsOf = {});
 
     // Every settled process is checked for another program at least this
     // often: a look once a second checks them once a minute unless asked.
@@ -57,6 +60,14 @@ public:
     pid_t currentProcess() const override { return self_; }
 
 private:
+    // What a look checks of each settled process.
+    enum class ProgramCheck {
+        none,
+        // Every `programSweepLooks`-th look.
+        sweep,
+        // Asked for, as a program that matters was opened.
+        asked,
+    };
     struct Known {
         ino_t entry = 0;
         // The last look that found it.
@@ -68,6 +79,8 @@ private:
         std::shared_ptr<const RunningProcess> process;
         // As its last read found it; none when the kernel hid it.
         std::optional<ProgramMark> program;
+        // What the arguments of its program tell.
+        ProgramArguments told = ProgramArguments::nameAProgram;
     };
     struct Identity {
         uid_t user = 0;
@@ -82,36 +95,37 @@ private:
     // the ids given since then are looked up, and the processes first seen
     // lately checked for their end. False, having changed nothing, when the
     // count shows that some other task ended.
-    bool followNewTasks(bool checksPrograms);
-    void listAll(bool checksPrograms);
+    bool followNewTasks(ProgramCheck check);
+    void listAll(ProgramCheck check);
     // Looks at a process of the listing or found by its id: read when new,
     // or not yet settled, else checked for another program when asked.
     // Forgotten when it has gone or cannot be read. `found`, when given, is
     // what the caller read of it just before.
-    void visit(pid_t pid, ino_t entry, bool checksPrograms, std::optional<Identity> found = std::nullopt);
+    void visit(pid_t pid, ino_t entry, ProgramCheck check, std::optional<Identity> found = std::nullopt);
     // Brings the list in line with what is known of the process.
     void relist(pid_t pid);
     // Checks every listed process not looked at in this look for another program.
-    void checkListedPrograms();
+    void checkListedPrograms(ProgramCheck check);
     // To be looked at once more at the next call.
     void unsettle(pid_t pid);
     RunningProcess read(pid_t pid, const Identity& identity);
+    // The process as read, held for the caller.
+    void hold(Known& known, RunningProcess process) const;
     // The second look at a listed process whose program has not changed: only
     // its control group is read again.
     void readControlGroup(pid_t pid, Known& known);
     // A settled, listed process: read whole again, and looked at once more,
     // when it runs another program than it was read with.
-    void checkProgram(pid_t pid, Known& known);
-    bool runsAnotherProgram(pid_t pid, const Known& known);
-    // Its arguments are read, and tell an exec apart.
-    bool isLauncher(const std::filesystem::path& program) const {
-        return program.empty() || !isLauncher_ || isLauncher_(program);
+    void checkProgram(pid_t pid, Known& known, ProgramCheck check);
+    bool runsAnotherProgram(pid_t pid, const Known& known, ProgramCheck check);
+    ProgramArguments argumentsOf(const std::filesystem::path& program) const {
+        return program.empty() || !argumentsOf_ ? ProgramArguments::nameAProgram : argumentsOf_(program);
     }
     bool isListed(const Identity& identity) const { return !identity.stat.kernelThread && identity.user == user_; }
 
     ProcFolder folder_;
     TaskCounter tasks_;
-    const LauncherTest isLauncher_;
+    const ArgumentsTest argumentsOf_;
     const uid_t user_;
     const pid_t self_;
     bool trustsProgramMarks_ = true;

@@ -92,10 +92,21 @@ std::optional<ProcessStat> ProcFolder::statOf(pid_t pid, std::string& text) cons
 }
 
 std::filesystem::path ProcFolder::executableOf(pid_t pid) const {
-    auto target = link(std::to_string(pid) + "/exe");
-    if (!target) return {};
-    if (target->ends_with(deletedMark)) target->resize(target->size() - deletedMark.size());
-    return std::move(*target);
+    char target[PATH_MAX];
+    return std::string(programLink(pid, target));
+}
+
+bool ProcFolder::runsProgramAt(pid_t pid, const std::filesystem::path& program) const {
+    char target[PATH_MAX];
+    return programLink(pid, target) == program.native();
+}
+
+std::string_view ProcFolder::programLink(pid_t pid, std::span<char, PATH_MAX> target) const {
+    const auto path = std::to_string(pid) + "/exe";
+    const auto length = folder_ < 0 ? -1 : ::readlinkat(folder_, path.c_str(), target.data(), target.size());
+    std::string_view program(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (program.ends_with(deletedMark)) program.remove_suffix(deletedMark.size());
+    return program;
 }
 
 std::optional<std::string> ProcFolder::controlGroupOf(pid_t pid, std::string& text) const {

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +84,9 @@ public:
     // it had, without the kernel's " (deleted)". Empty when it cannot be
     // read, as for a process that is not dumpable.
     std::filesystem::path executableOf(pid_t pid) const;
+    // Whether its program's path is `program`, as `executableOf` would show it;
+    // read without building a path, as a check of every process does.
+    bool runsProgramAt(pid_t pid, const std::filesystem::path& program) const;
     // Its control group on the unified hierarchy, else the one systemd keeps
     // on a legacy system.
     std::optional<std::string> controlGroupOf(pid_t pid, std::string& text) const;
@@ -113,6 +118,8 @@ private:
         return pid && *pid > 0 ? pid : std::nullopt;
     }
     bool readFile(pid_t pid, const char* name, Writer writer, std::string& text) const;
+    // Its program's path in `target`; empty when it cannot be read.
+    std::string_view programLink(pid_t pid, std::span<char, PATH_MAX> target) const;
 
     const std::filesystem::path root_;
     DIR* listing_ = nullptr;

@@ -33,6 +33,19 @@ struct RunningProcess {
     bool operator==(const RunningProcess&) const = default;
 };
 
+// What a process's arguments tell of what it runs, by the program it runs.
+enum class ProgramArguments {
+    // Nothing: the program is what runs.
+    ignored,
+    // The file they name by its path, as the script an interpreter runs: the
+    // files that matter are watched, and one opened asks for a check of every
+    // process (see `ProcessTable::checkProgramsAtNextLook`).
+    nameAFile,
+    // A program they may name by its name alone, wherever it lies, as the
+    // dynamic loader's.
+    nameAProgram,
+};
+
 // The machine's processes, and the one request the app makes of another
 // program: to terminate.
 class ProcessTable {

@@ -186,17 +186,24 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
     }
 }
 
-// Shells and interpreters run the program their arguments name.
-bool isTestLauncher(const std::filesystem::path& program) {
+// Shells and interpreters run the script their arguments name; the loader the program.
+ProgramArguments testArguments(const std::filesystem::path& program) {
     const auto name = program.filename().string();
-    return name == "dash" || name == "bash" || name.starts_with("python");
+    if (name.starts_with("ld-linux")) return ProgramArguments::nameAProgram;
+    return name == "dash" || name == "bash" || name.starts_with("python") ? ProgramArguments::nameAFile
+                                                                          : ProgramArguments::ignored;
+}
+
+bool isTestLauncher(const std::filesystem::path& program) {
+    return testArguments(program) != ProgramArguments::ignored;
 }
 
 // A process that runs another program after the table has settled on it is
 // read again, however long after its start, whether or not a task started or
 // ended meanwhile: at the next look when asked to check programs, else within
 // a sweep's looks. A check reads no file of a settled process that is no
-// launcher (only its `exe` link).
+// launcher (only its `exe` link), nor does the sweep of an interpreter: one
+// that execs itself with another script opens that script, which asks.
 TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
     const FakeProcess blocked{100, "/opt/blocked/bin/blocked", {"/opt/blocked/bin/blocked"}, "/session-2.scope"};
     struct Case {
@@ -207,6 +214,7 @@ TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
         // Tasks started and ended meanwhile (a child that sleeps).
         bool child;
         FakeProcess execed;
+        bool sweepSees = true;
     };
     const std::vector<Case> cases = {
         {"a shell wrapper that sleeps 2 s in a child, then execs",
@@ -228,7 +236,16 @@ TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
          {100, "/usr/bin/python3", {"python3", "/home/user/later.py"}, "/session-2.scope"},
          4,
          false,
-         {100, "/usr/bin/python3", {"python3", "/usr/share/blocked/blocked.py"}, "/session-2.scope"}},
+         {100, "/usr/bin/python3", {"python3", "/usr/share/blocked/blocked.py"}, "/session-2.scope"},
+         false},
+        {"the dynamic loader that execs itself with a copy of a program",
+         {100, "/usr/lib64/ld-linux-x86-64.so.2", {"/lib64/ld-linux-x86-64.so.2", "/usr/bin/dash"}, "/session-2.scope"},
+         4,
+         false,
+         {100,
+          "/usr/lib64/ld-linux-x86-64.so.2",
+          {"/lib64/ld-linux-x86-64.so.2", "/home/user/copy/blocked"},
+          "/session-2.scope"}},
         {"a program that is no launcher, exec'd into another",
          {100, "/usr/bin/xterm", {"xterm"}, "/session-2.scope"},
          4,
@@ -242,7 +259,7 @@ TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
             testing::FakeProcFolder proc(folder.path());
             proc.add(testCase.started);
             proc.countOpens();
-            LinuxProcessTable table(folder.path(), isTestLauncher);
+            LinuxProcessTable table(folder.path(), testArguments);
             for (int look = 0; look < testCase.looksBefore; ++look) {
                 if (testCase.child && look == 1) proc.add({101, "/usr/bin/sleep", {"sleep", "2"}, "/session-2.scope"});
                 if (testCase.child && look == 2) proc.remove(101);
@@ -258,9 +275,15 @@ TEST(LinuxProcessTableTest, SeesEveryProgramAProcessExecsAfterItsStart) {
 
             proc.write(testCase.execed);
             if (asked) table.checkProgramsAtNextLook();
+            proc.opened();
             auto process = byId(table).at(100);
             for (int look = 1; !asked && look < LinuxProcessTable::programSweepLooks; ++look)
                 process = byId(table).at(100);
+            if (!asked && !testCase.sweepSees) {
+                EXPECT_EQ(process->arguments, testCase.started.arguments);
+                EXPECT_EQ(proc.opened(), (std::map<std::string, int>{}));
+                continue;
+            }
             EXPECT_EQ(process->executable, testCase.execed.executable);
             EXPECT_EQ(process->arguments, isTestLauncher(testCase.execed.executable) ? testCase.execed.arguments
                                                                                      : std::vector<std::string>{});
@@ -310,6 +333,9 @@ TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
         // What /proc shows once it exec'd: its program, and an argument.
         std::filesystem::path execed;
         std::string argument;
+        // As the workspace does when a script of an entry is opened; else
+        // left to the sweep.
+        bool asks = false;
     };
     const std::vector<Case> cases = {
         {"a shell wrapper", {"/bin/sh", "-c", "read line; exec /bin/sleep 600"}, "/usr/bin/sleep", "600"},
@@ -318,14 +344,15 @@ TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
           "import os, sys; sys.stdin.readline(); os.execv(sys.executable, [sys.executable, '-c', "
           "'import time; time.sleep(600)', 'again'])"},
          std::filesystem::canonical("/usr/bin/python3"),
-         "again"},
+         "again",
+         true},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         testing::SpawnedChild child(testCase.command, testing::SpawnedChild::Input::piped);
         ASSERT_GT(child.pid(), 0);
 
-        LinuxProcessTable table("/proc", isTestLauncher);
+        LinuxProcessTable table("/proc", testArguments);
         for (int look = 0; look < 3; ++look) ASSERT_TRUE(find(table, child.pid()));
         const auto before = find(table, child.pid());
         ASSERT_NE(before->executable,
@@ -341,9 +368,10 @@ TEST(LinuxProcessTableTest, SeesARealProcessExecAnotherProgramOrItselfAgain) {
             return text.find(testCase.argument + '\0') != std::string::npos &&
                    std::filesystem::read_symlink(folder + "/exe", error) == testCase.execed;
         }));
-        // Left to the sweep; the workspace asks sooner when the program is one of an entry.
+        if (testCase.asks) table.checkProgramsAtNextLook();
         auto after = find(table, child.pid());
-        for (int look = 1; look < LinuxProcessTable::programSweepLooks; ++look) after = find(table, child.pid());
+        for (int look = 1; !testCase.asks && look < LinuxProcessTable::programSweepLooks; ++look)
+            after = find(table, child.pid());
         ASSERT_TRUE(after);
         EXPECT_EQ(after->executable, testCase.execed);
         EXPECT_TRUE(std::ranges::find(after->arguments, testCase.argument) != after->arguments.end() ||
@@ -567,7 +595,7 @@ TEST(LinuxProcessTableTest, ReadsAProcessWhoseProgramWasDeletedOrCannotBeRead) {
     hidden.hidesProgram = true;
     proc.add(hidden);
     // None is a launcher whose arguments count, but one whose program is unknown.
-    LinuxProcessTable table(folder.path(), [](const auto&) { return false; });
+    LinuxProcessTable table(folder.path(), [](const auto&) { return ProgramArguments::ignored; });
 
     for (int look = 0; look < 3; ++look) {
         auto listed = byId(table);
