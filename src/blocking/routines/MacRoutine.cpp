@@ -169,7 +169,8 @@ struct BackingParts {
 };
 
 BackingParts backingParts(std::vector<WebsiteBlocklist> blocklists, const std::vector<WebsiteFilter>& filters) {
-    BackingParts parts{.backingSets = blocklistsWithResolvedFilters(std::move(blocklists), filters)};
+    BackingParts parts;
+    parts.backingSets = blocklistsWithResolvedFilters(std::move(blocklists), filters);
     parts.blockedSites = blockedSites(parts.backingSets);
     parts.distractionLabel = distractionLabel(parts.backingSets, parts.blockedSites);
     return parts;

@@ -174,7 +174,9 @@ TYPED_TEST(LocalListenerTest, APeerMustProveItselfBeforeItsDeadline) {
         const auto peer = this->connect();
         for (const auto& line : test.lines) EXPECT_NE(this->ask(*peer, line), "") << test.name;
         this->advance(proofDeadline - 1ns);
-        if (!test.lines.empty()) EXPECT_TRUE(this->answers(*peer)) << test.name << ": closed before its deadline";
+        if (!test.lines.empty()) {
+            EXPECT_TRUE(this->answers(*peer)) << test.name << ": closed before its deadline";
+        }
         this->advance(1ns);
         if (test.servedAfterTheDeadline) {
             EXPECT_TRUE(this->answers(*peer)) << test.name;
