@@ -19,6 +19,7 @@
 #include "support/browser/AccessibilityAudit.h"
 #include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
+#include "support/browser/TextContrast.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio/steady_timer.hpp>
@@ -698,6 +699,36 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
         co_await platform::untilTrue([&] { return tabState.detailScreen.has_value(); });
         const auto* screen = std::get_if<PopoverDetailScreen::Routine>(&tabState.detailScreen->value);
         EXPECT_TRUE(screen && screen->routine.id == "evening");
+    }());
+}
+
+TEST_F(PopoverPageTest, EachRunningRoutinesStatusDotStandsOutFromItsCardInBothAppearances) {
+    // Monday 10:00 in the account's zone: every routine below runs, one for each card theme.
+    clock.setNow(launch + std::chrono::hours(1));
+    std::vector<ScheduledWebsiteBlockingSession> routines;
+    for (const char* title : {"Workday Routine", "Permanent Routine", "Rest Routine", "Deep Work", "Evening Reading"}) {
+        auto routine = routineOver("workday");
+        routine.id = title;
+        routine.name = title;
+        routines.push_back(std::move(routine));
+    }
+    // The dot before each running routine's "On".
+    const std::string dots = "[style^=\"width:7px;height:7px;\"] > *";
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}}, routines);
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
+        co_await clickButton(tab, "Routines");
+        co_await tab.waitFor("document.querySelectorAll(" + nlohmann::json(dots).dump() + ").length === 5");
+        for (const bool dark : {false, true}) {
+            co_await tab.preferDark(dark);
+            co_await tab.waitFor(std::string("document.documentElement.dataset.appearance === '") +
+                                 (dark ? "dark" : "light") + "'");
+            EXPECT_EQ(co_await testing::indicatorsBelowContrast(tab, dots), std::vector<std::string>{})
+                << (dark ? "dark" : "light");
+        }
     }());
 }
 
