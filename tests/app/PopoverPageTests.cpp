@@ -372,7 +372,7 @@ TEST_F(PopoverPageTest, TheFocusCardUnderItsLoadingOverlayIsOutOfReachUntilItLif
         EXPECT_TRUE(cardRead);
         for (const char* covered : {"Open deep work settings", "Learn about Deep Work", "Add apps"})
             EXPECT_EQ(std::ranges::count(read, covered), 0) << covered << " is read under the loading card";
-        co_await testing::expectAccessible(tab, "focus card under its loading card");
+        co_await expectAccessibleLightAndDark(tab, "focus card under its loading card");
         // Once it lifts, the pressed control has the focus again and every control its Tab stop.
         co_await releaseAndWaitForTheStartButton();
         EXPECT_EQ(co_await tab.evaluate(reached), before);
