@@ -16,7 +16,9 @@ struct TidewellLoadingOverlayModifier {
     std::string message;
 
     View operator()(View content) const {
-        return content.disabled(isPresented)
+        // What the card covers is out of the keyboard's and the screen reader's reach, as what an open menu covers
+        // is; the card lies over it, on a node of its own, so that it stays read.
+        return ZStack({content.disabled(isPresented).accessibilityHidden(isPresented)})
             .overlay(isPresented ? cover() : View())
             .animation(Animation::easeInOut(0.18), isPresented ? "presented" : "dismissed");
     }

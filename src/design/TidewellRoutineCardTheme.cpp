@@ -14,19 +14,20 @@ TidewellRoutineCardTheme TidewellRoutineCardTheme::forRoutineTitle(const std::st
                 tidewellBackground().opacity(0.72),
                 tidewellBackground().opacity(0.62),
                 tidewellBackground().opacity(0.72),
-                tidewellForeground().opacity(0.1)};
+                tidewellForeground().opacity(0.1),
+                tidewellSuccess()};
     }
     if (title == "Workday Routine") {
         const Color& ink = tidewellSuccessForeground();
-        return {tidewellChart5(), ink, ink.opacity(0.85), ink.opacity(0.16), ink.opacity(0.16), ink.opacity(0.18),
-                ink.opacity(0.16)};
+        return {tidewellChart5(),  ink, ink.opacity(0.85), ink.opacity(0.16), ink.opacity(0.16), ink.opacity(0.18),
+                ink.opacity(0.16), ink};
     }
     if (title == "Permanent Routine") {
         const Color white = Color::white();
         return {tidewellChart3(),    white,
                 white.opacity(0.85), white.opacity(0.16),
                 white.opacity(0.16), white.opacity(0.18),
-                white.opacity(0.16)};
+                white.opacity(0.16), white};
     }
     if (title == "Deep Work") {
         return {tidewellAccent(),
@@ -35,10 +36,11 @@ TidewellRoutineCardTheme TidewellRoutineCardTheme::forRoutineTitle(const std::st
                 tidewellBackground().opacity(0.58),
                 tidewellBackground().opacity(0.62),
                 tidewellBackground().opacity(0.72),
-                tidewellSecondaryForeground().opacity(0.12)};
+                tidewellSecondaryForeground().opacity(0.12),
+                tidewellSuccess()};
     }
     return {tidewellCardColor(), tidewellForeground(), tidewellMutedForeground(), tidewellMuted(),
-            tidewellMuted(),     tidewellSecondary(),  tidewellBorder()};
+            tidewellMuted(),     tidewellSecondary(),  tidewellBorder(),          tidewellSuccess()};
 }
 
 }  // namespace tidewell

@@ -36,7 +36,7 @@ View RoutineRow::body() const {
 
     std::vector<View> column{HStack({titles, editBadge}, VerticalAlignment::top, 12)};
     if (isCurrentlyActive)
-        column.push_back(routineStatusPill(Circle().fill(tidewellSuccess()),
+        column.push_back(routineStatusPill(Circle().fill(theme.statusDot),
                                            tidewellStyledText("On", TidewellTextStyle::caption, theme.foreground))
                              .background(Capsule().fill(theme.statusBackground))
                              .overlay(Capsule().stroke(theme.border, {1}))

@@ -3,6 +3,7 @@
 #include "app/board/TidewellSettingsFormPreview.h"
 #include "app/support/PopoverFixture.h"
 #include "design/TidewellColors.h"
+#include "design/TidewellRoutineCardTheme.h"
 #include "design/TidewellSemanticColorToken.h"
 #include "design/TidewellTextStyle.h"
 #include "platform/ui/Button.h"
@@ -319,12 +320,14 @@ TEST_F(ComponentBoardTest, RoutineSamplesShowOnAndOffInTheirTitlesThemes) {
         }),
                   nullptr)
             << row.title << " is drawn on its theme's surface";
-        EXPECT_NE(tree().find([](const Node& node) {
+        // On or off, the dot is the theme's own: the success colour, or the card's ink where that would not show.
+        const Color dot = TidewellRoutineCardTheme::forRoutineTitle(row.title).statusDot;
+        EXPECT_NE(tree().find([&](const Node& node) {
             const auto* shape = node.as<kind::ShapeView>();
-            return shape && shape->paint.shape.kind() == ShapeKind::circle && shape->paint.fill == tidewellSuccess();
+            return shape && shape->paint.shape.kind() == ShapeKind::circle && shape->paint.fill == dot;
         }),
                   nullptr)
-            << row.title << " keeps the success dot";
+            << row.title << " keeps its theme's dot";
     }
 
     presentBoard();

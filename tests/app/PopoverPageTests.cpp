@@ -6,6 +6,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MenuBarWindow.h"
 #include "app/shell/ServedMenuBarWindow.h"
+#include "app/support/KeyboardWalk.h"
 #include "app/support/PageQueries.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/appkit/InMemoryPasteboard.h"
@@ -18,6 +19,7 @@
 #include "support/browser/AccessibilityAudit.h"
 #include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
+#include "support/browser/TextContrast.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio/steady_timer.hpp>
@@ -311,6 +313,79 @@ TEST_F(PopoverPageTest, EnterOnSignInKeepsTheFocusOnTheBusyButtonUntilTheSignInF
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
         co_await tab.waitFor(pageShows("Sign-in failed"));
         co_await tab.waitFor("(f => " + named("Sign in") + " && f.ariaDisabled === null)(document.activeElement)");
+    }());
+}
+
+TEST_F(PopoverPageTest, TheFocusCardUnderItsLoadingOverlayIsOutOfReachUntilItLifts) {
+    // The controls the keyboard reaches, by name; those of them the loading card lies over; and whether it lies
+    // over the focused one.
+    const std::string name = "e.innerText.trim() || e.getAttribute('aria-label') || e.title";
+    const std::string reached = testing::keyboardControls("document") + ".map(e => " + name + ")";
+    const std::string under =
+        "const underTheCard = (e) => { const layer = [...document.querySelectorAll('.tw-layer')].find(l => "
+        "l.innerText.includes('Updating timer')); const card = layer.getBoundingClientRect(); const box = "
+        "e.getBoundingClientRect(); const x = box.left + box.width / 2, y = box.top + box.height / 2; return e !== "
+        "document.body && !layer.contains(e) && x > card.left && x < card.right && y > card.top && y < card.bottom; "
+        "};";
+    const std::string reachedUnderTheCard = "(() => { " + under + " return " + testing::keyboardControls("document") +
+                                            ".filter(underTheCard).map(e => " + name + "); })()";
+    const std::string focusUnderTheCard = "(() => { " + under + " return underTheCard(document.activeElement); })()";
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}},
+                    {routineOver("workday")});
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        focusSessionStore->state = FocusSessionStore::State::loaded(FocusSession{.id = "session-1"});
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        nlohmann::json focus{{"enabled", true}};
+        co_await tab.call("Emulation.setFocusEmulationEnabled", std::move(focus));
+        co_await tab.waitFor(pageShows("Start focus"));
+        co_await tabTo(tab, named("Start focus"));
+        const nlohmann::json before = co_await tab.evaluate(reached);
+
+        const auto pressStartAndHold = [&]() -> asio::awaitable<void> {
+            focusClient->mutations.hold();
+            co_await tab.press("Enter");
+            co_await tab.waitFor(pageShows("Updating timer"));
+            co_await tab.waitUntilSettled();
+        };
+        const auto releaseAndWaitForTheStartButton = [&]() -> asio::awaitable<void> {
+            focusClient->mutations.release();
+            co_await tab.waitFor("!document.querySelector('[inert]:not([data-leaving])')");
+            co_await tab.waitFor("(f => " + named("Start focus") + ")(document.activeElement)");
+        };
+
+        co_await pressStartAndHold();
+        // The card's controls are still drawn, dimmed, under the loading card; none is within the keyboard's reach.
+        EXPECT_TRUE((co_await tab.evaluate(pageShows("Add apps"))).get<bool>());
+        EXPECT_EQ(co_await tab.evaluate(reachedUnderTheCard), nlohmann::json::array());
+        // A screen reader reads the loading card, and none of the controls it covers.
+        std::vector<std::string> read;
+        bool cardRead = false;
+        const nlohmann::json tree = co_await tab.call("Accessibility.getFullAXTree");
+        for (const auto& node : tree.at("nodes")) {
+            if (node.value("ignored", false) || !node.contains("role")) continue;
+            const std::string readName = node.contains("name") ? node["name"].value("value", "") : "";
+            cardRead = cardRead || readName == "Updating timer";
+            if (testing::isControlRole(node["role"].value("value", ""))) read.push_back(readName);
+        }
+        EXPECT_TRUE(cardRead);
+        for (const char* covered : {"Open deep work settings", "Learn about Deep Work", "Add apps"})
+            EXPECT_EQ(std::ranges::count(read, covered), 0) << covered << " is read under the loading card";
+        co_await expectAccessibleLightAndDark(tab, "focus card under its loading card");
+        // Once it lifts, the pressed control has the focus again and every control its Tab stop.
+        co_await releaseAndWaitForTheStartButton();
+        EXPECT_EQ(co_await tab.evaluate(reached), before);
+
+        // Tab, pressed all the way round while the card lies there, never lands under it.
+        co_await pressStartAndHold();
+        const int stops = (co_await tab.evaluate(reached + ".length")).get<int>();
+        for (int press = 1; press <= stops + 1; ++press) {
+            co_await tab.press("Tab");
+            EXPECT_FALSE((co_await tab.evaluate(focusUnderTheCard)).get<bool>()) << "Tab " << press;
+        }
+        focusClient->mutations.release();
+        co_await tab.waitFor("!document.querySelector('[inert]:not([data-leaving])')");
     }());
 }
 
@@ -624,6 +699,36 @@ TEST_F(PopoverPageTest, TheRoutinesTabMarksTheRunningRoutineAndARowOpensItsEdito
         co_await platform::untilTrue([&] { return tabState.detailScreen.has_value(); });
         const auto* screen = std::get_if<PopoverDetailScreen::Routine>(&tabState.detailScreen->value);
         EXPECT_TRUE(screen && screen->routine.id == "evening");
+    }());
+}
+
+TEST_F(PopoverPageTest, EachRunningRoutinesStatusDotStandsOutFromItsCardInBothAppearances) {
+    // Monday 10:00 in the account's zone: every routine below runs, one for each card theme.
+    clock.setNow(launch + std::chrono::hours(1));
+    std::vector<ScheduledWebsiteBlockingSession> routines;
+    for (const char* title : {"Workday Routine", "Permanent Routine", "Rest Routine", "Deep Work", "Evening Reading"}) {
+        auto routine = routineOver("workday");
+        routine.id = title;
+        routine.name = title;
+        routines.push_back(std::move(routine));
+    }
+    // The dot before each running routine's "On".
+    const std::string dots = "[style^=\"width:7px;height:7px;\"] > *";
+    run([&]() -> asio::awaitable<void> {
+        signIn();
+        loadAccount({{.id = "deep-work", .name = "Deep Work"}, {.id = "workday", .name = "Workday"}}, routines);
+        EXPECT_TRUE(selectionStore->add(app("steam", "Steam"), "workday"));
+        BrowserTab tab = co_await browser->open(server->pageURL("popover"));
+        co_await tab.waitFor(pageShows("Deep Work apps"));
+        co_await clickButton(tab, "Routines");
+        co_await tab.waitFor("document.querySelectorAll(" + nlohmann::json(dots).dump() + ").length === 5");
+        for (const bool dark : {false, true}) {
+            co_await tab.preferDark(dark);
+            co_await tab.waitFor(std::string("document.documentElement.dataset.appearance === '") +
+                                 (dark ? "dark" : "light") + "'");
+            EXPECT_EQ(co_await testing::indicatorsBelowContrast(tab, dots), std::vector<std::string>{})
+                << (dark ? "dark" : "light");
+        }
     }());
 }
 

@@ -21,6 +21,7 @@ constexpr const char* fixture = R"html(<!doctype html>
 body{margin:0;background:#fff;font:16px sans-serif}
 .stack{position:relative;isolation:isolate}.stack>.behind{position:absolute;inset:0;background:#000}
 .stack>.content{position:relative;color:#fff}
+.dot{display:block;width:7px;height:7px;border-radius:50%}
 </style></head><body>
 <p style="color:#767676">Grey on white reads</p>
 <p style="color:#999">Pale grey on white is short</p>
@@ -36,9 +37,15 @@ body{margin:0;background:#fff;font:16px sans-serif}
 <p style="color:#000;display:none">Not drawn</p>
 <div style="opacity:0"><p style="color:#fff">Faded out</p></div>
 <div style="height:0;overflow:hidden"><p style="color:#fff">Clipped to nothing</p></div>
+<div title="Green on green is lost" style="background:#00673f"><i class="dot" style="background:#00673f"></i></div>
+<div title="Green on a paler green is short" style="background:#00673f"><div style="background:rgba(255,255,255,.16)">
+<i class="dot" style="background:#00673f"></i></div></div>
+<div title="White on green stands out" style="background:#00673f"><i class="dot" style="background:#fff"></i></div>
+<div title="Green on a layer of white stands out" class="stack"><div class="behind" style="background:#fff"></div>
+<i class="dot content" style="background:#00673f"></i></div>
 </body></html>)html";
 
-TEST(TextContrastPageTest, ReportsExactlyTheTextsUnderTheirThreshold) {
+TEST(TextContrastPageTest, ReportsExactlyTheTextsAndIndicatorsUnderTheirThreshold) {
     if (const auto missing = testing::chromiumMissing()) GTEST_SKIP() << *missing;
     const testing::TemporaryFolder folder;
     std::ofstream(folder / "contrast.html") << fixture;
@@ -55,15 +62,17 @@ TEST(TextContrastPageTest, ReportsExactlyTheTextsUnderTheirThreshold) {
                 if (line.find("White over a gradient") != std::string::npos)
                     EXPECT_NE(line.find("gradient stops"), std::string::npos) << line;
             }
+            for (const std::string& line : co_await testing::indicatorsBelowContrast(tab, ".dot"))
+                reported.insert(line.substr(1, line.find('"', 1) - 1));
         },
         [](std::exception_ptr failure) {
             if (failure) std::rethrow_exception(failure);
         });
     io.run();
-    EXPECT_EQ(reported,
-              (std::set<std::string>{"Pale grey on white is short", "White over a gradient is short at its pale stop",
-                                     "Black dimmed as a group is short", "Busy and short", "12:00 hidden but short",
-                                     "Small pale grey is short"}));
+    EXPECT_EQ(reported, (std::set<std::string>{
+                            "Pale grey on white is short", "White over a gradient is short at its pale stop",
+                            "Black dimmed as a group is short", "Busy and short", "12:00 hidden but short",
+                            "Small pale grey is short", "Green on green is lost", "Green on a paler green is short"}));
 }
 
 }  // namespace

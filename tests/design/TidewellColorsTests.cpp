@@ -165,9 +165,9 @@ TEST(TidewellColorTest, TextColoursReadOnTheirBackgroundsInBothAppearances) {
                 << pair.what << (scheme == ColorScheme::dark ? " in dark" : " in light");
 }
 
-// Each themed routine card's title and pills read on its surface and on the backgrounds drawn on it, and its
-// secondary text on the surface.
-TEST(TidewellRoutineCardThemeTest, EveryThemesTextReadsOnItsSurfaceAndItsPills) {
+// Each themed routine card's title and pills read on its surface and on the backgrounds drawn on it, its
+// secondary text on the surface, and its status dot stands out from its status pill (3:1, as for any indicator).
+TEST(TidewellRoutineCardThemeTest, EveryThemesTextReadsAndItsStatusDotStandsOutOnItsSurfaceAndItsPills) {
     for (const std::string title : {"Rest Routine", "Workday Routine", "Permanent Routine", "Deep Work", "Other"}) {
         const auto theme = TidewellRoutineCardTheme::forRoutineTitle(title);
         for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -177,6 +177,8 @@ TEST(TidewellRoutineCardThemeTest, EveryThemesTextReadsOnItsSurfaceAndItsPills) 
                  {Color::clear(), theme.statusBackground, theme.pillBackground, theme.buttonBackground})
                 EXPECT_GE(contrast(theme.foreground.resolve(scheme), paper.resolve(scheme), surface), 4.5) << where;
             EXPECT_GE(contrast(theme.mutedForeground.resolve(scheme), Rgba{0, 0, 0, 0}, surface), 4.5) << where;
+            EXPECT_GE(contrast(theme.statusDot.resolve(scheme), theme.statusBackground.resolve(scheme), surface), 3)
+                << where;
         }
     }
 }

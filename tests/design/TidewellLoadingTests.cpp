@@ -200,10 +200,14 @@ protected:
 TEST_F(OverlayTest, PresentedOverlayDisablesTheScreenAndCoversItWithTheStatusCard) {
     const auto shown = screen();
     const Node& root = shown->tree();
-    ASSERT_EQ(root.modifiers.size(), 3u);
-    EXPECT_TRUE(std::get<Disabled>(root.modifiers[0]).isDisabled);
-    EXPECT_TRUE(std::holds_alternative<Overlay>(root.modifiers[1]));
-    EXPECT_EQ(std::get<AnimationModifier>(root.modifiers[2]).animation, Animation::easeInOut(0.18));
+    ASSERT_EQ(root.modifiers.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Overlay>(root.modifiers[0]));
+    EXPECT_EQ(std::get<AnimationModifier>(root.modifiers[1]).animation, Animation::easeInOut(0.18));
+    // The covered screen alone is disabled and hidden from assistive technology; the card over it is not.
+    const Node& covered = root.children.at(0);
+    EXPECT_TRUE(covered.modifier<Disabled>()->isDisabled);
+    EXPECT_TRUE(covered.modifier<AccessibilityHidden>()->hidden);
+    EXPECT_EQ(root.modifier<AccessibilityHidden>(), nullptr);
 
     const Node& cover = *root.attached<Overlay>();
     EXPECT_EQ(paint(cover.children.at(0)).fill, tidewellBackground().opacity(0.86));
@@ -232,10 +236,11 @@ TEST_F(OverlayTest, DismissalLeavesNothingOverAnEnabledScreen) {
     shown->tree();
     setPresented(shown, false);
     const Node& root = shown->tree();
-    EXPECT_FALSE(std::get<Disabled>(root.modifiers[0]).isDisabled);
+    EXPECT_FALSE(root.children.at(0).modifier<Disabled>()->isDisabled);
+    EXPECT_FALSE(root.children.at(0).modifier<AccessibilityHidden>()->hidden);
     EXPECT_TRUE(root.attached<Overlay>()->is<kind::Empty>());
     EXPECT_EQ(root.findText("Saving"), nullptr);
-    EXPECT_EQ(std::get<AnimationModifier>(root.modifiers[2]).animation, Animation::easeInOut(0.18));
+    EXPECT_EQ(std::get<AnimationModifier>(root.modifiers[1]).animation, Animation::easeInOut(0.18));
 
     EXPECT_TRUE(shown->press(button(shown, "Save routine")));
     EXPECT_TRUE(shown->press(button(shown, "Cancel")));

@@ -1,6 +1,5 @@
 #include "app/board/ComponentRoutineRow.h"
 
-#include "design/TidewellColors.h"
 #include "design/TidewellDesign.h"
 #include "design/TidewellFonts.h"
 #include "design/TidewellRoutineCardTheme.h"
@@ -19,8 +18,8 @@ constexpr EdgeInsets capsuleInsets{5, 10, 5, 10};
 
 View ComponentRoutineRow::body() const {
     const auto theme = TidewellRoutineCardTheme::forRoutineTitle(title);
-    // The dot keeps the success colour either way; only the word tells on from off.
-    const View statusPill = HStack({Circle().fill(tidewellSuccess()).frame(Frame::fixed(7, 7)),
+    // The dot keeps the theme's colour either way; only the word tells on from off.
+    const View statusPill = HStack({Circle().fill(theme.statusDot).frame(Frame::fixed(7, 7)),
                                     Text(isActive ? "On" : "Off").modifier(tidewellText(TidewellTextStyle::caption))},
                                    VerticalAlignment::center, 6)
                                 .foregroundColor(theme.foreground)

@@ -1,15 +1,18 @@
 #include "support/browser/TextContrast.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tidewell::testing {
 
 namespace {
 
 namespace asio = boost::asio;
 
-// Runs in the page. Colours are [red, green, blue] in 0…1, gamma-encoded, and
-// fills [red, green, blue, alpha]. What lies behind a text is followed as a
-// list of possible colours, one for each choice of a gradient's stops.
-const std::string contrastScript = R"js((() => {
+// Runs in the page, given the selector of the indicators to measure, or null
+// for the texts. Colours are [red, green, blue] in 0…1, gamma-encoded, and
+// fills [red, green, blue, alpha]. What lies behind a text or an indicator is
+// followed as a list of possible colours, one for each choice of a gradient's stops.
+const std::string contrastScript = R"js(((indicators) => {
   const parse = (text) => {
     let match = /^rgba?\(([^)]*)\)$/.exec(text.trim());
     if (match) {
@@ -86,56 +89,31 @@ const std::string contrastScript = R"js((() => {
                    .filter((m) => m.getClientRects().length > 0 && !m.closest('[data-leaving]'));
   const frontModal = modals.at(-1);
 
-  const byElement = new Map();
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode())
-    if (node.nodeValue.trim() !== '' && node.parentElement)
-      byElement.set(node.parentElement, [...(byElement.get(node.parentElement) ?? []), node]);
-
-  const found = [];
-  for (const [element, nodes] of byElement) {
-    const text = nodes.map((n) => n.nodeValue).join('').replace(/\s+/g, ' ').trim();
-    if (element.closest('script, style, title, option, select, .tw-unseen, [inert], [data-leaving]')) continue;
-    if (frontModal && !frontModal.contains(element)) continue;
-    // Hidden from assistive technology and without a word or a digit: an ornament.
-    if (element.closest('[aria-hidden="true"]') && !/[\p{L}\p{N}]/u.test(text)) continue;
-    const control = element.closest(':disabled, [aria-disabled="true"]');
-    if (control && control.getAttribute('aria-busy') !== 'true' && !control.querySelector('progress, [role=progressbar]'))
-      continue;
-    const style = styleOf(element);
-    if (style.visibility !== 'visible') continue;
-    const range = document.createRange();
-    range.selectNodeContents(element);
-    const box = range.getBoundingClientRect();
-    if (box.width < 1 || box.height < 1) continue;
-    const x = box.left + box.width / 2, y = box.top + box.height / 2;
-
+  // Every pair of ink and background colour the element may show at the point,
+  // as each ancestor, within its opacity, composes what is drawn inside it over
+  // what lies below it. An indicator's own fill is its ink, not behind it.
+  const chainOf = (element) => {
     const chain = [];
     for (let e = element; e; e = e.parentElement) chain.unshift(e);
-    // Faded out, or clipped to nothing by a box of no size: not drawn.
-    if (chain.reduce((opacity, e) => opacity * Number(styleOf(e).opacity), 1) < 0.01) continue;
-    if (chain.some((e) => (clips(styleOf(e)) || styleOf(e).clipPath !== 'none') &&
-                          (boxOf(e).width < 1 || boxOf(e).height < 1)))
-      continue;
-    // Above a scroller that has scrolled the text out of view, what lies at the
-    // point is not behind the text: only the ancestors' own fills are.
+    return chain;
+  };
+  const measure = (element, ink, x, y, fillsBehind) => {
+    const chain = chainOf(element);
+    // Above a scroller that has scrolled the element out of view, what lies at
+    // the point is not behind it: only the ancestors' own fills are.
     let sharedFrom = 0;
     chain.forEach((e, i) => {
       if (i < chain.length - 1 && clips(styleOf(e)) && !contains(boxOf(e), x, y))
         sharedFrom = i + 1;
     });
-    const ink = element instanceof SVGElement ? parse(style.fill) : parse(style.color);
-    if (!ink) continue;
     const state = {overImage: false};
-    // Every pair of text colour and background colour the text may show, as
-    // each ancestor, within its opacity, composes what is drawn inside it over
-    // what lies below it.
     const descend = (level, below) => {
       const e = chain[level];
       const s = styleOf(e);
-      let colours = painted([below], fillsOf(e, s), 1, state);
+      const last = level === chain.length - 1;
+      let colours = last && !fillsBehind ? [below] : painted([below], fillsOf(e, s), 1, state);
       let pairs;
-      if (level === chain.length - 1) {
+      if (last) {
         pairs = colours.map((background) => ({background, ink: over(ink, background)}));
       } else {
         if (level >= sharedFrom)
@@ -150,26 +128,83 @@ const std::string contrastScript = R"js((() => {
     };
     const pairs = descend(0, canvas);
     const worst = pairs.reduce((a, b) => (ratio(a.ink, a.background) <= ratio(b.ink, b.background) ? a : b));
-    const measured = ratio(worst.ink, worst.background);
+    return {pairs, worst, measured: ratio(worst.ink, worst.background), overImage: state.overImage};
+  };
+  // Faded out, or clipped to nothing by a box of no size: not drawn.
+  const undrawn = (element) => {
+    const chain = chainOf(element);
+    return chain.reduce((opacity, e) => opacity * Number(styleOf(e).opacity), 1) < 0.01 ||
+           chain.some((e) => (clips(styleOf(e)) || styleOf(e).clipPath !== 'none') &&
+                             (boxOf(e).width < 1 || boxOf(e).height < 1));
+  };
+  const report = (found, quoted, result, needed, detail) => {
+    if (result.overImage)
+      found.push(`${quoted} lies over an image, whose contrast cannot be measured`);
+    else if (result.measured < needed)
+      found.push(`${quoted} ${result.measured.toFixed(2)}:1, under ${needed}:1 (${hex(result.worst.ink)} on ` +
+                 `${hex(result.worst.background)}` +
+                 `${result.pairs.length > 1 ? ', the worst of ' + result.pairs.length + ' gradient stops' : ''}${detail})`);
+  };
+
+  const found = [];
+  if (indicators !== null) {
+    // A shape that tells a state by its colour alone needs 3:1 against what lies behind it (WCAG 1.4.11).
+    for (const element of document.querySelectorAll(indicators)) {
+      const style = styleOf(element);
+      const box = boxOf(element);
+      if (style.visibility !== 'visible' || box.width < 1 || box.height < 1 || undrawn(element)) continue;
+      const ink = element instanceof SVGElement ? parse(style.fill) : parse(style.backgroundColor);
+      if (!ink) continue;
+      const named = element.closest('[title], [aria-label]');
+      const quoted = JSON.stringify(named?.getAttribute('title') ?? named?.getAttribute('aria-label') ?? indicators);
+      report(found, quoted, measure(element, ink, box.left + box.width / 2, box.top + box.height / 2, false), 3, '');
+    }
+    return found;
+  }
+
+  const byElement = new Map();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode())
+    if (node.nodeValue.trim() !== '' && node.parentElement)
+      byElement.set(node.parentElement, [...(byElement.get(node.parentElement) ?? []), node]);
+
+  for (const [element, nodes] of byElement) {
+    const text = nodes.map((n) => n.nodeValue).join('').replace(/\s+/g, ' ').trim();
+    if (element.closest('script, style, title, option, select, .tw-unseen, [inert], [data-leaving]')) continue;
+    if (frontModal && !frontModal.contains(element)) continue;
+    // Hidden from assistive technology and without a word or a digit: an ornament.
+    if (element.closest('[aria-hidden="true"]') && !/[\p{L}\p{N}]/u.test(text)) continue;
+    const control = element.closest(':disabled, [aria-disabled="true"]');
+    if (control && control.getAttribute('aria-busy') !== 'true' && !control.querySelector('progress, [role=progressbar]'))
+      continue;
+    const style = styleOf(element);
+    if (style.visibility !== 'visible') continue;
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const box = range.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1 || undrawn(element)) continue;
+    const ink = element instanceof SVGElement ? parse(style.fill) : parse(style.color);
+    if (!ink) continue;
     const size = parseFloat(style.fontSize);
     const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
-    const needed = large ? 3 : 4.5;
     const quoted = JSON.stringify(text.length > 60 ? text.slice(0, 57) + '...' : text);
-    if (state.overImage)
-      found.push(`${quoted} lies over an image, whose contrast cannot be measured`);
-    else if (measured < needed)
-      found.push(`${quoted} ${measured.toFixed(2)}:1, under ${needed}:1 (${hex(worst.ink)} on ${hex(worst.background)}` +
-                 `${pairs.length > 1 ? ', the worst of ' + pairs.length + ' gradient stops' : ''}, ${size}px` +
-                 `${large ? ' large' : ''})`);
+    report(found, quoted, measure(element, ink, box.left + box.width / 2, box.top + box.height / 2, true),
+           large ? 3 : 4.5, `, ${size}px${large ? ' large' : ''}`);
   }
   return found;
-})())js";
+}))js";
 
 }  // namespace
 
 asio::awaitable<std::vector<std::string>> textsBelowContrast(BrowserTab& tab) {
     co_await tab.waitUntilSettled();
-    co_return (co_await tab.evaluate(contrastScript)).get<std::vector<std::string>>();
+    co_return (co_await tab.evaluate("(" + contrastScript + ")(null)")).get<std::vector<std::string>>();
+}
+
+asio::awaitable<std::vector<std::string>> indicatorsBelowContrast(BrowserTab& tab, std::string_view selector) {
+    co_await tab.waitUntilSettled();
+    co_return (co_await tab.evaluate("(" + contrastScript + ")(" + nlohmann::json(selector).dump() + ")"))
+        .get<std::vector<std::string>>();
 }
 
 }  // namespace tidewell::testing

@@ -5,6 +5,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tidewell::testing {
@@ -23,5 +24,11 @@ namespace tidewell::testing {
 // controls out. A control that is busy (it shows its progress) is no inactive
 // one: the user reads what it is doing.
 boost::asio::awaitable<std::vector<std::string>> textsBelowContrast(BrowserTab& tab);
+
+// The indicators `selector` names (shapes that tell a state by their colour,
+// such as a status dot) whose fill is below 3:1 against what lies behind them,
+// composed as for a text: for each, the name of the control it is in (or the
+// selector), its ratio and the two colours.
+boost::asio::awaitable<std::vector<std::string>> indicatorsBelowContrast(BrowserTab& tab, std::string_view selector);
 
 }  // namespace tidewell::testing
