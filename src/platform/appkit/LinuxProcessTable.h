@@ -40,8 +40,8 @@ class LinuxProcessTable final : public ProcessTable {
 public:
     // What a program's arguments tell (an interpreter's, a launcher's, the
     // dynamic loader's); only arguments that tell something are read, and
-    // those of a process whose program cannot be read, which may be any. Every
-    // program's may name a program when none is given.
+    // those of a process whose program cannot be read, which may be any. With
+    // no test given, every program's arguments may name a program.
     using ArgumentsTest = std::function<ProgramArguments(const std::filesystem::path& program)>;
 
     explicit LinuxProcessTable(std::filesystem::path procFolder = "/proc", ArgumentsTest argumentsOf = {});
