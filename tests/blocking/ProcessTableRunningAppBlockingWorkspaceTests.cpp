@@ -276,25 +276,49 @@ TEST_F(ProcessTableWorkspaceTest, ABlockedProgramIsMatchedHoweverItRunsAtTheNext
 
 // An interpreter that execs itself with an entry's script, long after it
 // started, still runs the same program: opening the script has the next look
-// check it, well before the sweep would.
-TEST_F(ProcessTableWorkspaceTest, AnInterpreterThatExecsItselfWithAnEntrysScriptIsMatchedAtTheNextLook) {
-    const auto script = folder / "bin" / "tidewell-test-script";
-    const auto ran = folder / "ran";
+// check it, well before the sweep would. A script whose folder was replaced
+// whole is watched again within a minute's looks.
+TEST_F(ProcessTableWorkspaceTest, AnInterpreterThatExecsItselfWithAnEntrysScriptIsMatchedSoonAfter) {
+    const auto scripts = folder / "scripts";
+    const auto script = scripts / "tidewell-test-script";
+    std::filesystem::create_directories(scripts);
     std::ofstream(script) << "#!/usr/bin/python3\nimport sys, time\nopen(sys.argv[1], 'w').close()\ntime.sleep(600)\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     writeEntry("org.example.Script", script.string());
-    const auto workspace = makeWorkspace(
-        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
-    testing::SpawnedChild child({"/usr/bin/python3", "-c",
-                                 "import os, sys; sys.stdin.readline(); os.execv(sys.executable, [sys.executable, '" +
-                                     script.string() + "', '" + ran.string() + "'])"},
-                                testing::SpawnedChild::Input::piped);
-    ASSERT_GT(child.pid(), 0);
-    for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
+    struct Case {
+        std::string name;
+        bool replacesFolder;
+        int looksAtMost;
+    };
+    const std::vector<Case> cases = {
+        {"in place", false, 1},
+        {"after its folder was replaced", true, 62},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto ran = folder / ("ran-" + std::to_string(testCase.replacesFolder));
+        const auto workspace = makeWorkspace(
+            std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
+        testing::SpawnedChild child(
+            {"/usr/bin/python3", "-c",
+             "import os, sys; sys.stdin.readline(); os.execv(sys.executable, [sys.executable, '" + script.string() +
+                 "', '" + ran.string() + "'])"},
+            testing::SpawnedChild::Input::piped);
+        ASSERT_GT(child.pid(), 0);
+        for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
+        // Moved aside, and a copy moved in, as an upgrade may swap a folder.
+        if (testCase.replacesFolder) {
+            std::filesystem::copy(scripts, scripts.string() + ".new");
+            std::filesystem::rename(scripts, scripts.string() + ".old");
+            std::filesystem::rename(scripts.string() + ".new", scripts);
+        }
 
-    ASSERT_TRUE(child.write("go\n"));
-    ASSERT_TRUE(testing::holdsWithin(std::chrono::seconds(10), [&] { return std::filesystem::exists(ran); }));
-    EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Script"));
+        ASSERT_TRUE(child.write("go\n"));
+        ASSERT_TRUE(testing::holdsWithin(std::chrono::seconds(10), [&] { return std::filesystem::exists(ran); }));
+        int looks = 1;
+        while (runningIds(*workspace).empty() && looks < testCase.looksAtMost) ++looks;
+        EXPECT_THAT(runningIds(*workspace), ElementsAre("org.example.Script")) << "after " << looks << " looks";
+    }
 }
 
 // However an entry comes to name a running program, the next look matches it,

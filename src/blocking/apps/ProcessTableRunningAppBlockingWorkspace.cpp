@@ -63,7 +63,12 @@ std::vector<std::shared_ptr<RunningAppBlockingApplication>>
 ProcessTableRunningAppBlockingWorkspace::runningApplications() {
     platform::assertOnMainActor();
     const auto& entries = matcher();
-    if (entryPrograms_->opened()) processTable_->checkProgramsAtNextLook();
+    bool opened = entryPrograms_->opened();
+    if (++looksSinceWatchedAgain_ >= watchAgainLooks) {
+        looksSinceWatchedAgain_ = 0;
+        opened = entryPrograms_->watchPathsAgain() || opened;
+    }
+    if (opened) processTable_->checkProgramsAtNextLook();
     const auto& processes = processTable_->processes();
     // The same processes, each the very object matched before, and the same
     // entries make the same applications: nothing is built while nothing started or ended.

@@ -71,6 +71,11 @@ private:
     // The programs and scripts of the entries: one opened (started or exec'd)
     // has the table look for processes that now run it.
     std::optional<platform::FileOpenWatch> entryPrograms_;
+    // A folder of theirs replaced, or removed and made again, shows in no
+    // event: they are watched again under their paths once a minute, as often
+    // as the table checks every process.
+    static constexpr int watchAgainLooks = 60;
+    int looksSinceWatchedAgain_ = 0;
     DesktopEntryProcessMatcher matcher_;
     // The processes matched to an entry, by id.
     std::map<pid_t, Match> matches_;

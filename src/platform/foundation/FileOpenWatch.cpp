@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tidewell::platform {
 namespace {
@@ -27,11 +28,25 @@ bool FileOpenWatch::watchAgain(File& file) const {
     const int watch = notifier_.watch(file.path, fileEvents).value_or(-1);
     if (watch == file.watch) return false;
     // The old watch may still hold a file that no path names.
-    if (file.watch >= 0 &&
-        !std::ranges::any_of(files_, [&](const File& other) { return &other != &file && other.watch == file.watch; }))
-        notifier_.unwatch(file.watch);
-    file.watch = watch;
+    unwatchIfUnused(std::exchange(file.watch, watch));
     return watch >= 0;
+}
+
+void FileOpenWatch::unwatchIfUnused(int watch) const {
+    if (watch >= 0 && std::ranges::none_of(files_, [watch](const File& file) {
+            return file.watch == watch || file.folderWatch == watch;
+        }))
+        notifier_.unwatch(watch);
+}
+
+bool FileOpenWatch::watchPathsAgain() {
+    bool replaced = false;
+    for (auto& file : files_) {
+        unwatchIfUnused(
+            std::exchange(file.folderWatch, notifier_.watch(file.path.parent_path(), folderEvents).value_or(-1)));
+        replaced = watchAgain(file) || replaced;
+    }
+    return replaced;
 }
 
 bool FileOpenWatch::opened() {

@@ -18,6 +18,11 @@ public:
     explicit FileOpenWatch(const std::vector<std::filesystem::path>& files);
 
     bool opened();
+    // Watches every file and its folder again under their paths: a folder
+    // replaced, or removed and made again, leaves the watches on what no path
+    // names, and no event tells it. Whether any path names another file than
+    // was watched, which counts as opened.
+    bool watchPathsAgain();
 
 private:
     struct File {
@@ -29,6 +34,8 @@ private:
 
     // Watches the file under its path again; whether that is another file than before.
     bool watchAgain(File& file) const;
+    // Drops a watch that no file holds any longer.
+    void unwatchIfUnused(int watch) const;
 
     InotifyDescriptor notifier_;
     std::vector<File> files_;

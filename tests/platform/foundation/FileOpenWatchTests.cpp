@@ -58,5 +58,54 @@ TEST(FileOpenWatchTest, FollowsAFileReplacedUnderItsPath) {
     }
 }
 
+// A folder replaced whole (moved aside and a copy moved in), or removed and
+// made again after a look, sends no event to the watches on its old files:
+// watching the paths again finds the files they name now, and counts them as
+// opened.
+TEST(FileOpenWatchTest, WatchingThePathsAgainFindsAFileWhoseFolderWasReplaced) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&, FileOpenWatch&)> replace;
+    };
+    const std::vector<Case> cases = {
+        {"moved aside, a copy moved in",
+         [](const auto& folder, auto&) {
+             std::filesystem::rename(folder, folder.string() + ".old");
+             std::filesystem::rename(folder.string() + ".new", folder);
+         }},
+        {"removed, then made again",
+         [](const auto& folder, auto& watch) {
+             std::filesystem::remove_all(folder);
+             EXPECT_FALSE(watch.opened());
+             std::filesystem::rename(folder.string() + ".new", folder);
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testing::TemporaryFolder root;
+        const auto folder = root / "scripts";
+        std::filesystem::create_directories(folder);
+        const auto script = folder / "script";
+        std::ofstream(script) << "old";
+        FileOpenWatch watch({script, folder / "missing"});
+        EXPECT_FALSE(watch.watchPathsAgain());
+        // The copy's own read is an open.
+        std::filesystem::copy(folder, folder.string() + ".new");
+        watch.opened();
+
+        testCase.replace(folder, watch);
+        EXPECT_FALSE(watch.opened());
+        EXPECT_TRUE(watch.watchPathsAgain());
+        EXPECT_FALSE(watch.watchPathsAgain());
+        std::ifstream{script};
+        EXPECT_TRUE(watch.opened());
+        // The new folder is watched too: a file that appears in it is watched from then on.
+        std::ofstream(folder / "missing") << "late";
+        watch.opened();
+        std::ifstream{folder / "missing"};
+        EXPECT_TRUE(watch.opened());
+    }
+}
+
 }  // namespace
 }  // namespace tidewell::platform
