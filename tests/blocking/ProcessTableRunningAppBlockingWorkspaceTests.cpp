@@ -311,6 +311,8 @@ TEST_F(ProcessTableWorkspaceTest, AnInterpreterThatExecsItselfWithAnEntrysScript
             std::filesystem::copy(scripts, scripts.string() + ".new");
             std::filesystem::rename(scripts, scripts.string() + ".old");
             std::filesystem::rename(scripts.string() + ".new", scripts);
+            // The copy's own read of the script is an open, seen by the looks before the exec.
+            for (int look = 0; look < 2; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
         }
 
         ASSERT_TRUE(child.write("go\n"));
