@@ -31,6 +31,7 @@ public:
         file("bin/game", "");
         file("share/notes/notes.py", "");
         file("share/other/other.py", "");
+        file("share/other/notes.py", "");
         file("share/other/other.sh", "");
         file("share/tool/tool.pl", "");
         file("opt/planner/planner.jar", "");
@@ -85,6 +86,10 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
         process.hidesProgram = true;
         return process;
     };
+    const auto within = [&machine](const std::string& folder, FakeProcess process) {
+        process.workingFolder = machine.path(folder);
+        return process;
+    };
     struct Case {
         FakeProcess process;
         std::optional<std::string> expected;
@@ -107,6 +112,18 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
           {"java", "-jar", machine.path("opt/planner/planner.jar")},
           std::string(terminal)},
          "org.example.Planner"},
+        // The entry's script by a path relative to the interpreter's working
+        // folder, as "cd <folder>; ./notes.py" runs it.
+        {within("share/notes", {113, python, {"/usr/bin/python3", "./notes.py"}, std::string(terminal)}),
+         "org.example.Notes"},
+        {within("share", {114, python, {"python3", "-u", "notes/notes.py"}, std::string(terminal)}),
+         "org.example.Notes"},
+        {within("share/other", {115, python, {"python3", "../notes/notes.py"}, std::string(terminal)}),
+         "org.example.Notes"},
+        // From an unknown working folder, or naming another file from the one it has.
+        {{116, python, {"python3", "./notes.py"}, std::string(terminal)}, std::nullopt},
+        {within("share/other", {117, python, {"python3", "notes.py"}, std::string(terminal)}), std::nullopt},
+        {within("share/notes", {118, python, {"python3", "other.py"}, std::string(terminal)}), std::nullopt},
         // The same interpreters running anything else are no application.
         {{120, python, {"python3", machine.path("share/other/other.py")}, std::string(terminal)}, std::nullopt},
         {{121, python, {"python3"}, std::string(terminal)}, std::nullopt},
@@ -161,6 +178,9 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
           loader,
           {"/lib64/ld-linux-x86-64.so.2", python, machine.path("share/notes/notes.py")},
           std::string(terminal)},
+         "org.example.Notes"},
+        {within("share/notes",
+                {177, loader, {"/lib64/ld-linux-x86-64.so.2", python, "./notes.py"}, std::string(terminal)}),
          "org.example.Notes"},
         {{175, loader, {"/lib64/ld-linux-x86-64.so.2", "/usr/bin/bash"}, std::string(terminal)}, std::nullopt},
         {{176, loader, {"/lib64/ld-linux-x86-64.so.2", "--list"}, std::string(terminal)}, std::nullopt},

@@ -155,7 +155,7 @@ TEST_F(ProcessTableWorkspaceTest, LooksAgainOnTheClocksWholeSeconds) {
 TEST_F(ProcessTableWorkspaceTest, AnEntryInstalledWhileNothingStartsIsMatchedAtTheNextLook) {
     const auto viewer = installProgram("viewer");
     const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
-    table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}});
+    table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}, {}});
     const auto workspace = makeWorkspace(table);
     EXPECT_THAT(runningIds(*workspace), IsEmpty());
     EXPECT_THAT(runningIds(*workspace), IsEmpty());
@@ -180,7 +180,7 @@ TEST_F(ProcessTableWorkspaceTest, AProcessThatChangedOrTookAnEndedOnesIdIsMatche
     const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
     const auto run = [&](pid_t pid, const std::filesystem::path& program, std::uint64_t startTime) {
         table->end(pid);
-        table->start({pid, 1000, startTime, program, "/user.slice/session-2.scope", {}, std::nullopt, {}});
+        table->start({pid, 1000, startTime, program, "/user.slice/session-2.scope", {}, std::nullopt, {}, {}});
     };
     run(10, viewer, 1);
     run(20, shell, 1);
@@ -276,34 +276,43 @@ TEST_F(ProcessTableWorkspaceTest, ABlockedProgramIsMatchedHoweverItRunsAtTheNext
 
 // An interpreter that execs itself with an entry's script, long after it
 // started, still runs the same program: opening the script has the next look
-// check it, well before the sweep would. A script whose folder was replaced
-// whole is watched again within a minute's looks.
+// check it, well before the sweep would. So does one that runs the script by
+// a path relative to its working folder, as "cd <folder>; ./script" does. A
+// script whose folder was replaced whole is watched again within a minute's looks.
 TEST_F(ProcessTableWorkspaceTest, AnInterpreterThatExecsItselfWithAnEntrysScriptIsMatchedSoonAfter) {
     const auto scripts = folder / "scripts";
     const auto script = scripts / "tidewell-test-script";
+    const auto ran = folder / "ran";
     std::filesystem::create_directories(scripts);
     std::ofstream(script) << "#!/usr/bin/python3\nimport sys, time\nopen(sys.argv[1], 'w').close()\ntime.sleep(600)\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     writeEntry("org.example.Script", script.string());
     struct Case {
         std::string name;
-        bool replacesFolder;
-        int looksAtMost;
+        // The folder it execs from, and what it execs.
+        std::filesystem::path workingFolder;
+        std::vector<std::string> command;
+        bool replacesFolder = false;
+        int looksAtMost = 1;
     };
     const std::vector<Case> cases = {
-        {"in place", false, 1},
-        {"after its folder was replaced", true, 62},
+        {"by its path", folder.path(), {"/usr/bin/python3", script.string()}},
+        {"by its first line, from its folder", scripts, {"./" + script.filename().string()}},
+        {"from the folder above", folder.path(), {"/usr/bin/python3", "scripts/" + script.filename().string()}},
+        {"after its folder was replaced", folder.path(), {"/usr/bin/python3", script.string()}, true, 62},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto ran = folder / ("ran-" + std::to_string(testCase.replacesFolder));
+        std::filesystem::remove(ran);
         const auto workspace = makeWorkspace(
             std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
-        testing::SpawnedChild child(
-            {"/usr/bin/python3", "-c",
-             "import os, sys; sys.stdin.readline(); os.execv(sys.executable, [sys.executable, '" + script.string() +
-                 "', '" + ran.string() + "'])"},
-            testing::SpawnedChild::Input::piped);
+        std::vector<std::string> command{
+            "/usr/bin/python3", "-c",
+            "import os, sys; sys.stdin.readline(); os.chdir(sys.argv[1]); os.execv(sys.argv[2], sys.argv[2:])",
+            testCase.workingFolder.string()};
+        command.insert(command.end(), testCase.command.begin(), testCase.command.end());
+        command.push_back(ran.string());
+        testing::SpawnedChild child(command, testing::SpawnedChild::Input::piped);
         ASSERT_GT(child.pid(), 0);
         for (int look = 0; look < 3; ++look) EXPECT_THAT(runningIds(*workspace), IsEmpty());
         // Moved aside, and a copy moved in, as an upgrade may swap a folder.
@@ -355,7 +364,7 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
         std::filesystem::remove_all(system);
         writeEntry("org.example.Viewer", (folder / "bin" / "other").string());
         const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
-        table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}});
+        table->start({10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}, {}});
         const auto workspace = makeWorkspace(table);
         EXPECT_THAT(runningIds(*workspace), IsEmpty());
         EXPECT_THAT(runningIds(*workspace), IsEmpty());
@@ -377,14 +386,14 @@ TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEve
     writeEntry("org.gnome.Shell", shell.string());
     const std::string scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
     const auto table = std::make_shared<platform::InMemoryProcessTable>(user, self);
-    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}});
+    table->start({10, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}, {}});
     table->start(
-        {11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}});
-    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}});
-    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope", {}, std::nullopt, {}});
-    table->start({21, 0, 1, game, "/system.slice/game.service", {}, std::nullopt, {}});
-    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope", {}, std::nullopt, {}});
-    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}});
+        {11, user, 1, "/usr/bin/python3", scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}, {}});
+    table->start({12, user, 1, game, "/user.slice/user-1000.slice/session-2.scope", {}, std::nullopt, {}, {}});
+    table->start({20, 1001, 1, game, "/user.slice/user-1001.slice/session-3.scope", {}, std::nullopt, {}, {}});
+    table->start({21, 0, 1, game, "/system.slice/game.service", {}, std::nullopt, {}, {}});
+    table->start({30, user, 1, shell, scopes + "app-gnome-org.gnome.Shell-99.scope", {}, std::nullopt, {}, {}});
+    table->start({self, user, 1, game, scopes + "app-gnome-org.example.Game-4242.scope", {}, std::nullopt, {}, {}});
     const auto workspace = makeWorkspace(table);
     const auto controller =
         MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));

@@ -42,10 +42,12 @@ struct FakeProcess {
     bool hidesLayout = false;
     // Nor its program's link, as for this user a program it may not read.
     bool hidesProgram = false;
+    // Shown as its "cwd" link; none when empty.
+    std::filesystem::path workingFolder;
 };
 
 // Writes processes into a folder laid out like /proc: per process its "stat",
-// "cgroup", "cmdline", "exe" link and, in a sandbox, "root/.flatpak-info".
+// "cgroup", "cmdline", "exe" and "cwd" links and, in a sandbox, "root/.flatpak-info".
 // Every process belongs to the user running the test. As in /proc, "self"
 // names the test's process, in the machine's first pid namespace unless told
 // otherwise, and "loadavg" counts the tasks and the last id given: adding a
@@ -149,6 +151,8 @@ private:
         // A kernel thread runs no program.
         if (!process.executable.empty() && !process.hidesProgram)
             std::filesystem::create_symlink(process.executable, folder / "exe");
+        std::filesystem::remove(folder / "cwd");
+        if (!process.workingFolder.empty()) std::filesystem::create_symlink(process.workingFolder, folder / "cwd");
         auto name = process.executable.filename().string();
         if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
         name = name.substr(0, 15);

@@ -106,11 +106,14 @@ std::optional<std::filesystem::path> programPath(std::string_view command, std::
 }
 
 // The script an interpreter or launcher runs: its first argument after the
-// options, when that is an absolute path.
-std::optional<std::filesystem::path> scriptArgument(std::span<const std::string> arguments) {
+// options, when that is an absolute path or, as "./app.py" run from its
+// folder, one relative to a known working folder.
+std::optional<std::filesystem::path> scriptArgument(std::span<const std::string> arguments,
+                                                    const std::filesystem::path& workingFolder) {
     for (const auto& argument : arguments | std::views::drop(1)) {
         if (argument.starts_with('-')) continue;
-        return argument.starts_with('/') ? canonicalPath(argument) : std::nullopt;
+        if (argument.starts_with('/')) return canonicalPath(argument);
+        return workingFolder.is_absolute() ? canonicalPath(workingFolder / argument) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -169,7 +172,8 @@ void DesktopEntryProcessMatcher::addEntry(const MacInstalledApp& app, std::strin
     const auto arguments = platform::desktopEntryExecArguments(entry->value("Exec").value_or(""));
     const auto command = withoutEnv(arguments);
     if (!command.empty() && !addProgram(command.front(), id, executableSearchPath)) {
-        if (const auto script = scriptArgument(command)) idByScript_.emplace(*script, id);
+        // An entry's command runs from no known folder.
+        if (const auto script = scriptArgument(command, {})) idByScript_.emplace(*script, id);
     }
     if (const auto tryExec = entry->value("TryExec"); tryExec && !tryExec->empty())
         addProgram(*tryExec, id, executableSearchPath);
@@ -225,7 +229,7 @@ std::optional<std::string> DesktopEntryProcessMatcher::programDesktopId(const pl
     }
     const auto name = program.filename().string();
     if (isGenericProgram(name)) {
-        if (const auto script = scriptArgument(arguments))
+        if (const auto script = scriptArgument(arguments, process.workingFolder))
             if (auto id = lookup(idByScript_, *script)) return id;
     } else if (!name.empty()) {
         if (auto id = lookup(idByProgramName_, name)) return id;

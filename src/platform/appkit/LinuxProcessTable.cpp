@@ -256,8 +256,10 @@ RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
     process.command = identity.stat.command;
     process.executable = folder_.executableOf(pid);
     process.controlGroup = folder_.controlGroupOf(pid, text_).value_or("");
-    if (argumentsOf(process.executable) != ProgramArguments::ignored)
+    if (argumentsOf(process.executable) != ProgramArguments::ignored) {
         process.arguments = folder_.argumentsOf(pid, text_).value_or(std::vector<std::string>{});
+        process.workingFolder = folder_.workingFolderOf(pid);
+    }
     process.flatpakApplication = folder_.flatpakApplicationOf(pid, text_);
     return process;
 }

@@ -96,17 +96,22 @@ std::filesystem::path ProcFolder::executableOf(pid_t pid) const {
     return std::string(programLink(pid, target));
 }
 
+std::filesystem::path ProcFolder::workingFolderOf(pid_t pid) const {
+    char target[PATH_MAX];
+    return std::string(processLink(pid, "cwd", target));
+}
+
 bool ProcFolder::runsProgramAt(pid_t pid, const std::filesystem::path& program) const {
     char target[PATH_MAX];
     return programLink(pid, target) == program.native();
 }
 
-std::string_view ProcFolder::programLink(pid_t pid, std::span<char, PATH_MAX> target) const {
-    const auto path = std::to_string(pid) + "/exe";
+std::string_view ProcFolder::processLink(pid_t pid, const char* name, std::span<char, PATH_MAX> target) const {
+    const auto path = std::to_string(pid) + '/' + name;
     const auto length = folder_ < 0 ? -1 : ::readlinkat(folder_, path.c_str(), target.data(), target.size());
-    std::string_view program(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (program.ends_with(deletedMark)) program.remove_suffix(deletedMark.size());
-    return program;
+    std::string_view linked(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (linked.ends_with(deletedMark)) linked.remove_suffix(deletedMark.size());
+    return linked;
 }
 
 std::optional<std::string> ProcFolder::controlGroupOf(pid_t pid, std::string& text) const {

@@ -84,6 +84,9 @@ public:
     // it had, without the kernel's " (deleted)". Empty when it cannot be
     // read, as for a process that is not dumpable.
     std::filesystem::path executableOf(pid_t pid) const;
+    // Its working folder, kept as `executableOf` keeps a deleted program's
+    // path; empty when it cannot be read.
+    std::filesystem::path workingFolderOf(pid_t pid) const;
     // Whether its program's path is `program`, as `executableOf` would show it;
     // read without building a path, as a check of every process does.
     bool runsProgramAt(pid_t pid, const std::filesystem::path& program) const;
@@ -119,7 +122,12 @@ private:
     }
     bool readFile(pid_t pid, const char* name, Writer writer, std::string& text) const;
     // Its program's path in `target`; empty when it cannot be read.
-    std::string_view programLink(pid_t pid, std::span<char, PATH_MAX> target) const;
+    std::string_view programLink(pid_t pid, std::span<char, PATH_MAX> target) const {
+        return processLink(pid, "exe", target);
+    }
+    // The path its link `name` names, in `target`, without the kernel's
+    // " (deleted)"; empty when it cannot be read.
+    std::string_view processLink(pid_t pid, const char* name, std::span<char, PATH_MAX> target) const;
 
     const std::filesystem::path root_;
     DIR* listing_ = nullptr;

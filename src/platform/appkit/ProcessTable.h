@@ -29,6 +29,10 @@ struct RunningProcess {
     // The kernel's name for the program: at most 15 bytes of its file name,
     // shown even where the program's path is not.
     std::string command;
+    // The folder it worked in when its arguments were read, which a relative
+    // path among them names a file from; empty when they were not read or it
+    // cannot be read.
+    std::filesystem::path workingFolder;
 
     bool operator==(const RunningProcess&) const = default;
 };

@@ -33,6 +33,7 @@ TEST(LinuxProcessTableTest, ListsProcessesWithTheirOwnerAndProgram) {
     EXPECT_EQ(self->user, ::geteuid());
     EXPECT_EQ(self->executable, std::filesystem::read_symlink("/proc/self/exe"));
     EXPECT_FALSE(self->arguments.empty());
+    EXPECT_EQ(self->workingFolder, std::filesystem::current_path());
     EXPECT_EQ(self->flatpakApplication, std::nullopt);
     EXPECT_TRUE(table.isRunning(*self));
     EXPECT_FALSE(table.terminate(*self));
@@ -50,7 +51,8 @@ std::map<pid_t, std::shared_ptr<const RunningProcess>> byId(LinuxProcessTable& t
 TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnotherOrItRunsAnotherProgram) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
-    const FakeProcess wrapper{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
+    FakeProcess wrapper{100, "/usr/bin/dash", {"/bin/sh", "/usr/bin/chromium"}, "/session-2.scope"};
+    wrapper.workingFolder = "/home/user";
     proc.add(wrapper);
     proc.add({200, "/usr/bin/bash", {"bash"}, "/session-2.scope", "org.example.Sandboxed"});
     LinuxProcessTable table(folder.path());
@@ -64,7 +66,8 @@ TEST(LinuxProcessTableTest, ReadsANewProcessTwiceThenOnlyWhenItsIdIsGivenToAnoth
                                            "/session-2.scope",
                                            {"/bin/sh", "/usr/bin/chromium"},
                                            std::nullopt,
-                                           "dash"}));
+                                           "dash",
+                                           "/home/user"}));
     EXPECT_EQ(first[200]->flatpakApplication, "org.example.Sandboxed");
 
     // Right after it starts, the wrapper execs the program and moves to its scope.
@@ -170,9 +173,15 @@ TEST(LinuxProcessTableTest, ReadsANewProcessWholeAgainOnlyWhenItsProgramChanged)
         const auto second = byId(table);
         EXPECT_EQ(proc.opened(), testCase.secondLookOpens);
         ASSERT_TRUE(second.contains(100));
-        EXPECT_EQ(*second.at(100),
-                  (RunningProcess{100, ::geteuid(), 1000, process.executable, process.controlGroup, process.arguments,
-                                  std::nullopt, process.executable.filename().string().substr(0, 15)}));
+        EXPECT_EQ(*second.at(100), (RunningProcess{100,
+                                                   ::geteuid(),
+                                                   1000,
+                                                   process.executable,
+                                                   process.controlGroup,
+                                                   process.arguments,
+                                                   std::nullopt,
+                                                   process.executable.filename().string().substr(0, 15),
+                                                   {}}));
 
         // Settled: a quiet second reads nothing, nor does a listing after a
         // task started elsewhere; a look asked to check programs reads one file.
@@ -585,14 +594,19 @@ TEST(LinuxProcessTableTest, ListsAProcessThatStartedDuringAListingOnce) {
     }
 }
 
-// A deleted program keeps its path; where the link cannot be read, the
-// kernel's command name and the arguments are all there is.
+// A deleted program keeps its path, and so does a deleted working folder;
+// where the link cannot be read, the kernel's command name and the arguments,
+// with the working folder they may name files from, are all there is. The
+// working folder is read only along with the arguments.
 TEST(LinuxProcessTableTest, ReadsAProcessWhoseProgramWasDeletedOrCannotBeRead) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
-    proc.add({100, "/home/user/copy/blocked (deleted)", {"./blocked"}, "/s.scope"});
+    FakeProcess deleted{100, "/home/user/copy/blocked (deleted)", {"./blocked"}, "/s.scope"};
+    deleted.workingFolder = "/home/user/copy";
+    proc.add(deleted);
     FakeProcess hidden{200, "/opt/blocked/bin/blocked", {"blocked", "--x"}, "/s.scope"};
     hidden.hidesProgram = true;
+    hidden.workingFolder = "/home/user (deleted)";
     proc.add(hidden);
     // None is a launcher whose arguments count, but one whose program is unknown.
     LinuxProcessTable table(folder.path(), [](const auto&) { return ProgramArguments::ignored; });
@@ -602,10 +616,11 @@ TEST(LinuxProcessTableTest, ReadsAProcessWhoseProgramWasDeletedOrCannotBeRead) {
         ASSERT_EQ(listed.size(), 2U);
         EXPECT_EQ(*listed.at(100),
                   (RunningProcess{
-                      100, ::geteuid(), 1000, "/home/user/copy/blocked", "/s.scope", {}, std::nullopt, "blocked"}));
+                      100, ::geteuid(), 1000, "/home/user/copy/blocked", "/s.scope", {}, std::nullopt, "blocked", {}}));
         EXPECT_EQ(
             *listed.at(200),
-            (RunningProcess{200, ::geteuid(), 1000, "", "/s.scope", {"blocked", "--x"}, std::nullopt, "blocked"}));
+            (RunningProcess{
+                200, ::geteuid(), 1000, "", "/s.scope", {"blocked", "--x"}, std::nullopt, "blocked", "/home/user"}));
     }
 
     // It execs another program: its command name and arguments tell.
