@@ -9,6 +9,14 @@
 namespace tidewell::platform {
 namespace {
 
+// A file that appears under a watched name is watched from then on.
+void expectWatchedOnceWritten(FileOpenWatch& watch, const std::filesystem::path& missing) {
+    std::ofstream(missing) << "late";
+    watch.opened();
+    std::ifstream{missing};
+    EXPECT_TRUE(watch.opened());
+}
+
 // A program replaced under its path, as a package upgrade does (the new file
 // renamed over the old, or the old removed and the new written): the watch
 // follows the path, and the new file's opens count.
@@ -50,11 +58,7 @@ TEST(FileOpenWatchTest, FollowsAFileReplacedUnderItsPath) {
         EXPECT_FALSE(watch.opened());
         std::ifstream{program};
         EXPECT_TRUE(watch.opened());
-        // A file that appears under a watched name is watched from then on.
-        std::ofstream(folder / "missing") << "late";
-        watch.opened();
-        std::ifstream{folder / "missing"};
-        EXPECT_TRUE(watch.opened());
+        expectWatchedOnceWritten(watch, folder / "missing");
     }
 }
 
@@ -99,11 +103,8 @@ TEST(FileOpenWatchTest, WatchingThePathsAgainFindsAFileWhoseFolderWasReplaced) {
         EXPECT_FALSE(watch.watchPathsAgain());
         std::ifstream{script};
         EXPECT_TRUE(watch.opened());
-        // The new folder is watched too: a file that appears in it is watched from then on.
-        std::ofstream(folder / "missing") << "late";
-        watch.opened();
-        std::ifstream{folder / "missing"};
-        EXPECT_TRUE(watch.opened());
+        // The new folder is watched too.
+        expectWatchedOnceWritten(watch, folder / "missing");
     }
 }
 
