@@ -34,11 +34,11 @@ LinuxProcessTable::LinuxProcessTable(std::filesystem::path procFolder, Arguments
 const std::vector<std::shared_ptr<const RunningProcess>>& LinuxProcessTable::processes() {
     if (!folder_.isOpen()) return listed_;
     ++looks_;
-    auto check = programChecksLeft_ > 0 ? ProgramCheck::asked : ProgramCheck::none;
-    if (++looksSinceSweep_ >= programSweepLooks || check == ProgramCheck::asked) {
-        looksSinceSweep_ = 0;
-        check = std::max(check, ProgramCheck::sweep);
-    }
+    // An asked check does all a sweep does, and starts the sweep's count again.
+    const bool asked = programChecksLeft_ > 0;
+    const bool sweeps = ++looksSinceSweep_ >= programSweepLooks;
+    if (asked || sweeps) looksSinceSweep_ = 0;
+    const auto check = asked ? ProgramCheck::asked : sweeps ? ProgramCheck::sweep : ProgramCheck::none;
     programChecksLeft_ = std::max(programChecksLeft_ - 1, 0);
     // Counted before the listing, so that a task started during it shows at the next call.
     const auto change = tasks_.look();

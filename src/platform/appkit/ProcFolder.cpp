@@ -107,9 +107,7 @@ bool ProcFolder::runsProgramAt(pid_t pid, const std::filesystem::path& program) 
 }
 
 std::string_view ProcFolder::processLink(pid_t pid, const char* name, std::span<char, PATH_MAX> target) const {
-    const auto path = std::to_string(pid) + '/' + name;
-    const auto length = folder_ < 0 ? -1 : ::readlinkat(folder_, path.c_str(), target.data(), target.size());
-    std::string_view linked(target.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    auto linked = readLink(std::to_string(pid) + '/' + name, target);
     if (linked.ends_with(deletedMark)) linked.remove_suffix(deletedMark.size());
     return linked;
 }
@@ -149,9 +147,14 @@ std::optional<std::string> ProcFolder::flatpakApplicationOf(pid_t pid, std::stri
 
 std::optional<std::string> ProcFolder::link(const std::string& path) const {
     char target[PATH_MAX];
-    const auto length = folder_ < 0 ? -1 : ::readlinkat(folder_, path.c_str(), target, sizeof target);
-    if (length <= 0) return std::nullopt;
-    return std::string(target, static_cast<std::size_t>(length));
+    const auto linked = readLink(path, target);
+    if (linked.empty()) return std::nullopt;
+    return std::string(linked);
+}
+
+std::string_view ProcFolder::readLink(const std::string& path, std::span<char, PATH_MAX> target) const {
+    const auto length = folder_ < 0 ? -1 : ::readlinkat(folder_, path.c_str(), target.data(), target.size());
+    return {target.data(), length > 0 ? static_cast<std::size_t>(length) : 0};
 }
 
 bool ProcFolder::readFile(pid_t pid, const char* name, Writer writer, std::string& text) const {

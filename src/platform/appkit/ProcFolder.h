@@ -128,6 +128,8 @@ private:
     // The path its link `name` names, in `target`, without the kernel's
     // " (deleted)"; empty when it cannot be read.
     std::string_view processLink(pid_t pid, const char* name, std::span<char, PATH_MAX> target) const;
+    // The path a link of the tree names, in `target`; empty when there is none.
+    std::string_view readLink(const std::string& path, std::span<char, PATH_MAX> target) const;
 
     const std::filesystem::path root_;
     DIR* listing_ = nullptr;
