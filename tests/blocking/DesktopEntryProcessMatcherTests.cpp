@@ -30,6 +30,7 @@ public:
         file("bin/python3", "");
         file("bin/game", "");
         file("share/notes/notes.py", "");
+        file("share/tasks/tasks.py", "");
         file("share/other/other.py", "");
         file("share/other/notes.py", "");
         file("share/other/other.sh", "");
@@ -38,6 +39,8 @@ public:
         file("opt/other/other.jar", "");
         entry("chromium", "Exec=" + path("usr/bin/chromium") + " %U");
         entry("org.example.Notes", "Exec=python3 " + path("share/notes/notes.py"));
+        // A script named relative to the folder the entry runs it in.
+        entry("org.example.Tasks", "Exec=python3 tasks.py\nPath=" + path("share/tasks"));
         entry("org.example.Tool", "Exec=perl -w " + path("share/tool/tool.pl"));
         entry("org.example.Planner", "Exec=java -jar " + path("opt/planner/planner.jar"));
         entry("org.example.Game", "Exec=env GAME_MODE=1 game --fullscreen");
@@ -120,6 +123,10 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
          "org.example.Notes"},
         {within("share/other", {115, python, {"python3", "../notes/notes.py"}, std::string(terminal)}),
          "org.example.Notes"},
+        // The script of an entry that names it relative to its own folder,
+        // started from the entry or by its path.
+        {within("share/tasks", {126, python, {"python3", "tasks.py"}, std::string(terminal)}), "org.example.Tasks"},
+        {{127, python, {"python3", machine.path("share/tasks/tasks.py")}, std::string(terminal)}, "org.example.Tasks"},
         // From an unknown working folder, or naming another file from the one it has.
         {{116, python, {"python3", "./notes.py"}, std::string(terminal)}, std::nullopt},
         {within("share/other", {117, python, {"python3", "notes.py"}, std::string(terminal)}), std::nullopt},

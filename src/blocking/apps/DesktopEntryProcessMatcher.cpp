@@ -172,8 +172,9 @@ void DesktopEntryProcessMatcher::addEntry(const MacInstalledApp& app, std::strin
     const auto arguments = platform::desktopEntryExecArguments(entry->value("Exec").value_or(""));
     const auto command = withoutEnv(arguments);
     if (!command.empty() && !addProgram(command.front(), id, executableSearchPath)) {
-        // An entry's command runs from no known folder.
-        if (const auto script = scriptArgument(command, {})) idByScript_.emplace(*script, id);
+        // An entry's command runs in the folder its "Path" names, if any.
+        if (const auto script = scriptArgument(command, entry->value("Path").value_or("")))
+            idByScript_.emplace(*script, id);
     }
     if (const auto tryExec = entry->value("TryExec"); tryExec && !tryExec->empty())
         addProgram(*tryExec, id, executableSearchPath);

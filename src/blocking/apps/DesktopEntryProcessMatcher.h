@@ -15,7 +15,8 @@ namespace tidewell {
 
 // Tells which installed desktop entry a process was started from. In order:
 // the entry its systemd unit names; the program the entry runs; the script
-// the entry runs, as an interpreter's first argument (relative to the process's
+// the entry runs (relative to the folder its "Path" names where it is not
+// absolute), as an interpreter's first argument (relative to the process's
 // working folder where it is not absolute); a program of the same
 // name as the entry's, unless that name is a generic interpreter or launcher
 // (a wrapper script that execs the real program, as Debian's chromium); the
