@@ -5,6 +5,7 @@
 #include "blocking/records/FocusSession.h"
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
 #include "blocking/records/WebsiteBlockingWeekday.h"
+#include "deployment/SyncMessages.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/OwnedFile.h"
 
@@ -339,6 +340,12 @@ double epochMilliseconds(std::chrono::system_clock::time_point time) {
     return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
 }
 
+template <typename Table>
+std::vector<std::string> namesIn(const Table& table) {
+    auto keys = std::views::keys(table);
+    return std::vector<std::string>(keys.begin(), keys.end());
+}
+
 }  // namespace
 
 struct DemoAccount::Records {
@@ -346,10 +353,12 @@ struct DemoAccount::Records {
 };
 
 const std::vector<std::string>& DemoAccount::queryNames() {
-    static const std::vector<std::string> names = [] {
-        auto keys = std::views::keys(queries());
-        return std::vector<std::string>(keys.begin(), keys.end());
-    }();
+    static const std::vector<std::string> names = namesIn(queries());
+    return names;
+}
+
+const std::vector<std::string>& DemoAccount::mutationNames() {
+    static const std::vector<std::string> names = namesIn(mutations());
     return names;
 }
 
@@ -399,7 +408,7 @@ std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(st
                                                                               const nlohmann::json& arguments) {
     auto mutation = mutations().find(functionName);
     if (mutation == mutations().end()) {
-        return std::unexpected("Could not find public function for '" + std::string(functionName) + "'.");
+        return std::unexpected(deployment::unknown_function(functionName));
     }
     // Applied to a copy, so that a refusal found halfway leaves nothing changed.
     nlohmann::json changed = records_->account;

@@ -20,8 +20,9 @@ namespace tidewell::localdeployment {
 // kept in a file so that a restart finds the demo where it was left.
 class DemoAccount final {
 public:
-    // The live queries served, by backend function name.
+    // The live queries served, and the mutations run, by backend function name.
     static const std::vector<std::string>& queryNames();
+    static const std::vector<std::string>& mutationNames();
     // The one that anyone may read, without signing in.
     static constexpr std::string_view releasePolicyQuery = "downloads:getMacReleasePolicy";
 

@@ -84,6 +84,8 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
         if (const auto timer = periods.lock(); timer && !changed->empty()) timer->rearmSoon();
         return valuesOf(records, *changed);
     };
+    backend.queries = {DemoAccount::queryNames().begin(), DemoAccount::queryNames().end()};
+    backend.mutations = {DemoAccount::mutationNames().begin(), DemoAccount::mutationNames().end()};
     backend.publicQueries = {std::string(DemoAccount::releasePolicyQuery)};
     demo->server_ = DemoSyncServer::start(mainActor.context(), clock, port, std::move(backend));
     // A period that ended while the deployment was down is moved on at once.

@@ -30,10 +30,14 @@ struct Connection {
     // Whose records it reads: "" until a token names a user.
     std::string user;
     bool tokenRefused = false;
-    // Past its authentication deadline: it showed a valid token or asked
-    // for a public query.
+    // Past its authentication deadline: it showed a valid token, or asked
+    // for a public query and for nothing else that needs a sign-in.
     bool mayStay = false;
-    std::vector<json> waitingMutations;
+    // Without a sign-in, it asked for what needs one: it has the
+    // authentication deadline until it signs in.
+    bool awaitsSignIn = false;
+    // As sent, to be run at the sign-in.
+    std::vector<std::string> waitingMutations;
     std::size_t waitingBytes = 0;
 };
 
@@ -115,6 +119,7 @@ private:
     void record_handshake(deployment::Handshake) override {}
     const std::map<std::string, std::string>& handshake_headers() const override { return noHeaders_; }
     std::optional<std::chrono::milliseconds> idle_deadline() const override { return limits_.idleDeadline; }
+    std::optional<std::size_t> message_size_limit() const override { return limits_.maximumMessageBytes; }
     std::optional<unsigned> screen(const deployment::Handshake& handshake) override {
         // The app's client sends no Origin; a browser page always does. A
         // rebinding site's page names its own host.
@@ -142,7 +147,7 @@ private:
         // A message without the members its type needs, or with members of
         // another type, is the peer's fault; a connection that sent one is closed.
         try {
-            if (!message.is_object() || !handle(connection, message, text.size())) return false;
+            if (!message.is_object() || !handle(connection, message, text)) return false;
         } catch (const json::exception&) {
             return false;
         } catch (const deployment::UnusableMessage&) {
@@ -152,38 +157,33 @@ private:
                holdsNoMoreThanAllowed(connection);
     }
 
-    // False for a message of no type the protocol knows, or one the limits refuse.
-    bool handle(Connection& connection, const json& message, std::size_t size) {
+    // False for a message of no type the protocol knows, or one the limits
+    // refuse; `text` is the message as sent.
+    bool handle(Connection& connection, const json& message, const std::string& text) {
         const std::string& type = message.at("type").get_ref<const std::string&>();
         if (type == "ModifyQuerySet") {
             auto modifications = connection.state.change_query_set(
-                message, [&](std::uint32_t queryId, const std::string& path) -> std::optional<json> {
-                    const bool isPublic = backend_.publicQueries.contains(path);
-                    // Asking for what anyone may read is what the app's
-                    // signed-out connection is for.
-                    if (isPublic && !connection.mayStay) {
-                        connection.mayStay = true;
-                        connection.peer.keepWithoutDeadline();
-                    }
-                    if (!isPublic && connection.user.empty()) return std::nullopt;
-                    return deployment::query_updated(queryId,
-                                                     backend_.queryValue(isPublic ? "" : connection.user, path));
-                });
+                message,
+                [&](std::uint32_t queryId, const std::string& path) { return answer(connection, queryId, path); });
             if (connection.state.queries().size() > limits_.maximumQueries) return false;
             pushTransition(connection, std::move(modifications));
         } else if (type == "Authenticate") {
             return authenticate(connection, message);
         } else if (type == "Mutation") {
-            if (connection.user.empty() && !connection.tokenRefused) {
-                // Checked now, so that a malformed one is not found only at the sign-in.
-                deployment::whole_number_member(message, "requestId");
-                message.at("udfPath").get_ref<const std::string&>();
-                message.at("args");
-                connection.waitingMutations.push_back(message);
-                connection.waitingBytes += size;
-                return true;
+            // Checked now, so that a malformed one is not found only at the sign-in.
+            const auto requestId = deployment::whole_number_member(message, "requestId");
+            const std::string& path = message.at("udfPath").get_ref<const std::string&>();
+            message.at("args");
+            if (path.size() > deployment::maximum_function_path_bytes ||
+                !backend_.mutations.contains(deployment::function_path(path))) {
+                send(connection, deployment::mutation_failed(requestId, deployment::unknown_function(path)));
+            } else if (connection.user.empty() && !connection.tokenRefused) {
+                awaitSignIn(connection);
+                connection.waitingMutations.push_back(text);
+                connection.waitingBytes += text.size();
+            } else {
+                runMutation(connection, message);
             }
-            runMutation(connection, message);
         } else if (type == "Action") {
             // The demo has no actions of its own: each answers null.
             message.at("udfPath").get_ref<const std::string&>();
@@ -194,6 +194,35 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Answers a query just added (by function path), and says whether it is kept.
+    deployment::SyncConnectionState::Answer answer(Connection& connection, std::uint32_t queryId,
+                                                   const std::string& path) {
+        if (path.size() > deployment::maximum_function_path_bytes || !backend_.queries.contains(path))
+            return {deployment::query_failed(queryId, deployment::unknown_function(path)), false};
+        if (backend_.publicQueries.contains(path)) {
+            // Asking for what anyone may read is what the app's signed-out
+            // connection is for.
+            if (!connection.mayStay && !connection.awaitsSignIn) {
+                connection.mayStay = true;
+                connection.peer.keepWithoutDeadline();
+            }
+            return {deployment::query_updated(queryId, backend_.queryValue("", path))};
+        }
+        if (connection.user.empty()) {
+            awaitSignIn(connection);
+            return {};
+        }
+        return {deployment::query_updated(queryId, backend_.queryValue(connection.user, path))};
+    }
+
+    // Without a sign-in, a connection that holds what needs one is kept only
+    // for the sign-in to come: a connection kept without a deadline gets it
+    // back, and one that has it keeps it.
+    void awaitSignIn(Connection& connection) {
+        if (std::exchange(connection.awaitsSignIn, true)) return;
+        if (std::exchange(connection.mayStay, false)) connection.peer.expireAfter(limits_.authenticationDeadline);
     }
 
     bool authenticate(Connection& connection, const json& message) {
@@ -222,7 +251,8 @@ private:
 
     void runWaitingMutations(Connection& connection) {
         connection.waitingBytes = 0;
-        for (const json& waiting : std::exchange(connection.waitingMutations, {})) runMutation(connection, waiting);
+        for (const std::string& waiting : std::exchange(connection.waitingMutations, {}))
+            runMutation(connection, json::parse(waiting));
     }
 
     void runMutation(Connection& connection, const json& message) {
@@ -250,7 +280,9 @@ private:
     }
 
     bool holdsNoMoreThanAllowed(const Connection& connection) const {
-        return connection.waitingBytes + connection.session->queued_bytes() <= limits_.maximumHeldBytes;
+        const std::size_t held =
+            connection.state.held_bytes() + connection.waitingBytes + connection.session->queued_bytes();
+        return held <= (connection.user.empty() ? limits_.maximumHeldBytesSignedOut : limits_.maximumHeldBytes);
     }
 
     std::uint16_t port_ = 0;

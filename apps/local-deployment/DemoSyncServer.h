@@ -26,7 +26,9 @@ namespace tidewell::localdeployment {
 // browser page, no other host name) and bounds what each connection may take.
 // A connection reads the records of the user its token names; until it has
 // one it reads only the public queries, and its mutations wait for the
-// sign-in. Runs on one thread: the io_context's, where `clock`'s timers run.
+// sign-in. Only a connection that holds nothing but public queries may stay
+// without one. Runs on one thread: the io_context's, where `clock`'s timers
+// run.
 class DemoSyncServer final {
 public:
     struct Backend {
@@ -40,7 +42,11 @@ public:
         std::function<std::expected<std::map<std::string, nlohmann::json>, std::string>(
             const std::string& user, const std::string& mutation, const nlohmann::json& arguments)>
             runMutation;
-        // Read without a sign-in, as the release policy is.
+        // The functions it has, by path: a query or mutation that names
+        // another is answered with a failure and not kept.
+        std::set<std::string, std::less<>> queries;
+        std::set<std::string, std::less<>> mutations;
+        // Those of `queries` read without a sign-in, as the release policy is.
         std::set<std::string, std::less<>> publicQueries;
     };
 
@@ -54,7 +60,8 @@ public:
         std::size_t maximumSignedIn = 64;
         platform::MonotonicClock::Duration handshakeDeadline = std::chrono::seconds(5);
         // A connection that has neither shown a valid token nor asked for a
-        // public query within this of its upgrade is closed.
+        // public query within this of its upgrade is closed; so is one
+        // without a token this long after it asked for anything else.
         platform::MonotonicClock::Duration authenticationDeadline = std::chrono::seconds(5);
         // A peer that says nothing for this is closed (its WebSocket layer
         // answers the pings sent when it has been quiet for half of it).
@@ -62,10 +69,21 @@ public:
         platform::Clock::Duration heartbeatInterval = std::chrono::seconds(15);
         // One more query, or one more mutation kept for a sign-in still to
         // come, closes the connection; so does holding more bytes, counting
-        // waiting mutations and messages its peer has not read yet.
+        // its queries' names, waiting mutations and messages its peer has not
+        // read yet. Without a sign-in it may hold one largest message's
+        // worth: the app's connection that reads the release policy holds a
+        // few hundred bytes, and 16 of them stay within a few MiB.
         std::size_t maximumQueries = 64;
         std::size_t maximumWaitingMutations = 100;
         std::size_t maximumHeldBytes = 16 << 20;
+        std::size_t maximumHeldBytesSignedOut = 256 << 10;
+        // A longer message is refused before it is read, and closes its
+        // connection. The app's largest on the benchmarks' large accounts is
+        // a routine saved with all 1,600 blocklists of the 16x account:
+        // 26.5 kB (a routine save as the routine-save benchmark makes it is
+        // 413 bytes, a blocklist of 200 sites 4.7 kB). This is about ten
+        // times that; a blocklist of some 12,000 sites still fits.
+        std::size_t maximumMessageBytes = 256 << 10;
     };
 
     // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`,

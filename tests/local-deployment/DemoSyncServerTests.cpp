@@ -69,7 +69,7 @@ std::vector<json> valuesIn(const std::vector<json>& messages) {
 // knows one user, on the main actor and virtual time.
 class DemoSyncServerTest : public tidewell::testing::FacadeFixture {
 protected:
-    static constexpr std::size_t signedOutPlaces = 8;
+    static constexpr std::size_t signedOutPlaces = 16;
     static constexpr std::size_t signedInPlaces = 4;
     static constexpr DemoSyncServer::Limits limits{.maximumSignedOut = signedOutPlaces,
                                                    .maximumSignedIn = signedInPlaces,
@@ -77,7 +77,9 @@ protected:
                                                    .heartbeatInterval = 24h,
                                                    .maximumQueries = 8,
                                                    .maximumWaitingMutations = 3,
-                                                   .maximumHeldBytes = 1 << 20};
+                                                   .maximumHeldBytes = 1 << 20,
+                                                   .maximumHeldBytesSignedOut = 64 << 10,
+                                                   .maximumMessageBytes = 48 << 10};
     static constexpr std::size_t bigValueSize = 64 << 10;
 
     void SetUp() override {
@@ -96,6 +98,8 @@ protected:
             if (mutation != "notes:grow") return std::map<std::string, json>{};
             return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
         };
+        backend.queries = {publicQuery, "notes:list", "notes:other"};
+        backend.mutations = {"notes:add", "notes:grow"};
         backend.publicQueries = {publicQuery};
         return DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), chosen, deadlines);
     }
@@ -163,6 +167,8 @@ TEST_F(DemoSyncServerTest, EveryMessageItCannotUseClosesItsConnectionAndGivesBac
          R"({"type":"Authenticate","baseVersion":1.5,"tokenType":"User","value":"valid-token"})"},
         {"authentication base version below zero",
          R"({"type":"Authenticate","baseVersion":-1,"tokenType":"User","value":"valid-token"})"},
+        {"authentication base version with no next one",
+         R"({"type":"Authenticate","baseVersion":4294967295,"tokenType":"User","value":"valid-token"})"},
         {"token not text", R"({"type":"Authenticate","baseVersion":0,"tokenType":"User","value":42})"},
         {"mutation without request id", R"({"type":"Mutation","udfPath":"notes:add","args":[{}]})"},
         {"mutation request id past 32 bits",
@@ -196,35 +202,49 @@ TEST_F(DemoSyncServerTest, EveryMessageItCannotUseClosesItsConnectionAndGivesBac
 TEST_F(DemoSyncServerTest, OnlyConnectionsThatNeitherSignInNorAskForThePublicQueryAreClosedAtTheDeadline) {
     struct Case {
         std::string what;
-        std::optional<json> sent;
+        std::vector<json> sent;
         std::vector<json> values;
         bool stays;
     };
+    const std::string policy = "anyone's " + std::string(publicQuery);
     const std::vector<Case> cases{
-        {"silent", std::nullopt, {}, false},
-        {"asks for the release policy",
-         changeQuerySet(1, {{0, publicQuery}}),
-         {"anyone's " + std::string(publicQuery)},
-         true},
+        {"silent", {}, {}, false},
+        {"asks for the release policy", {changeQuerySet(1, {{0, publicQuery}})}, {policy}, true},
         {"asks for it by its canonical path",
-         changeQuerySet(1, {{0, "downloads.js:getMacReleasePolicy"}}),
-         {"anyone's " + std::string(publicQuery)},
+         {changeQuerySet(1, {{0, "downloads.js:getMacReleasePolicy"}})},
+         {policy},
          true},
-        {"signs in", authenticateWith(), {}, true},
-        {"asks only for a user's query", changeQuerySet(1, {{0, "notes:list"}}), {}, false},
-        {"offers a forged token", authenticateWith("forged"), {}, false},
+        {"signs in", {authenticateWith()}, {}, true},
+        {"asks only for a user's query", {changeQuerySet(1, {{0, "notes:list"}})}, {}, false},
+        {"asks for the release policy and a user's query",
+         {changeQuerySet(1, {{0, publicQuery}, {1, "notes:list"}})},
+         {policy},
+         false},
+        {"asks for the release policy, then sends a mutation",
+         {changeQuerySet(1, {{0, publicQuery}}), someMutation(1)},
+         {policy},
+         false},
+        {"asks for a user's query, then the release policy",
+         {changeQuerySet(1, {{0, "notes:list"}}), changeQuerySet(2, {{1, publicQuery}})},
+         {policy},
+         false},
+        {"asks for the release policy and a user's query, then signs in",
+         {changeQuerySet(1, {{0, publicQuery}, {1, "notes:list"}}), authenticateWith()},
+         {policy, "alice's " + std::string(publicQuery), "alice's notes:list"},
+         true},
+        {"offers a forged token", {authenticateWith("forged")}, {}, false},
         {"authenticates without a token",
-         json{{"type", "Authenticate"}, {"baseVersion", 0}, {"tokenType", "None"}},
+         {json{{"type", "Authenticate"}, {"baseVersion", 0}, {"tokenType", "None"}}},
          {},
          false},
     };
     std::vector<std::unique_ptr<RawSyncConnection>> connections;
     for (const Case& c : cases) {
         auto& connection = connections.emplace_back(std::make_unique<RawSyncConnection>(server->port()));
-        if (c.sent) connection->send(*c.sent);
+        for (const json& message : c.sent) connection->send(message);
         // Answered before the time passes, so that what it sent has been read.
-        connection->send(changeQuerySet(2, {}));
-        EXPECT_EQ(valuesIn(readUntilQuerySet(*connection, 2)), c.values) << c.what;
+        connection->send(changeQuerySet(3, {}));
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*connection, 3)), c.values) << c.what;
     }
     advanceDeadlines(limits.authenticationDeadline - 1ns);
     for (std::size_t index = 0; index < cases.size(); ++index)
@@ -300,17 +320,117 @@ TEST_F(DemoSyncServerTest, MutationsWaitingForASignInAreBoundedInNumberAndBytes)
     for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations + 1; ++id) many.send(someMutation(id));
     EXPECT_TRUE(many.closesWithinPatience());
 
-    RawSyncConnection large(server->port());
-    const json half{{"text", std::string(limits.maximumHeldBytes / 2, 'x')}};
-    large.send(someMutation(1, "notes:add", half));
-    large.send(someMutation(2, "notes:add", half));
-    EXPECT_TRUE(large.closesWithinPatience());
-
     RawSyncConnection patient(server->port());
     for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations; ++id) patient.send(someMutation(id));
     patient.send(authenticateWith());
     for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations; ++id)
         EXPECT_EQ(patient.readUntil("MutationResponse").back()["requestId"], id);
+}
+
+// Without a sign-in a connection may make the server keep one largest
+// message's worth, whatever it holds it in.
+TEST_F(DemoSyncServerTest, AllAConnectionWithoutASignInMakesTheServerKeepCountsTowardOneBound) {
+    const std::size_t bound = limits.maximumHeldBytesSignedOut;
+    const auto waiting = [](std::uint32_t requestId, std::size_t bytes) {
+        return someMutation(requestId, "notes:add", {{"text", std::string(bytes, 'x')}});
+    };
+    // Answered at once: each answer waits in the server until the peer reads.
+    const std::vector<std::pair<std::uint32_t, std::string>> policyAgainAndAgain(300, {0, publicQuery});
+    struct Case {
+        std::string what;
+        std::vector<json> sent;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {"two waiting mutations of half the bound", {waiting(1, bound / 2), waiting(2, bound / 2)}, false},
+        {"a waiting mutation and answers not read yet",
+         {waiting(1, bound * 5 / 8), changeQuerySet(1, policyAgainAndAgain)},
+         false},
+        {"a waiting mutation and a query", {waiting(1, bound / 2), changeQuerySet(1, {{0, publicQuery}})}, true},
+    };
+    for (const Case& c : cases) {
+        RawSyncConnection connection(server->port());
+        for (const json& message : c.sent) connection.send(message);
+        if (c.stays) {
+            connection.send(authenticateWith());
+            EXPECT_EQ(connection.readUntil("MutationResponse").back()["success"], true) << c.what;
+        } else {
+            EXPECT_TRUE(connection.closesWithinPatience()) << c.what;
+        }
+    }
+}
+
+// The app's connection for the release policy lasts for hours; asking for
+// what needs a sign-in gives it the deadline from then.
+TEST_F(DemoSyncServerTest, AKeptConnectionThatAsksForMoreHasTheDeadlineFromThen) {
+    RawSyncConnection connection(server->port());
+    connection.send(changeQuerySet(1, {{0, publicQuery}}));
+    readUntilQuerySet(connection, 1);
+    advanceDeadlines(1h);
+    connection.send(changeQuerySet(2, {{1, "notes:list"}}));
+    readUntilQuerySet(connection, 2);
+
+    advanceDeadlines(limits.authenticationDeadline - 1ns);
+    EXPECT_TRUE(isAnswered(connection));
+    advanceDeadlines(1ns);
+    EXPECT_TRUE(connection.closesWithinPatience());
+}
+
+TEST_F(DemoSyncServerTest, AFunctionItDoesNotHaveGetsAFailureAndIsNotKept) {
+    const std::vector<std::string> unknown{"notes:missing", "Notes:list", "notes:list" + std::string(300, 's')};
+    RawSyncConnection policy(server->port());
+    std::vector<std::pair<std::uint32_t, std::string>> added{{0, publicQuery}};
+    for (std::uint32_t queryId = 1; queryId <= unknown.size(); ++queryId)
+        added.emplace_back(queryId, unknown[queryId - 1]);
+    policy.send(changeQuerySet(1, added));
+    const json modifications = readUntilQuerySet(policy, 1).back()["modifications"];
+    ASSERT_EQ(modifications.size(), added.size());
+    for (std::size_t index = 1; index < added.size(); ++index) {
+        const std::string name = added[index].second.substr(0, 16);
+        EXPECT_EQ(modifications[index]["type"], "QueryFailed") << name;
+        const std::string message = modifications[index].value("errorMessage", "");
+        EXPECT_TRUE(message.starts_with("Could not find public function for '")) << message;
+        EXPECT_LT(message.size(), 300u) << name << ": quoted whole";
+    }
+    for (std::uint32_t requestId = 1; requestId <= unknown.size(); ++requestId) {
+        policy.send(someMutation(requestId, unknown[requestId - 1]));
+        const json answer = policy.readUntil("MutationResponse").back();
+        EXPECT_EQ(answer["requestId"], requestId);
+        EXPECT_EQ(answer["success"], false) << "at once, rather than waiting for a sign-in";
+    }
+    // Nothing it holds needs a sign-in, so it keeps its place without a deadline.
+    advanceDeadlines(limits.authenticationDeadline);
+    EXPECT_TRUE(isAnswered(policy));
+
+    // Kept, they would take the places of the queries a connection may hold.
+    const auto client = signedIn();
+    std::vector<std::pair<std::uint32_t, std::string>> unknownOnes;
+    std::vector<std::pair<std::uint32_t, std::string>> knownOnes;
+    for (std::uint32_t queryId = 0; queryId < limits.maximumQueries; ++queryId) {
+        unknownOnes.emplace_back(queryId, "notes:missing");
+        knownOnes.emplace_back(limits.maximumQueries + queryId, "notes:list");
+    }
+    client->send(changeQuerySet(1, unknownOnes));
+    client->send(changeQuerySet(2, knownOnes));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(*client, 2)).size(), limits.maximumQueries);
+}
+
+// The WebSocket layer refuses it as "message too big", which a message that
+// was parsed never gets.
+TEST_F(DemoSyncServerTest, AMessageLongerThanTheBoundIsRefusedUnread) {
+    const auto ofLength = [](std::size_t length) {
+        std::string text = changeQuerySet(1, {{0, publicQuery}}).dump();
+        text.insert(text.size() - 1, length - text.size(), ' ');
+        return text;
+    };
+    RawSyncConnection longest(server->port());
+    longest.sendText(ofLength(limits.maximumMessageBytes));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(longest, 1)).size(), 1u);
+
+    RawSyncConnection tooLong(server->port());
+    tooLong.sendText(ofLength(limits.maximumMessageBytes + 1));
+    EXPECT_TRUE(tooLong.closesWithinPatience());
+    EXPECT_EQ(tooLong.closeCode(), boost::beast::websocket::close_code::too_big);
 }
 
 // What it is sent waits in the server until it reads; a peer that never does

@@ -63,6 +63,9 @@ public:
         return error != boost::asio::error::timed_out;
     }
 
+    // The code of the deployment's closing frame, once a read found the connection closed by one.
+    std::uint16_t closeCode() const { return socket_.reason().code; }
+
     // Without reading (so without answering pings): whether the deployment
     // ends the connection within the patience.
     bool isClosedByPeerWithinPatience() {

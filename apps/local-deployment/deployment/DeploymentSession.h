@@ -61,6 +61,10 @@ public:
         // peer (whose WebSocket layer answers the pings sent when it has been
         // quiet for half of it).
         virtual std::optional<std::chrono::milliseconds> idle_deadline() const = 0;
+        // The largest message an upgraded connection may send: a larger one
+        // is refused once its frame headers tell, before the rest is read,
+        // and ends the connection. None leaves WebSocket's own bound.
+        virtual std::optional<std::size_t> message_size_limit() const = 0;
         // The status to refuse the handshake with, if it is to be.
         virtual std::optional<unsigned> screen(const Handshake& handshake) = 0;
         virtual void count_open_connection(const DeploymentSession& session, int change) = 0;

@@ -90,6 +90,11 @@ void ServerWebSocket<Transport>::expire_when_idle(std::chrono::milliseconds idle
         .handshake_timeout = websocket::stream_base::none(), .idle_timeout = idle, .keep_alive_pings = true});
 }
 
+template <typename Transport>
+void ServerWebSocket<Transport>::limit_message_size(std::size_t bytes) {
+    stream_.read_message_max(bytes);
+}
+
 template class ServerWebSocket<PlainTransport>;
 template class ServerWebSocket<TlsTransport>;
 

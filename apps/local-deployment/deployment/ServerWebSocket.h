@@ -14,6 +14,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,9 @@ public:
     // Drops the connection once the peer has sent nothing for `idle`, pinging
     // it when it has been quiet for half of that.
     void expire_when_idle(std::chrono::milliseconds idle);
+    // A message longer than `bytes` fails its read once its frame header
+    // tells, closing the connection with "message too big".
+    void limit_message_size(std::size_t bytes);
 
 private:
     boost::beast::websocket::stream<Transport> stream_;

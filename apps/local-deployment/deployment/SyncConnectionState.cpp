@@ -2,6 +2,7 @@
 
 #include "deployment/SyncMessages.h"
 
+#include <limits>
 #include <utility>
 
 namespace tidewell::deployment {
@@ -37,20 +38,33 @@ std::vector<json> SyncConnectionState::change_query_set(const json& message, con
     asked_query_set_ = new_version;
     std::vector<json> modifications;
     for (Change& change : read) {
+        forget(change.query_id);
         if (!change.added_path) {
-            queries_.erase(change.query_id);
             modifications.push_back(json{{"type", "QueryRemoved"}, {"queryId", change.query_id}});
             continue;
         }
-        const auto& [place, inserted] = queries_.insert_or_assign(change.query_id, std::move(*change.added_path));
-        if (auto modification = added(change.query_id, place->second))
-            modifications.push_back(std::move(*modification));
+        Answer answer = added(change.query_id, *change.added_path);
+        if (answer.kept) {
+            held_bytes_ += change.added_path->size();
+            queries_.emplace(change.query_id, std::move(*change.added_path));
+        }
+        if (answer.modification) modifications.push_back(std::move(*answer.modification));
     }
     return modifications;
 }
 
 void SyncConnectionState::authenticate(const json& message) {
-    asked_identity_ = whole_number_member(message, "baseVersion") + 1;
+    const std::uint32_t base_version = whole_number_member(message, "baseVersion");
+    if (base_version == std::numeric_limits<std::uint32_t>::max())
+        throw UnusableMessage("\"baseVersion\" leaves the identity no next version");
+    asked_identity_ = base_version + 1;
+}
+
+void SyncConnectionState::forget(std::uint32_t query_id) {
+    if (const auto found = queries_.find(query_id); found != queries_.end()) {
+        held_bytes_ -= found->second.size();
+        queries_.erase(found);
+    }
 }
 
 json SyncConnectionState::transition(std::vector<json> modifications, std::uint64_t ts) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,16 +23,22 @@ public:
         std::uint64_t ts = 0;
     };
 
-    // Gives the modification that answers a query just added, if the server
-    // has its value for the client yet.
-    using AddedQuery = std::function<std::optional<nlohmann::json>(std::uint32_t query_id, const std::string& path)>;
+    // How the server answers a query just added: with its value or failure,
+    // if it has one for the client yet, and whether the query is kept (a
+    // function the server does not have is answered and forgotten).
+    struct Answer {
+        std::optional<nlohmann::json> modification;
+        bool kept = true;
+    };
+    using AddedQuery = std::function<Answer(std::uint32_t query_id, const std::string& path)>;
 
     // Applies a "ModifyQuerySet" message; returns the modifications of the
     // transition that answers it. Throws a JSON error or `UnusableMessage`
     // for a message not in the protocol's form, having changed nothing.
     std::vector<nlohmann::json> change_query_set(const nlohmann::json& message, const AddedQuery& added);
     // Applies an accepted "Authenticate" message: the next transition moves
-    // the identity past its base version. Throws as above.
+    // the identity past its base version. Throws as above, also for the
+    // largest base version, past which the identity has no number.
     void authenticate(const nlohmann::json& message);
 
     // A transition from the state the client has to the one it last asked
@@ -40,12 +47,17 @@ public:
 
     // Function path (as `function_path` gives it) by query identifier.
     const std::map<std::uint32_t, std::string>& queries() const { return queries_; }
+    // The bytes of the queries' paths, which the server keeps for the client.
+    std::size_t held_bytes() const { return held_bytes_; }
 
 private:
+    void forget(std::uint32_t query_id);
+
     Version version_;
     std::uint32_t asked_query_set_ = 0;
     std::uint32_t asked_identity_ = 0;
     std::map<std::uint32_t, std::string> queries_;
+    std::size_t held_bytes_ = 0;
 };
 
 }  // namespace tidewell::deployment

@@ -23,6 +23,12 @@ std::string function_path(std::string udf_path) {
     return udf_path;
 }
 
+std::string unknown_function(std::string_view udf_path) {
+    const bool cut = udf_path.size() > maximum_function_path_bytes;
+    return "Could not find public function for '" + std::string(udf_path.substr(0, maximum_function_path_bytes)) +
+           (cut ? "...'." : "'.");
+}
+
 std::string timestamp_text(std::uint64_t nanoseconds) {
     return sync::u64_to_string(nanoseconds);
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,13 @@ std::uint32_t whole_number_member(const nlohmann::json& message, std::string_vie
 // A function path as the records name it: "module:function", without the
 // extension that canonical paths give the module.
 std::string function_path(std::string udf_path);
+
+// The longest function path a server here looks up: longer ones name none of
+// its functions, and an answer quotes no more of them.
+inline constexpr std::size_t maximum_function_path_bytes = 256;
+
+// The error for a function the server does not have.
+std::string unknown_function(std::string_view udf_path);
 
 // The text form of a server timestamp.
 std::string timestamp_text(std::uint64_t nanoseconds);

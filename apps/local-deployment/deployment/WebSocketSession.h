@@ -87,6 +87,7 @@ public:
         }
         host_.count_open_connection(*this, +1);
         if (const auto idle = host_.idle_deadline()) socket_.expire_when_idle(*idle);
+        if (const auto limit = host_.message_size_limit()) socket_.limit_message_size(*limit);
         asio::co_spawn(socket_.executor(), write_loop(), asio::detached);
 
         for (;;) {

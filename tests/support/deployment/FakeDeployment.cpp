@@ -188,6 +188,7 @@ public:
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
     // Any client may connect, for as long as it likes.
     std::optional<std::chrono::milliseconds> idle_deadline() const override { return std::nullopt; }
+    std::optional<std::size_t> message_size_limit() const override { return std::nullopt; }
     std::optional<unsigned> screen(const Handshake&) override { return std::nullopt; }
     void accepting(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer) override {
         current_ = std::make_shared<Connection>();
@@ -282,9 +283,9 @@ bool FakeDeployment::Server::handle_client_message(Connection& connection, const
     if (!known.contains(type)) return false;
     if (type == "ModifyQuerySet") {
         auto modifications = connection.state.change_query_set(
-            message, [&](std::uint32_t query_id, const std::string& path) -> std::optional<json> {
-                if (!backend_) return std::nullopt;
-                return query_updated(query_id, query_value(path));
+            message, [&](std::uint32_t query_id, const std::string& path) -> deployment::SyncConnectionState::Answer {
+                if (!backend_) return {};
+                return {query_updated(query_id, query_value(path))};
             });
         if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Authenticate") {
