@@ -36,10 +36,12 @@ bool isCallbackURL(std::string_view argument) {
 }
 
 StartArguments answer(std::string output, std::string error, int exitStatus) {
-    return {.action = StartArguments::Action::answer,
-            .output = std::move(output),
-            .error = std::move(error),
-            .exitStatus = exitStatus};
+    StartArguments answered;
+    answered.action = StartArguments::Action::answer;
+    answered.output = std::move(output);
+    answered.error = std::move(error);
+    answered.exitStatus = exitStatus;
+    return answered;
 }
 
 StartArguments refuse(std::string_view problem) {
@@ -57,9 +59,14 @@ StartArguments StartArguments::parse(std::span<const char* const> arguments, con
         return answer(fmt::format("Tidewell {} (build {})\n", bundleShortVersionString(info), bundleBuildVersion(info)),
                       {}, 0);
     }
-    if (argument == "--register-url-handler") return {.action = Action::registerURLHandler};
-    if (isCallbackURL(argument)) return {.callbackURL = std::string(argument)};
-    return refuse(fmt::format("unknown argument \"{}\"", argument));
+    StartArguments started;
+    if (argument == "--register-url-handler") {
+        started.action = Action::registerURLHandler;
+        return started;
+    }
+    if (!isCallbackURL(argument)) return refuse(fmt::format("unknown argument \"{}\"", argument));
+    started.callbackURL = std::string(argument);
+    return started;
 }
 
 std::string StartArguments::secondStartMessage() const {
