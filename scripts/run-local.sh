@@ -4,17 +4,21 @@
 # preferences and data under build/demo.
 #
 # Ctrl+C reaches Tidewell alone, through its quit guard: while it blocks it
-# refuses, and the deployment keeps serving it. The deployment ends once
-# Tidewell has quit; the script then ends with Tidewell's exit status.
+# refuses, and the deployment keeps serving it. So do SIGTERM and SIGHUP. The
+# deployment ends once Tidewell has quit; the script then ends with Tidewell's
+# exit status. One demo runs at a time.
 set -euo pipefail
 
-# Runs Tidewell in a process group of its own, the terminal's foreground one,
-# and says what a refused Ctrl+C or Ctrl+Z means. Ctrl+Z reaches this script
-# too: it stops only once Tidewell has, which it does while it blocks nothing.
+# Runs Tidewell and says what a refused quit or Ctrl+Z means. With a terminal
+# this runs in a process group of its own, the terminal's foreground one, so
+# Ctrl+C reaches this and Tidewell alone. A signal asking to quit reaches
+# Tidewell through its group as it reaches this, so it is not passed on (a
+# second request could come while Tidewell is ending). Ctrl+Z reaches this
+# script too: it stops only once Tidewell has, which it does while it blocks
+# nothing.
 if [[ "${1:-}" == --tidewell ]]; then
-    trap 'interrupted=true' INT
+    trap 'interrupted=true' INT TERM HUP
     trap 'suspended=true' TSTP
-    trap 'kill -TERM "$tidewell" 2>/dev/null || true' TERM HUP
     "$2" &
     tidewell=$!
     # Read by the shell itself: a child process would stop at a Ctrl+Z.
@@ -52,8 +56,8 @@ if [[ "${1:-}" == --tidewell ]]; then
 
 Tidewell did not quit: it does not quit while it blocks. The demo, and the
 local deployment with it, keeps running. To end the demo, end the focus
-session (or wait for the routine or break to end), then press Ctrl+C again or
-choose Quit in Tidewell's menu.
+session (or wait for the routine or break to end), then press Ctrl+C (or send
+the signal) again or choose Quit in Tidewell's menu.
 NOTE
         elif kill -0 "$tidewell" 2>/dev/null; then
             cat >&2 <<'NOTE'
@@ -71,13 +75,26 @@ programs="$root/build/release/apps"
 demo="$root/build/demo"
 mkdir -p "$demo/config" "$demo/data" && chmod 700 "$demo"
 
+# One demo at a time: a second would start a deployment of its own, and write
+# over the endpoints of the one that runs. The lock goes when this script
+# does; the programs it starts are not given it, so that nothing they start in
+# turn (a browser) holds it on.
+exec {lock}>>"$demo/run.lock"
+if ! flock -n "$lock"; then
+    echo "The demo already runs (scripts/run-local.sh, process $(<"$demo/run.lock")); its local deployment serves at:" >&2
+    cat "$demo/endpoints.env" >&2
+    echo "Quit that Tidewell to end it first." >&2
+    exit 1
+fi
+echo "$$" >"$demo/run.lock"
+
 # In the user's own folders, once: the browser's way back to Tidewell after
 # signing in, and the host through which the extension reaches Tidewell.
-"$programs/tidewell/tidewell" --register-url-handler
+"$programs/tidewell/tidewell" --register-url-handler {lock}>&-
 if command -v xdg-mime >/dev/null 2>&1; then
-    xdg-mime default tidewell.desktop x-scheme-handler/tidewell || true
+    xdg-mime default tidewell.desktop x-scheme-handler/tidewell {lock}>&- || true
 fi
-"$programs/browser-host/tidewell-browser-host" --install || true
+"$programs/browser-host/tidewell-browser-host" --install {lock}>&- || true
 
 # Job control: each job below gets a process group of its own, and the one in
 # the foreground gets the terminal, so a Ctrl+C reaches neither make, nor this
@@ -87,7 +104,7 @@ set -m
 endpoints="$demo/endpoints.env"
 : >"$endpoints"
 "$programs/local-deployment/tidewell-local-deployment" --data "$demo/account.json" --port 0 --pages-port 0 \
-    --issuer https://demo.tidewell.invalid >"$endpoints" &
+    --issuer https://demo.tidewell.invalid >"$endpoints" {lock}>&- &
 deployment=$!
 trap 'kill "$deployment" 2>/dev/null || true; wait "$deployment" 2>/dev/null || true' EXIT
 # Not ignored (a child could not undo that): Tidewell hears Ctrl+C itself.
@@ -108,8 +125,17 @@ set -a
 . "$endpoints"
 set +a
 export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data"
+# From here a SIGTERM or SIGHUP does not end this script, and the deployment
+# with it, while Tidewell runs: it is Tidewell's to answer.
+trap ':' TERM HUP
+# Without a terminal (setsid, a service manager) Tidewell stays in this
+# script's process group, so that a signal to the group reaches its quit
+# guard: this script could pass nothing on while it waits for a foreground job.
+if ! { : </dev/tty; } 2>/dev/null; then
+    set +m
+fi
 status=0
-"$0" --tidewell "$programs/tidewell/tidewell" || status=$?
+"$0" --tidewell "$programs/tidewell/tidewell" {lock}>&- || status=$?
 # Tidewell stopped at a Ctrl+Z: so does the job this script runs in (make with
 # it), as the shell expects of a stopped program; its fg continues Tidewell.
 while [[ -n "$(jobs -sp)" ]]; do

@@ -9,6 +9,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/ServedMenuBarWindow.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/StartArguments.h"
 #include "app/shell/SystemAppComponents.h"
 #include "app/shell/URLSchemeHandlerEntry.h"
 #include "platform/appkit/Application.h"
@@ -20,25 +21,26 @@
 #include "platform/appkit/UnavailableOpenPanel.h"
 #include "platform/async/MainActor.h"
 #include "platform/async/SystemClock.h"
+#include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/OwnedFile.h"
 #include "platform/foundation/ProcessEnvironment.h"
 #include "platform/foundation/RuntimeFolder.h"
 #include "platform/foundation/StandardDirectories.h"
 #include "platform/logging/Logger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <variant>
 #include <vector>
 
 namespace {
 
 using namespace tidewell;
-
-constexpr std::string_view registerURLHandlerOption = "--register-url-handler";
 
 // Makes this program the user's handler of "tidewell:" URLs, the sign-in callback's way back.
 int registerURLHandler(const platform::ProcessEnvironment& environment) {
@@ -72,8 +74,17 @@ void removeStaleWrites(const platform::StandardDirectories& directories, const s
 }
 
 int run(int argc, char** argv) {
+    // Help, the version and a stray argument are answered before anything starts or is touched.
+    const std::span<const char* const> given(argv + (argc > 0 ? 1 : 0),
+                                             static_cast<std::size_t>(std::max(argc - 1, 0)));
+    const auto arguments = app::StartArguments::parse(given, platform::InfoDictionary::main());
+    if (arguments.action == app::StartArguments::Action::answer) {
+        std::fputs(arguments.output.c_str(), stdout);
+        std::fputs(arguments.error.c_str(), stderr);
+        return arguments.exitStatus;
+    }
     const platform::SystemProcessEnvironment environment;
-    if (argc == 2 && argv[1] == registerURLHandlerOption) return registerURLHandler(environment);
+    if (arguments.action == app::StartArguments::Action::registerURLHandler) return registerURLHandler(environment);
     const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "Application");
     const platform::StandardDirectories directories(environment);
     const auto runtimeFolder = platform::ensureRuntimeFolder(directories);
@@ -89,7 +100,7 @@ int run(int argc, char** argv) {
 
     platform::MainActor mainActor;
     platform::SystemClock clock(mainActor);
-    const std::string message = app::secondStartMessage(argc, argv);
+    const std::string message = arguments.secondStartMessage();
     auto claim = platform::SingleInstance::claim(mainActor, *runtimeFolder / app::instanceSocketName, message, logger);
     if (!claim) {
         std::fprintf(stderr, "Tidewell could not start: %s\n", claim.error().c_str());
@@ -154,7 +165,7 @@ int run(int argc, char** argv) {
     // without an item to click, the page still opens. A URL it was started with is the sign-in callback.
     components.menuBarWindow()->pressStatusItem();
     if (!components.menuBarWindow()->isShown()) window.openPage();
-    if (argc > 1) delegate.receiveFromSecondStart(message);
+    if (arguments.callbackURL) delegate.receiveFromSecondStart(*arguments.callbackURL);
     mainActor.run();
     return 0;
 }

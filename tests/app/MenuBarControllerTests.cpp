@@ -522,12 +522,5 @@ TEST_F(QuitGuardTest, ARefusedHotKeyLeavesNoHandlerBehind) {
     EXPECT_FALSE(components.hotKeys->handler) << "the desktop refused the key, so nothing listens for it";
 }
 
-TEST(SecondStartMessageTest, IsTheFirstArgumentElseShow) {
-    const char* withURL[] = {"tidewell", "tidewell://auth/callback?token=x", "extra"};
-    const char* bare[] = {"tidewell"};
-    EXPECT_EQ(secondStartMessage(3, withURL), "tidewell://auth/callback?token=x");
-    EXPECT_EQ(secondStartMessage(1, bare), "show");
-}
-
 }  // namespace
 }  // namespace tidewell::app

@@ -1,15 +1,10 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/common/AppEnvironment.h"
+#include "app/shell/StartArguments.h"
 #include "platform/async/MainActorAssertion.h"
 
 namespace tidewell::app {
-
-namespace {
-
-constexpr std::string_view showMessage = "show";
-
-}  // namespace
 
 void AppDelegate::applicationDidFinishLaunching(const platform::ProcessEnvironment& environment) {
     if (isRunningUnderTestsOrPreviews(environment)) return;
@@ -55,10 +50,6 @@ void AppDelegate::receiveFromSecondStart(std::string_view message) {
         return;
     }
     if (auto url = platform::URL::fromString(message)) open({std::move(*url)});
-}
-
-std::string secondStartMessage(int argc, const char* const* argv) {
-    return argc > 1 ? std::string(argv[1]) : std::string(showMessage);
 }
 
 }  // namespace tidewell::app

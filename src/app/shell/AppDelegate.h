@@ -61,8 +61,4 @@ private:
 // The socket in the runtime folder on which the running instance hears later starts.
 inline constexpr std::string_view instanceSocketName = "app.sock";
 
-// What a later start sends the running one for a command line: its first
-// argument (the URL it was opened with), else "show".
-std::string secondStartMessage(int argc, const char* const* argv);
-
 }  // namespace tidewell::app

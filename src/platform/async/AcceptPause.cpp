@@ -1,10 +1,6 @@
 #include "platform/async/AcceptPause.h"
 
-#include "platform/async/UseTuple.h"
-
 #include <boost/asio/error.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
 
 namespace tidewell::platform {
 
@@ -14,10 +10,9 @@ bool isResourceExhaustion(const boost::system::error_code& error) {
            error == error_codes::no_memory || error == boost::system::errc::too_many_files_open_in_system;
 }
 
-boost::asio::awaitable<void> pauseAfterFailedAccept(const boost::system::error_code& error) {
+boost::asio::awaitable<void> pauseAfterFailedAccept(const boost::system::error_code& error, MonotonicClock& clock) {
     if (!isResourceExhaustion(error)) co_return;
-    boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor, acceptPauseWhenExhausted);
-    co_await pause.async_wait(useTuple);
+    co_await clock.waitUntil(clock.now() + acceptPauseWhenExhausted);
 }
 
 }  // namespace tidewell::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/MonotonicClock.h"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -14,8 +16,9 @@ inline constexpr std::chrono::milliseconds acceptPauseWhenExhausted{100};
 
 bool isResourceExhaustion(const boost::system::error_code& error);
 
-// Waits `acceptPauseWhenExhausted` after an accept failed for want of
-// resources; returns at once after any other failure.
-boost::asio::awaitable<void> pauseAfterFailedAccept(const boost::system::error_code& error);
+// Waits `acceptPauseWhenExhausted` on `clock` after an accept failed for
+// want of resources; returns at once after any other failure. Cancelling the
+// task ends the pause.
+boost::asio::awaitable<void> pauseAfterFailedAccept(const boost::system::error_code& error, MonotonicClock& clock);
 
 }  // namespace tidewell::platform

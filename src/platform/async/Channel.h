@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace tidewell::platform {
@@ -26,6 +27,18 @@ enum class TryReceiveError {
     empty,  // nothing to take yet
     ended,  // every sender is gone and every item has been taken
 };
+
+namespace detail {
+
+// The value a sender could not send, handed back to it. Built in place: moved
+// through a std::unexpected on its way, GCC 12 takes an error held inside it
+// (a TaskError) for one that may be unset (-Wmaybe-uninitialized).
+template <typename T>
+std::expected<void, T> handedBack(std::type_identity_t<T>&& value) {
+    return std::expected<void, T>(std::unexpect, std::move(value));
+}
+
+}  // namespace detail
 
 template <typename T>
 class ChannelReceiver;
@@ -92,7 +105,7 @@ public:
     // Puts the value on the channel without waiting. When the channel is full
     // or its receiver is gone, the value comes back.
     std::expected<void, T> trySend(T value) {
-        if (!state_ || !state_->capacity.tryReserve()) return std::unexpected(std::move(value));
+        if (!state_ || !state_->capacity.tryReserve()) return detail::handedBack<T>(std::move(value));
         return put(std::move(value));
     }
 
@@ -123,7 +136,7 @@ private:
         auto item = std::make_unique<T>(std::move(value));
         if (state_->push(item)) return {};
         state_->capacity.release();
-        return std::unexpected(std::move(*item));
+        return detail::handedBack<T>(std::move(*item));
     }
 
     std::shared_ptr<detail::ChannelState<T>> state_;

@@ -35,12 +35,15 @@ std::shared_ptr<ClockAlarm> ClockAlarm::set(MonotonicClock& clock, MonotonicCloc
             slot, [ends = EndsAlarm(alarm, ended), ring = std::move(ring)](boost::system::error_code error) mutable {
                 // Ended before it rings: the ring may cancel the alarm it came from.
                 ends.end();
-                if (!error) ring();
+                // A wait whose time had come has its completion queued already,
+                // and a cancel no longer reaches it: the flag keeps it silent.
+                if (!error && !ends.alarm->cancelled_) ring();
             }));
     return alarm;
 }
 
 void ClockAlarm::cancel() {
+    cancelled_ = true;
     if (!ended_) cancel_.emit(boost::asio::cancellation_type::terminal);
 }
 

@@ -11,9 +11,10 @@
 namespace tidewell::platform {
 
 // One wait on a clock that runs an action when its time comes, unless it is
-// cancelled first. Cancelling is safe at any time on the alarm's executor:
-// once the wait has ended, or was destroyed with its context, it does nothing
-// (the wait's cancellation slot may refer to a timer that is gone).
+// cancelled first. A cancelled alarm never rings, also when its time had come
+// and only its ring was still to run. Cancelling is safe at any time on the
+// alarm's executor, also once the wait has ended or was destroyed with its
+// context (the wait's cancellation slot may refer to a timer that is gone).
 class ClockAlarm final {
 public:
     // Sets an alarm for `at` whose `ring` runs on `executor` when it comes.
@@ -32,6 +33,7 @@ private:
     // Stays with the wait until it completes, since a cancelled wait still reaches its slot when it ends.
     boost::asio::cancellation_signal cancel_;
     bool ended_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace tidewell::platform

@@ -22,9 +22,8 @@ LastingDeadline::~LastingDeadline() {
 }
 
 void LastingDeadline::armBy(MonotonicClock::TimePoint at) {
-    // A wait cancelled just after it came may still report it: only the
-    // armed wait's own coming ends it.
-    if (came_.tryReceive() && armed_ && armed_->at() <= clock_->now()) armed_.reset();
+    // A wait that came is done with.
+    if (came_.tryReceive()) armed_.reset();
     if (armed_ && armed_->at() <= at && armed_->at() >= at - slack_) return;
     cancel();
     armed_ = ClockAlarm::set(*clock_, at, executor_, [comes = comes_] { comes->trySend(Came{}); });

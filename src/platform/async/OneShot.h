@@ -23,7 +23,7 @@ public:
     // the value comes back.
     std::expected<void, T> send(T value) && {
         auto sender = std::exchange(sender_, std::nullopt);
-        if (!sender) return std::unexpected(std::move(value));
+        if (!sender) return detail::handedBack<T>(std::move(value));
         return sender->trySend(std::move(value));
     }
 

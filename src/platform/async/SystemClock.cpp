@@ -1,6 +1,7 @@
 #include "platform/async/SystemClock.h"
 
-#include <boost/asio/steady_timer.hpp>
+#include "platform/async/ClockAlarm.h"
+#include "platform/async/MonotonicClock.h"
 
 #include <memory>
 
@@ -10,27 +11,14 @@ Clock::TimePoint SystemClock::now() const {
     return std::chrono::system_clock::now();
 }
 
-namespace {
-
-// A timer whose time has come has its completion queued already, and a
-// cancel then no longer reaches it: the flag keeps the action from running.
-struct ScheduledAction {
-    boost::asio::steady_timer timer;
-    bool cancelled = false;
-};
-
-}  // namespace
-
 Cancellable SystemClock::schedule(Duration delay, std::function<void()> action) {
-    auto scheduled = std::make_shared<ScheduledAction>(boost::asio::steady_timer(mainActor_.context(), delay));
-    scheduled->timer.async_wait([scheduled, action = std::move(action)](const boost::system::error_code& error) {
-        if (!error && !scheduled->cancelled) action();
-    });
-    return Cancellable{[weakScheduled = std::weak_ptr(scheduled)] {
-        if (auto pending = weakScheduled.lock()) {
-            pending->cancelled = true;
-            pending->timer.cancel();
-        }
+    auto& steady = MonotonicClock::system();
+    const auto now = steady.now();
+    // A delay to a date too far off to add waits for ever.
+    const auto at = delay > MonotonicClock::TimePoint::max() - now ? MonotonicClock::TimePoint::max() : now + delay;
+    const auto alarm = ClockAlarm::set(steady, at, mainActor_.context().get_executor(), std::move(action));
+    return Cancellable{[weakAlarm = std::weak_ptr(alarm)] {
+        if (const auto pending = weakAlarm.lock()) pending->cancel();
     }};
 }
 

@@ -43,8 +43,13 @@ ListenerPeer::Connection::~Connection() {
 void ListenerPeer::Connection::expireAfter(MonotonicClock::Duration after) {
     if (deadline) deadline->cancel();
     deadline = ClockAlarm::set(owner->clock_, owner->clock_.now() + after, owner->executor_, [weak = weak_from_this()] {
-        if (const auto expired = weak.lock()) expired->shutDown();
+        const auto expired = weak.lock();
+        if (expired && expired->isDue()) expired->shutDown();
     });
+}
+
+bool ListenerPeer::Connection::isDue() const {
+    return !proven && deadline && deadline->at() <= owner->clock_.now();
 }
 
 void ListenerPeer::Connection::shutDown() {

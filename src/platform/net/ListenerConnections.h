@@ -64,6 +64,8 @@ struct ListenerPeer::Connection : std::enable_shared_from_this<ListenerPeer::Con
     Connection& operator=(const Connection&) = delete;
 
     void expireAfter(MonotonicClock::Duration after);
+    // Still unproven, and its deadline has come.
+    bool isDue() const;
     void shutDown();
 
     std::shared_ptr<ListenerConnections> owner;

@@ -6,7 +6,7 @@ namespace tidewell::platform {
 
 bool ListenerPeer::prove() {
     const auto connection = connection_.lock();
-    if (!connection) return false;
+    if (!connection || connection->closed) return false;
     if (connection->proven) return true;
     if (!connection->owner->budget_.prove(*connection->place)) return false;
     connection->proven = true;

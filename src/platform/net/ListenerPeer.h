@@ -19,8 +19,8 @@ public:
     ListenerPeer() = default;
     explicit ListenerPeer(std::weak_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-    // False when the proven places are all taken: the caller then refuses the
-    // peer, which keeps its deadline.
+    // False when the proven places are all taken, or the connection was shut
+    // down: the caller then refuses the peer, which keeps its deadline.
     bool prove();
     bool isProven() const;
     // Closes the connection `after` from now unless it is proven first,

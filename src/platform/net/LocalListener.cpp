@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include <exception>
 #include <type_traits>
 
 namespace tidewell::platform {
@@ -17,12 +20,14 @@ namespace asio = boost::asio;
 
 template <typename Protocol>
 struct LocalListener<Protocol>::State : std::enable_shared_from_this<State> {
-    State(const asio::any_io_executor& executor, MonotonicClock& clock, Logger logger, Options listenerOptions,
+    State(const asio::any_io_executor& executor, MonotonicClock& listenerClock, Logger logger, Options listenerOptions,
           Handler connectionHandler)
         : options(std::move(listenerOptions)),
           handler(std::move(connectionHandler)),
+          clock(listenerClock),
           acceptor(executor),
-          connections(std::make_shared<ListenerConnections>(executor, clock, options.limits, std::move(logger))) {}
+          connections(
+              std::make_shared<ListenerConnections>(executor, listenerClock, options.limits, std::move(logger))) {}
 
     // Holds `self` from the start: the listener may go before the loop first runs.
     static asio::awaitable<void> accept(std::shared_ptr<State> self);
@@ -31,8 +36,12 @@ struct LocalListener<Protocol>::State : std::enable_shared_from_this<State> {
 
     Options options;
     Handler handler;
+    MonotonicClock& clock;
     typename Protocol::acceptor acceptor;
     std::shared_ptr<ListenerConnections> connections;
+    // Ends the accept loop, also in a pause the closing acceptor does not reach.
+    asio::cancellation_signal stopAccepting;
+    bool accepting = true;
 };
 
 template <typename Protocol>
@@ -43,7 +52,7 @@ asio::awaitable<void> LocalListener<Protocol>::State::accept(std::shared_ptr<Sta
         if (error) {
             self->connections->refusals().refused(fmt::format("a connection to {}:", self->options.name),
                                                   error.message());
-            co_await pauseAfterFailedAccept(error);
+            co_await pauseAfterFailedAccept(error, self->clock);
             continue;
         }
         if constexpr (std::is_same_v<Protocol, asio::local::stream_protocol>) {
@@ -81,12 +90,16 @@ std::unique_ptr<LocalListener<Protocol>> LocalListener<Protocol>::open(const asi
     if (state->options.reuseAddress) state->acceptor.set_option(asio::socket_base::reuse_address(true));
     state->acceptor.bind(endpoint);
     state->acceptor.listen(asio::socket_base::max_listen_connections);
-    asio::co_spawn(executor, State::accept(state), asio::detached);
+    asio::co_spawn(executor, State::accept(state),
+                   asio::bind_cancellation_slot(state->stopAccepting.slot(),
+                                                [state](const std::exception_ptr&) { state->accepting = false; }));
     return std::unique_ptr<LocalListener>(new LocalListener(std::move(state)));
 }
 
 template <typename Protocol>
 LocalListener<Protocol>::~LocalListener() {
+    // Only while the loop runs: once it has ended, its slot may refer to an operation that is gone.
+    if (state_->accepting) state_->stopAccepting.emit(asio::cancellation_type::terminal);
     boost::system::error_code ignored;
     state_->acceptor.close(ignored);
     state_->connections->closeAll();

@@ -1,5 +1,7 @@
 #include "platform/net/LocalListener.h"
 
+#include "platform/async/AcceptPause.h"
+#include "platform/async/ClockAlarm.h"
 #include "platform/async/UseTuple.h"
 
 #include "support/TemporaryFolder.h"
@@ -14,10 +16,15 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,6 +90,7 @@ struct LocalListenerTest : ::testing::Test {
                                              {.name = "the test listener", .limits = limits},
                                              [this](Socket socket, ListenerPeer peer) -> asio::awaitable<void> {
                                                  ++served;
+                                                 lastServed = peer;
                                                  co_await greet(std::move(socket), peer);
                                                  ++finished;
                                              });
@@ -146,6 +154,7 @@ struct LocalListenerTest : ::testing::Test {
     // Connections the listener has handed to its handler, and those it has done with.
     std::size_t served = 0;
     std::size_t finished = 0;
+    ListenerPeer lastServed;
     std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
     Where where;
     std::unique_ptr<LocalListener<Protocol>> listener;
@@ -154,36 +163,65 @@ struct LocalListenerTest : ::testing::Test {
 using Places = ::testing::Types<OnLoopback, InTheRuntimeFolder>;
 TYPED_TEST_SUITE(LocalListenerTest, Places);
 
-// What one peer says before its deadline, and whether it is still served after it.
+// What one peer says as it comes, and when that closes it: never, or so
+// long after it came.
 struct DeadlineCase {
     std::string name;
     std::vector<std::string> lines;
-    bool servedAfterTheDeadline;
+    std::optional<MonotonicClock::Duration> closedAfter;
 };
 
 TYPED_TEST(LocalListenerTest, APeerMustProveItselfBeforeItsDeadline) {
     const std::vector<DeadlineCase> cases{
-        {"a silent peer", {}, false},
-        {"a peer that talks but never says hello", {"ping", "GET / HTTP/1.1"}, false},
-        {"a peer that proves itself", {"hello"}, true},
-        {"a peer given more time", {"later"}, true},
-        {"a peer let stay unproven", {"stay"}, true},
+        {"a silent peer", {}, proofDeadline},
+        {"a peer that talks but never says hello", {"ping", "GET / HTTP/1.1"}, proofDeadline},
+        {"a peer that proves itself", {"hello"}, std::nullopt},
+        {"a peer given more time", {"later"}, 1min},
+        {"a peer let stay unproven", {"stay"}, std::nullopt},
     };
     this->listener = this->listen({.unproven = 8, .proven = 8, .proveWithin = proofDeadline});
     for (const auto& test : cases) {
         const auto peer = this->connect();
         for (const auto& line : test.lines) EXPECT_NE(this->ask(*peer, line), "") << test.name;
-        this->advance(proofDeadline - 1ns);
+        if (!test.closedAfter) {
+            this->advance(24h);
+            EXPECT_TRUE(this->answers(*peer)) << test.name;
+            continue;
+        }
+        this->advance(*test.closedAfter - 1ns);
         if (!test.lines.empty()) {
             EXPECT_TRUE(this->answers(*peer)) << test.name << ": closed before its deadline";
         }
         this->advance(1ns);
-        if (test.servedAfterTheDeadline) {
-            EXPECT_TRUE(this->answers(*peer)) << test.name;
-        } else {
-            this->untilEnded(*peer);
-        }
+        this->untilEnded(*peer);
     }
+}
+
+// The peer's proof, or its new deadline, comes in the same pass as the
+// deadline it had: the deadline has come but must not close it.
+TYPED_TEST(LocalListenerTest, APeerThatProvesItselfAsItsDeadlineComesIsKept) {
+    const std::vector<std::pair<std::string, std::function<void(ListenerPeer&)>>> cases{
+        {"proven", [](ListenerPeer& peer) { EXPECT_TRUE(peer.prove()); }},
+        {"given more time", [](ListenerPeer& peer) { peer.expireAfter(1min); }},
+    };
+    this->listener = this->listen({.unproven = 8, .proven = 8, .proveWithin = proofDeadline});
+    for (const auto& [name, act] : cases) {
+        // Set before the peer comes, for the same instant as its deadline: it rings first.
+        const auto acting = ClockAlarm::set(this->clock, this->clock.now() + proofDeadline,
+                                            this->context.get_executor(), [this, &act] { act(this->lastServed); });
+        const auto peer = this->connect();
+        this->advance(proofDeadline);
+        EXPECT_TRUE(this->answers(*peer)) << name;
+    }
+}
+
+TYPED_TEST(LocalListenerTest, APeerClosedBeforeItProvedItselfCannotProveItself) {
+    this->listener = this->listen({.unproven = 2, .proven = 2, .proveWithin = proofDeadline});
+    const auto peer = this->connect();
+    this->lastServed.close();
+    EXPECT_FALSE(this->lastServed.prove());
+    EXPECT_FALSE(this->lastServed.isProven());
+    this->untilEnded(*peer);
 }
 
 TYPED_TEST(LocalListenerTest, SilentPeersTakeOnlyEachOthersPlaces) {
@@ -229,5 +267,50 @@ TYPED_TEST(LocalListenerTest, GoingItShutsEveryConnectionDown) {
     EXPECT_TRUE(refused);
 }
 
+// While one lives, every accept fails as when the process has no descriptor
+// left (see `accept` below).
+bool acceptsFail = false;
+struct OutOfDescriptors {
+    OutOfDescriptors() { acceptsFail = true; }
+    ~OutOfDescriptors() { acceptsFail = false; }
+};
+
+TYPED_TEST(LocalListenerTest, OutOfDescriptorsItPausesOnItsOwnClockUntilItGoes) {
+    this->listener = this->listen({.unproven = 2, .proven = 2, .proveWithin = std::nullopt});
+    // Comes while no descriptor is left to accept it by, and waits in the backlog.
+    const auto comeUnaccepted = [this] {
+        auto peer = std::make_shared<typename TestFixture::Peer>(this->context);
+        const OutOfDescriptors exhausted;
+        peer->socket.connect(this->listener->localEndpoint());
+        this->untilTrue([this] { return this->clock.sleeperCount() == 1; }, "a pause on the listener's clock");
+        return peer;
+    };
+
+    const auto first = comeUnaccepted();
+    this->advance(acceptPauseWhenExhausted - 1ns);
+    EXPECT_EQ(this->served, 0u);
+    this->advance(1ns);
+    this->untilTrue([this] { return this->served == 1; }, "the listener accepted again after its pause");
+    asio::co_spawn(this->context, TestFixture::hear(first), asio::detached);
+    EXPECT_TRUE(this->answers(*first));
+
+    const auto second = comeUnaccepted();
+    this->listener.reset();
+    this->advance(0ns);
+    EXPECT_EQ(this->clock.sleeperCount(), 0u) << "the pause outlived its listener";
+}
+
 }  // namespace
 }  // namespace tidewell::platform
+
+// Stands in for the C library's accept in this test program, so that a test
+// can have a listener run out of descriptors without taking them all: the
+// sanitizers need some of their own.
+extern "C" int accept(int descriptor, sockaddr* address, socklen_t* length) {
+    if (tidewell::platform::acceptsFail) {
+        errno = EMFILE;
+        return -1;
+    }
+    static const auto next = reinterpret_cast<int (*)(int, sockaddr*, socklen_t*)>(::dlsym(RTLD_NEXT, "accept"));
+    return next(descriptor, address, length);
+}

@@ -229,7 +229,7 @@ asio::awaitable<void> FakeDeployment::Server::accept_connections() {
         auto [error, socket] = co_await acceptor_.async_accept(platform::useTuple);
         if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
         if (error) {
-            co_await platform::pauseAfterFailedAccept(error);
+            co_await platform::pauseAfterFailedAccept(error, platform::MonotonicClock::system());
             continue;
         }
         boost::system::error_code ignored;  // a client gone already fails at its handshake
