@@ -110,11 +110,10 @@ struct ColorSwatch {
     }
 };
 
-View warningTextSwatch() {
-    return VStack({Text("Warning text")
-                       .modifier(tidewellText(TidewellTextStyle::rowTitle))
-                       .foregroundColor(tidewellWarningText()),
-                   caption("#915700 in light, #E4A339 in dark")},
+// A text colour outside the table, named with its values.
+View textColourSwatch(std::string name, const Color& colour, std::string values) {
+    return VStack({Text(std::move(name)).modifier(tidewellText(TidewellTextStyle::rowTitle)).foregroundColor(colour),
+                   caption(std::move(values))},
                   HorizontalAlignment::leading, 4);
 }
 
@@ -329,7 +328,7 @@ View timerDials() {
                                       .value = 20,
                                       .size = 180,
                                       .compact = true,
-                                      .foregroundColor = tidewellPrimary()});
+                                      .foregroundColor = tidewellPrimaryText()});
     return FlowStack(std::move(dials), 24);
 }
 
@@ -507,7 +506,11 @@ struct Gallery {
                         .foregroundColor(tidewellForeground()),
                     section("Colour roles", VStack({LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 150}},
                                                               std::move(swatches), HorizontalAlignment::leading, 14),
-                                                    warningTextSwatch()},
+                                                    HStack({textColourSwatch("Warning text", tidewellWarningText(),
+                                                                             "#915700 in light, #E4A339 in dark"),
+                                                            textColourSwatch("Primary text", tidewellPrimaryText(),
+                                                                             "#611C69 in light, #D692D5 in dark")},
+                                                           VerticalAlignment::top, 32)},
                                                    HorizontalAlignment::leading, 16)),
                     section("Routine card themes", LazyVGrid({GridColumn{GridColumn::Kind::adaptive, 300}},
                                                              std::move(cards), HorizontalAlignment::leading, 12)),

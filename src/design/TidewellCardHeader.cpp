@@ -15,7 +15,7 @@ View TidewellCardHeader::body() const {
     if (systemImage)
         row.push_back(Image::system(*systemImage)
                           .font(tidewellSerif(TextStyle::subheadline, FontWeight::semibold))
-                          .foregroundColor(tidewellPrimary())
+                          .foregroundColor(tidewellPrimaryText())
                           .frame(Frame::fixed(32, 32))
                           .background(RoundedRectangle(6).fill(tidewellAccent())));
     row.push_back(tidewellHeaderTitles(title, subtitle, 5));

@@ -95,4 +95,12 @@ const Color& tidewellWarningText() {
     return color;
 }
 
+const Color& tidewellPrimaryText() {
+    // The primary fill would read at 2.6:1 as text on the dark background; the lighter tone reads at 7.2:1.
+    static const Color color = Color::dynamic("Tidewell.primaryText", [](ColorScheme scheme) {
+        return scheme == ColorScheme::dark ? Rgba{0.8406, 0.5734, 0.8364, 1.0} : Rgba{0.3791, 0.1082, 0.4117, 1.0};
+    });
+    return color;
+}
+
 }  // namespace tidewell

@@ -33,5 +33,9 @@ const platform::ui::Color& tidewellBorder();
 
 // The warning tone's text colour: a dark amber in light, a light one in dark.
 const platform::ui::Color& tidewellWarningText();
+// The primary purple for text, symbols and lines drawn on the background: the
+// primary itself in light, a lighter tone in dark, where the primary is a fill
+// deep enough to carry white labels.
+const platform::ui::Color& tidewellPrimaryText();
 
 }  // namespace tidewell

@@ -62,9 +62,9 @@ class TidewellDestructiveButtonStyle final : public ButtonStyle {
 public:
     View makeBody(const ButtonStyleConfiguration& configuration, const EnvironmentValues& environment) const override {
         const bool isEnabled = environment.isEnabled;
-        // The primary look's label: in dark the destructive fill is light enough to read as text, so the label is dark.
-        return tidewellButtonBody(configuration.label,
-                                  isEnabled ? tidewellPrimaryForeground() : tidewellMutedForeground(),
+        // The label in the window's background colour: white in light, and in dark, where the destructive fill is
+        // light enough to read as text, the dark of the window.
+        return tidewellButtonBody(configuration.label, isEnabled ? tidewellBackground() : tidewellMutedForeground(),
                                   isEnabled ? tidewellDestructive() : tidewellMuted())
             .contentShape(RoundedRectangle(6))
             .opacity(configuration.isPressed && isEnabled ? 0.82 : 1.0);

@@ -17,7 +17,7 @@ View TidewellLoadingBar::body(BuildContext& context) const {
                const double width = size.width;
                const View highlight =
                    Capsule()
-                       .fill(tidewellPrimary())
+                       .fill(tidewellPrimaryText())
                        .frame(Frame::fixed(std::max(width * 0.34, 44.0), size.height))
                        .offset(*offset, 0)
                        .animation(Animation::easeInOut(1.35).repeatForever(false), std::to_string(*offset));

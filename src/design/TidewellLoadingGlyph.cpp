@@ -11,13 +11,13 @@ View TidewellLoadingGlyph::body(BuildContext& context) const {
     const State<bool> isBreathing = context.state(StateKey<bool>{"isBreathing"}, false);
     const bool breathing = *isBreathing;
     return ZStack({Circle()
-                       .fill(tidewellPrimary().opacity(0.1))
+                       .fill(tidewellPrimaryText().opacity(0.1))
                        .frame(Frame::fixed(34, 34))
                        .scaleEffect(breathing ? 1.08 : 0.94)
                        .opacity(breathing ? 1.0 : 0.72)
                        .animation(Animation::easeInOut(1.2).repeatForever(true), breathing ? "breathing" : "resting"),
-                   Circle().fill(tidewellPrimary()).frame(Frame::fixed(9, 9)),
-                   Circle().stroke(tidewellPrimary().opacity(0.24), {1}).frame(Frame::fixed(34, 34))})
+                   Circle().fill(tidewellPrimaryText()).frame(Frame::fixed(9, 9)),
+                   Circle().stroke(tidewellPrimaryText().opacity(0.24), {1}).frame(Frame::fixed(34, 34))})
         .onAppear([isBreathing] { isBreathing.set(true); });
 }
 

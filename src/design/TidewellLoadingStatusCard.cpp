@@ -46,7 +46,7 @@ View TidewellLoadingStatusCard::body() const {
         .padding(16)
         .background(Material::regular)
         .clipShape(RoundedRectangle(12))
-        .overlay(RoundedRectangle(12).stroke(tidewellPrimary().opacity(0.14), {1}))
+        .overlay(RoundedRectangle(12).stroke(tidewellPrimaryText().opacity(0.14), {1}))
         .shadow(tidewellForeground().opacity(0.1), 16, 0, 8);
 }
 

@@ -9,9 +9,9 @@ namespace tidewell {
 TidewellTimerDialToneStyle style(TidewellTimerDialTone tone) {
     switch (tone) {
         case TidewellTimerDialTone::setup:
-            return {tidewellPrimary(), tidewellForeground(), tidewellMutedForeground(), "Setup"};
+            return {tidewellPrimaryText(), tidewellForeground(), tidewellMutedForeground(), "Setup"};
         case TidewellTimerDialTone::focus:
-            return {tidewellPrimary(), tidewellForeground(), tidewellMutedForeground(), "Focus"};
+            return {tidewellPrimaryText(), tidewellForeground(), tidewellMutedForeground(), "Focus"};
         case TidewellTimerDialTone::breakSession:
             return {tidewellSuccess(), tidewellSuccess(), tidewellSuccess(), "Break"};
         case TidewellTimerDialTone::complete:

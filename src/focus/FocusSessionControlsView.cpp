@@ -87,16 +87,17 @@ private:
         const int rest = breakMinutes(preset);
         const View label =
             VStack({tidewellStyledText(fmt::format("{}m", focus + rest), TidewellTextStyle::cardTitle,
-                                       isSelected ? tidewellPrimary() : tidewellForeground())
+                                       isSelected ? tidewellPrimaryText() : tidewellForeground())
                         .monospacedDigit(),
                     tidewellStyledText(fmt::format("{} focus \u00b7 {} break", focus, rest), TidewellTextStyle::caption,
                                        isSelected ? tidewellSecondaryForeground() : tidewellMutedForeground())},
                    HorizontalAlignment::leading, 6)
                 .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity))
                 .padding(14)
-                .background(RoundedRectangle(12).fill(isSelected ? tidewellPrimary().opacity(0.14) : Color::clear()))
-                .overlay(
-                    RoundedRectangle(12).stroke(isSelected ? tidewellPrimary().opacity(0.35) : Color::clear(), {1}));
+                .background(
+                    RoundedRectangle(12).fill(isSelected ? tidewellPrimaryText().opacity(0.14) : Color::clear()))
+                .overlay(RoundedRectangle(12).stroke(isSelected ? tidewellPrimaryText().opacity(0.35) : Color::clear(),
+                                                     {1}));
         View button = Button(label, [binding = selectedPreset, preset] { binding.set(preset); })
                           .buttonStyle(plainButtonStyle())
                           .contentShape(Rectangle())

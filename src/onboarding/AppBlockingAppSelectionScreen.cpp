@@ -217,7 +217,7 @@ View AppBlockingAppSelectionScreen::body(BuildContext& context) const {
                    selection.chooseAppFromAnotherFolder(*openPanel, now, showOutcome);
                })
             .buttonStyle(linkButtonStyle())
-            .tint(tidewellPrimary())
+            .tint(tidewellPrimaryText())
             .disabled(!selection.canAdd()),
     };
     if (!errorMessage->empty()) cardContent.push_back(changeErrorLine(*errorMessage));

@@ -14,11 +14,11 @@ View MacAccountOnboardingCompletionView::body() const {
     return VStack({Spacer(),
                    Image::system("checkmark.seal.fill")
                        .font(Font::system(64, FontWeight::semibold))
-                       .foregroundColor(tidewellPrimary()),
+                       .foregroundColor(tidewellPrimaryText()),
                    VStack({tidewellStyledText("Welcome to Tidewell", TidewellTextStyle::appTitle, tidewellForeground())
                                .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                            tidewellStyledText("You're all ready to go.", TidewellTextStyle::sectionTitle,
-                                              tidewellPrimary()),
+                                              tidewellPrimaryText()),
                            tidewellStyledText("Your blocks and routines are ready.", TidewellTextStyle::body,
                                               tidewellMutedForeground())},
                           HorizontalAlignment::center, 8),

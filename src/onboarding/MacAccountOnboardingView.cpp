@@ -222,7 +222,7 @@ struct StepViews {
         return leadingColumn(
             {Label("Ready to go", "checkmark.seal.fill")
                  .modifier(tidewellText(TidewellTextStyle::sectionTitle))
-                 .foregroundColor(tidewellPrimary()),
+                 .foregroundColor(tidewellPrimaryText()),
              tidewellStyledText("Tidewell will create Deep Work, Rest, and Workday routines using your choices.",
                                 TidewellTextStyle::body, tidewellMutedForeground()),
              Divider(), tidewellStyledText(summary, TidewellTextStyle::caption, tidewellForeground())},
@@ -305,7 +305,7 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
         }));
     }
     parts.push_back(ScrollView(fullWidthLeading(
-        leadingColumn({ProgressView(flow->step + 1, flow->stepCount()).tint(tidewellPrimary()),
+        leadingColumn({ProgressView(flow->step + 1, flow->stepCount()).tint(tidewellPrimaryText()),
                        leadingColumn({tidewellStyledText(std::string(flow->stepTitle()), TidewellTextStyle::appTitle,
                                                          tidewellForeground()),
                                       tidewellStyledText(std::string(flow->stepSubtitle()), TidewellTextStyle::body,

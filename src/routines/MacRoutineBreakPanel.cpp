@@ -111,12 +111,13 @@ View MacRoutineBreakPanel::body(BuildContext& context) const {
                 const std::int64_t minutes = std::max<std::int64_t>(seconds / 60 + (seconds % 60 != 0), 1);
                 return {
                     header("Next break available in", "You can take one break every 60 minutes."),
-                    VStack({Text(std::to_string(minutes) + " min")
-                                .font(tidewellMonoSized(20, FontWeight::semibold))
-                                .foregroundColor(tidewellForeground())
-                                .accessibilityLabel(std::to_string(minutes) + " minutes until the next routine break"),
-                            ProgressView(barFraction(static_cast<double>(seconds) / 3600), 1).tint(tidewellPrimary())},
-                           HorizontalAlignment::leading, 12),
+                    VStack(
+                        {Text(std::to_string(minutes) + " min")
+                             .font(tidewellMonoSized(20, FontWeight::semibold))
+                             .foregroundColor(tidewellForeground())
+                             .accessibilityLabel(std::to_string(minutes) + " minutes until the next routine break"),
+                         ProgressView(barFraction(static_cast<double>(seconds) / 3600), 1).tint(tidewellPrimaryText())},
+                        HorizontalAlignment::leading, 12),
                 };
             },
             [&](const PanelState::UnavailableDuringDeepWork&) -> std::vector<View> {

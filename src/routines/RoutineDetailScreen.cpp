@@ -470,7 +470,8 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
                                    const bool isSelected = inputs.isSelected;
                                    const View row = HStack(
                                        {Image::system(isSelected ? "checkmark.circle.fill" : "circle")
-                                            .foregroundColor(isSelected ? tidewellPrimary() : tidewellMutedForeground())
+                                            .foregroundColor(isSelected ? tidewellPrimaryText()
+                                                                        : tidewellMutedForeground())
                                             .frame(Frame::fixed(20, std::nullopt)),
                                         VStack({tidewellStyledText(inputs.name, TidewellTextStyle::caption,
                                                                    tidewellForeground()),
@@ -479,9 +480,9 @@ View RoutineEditor::filterGroup(const EditorState& state, std::string label, con
                                                HorizontalAlignment::leading, 2),
                                         Spacer()},
                                        VerticalAlignment::center, 10);
-                                   return Button(outlinedRow(
-                                                     row, isSelected ? tidewellAccent() : tidewellBackground(),
-                                                     isSelected ? tidewellPrimary().opacity(0.25) : tidewellBorder()),
+                                   return Button(outlinedRow(row, isSelected ? tidewellAccent() : tidewellBackground(),
+                                                             isSelected ? tidewellPrimaryText().opacity(0.25)
+                                                                        : tidewellBorder()),
                                                  toggle)
                                        .buttonStyle(plainButtonStyle())
                                        .accessibilityAddTraits(isSelected ? std::vector{AccessibilityTrait::isToggle,

@@ -159,7 +159,7 @@ TEST_F(ComponentBoardTest, TypographyShowsEveryStyleInOrderWithItsFontAndSample)
         return text && text->text == "25:00";
     });
     ASSERT_NE(timerSample, nullptr);
-    EXPECT_EQ(timerSample->environment.foregroundColor, tidewellPrimary());
+    EXPECT_EQ(timerSample->environment.foregroundColor, tidewellPrimaryText());
 }
 
 TEST_F(ComponentBoardTest, RoutineBreakSamplesShowTheirFixedTimesWhateverTheClock) {

@@ -75,7 +75,7 @@ TEST_F(CardTest, CardHeaderDrawsBadgeTitlesSpacerAndActionsTopAligned) {
     const Node& badge = header.children[0];
     EXPECT_EQ(badge.as<kind::Image>()->systemName, "pause.circle");
     EXPECT_EQ(badge.environment.font, tidewellSerif(TextStyle::subheadline, FontWeight::semibold));
-    EXPECT_EQ(badge.environment.foregroundColor, tidewellPrimary());
+    EXPECT_EQ(badge.environment.foregroundColor, tidewellPrimaryText());
     EXPECT_EQ(badge.modifier<Frame>()->width, 32);
     EXPECT_EQ(badge.modifier<Frame>()->height, 32);
     EXPECT_EQ(layerPaint<Background>(badge).shape, RoundedRectangle(6));

@@ -53,8 +53,8 @@ TEST(TidewellColorTest, EachRoleDrawsItsLightValueInLightAndItsDarkValueInDark) 
     };
     const Case cases[] = {
         {TidewellColorRole::background, {1, 1, 1, 1}, {0.1013, 0.1145, 0.1319, 1}},
-        {TidewellColorRole::primary, {0.3791, 0.1082, 0.4117, 1}, {0.8406, 0.5734, 0.8364, 1}},
-        {TidewellColorRole::primaryForeground, {1, 1, 1, 1}, {0.1013, 0.1145, 0.1319, 1}},
+        {TidewellColorRole::primary, {0.3791, 0.1082, 0.4117, 1}, {0.5466, 0.2559, 0.5483, 1}},
+        {TidewellColorRole::primaryForeground, {1, 1, 1, 1}, {1, 1, 1, 1}},
         {TidewellColorRole::mutedForeground, {0.3775, 0.3775, 0.3775, 1}, {0.5965, 0.5965, 0.5965, 1}},
         {TidewellColorRole::destructive, {0.7511, 0.0697, 0.2922, 1}, {1, 0.4063, 0.5244, 1}},
         {TidewellColorRole::warning, {0.928, 0.7029, 0.1997, 1}, {0.928, 0.7029, 0.1997, 1}},
@@ -123,21 +123,43 @@ TEST(TidewellColorTest, WarningTextIsADarkAmberInLightAndALightOneInDark) {
     EXPECT_EQ(tidewellWarningText().resolve(ColorScheme::dark), (Rgba{0.8957, 0.638, 0.2232, 1.0}));
 }
 
-// WCAG's contrast ratio of `ink` drawn over `paper`, each laid over the opaque `below` in turn.
-double contrast(Rgba ink, Rgba paper, Rgba below) {
-    const auto over = [](Rgba top, Rgba under) {
-        return Rgba{top.red * top.alpha + under.red * (1 - top.alpha),
-                    top.green * top.alpha + under.green * (1 - top.alpha),
-                    top.blue * top.alpha + under.blue * (1 - top.alpha), 1};
-    };
-    const auto luminance = [](Rgba colour) {
-        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
-    };
+TEST(TidewellColorTest, PrimaryTextIsThePrimaryInLightAndALighterToneInDark) {
+    EXPECT_EQ(&tidewellPrimaryText(), &tidewellPrimaryText());
+    EXPECT_EQ(tidewellPrimaryText().resolve(ColorScheme::light), tidewellPrimary().resolve(ColorScheme::light));
+    EXPECT_EQ(tidewellPrimaryText().resolve(ColorScheme::dark), (Rgba{0.8406, 0.5734, 0.8364, 1.0}));
+}
+
+Rgba over(Rgba top, Rgba under) {
+    return Rgba{top.red * top.alpha + under.red * (1 - top.alpha),
+                top.green * top.alpha + under.green * (1 - top.alpha),
+                top.blue * top.alpha + under.blue * (1 - top.alpha), 1};
+}
+
+double luminance(Rgba colour) {
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+}
+
+// WCAG's contrast ratio of `ink` drawn over `paper`, each laid over the opaque `below` in turn, the two drawn
+// together at `opacity` over `below`, as a dimmed control is.
+double contrast(Rgba ink, Rgba paper, Rgba below, double opacity = 1) {
     const Rgba back = over(paper, below);
-    const double a = luminance(over(ink, back));
-    const double b = luminance(back);
+    const Rgba front = over(ink, back);
+    const double a = luminance(over({front.red, front.green, front.blue, opacity}, below));
+    const double b = luminance(over({back.red, back.green, back.blue, opacity}, below));
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The top band, the tab bar, the editor's header and the primary buttons are large fills: in dark they stay a
+// deep purple under white labels, no lighter than the web theme's dark primary, rather than glaring pale slabs.
+TEST(TidewellColorTest, TheDarkPrimaryIsADeepFillUnderWhiteLabels) {
+    const Rgba fill = tidewellPrimary().resolve(ColorScheme::dark);
+    EXPECT_LE(luminance(fill), luminance({0.646, 0.3487, 0.6459, 1}));  // oklch(0.58 0.14 327.21)
+    EXPECT_GT(luminance(fill), luminance(tidewellPrimary().resolve(ColorScheme::light)));
+    EXPECT_GT(fill.red, fill.green);
+    EXPECT_GT(fill.blue, fill.green);
+    EXPECT_EQ(tidewellPrimaryForeground().resolve(ColorScheme::dark), (Rgba{1, 1, 1, 1}));
+    EXPECT_GT(luminance(tidewellPrimaryText().resolve(ColorScheme::dark)), luminance(fill));
 }
 
 // The design's text colours on what they are drawn on read at WCAG AA (4.5:1) in both appearances.
@@ -148,12 +170,20 @@ TEST(TidewellColorTest, TextColoursReadOnTheirBackgroundsInBothAppearances) {
         Color ink;
         Color paper;
         Color below;
+        double opacity = 1;
     } cases[] = {
         {"text", tidewellForeground(), clear, tidewellBackground()},
         {"secondary text on a card", tidewellMutedForeground(), clear, tidewellCardColor()},
         {"a primary button's label", tidewellPrimaryForeground(), clear, tidewellPrimary()},
-        {"a destructive button's label", tidewellPrimaryForeground(), clear, tidewellDestructive()},
-        {"primary text on a card", tidewellPrimary(), clear, tidewellCardColor()},
+        // The pending sign-in button is dimmed as a whole over its card.
+        {"a busy primary button's label", tidewellPrimaryForeground(), tidewellPrimary(), tidewellCardColor(), 0.82},
+        {"the routine editor header's description", tidewellPrimaryForeground().opacity(0.78), clear,
+         tidewellPrimary()},
+        {"a selected tab's label", tidewellPrimary(), clear, tidewellPrimaryForeground()},
+        {"a destructive button's label", tidewellBackground(), clear, tidewellDestructive()},
+        {"primary text on the background", tidewellPrimaryText(), clear, tidewellBackground()},
+        {"primary text on a card", tidewellPrimaryText(), clear, tidewellCardColor()},
+        {"a card header's symbol", tidewellPrimaryText(), clear, tidewellAccent()},
         {"the success pill", tidewellSuccess(), tidewellSuccess().opacity(0.12), tidewellCardColor()},
         {"the destructive pill", tidewellDestructive(), tidewellDestructive().opacity(0.12), tidewellCardColor()},
         {"the warning pill", tidewellWarningText(), tidewellWarningText().opacity(0.14), tidewellCardColor()},
@@ -161,8 +191,19 @@ TEST(TidewellColorTest, TextColoursReadOnTheirBackgroundsInBothAppearances) {
     };
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark})
         for (const auto& pair : cases)
-            EXPECT_GE(contrast(pair.ink.resolve(scheme), pair.paper.resolve(scheme), pair.below.resolve(scheme)), 4.5)
+            EXPECT_GE(contrast(pair.ink.resolve(scheme), pair.paper.resolve(scheme), pair.below.resolve(scheme),
+                               pair.opacity),
+                      4.5)
                 << pair.what << (scheme == ColorScheme::dark ? " in dark" : " in light");
+}
+
+// The focus ring and the bars and arcs drawn in the primary text tone stand out (3:1) from the window and a card.
+TEST(TidewellColorTest, PrimaryMarksStandOutOnTheWindowAndOnACardInBothAppearances) {
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const Color& mark : {tidewellColor(TidewellColorRole::ring), tidewellPrimaryText()})
+            for (const Color& below : {tidewellBackground(), tidewellCardColor()})
+                EXPECT_GE(contrast(mark.resolve(scheme), Rgba{0, 0, 0, 0}, below.resolve(scheme)), 3)
+                    << mark.name() << " on " << below.name() << (scheme == ColorScheme::dark ? " in dark" : "");
 }
 
 // Each themed routine card's title and pills read on its surface and on the backgrounds drawn on it, its

@@ -105,11 +105,11 @@ TEST_F(TidewellDesignTest, EveryButtonLookShowsWhenItIsDisabled) {
          {tidewellPrimary(), tidewellPrimary()},
          {tidewellPrimaryForeground(), tidewellPrimaryForeground()},
          {1.0, 1.0}},
-        // Its label is the primary one, which stays readable on the lighter dark-appearance fill.
+        // Its label is cut out in the window's background, which stays readable on the lighter dark-appearance fill.
         {"destructive",
          titled(tidewellDestructiveButton()),
          {tidewellDestructive(), tidewellMuted()},
-         {tidewellPrimaryForeground(), tidewellMutedForeground()},
+         {tidewellBackground(), tidewellMutedForeground()},
          {1.0, 1.0}},
         // Its colours stay; the whole button is dimmed instead.
         {"secondary",

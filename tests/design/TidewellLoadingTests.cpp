@@ -57,7 +57,7 @@ TEST_F(LoadingTest, BarHighlightIsAThirdOfTheTrackAtLeast44WideAndSweepsPastBoth
         EXPECT_EQ(paint(track.children.at(0)).fill, tidewellMuted());
 
         const Node& moving = highlight(bar);
-        EXPECT_EQ(paint(moving).fill, tidewellPrimary());
+        EXPECT_EQ(paint(moving).fill, tidewellPrimaryText());
         EXPECT_DOUBLE_EQ(*moving.modifier<Frame>()->width, highlightWidth) << width;
         EXPECT_EQ(moving.modifier<Frame>()->height, 6);
         EXPECT_DOUBLE_EQ(moving.modifier<Offset>()->x, sweptTo) << width;
@@ -89,17 +89,17 @@ TEST_F(LoadingTest, GlyphBreathesItsHaloBetweenTwoLooksForever) {
     const Node& glyph = tree(TidewellLoadingGlyph{});
     ASSERT_EQ(glyph.children.size(), 3u);
     const Node& halo = glyph.children[0];
-    EXPECT_EQ(paint(halo).fill, tidewellPrimary().opacity(0.1));
+    EXPECT_EQ(paint(halo).fill, tidewellPrimaryText().opacity(0.1));
     EXPECT_EQ(halo.modifier<Frame>()->width, 34);
     // Shown, it has started breathing: the grown look, animated back and forth.
     EXPECT_EQ(halo.modifier<Scale>()->x, 1.08);
     EXPECT_EQ(halo.modifier<Opacity>()->value, 1.0);
     EXPECT_EQ(halo.modifier<AnimationModifier>()->animation, Animation::easeInOut(1.2).repeatForever(true));
     const Node& dot = glyph.children[1];
-    EXPECT_EQ(paint(dot).fill, tidewellPrimary());
+    EXPECT_EQ(paint(dot).fill, tidewellPrimaryText());
     EXPECT_EQ(dot.modifier<Frame>()->width, 9);
     const Node& ring = glyph.children[2];
-    EXPECT_EQ(paint(ring).stroke, tidewellPrimary().opacity(0.24));
+    EXPECT_EQ(paint(ring).stroke, tidewellPrimaryText().opacity(0.24));
     EXPECT_EQ(paint(ring).strokeStyle.lineWidth, 1);
     EXPECT_EQ(ring.modifier<Frame>()->height, 34);
 }
@@ -140,7 +140,7 @@ TEST_F(LoadingTest, StatusCardDrawsGlyphRowBarAndChipsOnItsMaterialCard) {
     EXPECT_EQ(std::get<Padding>(modifiers[0]).insets, EdgeInsets::all(16));
     EXPECT_EQ(std::get<Background>(modifiers[1]).material, Material::regular);
     EXPECT_EQ(std::get<ClipShape>(modifiers[2]).shape, RoundedRectangle(12));
-    EXPECT_EQ(layerPaint<Overlay>(card).stroke, tidewellPrimary().opacity(0.14));
+    EXPECT_EQ(layerPaint<Overlay>(card).stroke, tidewellPrimaryText().opacity(0.14));
     EXPECT_TRUE(std::holds_alternative<Shadow>(modifiers[4]));
     EXPECT_EQ(shadows(card), (std::vector<ShadowSpec>{{tidewellForeground().opacity(0.1), 16, 0, 8}}));
 }

@@ -38,7 +38,7 @@ TEST_F(TimerDialTest, ProgressRingInsetsTrimsAndTurnsItsArcToStartAtTwelve) {
 
     const ShapePaint& arcPaint = paint(arc(ring));
     EXPECT_EQ(arcPaint.shape, Circle().inset(6).trim(0, 0.25));
-    EXPECT_EQ(arcPaint.stroke, tidewellPrimary());
+    EXPECT_EQ(arcPaint.stroke, tidewellPrimaryText());
     EXPECT_EQ(arcPaint.strokeStyle, (StrokeStyle{12, LineCap::round}));
     EXPECT_EQ(arc(ring).modifier<Rotation>()->degrees, -90);
     EXPECT_EQ(arc(ring).modifier<AnimationModifier>()->animation, Animation::easeOut(0.3));
@@ -81,9 +81,9 @@ TEST_F(TimerDialTest, EachToneColoursArcTextsAndNamesThePhase) {
         std::string label;
     };
     const Case cases[] = {
-        {TidewellTimerDialTone::setup, tidewellPrimary(), tidewellForeground(), tidewellMutedForeground(),
+        {TidewellTimerDialTone::setup, tidewellPrimaryText(), tidewellForeground(), tidewellMutedForeground(),
          "Setup progress"},
-        {TidewellTimerDialTone::focus, tidewellPrimary(), tidewellForeground(), tidewellMutedForeground(),
+        {TidewellTimerDialTone::focus, tidewellPrimaryText(), tidewellForeground(), tidewellMutedForeground(),
          "Focus progress"},
         {TidewellTimerDialTone::breakSession, tidewellSuccess(), tidewellSuccess(), tidewellSuccess(),
          "Break progress"},

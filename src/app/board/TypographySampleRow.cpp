@@ -29,12 +29,13 @@ View TypographySampleRow::body() const {
     const auto inOwnStyle = [this](std::string_view text, const Color& color) {
         return Text(std::string(text)).modifier(tidewellText(style)).monospacedDigit().foregroundColor(color);
     };
-    return HStack({VStack({inOwnStyle(displayName(style), isTimer ? tidewellPrimary() : tidewellForeground()),
-                           tidewellStyledText(std::string(fontDescription(style)), TidewellTextStyle::meta,
-                                              tidewellMutedForeground())},
-                          HorizontalAlignment::leading, 2),
-                   Spacer(), inOwnStyle(sampleText(style), isTimer ? tidewellPrimary() : tidewellMutedForeground())},
-                  VerticalAlignment::firstTextBaseline, 12)
+    return HStack(
+               {VStack({inOwnStyle(displayName(style), isTimer ? tidewellPrimaryText() : tidewellForeground()),
+                        tidewellStyledText(std::string(fontDescription(style)), TidewellTextStyle::meta,
+                                           tidewellMutedForeground())},
+                       HorizontalAlignment::leading, 2),
+                Spacer(), inOwnStyle(sampleText(style), isTimer ? tidewellPrimaryText() : tidewellMutedForeground())},
+               VerticalAlignment::firstTextBaseline, 12)
         .padding(EdgeInsets::vertical(2));
 }
 

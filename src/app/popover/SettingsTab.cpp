@@ -54,7 +54,7 @@ View SettingsTab::accountValueRow(std::string label, std::string value) {
 
 View SettingsTab::helpLinkRow(std::string systemImage, std::string title, std::string detail) {
     return HStack({Image::system(std::move(systemImage))
-                       .foregroundColor(tidewellPrimary())
+                       .foregroundColor(tidewellPrimaryText())
                        .frame(Frame::fixed(20, std::nullopt)),
                    VStack({tidewellStyledText(std::move(title), TidewellTextStyle::caption, tidewellForeground()),
                            tidewellStyledText(std::move(detail), TidewellTextStyle::meta, tidewellMutedForeground())},

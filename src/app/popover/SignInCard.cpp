@@ -34,7 +34,7 @@ View card(const std::shared_ptr<AuthStore>& authStore) {
     // No asset catalogue here: the mark is the app's brain symbol, drawn in its frame.
     const View logoMark = Image::system("brain")
                               .font(Font::system(72, FontWeight::regular))
-                              .foregroundColor(tidewellPrimary())
+                              .foregroundColor(tidewellPrimaryText())
                               .frame(Frame::fixed(104, 122))
                               .accessibilityHidden(true);
     return VStack({logoMark,
