@@ -84,8 +84,10 @@ async function blockNavigations({ id, blockedPage, redirects }) {
 // domains beyond them go to the blocked page without it.
 // A frame or an embedded object (<object>, <embed>) inside another page is
 // blocked outright: the blocked page is a page of its own, which a site may
-// refuse to be framed in. A domain the browser would refuse is left to the
-// app's poll.
+// refuse to be framed in. Blocking needs no site access (the
+// "declarativeNetRequest" permission), which matters for an object in a page
+// opened from a file: its load comes from that page, to which the extension
+// has no access. A domain the browser would refuse is left to the app's poll.
 function navigationRules(blockedPage, redirects) {
   // One place is kept for the frames' rule.
   const limit = (chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000) - 1;

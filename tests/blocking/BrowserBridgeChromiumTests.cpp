@@ -304,6 +304,65 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedByAnObjectOrEmbed
     expectNoErrorLogged();
 }
 
+// A page opened from a file has no web origin of its own, so its loads reach
+// the browser without one.
+TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedByAnObjectOrEmbedOfAPageOpenedFromAFile) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+    const auto file = folder / "embedding.html";
+    // Every shape first, written in the page and added by script, then one of
+    // each that is not blocked, which the browser asks for after them.
+    std::ofstream(file) << R"(<!doctype html><title>Local</title>
+<object data="https://blocked.example/object"></object>
+<object type="text/html" data="http://blocked.example/typed-object"></object>
+<embed src="http://news.blocked.example/embed">
+<embed type="image/svg+xml" src="http://blocked.example/picture.svg">
+<object data="http://other.example/redirect/http://blocked.example/redirected"></object>
+<script>
+  for (const [kind, source] of [['object', 'http://blocked.example/added-object'],
+                                ['embed', 'http://blocked.example/added-embed']]) {
+    const element = document.createElement(kind);
+    element[kind === 'object' ? 'data' : 'src'] = source;
+    document.body.appendChild(element);
+  }
+  const repointed = document.createElement('object');
+  repointed.data = 'http://other.example/first';
+  document.body.appendChild(repointed);
+  repointed.data = 'http://blocked.example/repointed';
+</script>
+<object type="text/html" data="http://other.example/object"></object>
+<embed type="image/svg+xml" src="http://other.example/picture.svg">
+)";
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/";
+        auto tab = co_await openThenBlock(*chromium, *redirector, page);
+
+        const std::string local = "file://" + file.string();
+        co_await tab.navigate(local);
+        co_await platform::untilTrue([&] {
+            return pages.received("other.example", "/object") && pages.received("other.example", "/picture.svg") &&
+                   pages.requestsTo("other.example", "/redirect/") == 1;
+        });
+        // One more request of the page's own, which the browser makes after those.
+        const std::string fetchAfter = "fetch('http://other.example/after', {mode: 'no-cors'}).then(() => true)";
+        co_await tab.evaluate(fetchAfter);
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
+        EXPECT_EQ(pages.requestsTo("news.blocked.example"), 0u);
+        const std::string location = "location.href";
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, local);
+
+        // A link followed from the file page goes to the blocked page.
+        const std::string follow = "location.href = 'http://blocked.example/linked'";
+        co_await tab.evaluate(follow);
+        co_await platform::untilTrue([&] { return pages.requestsTo("tidewell.example", "/blocked-page") == 1; });
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
+    }());
+    expectNoErrorLogged();
+}
+
 TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAPrivateWindowTheExtensionIsAllowedIn) {
     // What the user's "Allow in Incognito" switch writes into the profile.
     std::filesystem::create_directories(folder / "private" / "Default");
