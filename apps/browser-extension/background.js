@@ -45,8 +45,16 @@ async function answer(message) {
 
 async function activeTab(id) {
   const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });
-  if (!tab || !Number.isSafeInteger(tab.id) || typeof tab.url !== "string") return { type: "activeTab", id };
-  return { type: "activeTab", id, tabId: tab.id, url: tab.url };
+  const url = tab && shownURL(tab);
+  if (!Number.isSafeInteger(tab?.id) || typeof url !== "string") return { type: "activeTab", id };
+  return { type: "activeTab", id, tabId: tab.id, url };
+}
+
+// Where a tab is going, once it is on its way: a tab sent to the blocked page
+// no longer counts as showing the site it leaves, so the app does not send it
+// there a second time.
+function shownURL(tab) {
+  return tab.pendingUrl || tab.url;
 }
 
 // The app decided on an answer that may be a poll old: a tab the user has
@@ -56,7 +64,7 @@ async function setTabURL({ id, tabId, expectedUrl, url }) {
     return { type: "failure", id, message: "Malformed request." };
   }
   const tab = await chrome.tabs.get(tabId).catch(() => null);
-  if (tab && tab.url === expectedUrl) await chrome.tabs.update(tabId, { url });
+  if (tab && shownURL(tab) === expectedUrl) await chrome.tabs.update(tabId, { url });
   return { type: "tabURLSet", id };
 }
 

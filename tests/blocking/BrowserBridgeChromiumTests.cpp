@@ -133,11 +133,20 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     // handed the empty list of blocked sites and not asked anything.
     EXPECT_EQ(server->messagesSent(), 1u);
 
+    // The tab is sent away once: polls that still see it on the site while it
+    // is on its way send it nowhere again.
+    const auto blockedPageLoads = [&] {
+        const auto loads = pages->requestsTo("tidewell.example", blockedPageTarget);
+        EXPECT_LE(loads, 1u);
+        return loads;
+    };
     redirector->apply({"blocked.example"});
-    ASSERT_TRUE(pollUntil([&] { return pages->requestsTo("tidewell.example", blockedPageTarget) == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return blockedPageLoads() == 1; }));
     // Reads of our own (blocking lasts, so asking is fine) until the tab's
     // latest answer shows the blocked page, with the address it was sent away from.
     ASSERT_TRUE(tabComesToShow(blockedPageForSite + "&url=" + site));
+    const auto shownAt = clock.now();
+    ASSERT_TRUE(pollUntil([&] { return blockedPageLoads() == 1 && clock.now() - shownAt >= 3 * pollingInterval; }));
 
     redirector->apply({});
     mainActor.runUntilIdle();
@@ -151,6 +160,7 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     EXPECT_TRUE(runUntil(
         mainActor, [&] { return pages->requestsTo("blocked.example:8080", "/story?id=1&domain=other.example") == 2; }));
     EXPECT_TRUE(tabComesToShow(site));
+    EXPECT_EQ(blockedPageLoads(), 1u);
     expectNoErrorLogged();
 }
 

@@ -1,5 +1,6 @@
 #include "blocking/browser/AppleScriptBrowserTabController.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
+#include "blocking/browser/NativeMessagingBrowserTabController.h"
 #include "blocking/support/InMemoryBrowsers.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -344,6 +345,80 @@ TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOn
     tick();
     EXPECT_EQ(tab(safariBundle), blockedPageFor("example.com", "https://example.com/"));
     EXPECT_EQ(logs->entries(), std::vector(3, failureEntry));
+}
+
+// A browser reached through its extension answers a read a poll late, so
+// polls can still see a tab on the site while it is on its way to the blocked
+// page. It goes there once; it is sent again only once it is seen back on the
+// site, or when its redirect failed or ended without moving it.
+TEST_F(BrowserRedirectBlockingControllerTest, TabIsSentToTheBlockedPageOnceWhileOnItsWay) {
+    std::vector<BrowserBridgeMessage> sent;
+    const auto extension = BrowserBridgeConnection::create(
+        "chromium", [&](const BrowserBridgeMessage& message) { sent.push_back(message); }, mainActor);
+    controller =
+        Controller::create(BrowserTabSources::fixed({std::make_shared<NativeMessagingBrowserTabController>(extension)}),
+                           platform::URL::fromString("https://tidewell.example/blocked-page").value(),
+                           platform::Logger{"com.tidewellworks.macos", "BrowserRedirectBlocking", logs}, 500ms, true,
+                           10s, clock, mainActor);
+    const auto last = [&]<class Request>(std::type_identity<Request>) {
+        const auto request = std::ranges::find_if(sent.rbegin(), sent.rend(), [](const BrowserBridgeMessage& message) {
+            return std::holds_alternative<Request>(message);
+        });
+        return request == sent.rend() ? Request{} : std::get<Request>(*request);
+    };
+    const auto answerRead = [&](const std::string& url) {
+        extension->receive(
+            BrowserBridgeActiveTab{last(std::type_identity<BrowserBridgeGetActiveTab>{}).id, BrowserBridgeTab{7, url}});
+    };
+    const auto answerSet = [&](auto answer) {
+        answer.id = last(std::type_identity<BrowserBridgeSetTabURL>{}).id;
+        extension->receive(answer);
+    };
+    const auto setsSent = [&] {
+        return std::ranges::count_if(sent, [](const BrowserBridgeMessage& message) {
+            return std::holds_alternative<BrowserBridgeSetTabURL>(message);
+        });
+    };
+    const std::string site = "https://example.com/story";
+    const std::string blockedPage = blockedPageFor("example.com", site);
+
+    controller->apply({"example.com"});
+    mainActor.runUntilIdle();
+    answerRead(site);
+    tick();
+    ASSERT_EQ(setsSent(), 1);
+    EXPECT_EQ(last(std::type_identity<BrowserBridgeSetTabURL>{}),
+              (BrowserBridgeSetTabURL{last(std::type_identity<BrowserBridgeSetTabURL>{}).id, 7, site, blockedPage}));
+
+    // Two polls read while the redirect is in flight, the second asked before its answer came.
+    answerRead(site);
+    tick();
+    answerSet(BrowserBridgeTabURLSet{});
+    answerRead(site);
+    tick();
+    EXPECT_EQ(setsSent(), 1);
+    answerRead(blockedPage);
+    tick();
+    EXPECT_EQ(setsSent(), 1);
+
+    // Back on the site: sent again, once.
+    answerRead(site);
+    tick();
+    answerRead(site);
+    tick();
+    EXPECT_EQ(setsSent(), 2);
+    // That redirect failed: sent again.
+    answerSet(BrowserBridgeFailure{0, "No tab with id: 7."});
+    tick();
+    tick();
+    EXPECT_EQ(setsSent(), 3);
+    // That one was answered, and a read asked afterwards still shows the site: sent again.
+    answerSet(BrowserBridgeTabURLSet{});
+    answerRead(site);
+    tick();
+    answerRead(site);
+    tick();
+    EXPECT_EQ(setsSent(), 4);
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNothing) {
