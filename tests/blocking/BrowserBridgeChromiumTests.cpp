@@ -1,6 +1,7 @@
 #include "blocking/browser/BrowserBridgeServer.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/browser/NativeMessagingBrowser.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -232,6 +233,46 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAnyProfileOrTab
         co_await firstTab.navigate(unblockedSite);
         EXPECT_TRUE(pages.received("blocked.example", "/again"));
     }());
+    expectNoErrorLogged();
+}
+
+// The entry as a user writes it, through the policy to the browser's rules:
+// the domain it names and its subdomains are blocked, its parent is not.
+TEST_F(BrowserBridgeChromiumTest, ABlockedWwwDomainLeavesItsParentReachable) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+    const WebsiteBlockingSnapshot snapshot{
+        .blocklists = {WebsiteBlocklist{.id = "list", .urls = {"*.www.blocked.example"}}}};
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/";
+        auto tab = co_await chromium->open(page);
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector->apply(blockedDomains({"list"}, snapshot));
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+
+        const std::string location = "location.href";
+        const std::vector<std::string> blockedSites{"http://www.blocked.example/a",
+                                                    "http://news.www.blocked.example/b"};
+        for (const auto& site : blockedSites) {
+            co_await tab.navigate(site);
+            const auto shows = co_await tab.evaluate(location);
+            EXPECT_EQ(shows, std::string(testing::ExtensionBrowserSetup::blockedPage) +
+                                 "?type=focus&domain=www.blocked.example&url=" + site);
+        }
+        const std::string parent = "http://blocked.example/c";
+        co_await tab.navigate(parent);
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, parent);
+        EXPECT_EQ(pages.requestsTo("www.blocked.example"), 0u);
+        EXPECT_EQ(pages.requestsTo("news.www.blocked.example"), 0u);
+        EXPECT_TRUE(pages.received("blocked.example", "/c"));
+    }());
+    // Polls while the tab is on the parent leave it there.
+    const auto parentShownAt = clock.now();
+    EXPECT_TRUE(pollUntil([&] { return clock.now() - parentShownAt >= 3 * pollingInterval; }));
+    EXPECT_TRUE(tabComesToShow("http://blocked.example/c"));
     expectNoErrorLogged();
 }
 
