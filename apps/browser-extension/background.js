@@ -45,8 +45,16 @@ async function answer(message) {
 
 async function activeTab(id) {
   const [tab] = await chrome.tabs.query({ active: true, lastFocusedWindow: true });
-  if (!tab || !Number.isSafeInteger(tab.id) || typeof tab.url !== "string") return { type: "activeTab", id };
-  return { type: "activeTab", id, tabId: tab.id, url: tab.url };
+  const url = tab && shownURL(tab);
+  if (!Number.isSafeInteger(tab?.id) || typeof url !== "string") return { type: "activeTab", id };
+  return { type: "activeTab", id, tabId: tab.id, url };
+}
+
+// Where a tab is going, once it is on its way: a tab sent to the blocked page
+// no longer counts as showing the site it leaves, so the app does not send it
+// there a second time.
+function shownURL(tab) {
+  return tab.pendingUrl || tab.url;
 }
 
 // The app decided on an answer that may be a poll old: a tab the user has
@@ -56,7 +64,7 @@ async function setTabURL({ id, tabId, expectedUrl, url }) {
     return { type: "failure", id, message: "Malformed request." };
   }
   const tab = await chrome.tabs.get(tabId).catch(() => null);
-  if (tab && tab.url === expectedUrl) await chrome.tabs.update(tabId, { url });
+  if (tab && shownURL(tab) === expectedUrl) await chrome.tabs.update(tabId, { url });
   return { type: "tabURLSet", id };
 }
 
@@ -84,8 +92,10 @@ async function blockNavigations({ id, blockedPage, redirects }) {
 // domains beyond them go to the blocked page without it.
 // A frame or an embedded object (<object>, <embed>) inside another page is
 // blocked outright: the blocked page is a page of its own, which a site may
-// refuse to be framed in. A domain the browser would refuse is left to the
-// app's poll.
+// refuse to be framed in. Blocking needs no site access (the
+// "declarativeNetRequest" permission), which matters for an object in a page
+// opened from a file: its load comes from that page, to which the extension
+// has no access. A domain the browser would refuse is left to the app's poll.
 function navigationRules(blockedPage, redirects) {
   // One place is kept for the frames' rule.
   const limit = (chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000) - 1;

@@ -338,6 +338,8 @@ TEST(ActiveBlockingPolicy, BlockedHostRule) {
         {"www.www.example.com", "www.example.com"},
         {"www.*.example.com", "example.com"},
         {"*.www.example.com", "www.example.com"},
+        {"*..example.com", "example.com"},
+        {"www..example.com", "example.com"},
         {"www.", "www"},
         {"exa mple.com", "exa mple.com"},
         {" EXA MPLE.com/x ", "exa mple.com/x"},

@@ -1,6 +1,7 @@
 #include "blocking/browser/BrowserBridgeServer.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/browser/NativeMessagingBrowser.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/support/BrowserBridgeTesting.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"
@@ -133,11 +134,20 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     // handed the empty list of blocked sites and not asked anything.
     EXPECT_EQ(server->messagesSent(), 1u);
 
+    // The tab is sent away once: polls that still see it on the site while it
+    // is on its way send it nowhere again.
+    const auto blockedPageLoads = [&] {
+        const auto loads = pages->requestsTo("tidewell.example", blockedPageTarget);
+        EXPECT_LE(loads, 1u);
+        return loads;
+    };
     redirector->apply({"blocked.example"});
-    ASSERT_TRUE(pollUntil([&] { return pages->requestsTo("tidewell.example", blockedPageTarget) == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return blockedPageLoads() == 1; }));
     // Reads of our own (blocking lasts, so asking is fine) until the tab's
     // latest answer shows the blocked page, with the address it was sent away from.
     ASSERT_TRUE(tabComesToShow(blockedPageForSite + "&url=" + site));
+    const auto shownAt = clock.now();
+    ASSERT_TRUE(pollUntil([&] { return blockedPageLoads() == 1 && clock.now() - shownAt >= 3 * pollingInterval; }));
 
     redirector->apply({});
     mainActor.runUntilIdle();
@@ -151,6 +161,7 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     EXPECT_TRUE(runUntil(
         mainActor, [&] { return pages->requestsTo("blocked.example:8080", "/story?id=1&domain=other.example") == 2; }));
     EXPECT_TRUE(tabComesToShow(site));
+    EXPECT_EQ(blockedPageLoads(), 1u);
     expectNoErrorLogged();
 }
 
@@ -222,6 +233,46 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedInAnyProfileOrTab
         co_await firstTab.navigate(unblockedSite);
         EXPECT_TRUE(pages.received("blocked.example", "/again"));
     }());
+    expectNoErrorLogged();
+}
+
+// The entry as a user writes it, through the policy to the browser's rules:
+// the domain it names and its subdomains are blocked, its parent is not.
+TEST_F(BrowserBridgeChromiumTest, ABlockedWwwDomainLeavesItsParentReachable) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+    const WebsiteBlockingSnapshot snapshot{
+        .blocklists = {WebsiteBlocklist{.id = "list", .urls = {"*.www.blocked.example"}}}};
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/";
+        auto tab = co_await chromium->open(page);
+        co_await platform::untilTrue([&] { return !setup.server->tabs().empty(); });
+        redirector->apply(blockedDomains({"list"}, snapshot));
+        co_await platform::untilTrue([&] { return everyHostAnsweredItsRedirects(); });
+
+        const std::string location = "location.href";
+        const std::vector<std::string> blockedSites{"http://www.blocked.example/a",
+                                                    "http://news.www.blocked.example/b"};
+        for (const auto& site : blockedSites) {
+            co_await tab.navigate(site);
+            const auto shows = co_await tab.evaluate(location);
+            EXPECT_EQ(shows, std::string(testing::ExtensionBrowserSetup::blockedPage) +
+                                 "?type=focus&domain=www.blocked.example&url=" + site);
+        }
+        const std::string parent = "http://blocked.example/c";
+        co_await tab.navigate(parent);
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, parent);
+        EXPECT_EQ(pages.requestsTo("www.blocked.example"), 0u);
+        EXPECT_EQ(pages.requestsTo("news.www.blocked.example"), 0u);
+        EXPECT_TRUE(pages.received("blocked.example", "/c"));
+    }());
+    // Polls while the tab is on the parent leave it there.
+    const auto parentShownAt = clock.now();
+    EXPECT_TRUE(pollUntil([&] { return clock.now() - parentShownAt >= 3 * pollingInterval; }));
+    EXPECT_TRUE(tabComesToShow("http://blocked.example/c"));
     expectNoErrorLogged();
 }
 
@@ -300,6 +351,65 @@ TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedByAnObjectOrEmbed
         const std::string location = "location.href";
         const auto shows = co_await tab.evaluate(location);
         EXPECT_EQ(shows, page);
+    }());
+    expectNoErrorLogged();
+}
+
+// A page opened from a file has no web origin of its own, so its loads reach
+// the browser without one.
+TEST_F(BrowserBridgeChromiumTest, BlockedSitesAreNeverRequestedByAnObjectOrEmbedOfAPageOpenedFromAFile) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+    const auto file = folder / "embedding.html";
+    // Every shape first, written in the page and added by script, then one of
+    // each that is not blocked, which the browser asks for after them.
+    std::ofstream(file) << R"(<!doctype html><title>Local</title>
+<object data="https://blocked.example/object"></object>
+<object type="text/html" data="http://blocked.example/typed-object"></object>
+<embed src="http://news.blocked.example/embed">
+<embed type="image/svg+xml" src="http://blocked.example/picture.svg">
+<object data="http://other.example/redirect/http://blocked.example/redirected"></object>
+<script>
+  for (const [kind, source] of [['object', 'http://blocked.example/added-object'],
+                                ['embed', 'http://blocked.example/added-embed']]) {
+    const element = document.createElement(kind);
+    element[kind === 'object' ? 'data' : 'src'] = source;
+    document.body.appendChild(element);
+  }
+  const repointed = document.createElement('object');
+  repointed.data = 'http://other.example/first';
+  document.body.appendChild(repointed);
+  repointed.data = 'http://blocked.example/repointed';
+</script>
+<object type="text/html" data="http://other.example/object"></object>
+<embed type="image/svg+xml" src="http://other.example/picture.svg">
+)";
+
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/";
+        auto tab = co_await openThenBlock(*chromium, *redirector, page);
+
+        const std::string local = "file://" + file.string();
+        co_await tab.navigate(local);
+        co_await platform::untilTrue([&] {
+            return pages.received("other.example", "/object") && pages.received("other.example", "/picture.svg") &&
+                   pages.requestsTo("other.example", "/redirect/") == 1;
+        });
+        // One more request of the page's own, which the browser makes after those.
+        const std::string fetchAfter = "fetch('http://other.example/after', {mode: 'no-cors'}).then(() => true)";
+        co_await tab.evaluate(fetchAfter);
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
+        EXPECT_EQ(pages.requestsTo("news.blocked.example"), 0u);
+        const std::string location = "location.href";
+        const auto shows = co_await tab.evaluate(location);
+        EXPECT_EQ(shows, local);
+
+        // A link followed from the file page goes to the blocked page.
+        const std::string follow = "location.href = 'http://blocked.example/linked'";
+        co_await tab.evaluate(follow);
+        co_await platform::untilTrue([&] { return pages.requestsTo("tidewell.example", "/blocked-page") == 1; });
+        EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
     }());
     expectNoErrorLogged();
 }

@@ -1,5 +1,7 @@
 #include "blocking/browser/AppleScriptBrowserTabController.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
+#include "blocking/browser/NativeMessagingBrowserTabController.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/support/InMemoryBrowsers.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -27,32 +29,8 @@ std::string blockedPageFor(const std::string& domain, const std::string& address
     return blockedPageFor(domain) + "&url=" + address;
 }
 
-TEST(BrowserRedirectDomainTest, EntriesNormaliseToBareLowerCaseHosts) {
-    struct Case {
-        std::string_view entry;
-        std::optional<std::string> domain;
-    };
-    for (const auto& [entry, domain] : std::initializer_list<Case>{
-             {"  News.Example.COM \n", "news.example.com"},
-             {"https://WWW.Example.com:8080/path?q=1", "example.com"},
-             {"*.example.com", "example.com"},
-             {"www.*.example.com", "example.com"},
-             {"www.www.example.com", "www.example.com"},
-             {"..example.com..", "example.com"},
-             {".www.example.com", "www.example.com"},
-             {"ftp://Example.org./x", "example.org"},
-             {"BÜCHER.de", "bücher.de"},
-             {"", std::nullopt},
-             {" \t\n", std::nullopt},
-             {"...", std::nullopt},
-             {"www.", std::nullopt},
-         }) {
-        EXPECT_EQ(Controller::normalizedBlockedDomain(entry), domain) << entry;
-    }
-}
-
 TEST(BrowserRedirectDomainTest, HostsMatchTheirMostSpecificBlockedDomain) {
-    const Controller::DomainSet domains{"example.com", "news.example.com", "b.org"};
+    const Controller::DomainSet domains{"example.com", "news.example.com", "b.org", "www.c.org"};
     struct Case {
         std::string_view host;
         std::optional<std::string> match;
@@ -67,6 +45,10 @@ TEST(BrowserRedirectDomainTest, HostsMatchTheirMostSpecificBlockedDomain) {
              {"badexample.com", std::nullopt},
              {"example.com.", std::nullopt},
              {"example.org", std::nullopt},
+             {"www.c.org", "www.c.org"},
+             {"a.www.c.org", "www.c.org"},
+             {"c.org", std::nullopt},
+             {"mail.c.org", std::nullopt},
              {"", std::nullopt},
          }) {
         EXPECT_EQ(Controller::matchingBlockedDomain(host, domains), match) << host;
@@ -145,6 +127,62 @@ TEST_F(BrowserRedirectBlockingControllerTest, ApplyRedirectsATabOnABlockedSiteTo
     EXPECT_TRUE(controller->isPolling());
 }
 
+// A blocklist entry, through the policy, to the rules the browsers are handed
+// and the front tabs sent to the blocked page: a domain is normalised once.
+TEST_F(BrowserRedirectBlockingControllerTest, BlocklistEntryBlocksItsDomainAndItsSubdomainsOnly) {
+    struct Case {
+        std::string entry;
+        std::string domain;
+        std::vector<std::string> blockedHosts;
+        std::vector<std::string> openHosts;
+    };
+    for (const auto& [entry, domain, blockedHosts, openHosts] : std::initializer_list<Case>{
+             {"*.www.example.com",
+              "www.example.com",
+              {"www.example.com", "a.www.example.com"},
+              {"example.com", "mail.example.com"}},
+             {"www.www.example.com", "www.example.com", {"www.example.com"}, {"example.com"}},
+             {"www.example.com",
+              "example.com",
+              {"example.com", "www.example.com", "mail.example.com"},
+              {"badexample.com", "example.org"}},
+             {"*.example.com", "example.com", {"example.com", "a.b.example.com"}, {"example.org"}},
+             {"www.*.example.com", "example.com", {"example.com"}, {"badexample.com"}},
+             {"*..example.com", "example.com", {"example.com", "www.example.com"}, {"example.org"}},
+             {" HTTPS://WWW.News.Example.com:8080/path ",
+              "news.example.com",
+              {"news.example.com", "www.news.example.com"},
+              {"example.com", "mail.example.com"}},
+         }) {
+        SCOPED_TRACE(entry);
+        const WebsiteBlockingSnapshot snapshot{.blocklists = {WebsiteBlocklist{.id = "list", .urls = {entry}}}};
+        const auto domains = blockedDomains({"list"}, snapshot);
+        EXPECT_EQ(domains, std::vector{domain});
+        controller = makeController("https://tidewell.example/blocked-page");
+        browsers->launch(chromeBundle, "https://other.org/");
+
+        controller->apply(domains);
+        EXPECT_EQ(sources->handed, (std::vector<std::vector<BlockedNavigation>>{
+                                       {{domain, platform::URL::fromString(blockedPageFor(domain)).value()}}}));
+        for (const auto& host : blockedHosts) {
+            const auto address = "https://" + host + "/x";
+            tab(chromeBundle) = address;
+            tick();
+            EXPECT_EQ(tab(chromeBundle), blockedPageFor(domain, address)) << host;
+        }
+        for (const auto& host : openHosts) {
+            tab(chromeBundle) = "https://" + host + "/x";
+            tick();
+            EXPECT_EQ(tab(chromeBundle), "https://" + host + "/x") << host;
+        }
+        // The last blocked host's tab, left on the blocked page, goes back when blocking ends.
+        const auto sentAway = "https://" + blockedHosts.back() + "/x";
+        tab(chromeBundle) = blockedPageFor(domain, sentAway);
+        controller->apply({});
+        EXPECT_EQ(tab(chromeBundle), sentAway);
+    }
+}
+
 TEST_F(BrowserRedirectBlockingControllerTest, TabOnTheBlockedPageIsLeftAloneEvenWhenItsHostIsBlocked) {
     browsers->launch(safariBundle, "https://WWW.tidewell.example/blocked-page?type=focus&domain=example.com");
     browsers->launch(chromeBundle, "https://tidewell.example/pricing");
@@ -166,7 +204,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, HandsTheBrowsersTheBlockedDomainsW
     const auto navigation = [](const std::string& domain) {
         return BlockedNavigation{domain, platform::URL::fromString(blockedPageFor(domain)).value()};
     };
-    controller->apply({" News.Example.com", "example.com", "www.example.com", "  "});
+    controller->apply({"news.example.com", "example.com", "example.com", ""});
     controller->apply({"example.com", "news.example.com"});
     controller->apply({});
     controller->apply({});
@@ -220,7 +258,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, ReleasePassSendsBackOnlyTabsForDom
     tab(safariBundle) = blockedPageFor("a.com");
     tab(chromeBundle) = blockedPageFor("news.b.com");
     tab(braveBundle) = blockedPageFor("c.com");
-    tab(edge) = blockedPageFor("WWW.A.com") + "&domain=b.com";
+    tab(edge) = blockedPageFor("A.com") + "&domain=b.com";
 
     controller->apply({"b.com"});
 
@@ -255,7 +293,7 @@ TEST_F(BrowserRedirectBlockingControllerTest, EmptyApplyReleasesTabsAndStopsPoll
     tab(chromeBundle) = blockedPageFor("never-blocked.com");
     takeScripts();
 
-    controller->apply({" ", "..."});
+    controller->apply({""});
 
     EXPECT_EQ(takeScripts(), (std::vector<std::string>{
                                  "read com.apple.Safari",
@@ -344,6 +382,80 @@ TEST_F(BrowserRedirectBlockingControllerTest, FailuresAreLoggedPrivatelyAtMostOn
     tick();
     EXPECT_EQ(tab(safariBundle), blockedPageFor("example.com", "https://example.com/"));
     EXPECT_EQ(logs->entries(), std::vector(3, failureEntry));
+}
+
+// A browser reached through its extension answers a read a poll late, so
+// polls can still see a tab on the site while it is on its way to the blocked
+// page. It goes there once; it is sent again only once it is seen back on the
+// site, or when its redirect failed or ended without moving it.
+TEST_F(BrowserRedirectBlockingControllerTest, TabIsSentToTheBlockedPageOnceWhileOnItsWay) {
+    std::vector<BrowserBridgeMessage> sent;
+    const auto extension = BrowserBridgeConnection::create(
+        "chromium", [&](const BrowserBridgeMessage& message) { sent.push_back(message); }, mainActor);
+    controller =
+        Controller::create(BrowserTabSources::fixed({std::make_shared<NativeMessagingBrowserTabController>(extension)}),
+                           platform::URL::fromString("https://tidewell.example/blocked-page").value(),
+                           platform::Logger{"com.tidewellworks.macos", "BrowserRedirectBlocking", logs}, 500ms, true,
+                           10s, clock, mainActor);
+    const auto last = [&]<class Request>(std::type_identity<Request>) {
+        const auto request = std::ranges::find_if(sent.rbegin(), sent.rend(), [](const BrowserBridgeMessage& message) {
+            return std::holds_alternative<Request>(message);
+        });
+        return request == sent.rend() ? Request{} : std::get<Request>(*request);
+    };
+    const auto answerRead = [&](const std::string& url) {
+        extension->receive(
+            BrowserBridgeActiveTab{last(std::type_identity<BrowserBridgeGetActiveTab>{}).id, BrowserBridgeTab{7, url}});
+    };
+    const auto answerSet = [&](auto answer) {
+        answer.id = last(std::type_identity<BrowserBridgeSetTabURL>{}).id;
+        extension->receive(answer);
+    };
+    const auto setsSent = [&] {
+        return std::ranges::count_if(sent, [](const BrowserBridgeMessage& message) {
+            return std::holds_alternative<BrowserBridgeSetTabURL>(message);
+        });
+    };
+    const std::string site = "https://example.com/story";
+    const std::string blockedPage = blockedPageFor("example.com", site);
+
+    controller->apply({"example.com"});
+    mainActor.runUntilIdle();
+    answerRead(site);
+    tick();
+    ASSERT_EQ(setsSent(), 1);
+    EXPECT_EQ(last(std::type_identity<BrowserBridgeSetTabURL>{}),
+              (BrowserBridgeSetTabURL{last(std::type_identity<BrowserBridgeSetTabURL>{}).id, 7, site, blockedPage}));
+
+    // Two polls read while the redirect is in flight, the second asked before its answer came.
+    answerRead(site);
+    tick();
+    answerSet(BrowserBridgeTabURLSet{});
+    answerRead(site);
+    tick();
+    EXPECT_EQ(setsSent(), 1);
+    answerRead(blockedPage);
+    tick();
+    EXPECT_EQ(setsSent(), 1);
+
+    // Back on the site: sent again, once.
+    answerRead(site);
+    tick();
+    answerRead(site);
+    tick();
+    EXPECT_EQ(setsSent(), 2);
+    // That redirect failed: sent again.
+    answerSet(BrowserBridgeFailure{0, "No tab with id: 7."});
+    tick();
+    tick();
+    EXPECT_EQ(setsSent(), 3);
+    // That one was answered, and a read asked afterwards still shows the site: sent again.
+    answerSet(BrowserBridgeTabURLSet{});
+    answerRead(site);
+    tick();
+    answerRead(site);
+    tick();
+    EXPECT_EQ(setsSent(), 4);
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNothing) {

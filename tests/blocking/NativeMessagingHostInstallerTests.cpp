@@ -62,11 +62,10 @@ TEST(NativeMessagingHostInstallerTest, RegistersWithEachInstalledBrowserForOurEx
         host, folder / "data" / "Tidewell" / "BrowserHost", config));
 }
 
-TEST(BrowserExtensionManifestTest, AsksOnlyForNativeMessagingAndRedirectsOnWebPagesAndKeepsItsId) {
+TEST(BrowserExtensionManifestTest, AsksOnlyForNativeMessagingAndNetworkRulesOnWebPagesAndKeepsItsId) {
     const auto manifest = readJson(std::filesystem::path(TIDEWELL_BROWSER_EXTENSION) / "manifest.json");
     EXPECT_EQ(manifest["manifest_version"], 3);
-    EXPECT_EQ(manifest["permissions"],
-              nlohmann::json::array({"nativeMessaging", "declarativeNetRequestWithHostAccess"}));
+    EXPECT_EQ(manifest["permissions"], nlohmann::json::array({"nativeMessaging", "declarativeNetRequest"}));
     EXPECT_EQ(manifest["host_permissions"], nlohmann::json::array({"http://*/*", "https://*/*"}));
     EXPECT_EQ(manifest["incognito"], "spanning");
     EXPECT_FALSE(manifest.contains("content_scripts"));

@@ -1,17 +1,20 @@
 // Browser tab URLs through `URL` and the redirect controller. An input is
-// lines: the front tab's address, then the blocked domains as a blocklist
-// names them. Query items survive the round trip through a URL; a tab on a
+// lines: the front tab's address, then the blocklist entries, which the
+// policy turns into the blocked domains. Query items survive the round trip through a URL; a tab on a
 // blocked site goes to the blocked page naming the most specific blocked
 // domain it lies in, stays there while that domain is blocked, and comes back
 // once nothing is blocked.
 #include "blocking/browser/BrowserRedirectBlockingController.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "platform/async/MainActor.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/UnicodeText.h"
 #include "support/fuzz/FuzzDriver.h"
 
 #include "support/platform/async/ManualClock.h"
 
 #include <algorithm>
+#include <span>
 
 namespace tidewell::fuzzing {
 namespace {
@@ -75,10 +78,13 @@ void fuzzOneInput(std::string_view input) {
     const auto lines = split(input, '\n');
     for (const auto line : lines) checkURL(line);
 
-    const std::vector<std::string> entries(lines.begin() + 1, lines.end());
+    std::vector<std::string> entries;
     Controller::DomainSet domains;
-    for (const auto& entry : entries) {
-        if (auto domain = Controller::normalizedBlockedDomain(entry)) domains.insert(std::move(*domain));
+    for (const auto entry : std::span(lines).subspan(1)) {
+        if (auto domain = normalizedBlockedHost(entry)) {
+            domains.insert(*domain);
+            entries.push_back(std::move(*domain));
+        }
     }
 
     platform::ManualClock clock{platform::Clock::TimePoint{}};
@@ -93,9 +99,8 @@ void fuzzOneInput(std::string_view input) {
     require(controller->isPolling() == !domains.empty(), "the controller polls exactly while a domain is blocked");
 
     const auto host = before ? before->host() : std::nullopt;
-    const auto blockedDomain = host && !isOnBlockedPage(*before)
-                                   ? mostSpecificDomain(Controller::normalizedHost(*host), domains)
-                                   : std::nullopt;
+    const auto blockedDomain =
+        host && !isOnBlockedPage(*before) ? mostSpecificDomain(platform::lowercased(*host), domains) : std::nullopt;
     if (!blockedDomain) {
         require(tab->address == before, "a tab on no blocked site stays where it is");
         return;
@@ -114,9 +119,7 @@ void fuzzOneInput(std::string_view input) {
 
     controller->apply({});
     require(!controller->isPolling(), "nothing blocked, nothing polled");
-    const auto released = Controller::normalizedBlockedDomain(*blockedDomain);
-    const auto site = released ? URL::fromString("https://" + *released) : std::nullopt;
-    if (site && domains.contains(*released)) {
+    if (const auto site = URL::fromString("https://" + *blockedDomain)) {
         require(tab->address == site || tab->address == before,
                 "once nothing is blocked the tab goes back to the address it was on, or else to the site");
     }

@@ -3,11 +3,13 @@
 #include "platform/async/MainActorAssertion.h"
 #include "platform/foundation/Overloaded.h"
 
+#include <algorithm>
+
 namespace tidewell {
 namespace {
 
-// Sets the extension never confirms are forgotten beyond this many.
-constexpr std::size_t pendingSetLimit = 16;
+// Sets whose tabs are not seen again are forgotten beyond this many.
+constexpr std::size_t sentSetLimit = 16;
 
 }  // namespace
 
@@ -29,10 +31,22 @@ std::expected<std::optional<BrowserBridgeTab>, BrowserAutomationError> BrowserBr
 }
 
 void BrowserBridgeConnection::setTabURL(const BrowserBridgeTab& shown, std::string url) {
+    if (std::ranges::any_of(sentSets_, [&](const auto& sent) {
+            return sent.second.tabId == shown.tabId && sent.second.from == shown.url;
+        }))
+        return;
     const auto id = nextId_++;
-    if (pendingSets_.size() >= pendingSetLimit) pendingSets_.erase(pendingSets_.begin());
-    pendingSets_.insert(id);
+    if (sentSets_.size() >= sentSetLimit) sentSets_.erase(sentSets_.begin());
+    sentSets_.emplace(id, SentSet{shown.tabId, shown.url});
     send_(BrowserBridgeSetTabURL{id, shown.tabId, shown.url, std::move(url)});
+}
+
+void BrowserBridgeConnection::settleSentSets(std::uint64_t readId, const std::optional<BrowserBridgeTab>& tab) {
+    if (!tab) return;
+    std::erase_if(sentSets_, [&](const auto& sent) {
+        const auto& [tabId, from, answeredBeforeRead] = sent.second;
+        return tabId == tab->tabId && (tab->url != from || (answeredBeforeRead && readId >= *answeredBeforeRead));
+    });
 }
 
 void BrowserBridgeConnection::blockNavigations(BrowserBridgeBlockNavigations request) {
@@ -63,11 +77,13 @@ bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
                               // machine slowed down: late, not a break of the protocol.
                               if (answer.id != pendingRead_) return wasAsked(answer.id);
                               pendingRead_.reset();
+                              settleSentSets(answer.id, answer.tab);
                               latestAnswer_ = answer.tab;
                               return true;
                           },
                           [this](const BrowserBridgeTabURLSet& answer) {
-                              pendingSets_.erase(answer.id);
+                              if (const auto sent = sentSets_.find(answer.id); sent != sentSets_.end())
+                                  sent->second.answeredBeforeRead = nextId_;
                               return wasAsked(answer.id);
                           },
                           [this](const BrowserBridgeNavigationsBlocked& answer) {
@@ -80,7 +96,7 @@ bool BrowserBridgeConnection::receive(const BrowserBridgeMessage& message) {
                                   pendingRead_.reset();
                               } else if (failure.id == pendingBlock_) {
                                   pendingBlock_.reset();
-                              } else if (pendingSets_.erase(failure.id) == 0) {
+                              } else if (sentSets_.erase(failure.id) == 0) {
                                   // Late for a request given up on, or not one of ours.
                                   return wasAsked(failure.id);
                               }

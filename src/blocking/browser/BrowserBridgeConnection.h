@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace tidewell {
@@ -37,7 +37,9 @@ public:
     // The active tab as last answered, nothing before the first answer, or the
     // failure the extension reported since the last take.
     std::expected<std::optional<BrowserBridgeTab>, BrowserAutomationError> takeActiveTab();
-    // Sends `shown` to `url` if it still shows what it showed.
+    // Sends `shown` to `url` if it still shows what it showed. A tab already
+    // being sent away from that address is not sent again: reads answered
+    // meanwhile can still show the address it leaves.
     void setTabURL(const BrowserBridgeTab& shown, std::string url);
     // Replaces the redirects the extension makes before a request.
     void blockNavigations(BrowserBridgeBlockNavigations request);
@@ -59,6 +61,7 @@ private:
           mainActor_(mainActor) {}
 
     void askForActiveTab();
+    void settleSentSets(std::uint64_t readId, const std::optional<BrowserBridgeTab>& tab);
     // Whether `id` names a request this connection sent, answered or not.
     bool wasAsked(std::uint64_t id) const { return id != 0 && id < nextId_; }
 
@@ -71,7 +74,16 @@ private:
     int unansweredTakes_ = 0;
     // Empty when no window is open.
     std::optional<BrowserBridgeTab> latestAnswer_;
-    std::set<std::uint64_t> pendingSets_;
+    // A set sent, until the tab is seen elsewhere, a read asked after its
+    // answer still shows the tab where it was (it did not move, so it may be
+    // sent again), or it failed.
+    struct SentSet {
+        std::int64_t tabId = 0;
+        std::string from;
+        // Reads from this id on were asked once the set was answered.
+        std::optional<std::uint64_t> answeredBeforeRead;
+    };
+    std::map<std::uint64_t, SentSet> sentSets_;
     // Only the latest redirects count; an answer to an earlier list is stale.
     std::optional<std::uint64_t> pendingBlock_;
     bool connected_ = true;

@@ -10,12 +10,6 @@
 namespace tidewell {
 namespace {
 
-std::string_view trimmingDots(std::string_view text) {
-    const auto first = text.find_first_not_of('.');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of('.') - first + 1);
-}
-
 // The address a tab was sent away from goes along as the blocked page's last
 // query item, written as it was and running to the end of the blocked page's
 // address, its fragment included: the browser extension's redirects can only
@@ -71,8 +65,8 @@ BrowserRedirectBlockingController::BrowserRedirectBlockingController(
 void BrowserRedirectBlockingController::apply(const std::vector<std::string>& blockedDomains) {
     platform::assertOnMainActor();
     const DomainSet previousDomains = std::exchange(blockedDomains_, {});
-    for (const auto& entry : blockedDomains) {
-        if (auto domain = normalizedBlockedDomain(entry)) blockedDomains_.insert(std::move(*domain));
+    for (const auto& domain : blockedDomains) {
+        if (!domain.empty()) blockedDomains_.insert(domain);
     }
     if (previousDomains != blockedDomains_) blockNavigations();
     restoreUnblockedTabs(previousDomains);
@@ -82,19 +76,6 @@ void BrowserRedirectBlockingController::apply(const std::vector<std::string>& bl
     }
     startTimerIfNeeded();
     checkBrowsers();
-}
-
-std::optional<std::string> BrowserRedirectBlockingController::normalizedBlockedDomain(std::string_view entry) {
-    const auto trimmed = platform::trimmingWhitespaceAndNewlines(entry);
-    if (trimmed.empty()) return std::nullopt;
-    const auto candidate =
-        trimmed.find("://") != std::string_view::npos ? std::string{trimmed} : "https://" + std::string{trimmed};
-    const auto url = platform::URL::fromString(candidate);
-    const auto host = url ? url->host() : std::nullopt;
-    const auto normalized = normalizedHost(host ? std::string_view{*host} : trimmed);
-    const auto domain = trimmingDots(normalized);
-    if (domain.empty()) return std::nullopt;
-    return std::string{domain};
 }
 
 std::string BrowserRedirectBlockingController::normalizedHost(std::string_view host) {
@@ -108,8 +89,9 @@ std::optional<std::string> BrowserRedirectBlockingController::matchingBlockedDom
                                                                                     const DomainSet& domains) {
     // Every match is the host itself or a tail of it after a dot, so trying the
     // tails from the longest finds the most specific match without scanning the set.
-    const auto normalized = normalizedHost(host);
-    const std::string_view tail = normalized;
+    // No "www." comes off: it may be what a blocked domain names.
+    const auto lowered = platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
+    const std::string_view tail = lowered;
     for (std::size_t start = 0; start != std::string_view::npos;) {
         if (const auto match = domains.find(tail.substr(start)); match != domains.end()) return *match;
         const auto dot = tail.find('.', start);
@@ -182,11 +164,11 @@ std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
     if (!items) return std::nullopt;
     const auto item = std::ranges::find(*items, "domain", &platform::URLQueryItem::name);
     if (item == items->end() || !item->value) return std::nullopt;
-    const auto domain = normalizedBlockedDomain(*item->value);
-    if (!domain || !previousDomains.contains(*domain) || matchingBlockedDomain(*domain, blockedDomains_))
-        return std::nullopt;
-    if (auto carried = carriedAddress(address, *domain)) return carried;
-    return platform::URL::fromString("https://" + *domain);
+    // Named as it was blocked; only the case of a host's letters may differ.
+    const auto domain = platform::lowercased(platform::trimmingWhitespaceAndNewlines(*item->value));
+    if (!previousDomains.contains(domain) || matchingBlockedDomain(domain, blockedDomains_)) return std::nullopt;
+    if (auto carried = carriedAddress(address, domain)) return carried;
+    return platform::URL::fromString("https://" + domain);
 }
 
 void BrowserRedirectBlockingController::startTimerIfNeeded() {

@@ -36,12 +36,14 @@ public:
         platform::Clock::Duration pollingInterval, bool startsTimer,
         platform::Clock::Duration automationErrorLogInterval, platform::Clock& clock, platform::MainActor& mainActor);
 
+    // Takes the domains as `normalizedBlockedHost` made them from the blocklist
+    // entries: normalising one again could widen it ("www.example.com", from
+    // "*.www.example.com", would become "example.com").
     void apply(const std::vector<std::string>& blockedDomains) override;
 
-    // The domain a blocklist entry names, or nothing for an entry without one.
-    static std::optional<std::string> normalizedBlockedDomain(std::string_view entry);
+    // The blocked page's host, with or without "www.".
     static std::string normalizedHost(std::string_view host);
-    // The most specific blocked domain that `host` lies in.
+    // The most specific blocked domain that `host`, as a browser reports it, lies in.
     static std::optional<std::string> matchingBlockedDomain(std::string_view host, const DomainSet& domains);
 
     bool isPolling() const { return timer_ != nullptr; }

@@ -272,6 +272,10 @@ std::optional<std::string> normalizedBlockedHost(std::string_view text) {
             start += prefix.size();
         }
     }
+    // The browsers take the result as it is, and no host begins with a dot.
+    while (start != end && result[start] == '.') {
+        ++start;
+    }
     if (start == end) {
         return std::nullopt;
     }

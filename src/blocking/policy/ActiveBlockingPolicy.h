@@ -72,7 +72,8 @@ std::vector<const std::vector<std::string>*> blockedSiteLists(const std::vector<
 
 // A site as a lower-case host: the URL's host when the text parses as one
 // (with "https://" assumed), else the text; outer dots, then one "www.", then
-// one "*." removed. Absent when nothing is left.
+// one "*.", then dots left in front removed. Absent when nothing is left. The
+// one rule for a blocked domain: the browsers block the result as it is.
 std::optional<std::string> normalizedBlockedHost(std::string_view text);
 
 }  // namespace tidewell

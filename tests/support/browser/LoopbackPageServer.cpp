@@ -77,6 +77,14 @@ asio::awaitable<void> LoopbackPageServer::serve(asio::ip::tcp::socket socket) {
     const auto hostStart = head.find("Host: ") + 6;
     const auto host = head.substr(hostStart, head.find("\r\n", hostStart) - hostStart);
     requests_.push_back(fmt::format("{} {}", host, target));
+    if (target.starts_with(redirectPrefix)) {
+        const auto redirect = fmt::format(
+            "HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n",
+            target.substr(redirectPrefix.size()));
+        co_await asio::async_write(socket, asio::buffer(redirect), useTuple);
+        co_return;
+    }
     static constexpr std::string_view response =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 25\r\nConnection: close\r\n\r\n"
         "<title>Page</title>Page!\n";

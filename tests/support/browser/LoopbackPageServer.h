@@ -12,7 +12,8 @@
 namespace tidewell::testing {
 
 // Serves a small page for every request on loopback and remembers each
-// request's host and target. It speaks no TLS: a TLS connection is remembered
+// request's host and target; a target "/redirect/<address>" is sent on to
+// <address>. It speaks no TLS: a TLS connection is remembered
 // by which of `tlsHosts` its greeting names in the clear, then closed, which
 // is enough to see where the browser went.
 class LoopbackPageServer final {
@@ -21,6 +22,8 @@ public:
     ~LoopbackPageServer();
     LoopbackPageServer(const LoopbackPageServer&) = delete;
     LoopbackPageServer& operator=(const LoopbackPageServer&) = delete;
+
+    static constexpr std::string_view redirectPrefix = "/redirect/";
 
     unsigned short port() const { return acceptor_.local_endpoint().port(); }
     bool received(std::string_view host, std::string_view target) const;
