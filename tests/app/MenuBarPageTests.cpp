@@ -163,6 +163,25 @@ TEST_F(MenuBarPageTest, ARefusedQuitShowsTheAlertOnEveryPageUntilItsButtonIsPres
     }());
 }
 
+// With no page open, a running session's refresh renders nothing while the
+// status item counts down; a page that opens shows the time left then.
+TEST_F(MenuBarPageTest, WithNoPageOpenARunningSessionRendersNothingAndAnOpeningPageShowsTheTimeLeft) {
+    deliver(countdownSession(FocusSessionState::focus, 1500s));
+    mainActor.runUntilIdle();
+    const std::uint64_t rendered = served.host()->renderVersion();
+    for (int second = 0; second < 5; ++second) {
+        clock.advance(1s);
+        mainActor.runUntilIdle();
+    }
+    EXPECT_EQ(served.host()->renderVersion(), rendered);
+    EXPECT_EQ(window->documentTitle(), "24:55 · Tidewell focus");
+
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openPage();
+        co_await tab.waitFor(stripShows("24:55") + " && document.title === '24:55 · Tidewell focus'");
+    }());
+}
+
 TEST_F(MenuBarPageTest, ShowingThePopoverWithNoPageOpenOpensThePageThroughItsBootstrapFile) {
     commandCenter->showTidewell();
     ASSERT_EQ(opened.size(), 1u);

@@ -144,13 +144,7 @@ bool LinuxProcessTable::followNewTasks(ProgramCheck check) {
     std::uint64_t startedTasks = 0;
     std::uint64_t endedTasks = 0;
     std::vector<pid_t> ended;
-    struct Started {
-        pid_t pid;
-        ino_t entry;
-        std::optional<Identity> identity;
-    };
-    std::vector<Started> started;
-    std::vector<std::pair<pid_t, ino_t>> threads;
+    std::vector<std::pair<pid_t, ProcFolder::Entry>> started;
     for (pid_t pid = firstNew; pid <= lastNew; ++pid) {
         const auto folder = folder_.entryOf(pid);
         const auto known = known_.find(pid);
@@ -172,20 +166,10 @@ bool LinuxProcessTable::followNewTasks(ProgramCheck check) {
             }
         }
         ++startedTasks;
-        // Its "stat" tells a thread, which has a folder too though the listing
-        // leaves it out; another user's process is told apart by its folder alone.
-        std::optional<Identity> identity;
-        if (folder->owner == user_) {
-            identity = this->identity(pid, folder->owner, text_);
-            if (!identity) continue;
-        } else {
-            identity.emplace().user = folder->owner;
-        }
-        if (identity->stat.thread)
-            threads.emplace_back(pid, folder->entry);
-        else
-            started.push_back({pid, folder->entry, std::move(identity)});
+        started.emplace_back(pid, *folder);
     }
+    // Only the folders are looked up before the count is made: a look that
+    // must list the tree anyway reads none of the new processes.
     const auto endedCount = tasks_.endedGiven(startedTasks);
     if (!endedCount || endedTasks > *endedCount) return false;
     std::erase_if(recent_, [this](const auto& item) { return item.first + recentLooks <= scan_; });
@@ -216,16 +200,26 @@ bool LinuxProcessTable::followNewTasks(ProgramCheck check) {
         visit(pid, known->second.entry, ProgramCheck::none);
         relist(pid);
     }
-    for (auto& [pid, entry, identity] : started) {
-        visit(pid, entry, ProgramCheck::none, std::move(identity));
-        relist(pid);
-    }
-    // Never listed, but kept among the recent, so that the count accounts for
-    // the end of a short-lived thread without a listing.
-    for (const auto& [pid, entry] : threads) {
+    for (const auto& [pid, folder] : started) {
+        // Its "stat" tells a thread, which has a folder too though the listing
+        // leaves it out; another user's process is told apart by its folder alone.
+        std::optional<Identity> identity;
+        if (folder.owner == user_) {
+            identity = this->identity(pid, folder.owner, text_);
+            if (!identity) continue;
+        } else {
+            identity.emplace().user = folder.owner;
+        }
+        if (!identity->stat.thread) {
+            visit(pid, folder.entry, ProgramCheck::none, std::move(identity));
+            relist(pid);
+            continue;
+        }
+        // Never listed, but kept among the recent, so that the count accounts
+        // for the end of a short-lived thread without a listing.
         auto& known = known_[pid];
         known = {};
-        known.entry = entry;
+        known.entry = folder.entry;
         known.scan = scan_;
         known.firstLook = looks_;
         known.settled = true;

@@ -385,6 +385,7 @@ void PageServer::State::pageOpened(const std::string& name, PageConnection& page
     Window& window = windows.at(name);
     window.pages.insert(&page);
     ++window.opened;
+    window.window->pageOpened();
     PageBody body = window.window->body();
     if (!window.lastSent || !window.lastSent->looksLike(body)) window.lastSent = sent(std::move(body));
     page.show(window.lastSent);

@@ -32,6 +32,7 @@ ServedWindow::ServedWindow(std::shared_ptr<ui::ViewHost> host, std::string title
     host_->didRender = [this] {
         if (onChange) onChange();
     };
+    host_->setShown(false);
 }
 
 ServedWindow::~ServedWindow() {
@@ -118,9 +119,16 @@ bool ServedWindow::receive(const PageMessage& message) {
                       message);
 }
 
+void ServedWindow::pageOpened() {
+    host_->setShown(true);
+}
+
 void ServedWindow::allPagesClosed() {
     if (host_->rootEnvironment().scenePhase != ui::ScenePhase::background)
         host_->setScenePhase(ui::ScenePhase::background);
+    // The views see the page go before the host stops rendering.
+    host_->tree();
+    host_->setShown(false);
 }
 
 bool ServedWindow::perform(const PageInteraction& interaction) {

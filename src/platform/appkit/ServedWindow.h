@@ -37,7 +37,8 @@ struct PageBody {
 };
 
 // A view host as a page shows it: its body as HTML, and what the page reports
-// turned into the host's interactions, scene phase and appearance. Nothing the
+// turned into the host's interactions, scene phase and appearance. While no
+// page shows it, the host renders only when the body is asked for. Nothing the
 // page sends reaches a view unchecked: an unknown node, a disabled one, or one
 // that changed meaning since the version the page saw is refused and logged.
 class ServedWindow final {
@@ -59,7 +60,10 @@ public:
 
     // Answers whether the message reached the host.
     bool receive(const PageMessage& message);
-    // Every page has gone: the window is no longer seen.
+    // A page shows the window: its host renders on every change again.
+    void pageOpened();
+    // Every page has gone: the window is no longer seen, and once its views
+    // have seen that, its host renders nothing until a page asks for the body.
     void allPagesClosed();
 
     // Runs after the host renders again; the body may have changed.

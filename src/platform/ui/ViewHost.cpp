@@ -97,6 +97,11 @@ void ViewHost::setLocale(std::string locale) {
     invalidate();
 }
 
+void ViewHost::setShown(bool shown) {
+    shown_ = shown;
+    if (shown_ && needsRender_) tick();
+}
+
 void ViewHost::invalidate() {
     needsWholeRender_ = true;
     tick();
@@ -104,12 +109,13 @@ void ViewHost::invalidate() {
 
 void ViewHost::tick() {
     needsRender_ = true;
-    if (renderPosted_) return;
+    if (renderPosted_ || !shown_) return;
     renderPosted_ = true;
     mainActor_.post([weakHost = weak_from_this()] {
         const auto host = weakHost.lock();
         if (!host) return;
         host->renderPosted_ = false;
+        if (!host->shown_) return;
         host->tree();
         if (host->didRender) host->didRender();
     });

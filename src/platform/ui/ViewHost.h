@@ -50,6 +50,10 @@ public:
     void setRootSize(Size size);
     const EnvironmentValues& rootEnvironment() const { return rootEnvironment_; }
 
+    // Whether anything shows the tree. While nothing does, neither a change
+    // nor the clock renders it until the tree is asked for or shown again.
+    void setShown(bool shown);
+
     // Runs on the main actor once the tree has been built again after a change.
     std::function<void()> didRender;
 
@@ -149,6 +153,7 @@ private:
     // Something besides the clock changed since the last render.
     bool needsWholeRender_ = true;
     bool renderPosted_ = false;
+    bool shown_ = true;
     std::set<std::string> pressedPaths_;
     RenderHooks shownHooks_;
     std::map<std::string, std::any> lastChangeValues_;

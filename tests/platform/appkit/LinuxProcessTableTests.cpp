@@ -556,6 +556,28 @@ TEST(LinuxProcessTableTest, FollowsEveryStartAndEndBetweenTwoLooks) {
     }
 }
 
+// A long settled process that ends leaves the count short of what the new ids
+// and the lately seen processes account for: the look lists the tree, and
+// reads each new process's "stat" once, in that listing.
+TEST(LinuxProcessTableTest, ReadsNoNewProcessBeforeTheCountShowsTheLookMustListTheTree) {
+    testing::TemporaryFolder folder;
+    testing::FakeProcFolder proc(folder.path());
+    proc.add({100, "/usr/bin/bash", {"bash"}, "/s.scope"});
+    proc.add({200, "/usr/bin/python3", {"python3"}, "/s.scope"});
+    LinuxProcessTable table(folder.path());
+    for (int look = 0; look < 20; ++look) {
+        if (look % 2 == 1) proc.startThread();
+        listedIds(table);
+    }
+    proc.countOpens();
+
+    proc.remove(100);
+    proc.add({300, "/usr/bin/vim", {"vim"}, "/s.scope"});
+    proc.add({301, "/usr/bin/less", {"less"}, "/s.scope"});
+    EXPECT_EQ(listedIds(table), (std::vector<pid_t>{200, 300, 301}));
+    EXPECT_EQ(proc.opened()["stat"], 2);
+}
+
 // A process that starts after a look took the count and before it listed the
 // tree is found by that listing, and under a new id at the next look.
 TEST(LinuxProcessTableTest, ListsAProcessThatStartedDuringAListingOnce) {

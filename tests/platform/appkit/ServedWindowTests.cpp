@@ -143,6 +143,37 @@ TEST_F(ServedWindowTest, ThePagesVisibilityIsTheScenePhaseAndItsPreferencesTheAp
     EXPECT_EQ(host->rootEnvironment().scenePhase, ui::ScenePhase::background);
 }
 
+// With no page open, the window's host renders nothing as its store changes;
+// the page that opens gets the state as it is then. The page going away is
+// still seen by the views.
+TEST_F(ServedWindowTest, RendersNothingWhileNoPageIsOpenAndAnOpeningPageGetsTheCurrentState) {
+    int changes = 0;
+    window.onChange = [&] { ++changes; };
+    const std::uint64_t before = host->renderVersion();
+    session->minutes = 26;
+    mainActor.runUntilIdle();
+    EXPECT_EQ(host->renderVersion(), before);
+    EXPECT_EQ(changes, 0);
+
+    window.pageOpened();
+    EXPECT_NE(window.body().tree->html().find("26 minutes"), std::string::npos);
+    session->minutes = 27;
+    mainActor.runUntilIdle();
+    EXPECT_GT(changes, 0);
+    EXPECT_NE(window.body().tree->html().find("27 minutes"), std::string::npos);
+
+    window.receive(PageState{true, false});
+    mainActor.runUntilIdle();
+    const std::uint64_t open = host->renderVersion();
+    window.allPagesClosed();
+    mainActor.runUntilIdle();
+    EXPECT_GT(host->renderVersion(), open);
+    const std::uint64_t closed = host->renderVersion();
+    session->minutes = 28;
+    mainActor.runUntilIdle();
+    EXPECT_EQ(host->renderVersion(), closed);
+}
+
 // The seconds of the clock's time, as a timeline shows them.
 ui::View secondsText(std::string_view label, Clock::TimePoint date) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
@@ -191,6 +222,7 @@ TEST(ServedPanelTest, APanelsNewSizeSendsItsFramesStartTagAndWhatChangedInsideIt
     const auto host = ui::ViewHost::create(SizedPanel{height}, mainActor, clock);
     host->observe(height->publisher());
     ServedWindow window(host, "Tidewell", Logger("test", "page", std::make_shared<MemoryLogSink>()));
+    window.pageOpened();
     const PageBody before = window.body();
 
     *height = 480;
@@ -294,6 +326,7 @@ TEST(ServedClockTest, ATickThatDrawsNothingNewWritesNothing) {
                                                         [](Clock::TimePoint) { return ui::Text("Not the time"); })}),
         mainActor, clock);
     ServedWindow window(host, "Tidewell", Logger("test", "page", std::make_shared<MemoryLogSink>()));
+    window.pageOpened();
     const PageBody before = window.body();
     const std::size_t written = window.bytesWritten();
     for (int tick = 0; tick < 3; ++tick) {

@@ -239,6 +239,44 @@ TEST_F(ViewHostTest, APeriodicTimelineRendersEachTickFromTheHostClock) {
     EXPECT_EQ(renders, 3);
 }
 
+// While nothing shows the tree, neither a change nor the clock renders it; it
+// is rendered as things are then once it is asked for or shown again.
+TEST_F(ViewHostTest, RendersNothingWhileNotShownUntilTheTreeIsAskedForOrShownAgain) {
+    Published<int> minutes{25};
+    int builds = 0;
+    const auto shown = host(TimelineView(clock.now(), 1s, [&](Clock::TimePoint) {
+        ++builds;
+        return Text(std::to_string(minutes.value()) + " minutes");
+    }));
+    shown->observe(minutes.publisher());
+    int rendered = 0;
+    shown->didRender = [&] { ++rendered; };
+    shown->tree();
+
+    shown->setShown(false);
+    minutes = 50;
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.advance(1s);
+        mainActor.runUntilIdle();
+    }
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(rendered, 0);
+
+    shown->setShown(true);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(rendered, 1);
+    EXPECT_NE(shown->tree().findText("50 minutes"), nullptr);
+    clock.advance(1s);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(rendered, 2);
+
+    shown->setShown(false);
+    minutes = 60;
+    mainActor.runUntilIdle();
+    EXPECT_EQ(rendered, 2);
+    EXPECT_NE(shown->tree().findText("60 minutes"), nullptr);
+}
+
 TEST_F(ViewHostTest, AKeyedTaskIsCancelledWhenItsKeyChangesOrItsViewGoesAway) {
     auto key = Binding<std::string>::owning("first");
     auto present = Binding<bool>::owning(true);
