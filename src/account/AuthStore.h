@@ -197,7 +197,9 @@ private:
     struct Restored {
         State state;
         // Why the keyring could not give the token.
-        std::optional<platform::KeychainStatus> unreadable;
+        std::optional<platform::KeychainStatus> unreadable = std::nullopt;
+        // Why the token it gave can never be used, and was deleted.
+        std::optional<std::string_view> rejected = std::nullopt;
     };
     static Restored restore(AuthTokenStoring& tokenStore, platform::Instant now,
                             const std::optional<platform::URL>& expectedIssuerURL);
