@@ -251,8 +251,19 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     if (const auto rejected = rejection(*token, now, expectedIssuerURL_)) return fail(rejected->message);
     if (switchRefused(*token)) return fail(accountSwitchRefusedMessage);
     std::string raw = token->rawValue;
+    ++savesUnderWay_;
+    keychainWaitNotice_ = clock_.schedule(keychainWaitNoticeDelay, [weakStore = weak_from_this()] {
+        const auto store = weakStore.lock();
+        if (!store || store->savesUnderWay_ == 0) return;
+        store->logger_.notice("Waiting for the keyring to keep the sign-in token");
+        store->isWaitingForKeychain_ = true;
+    });
     callKeychain<KeychainResult>([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
                                  [token = std::move(*token)](AuthStore& store, KeychainResult saved) {
+                                     if (--store.savesUnderWay_ == 0) {
+                                         store.keychainWaitNotice_ = platform::Cancellable{};
+                                         if (*store.isWaitingForKeychain_) store.isWaitingForKeychain_ = false;
+                                     }
                                      // Something may have begun to block while the keychain took its time.
                                      if (store.switchRefused(token)) {
                                          if (saved) store.putBackStoredToken();
