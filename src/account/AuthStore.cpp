@@ -20,13 +20,19 @@
 namespace tidewell {
 namespace {
 
-// The first check the token fails, as the message the user sees.
-std::optional<std::string_view> rejection(const AuthToken& token, platform::Instant now,
-                                          const std::optional<platform::URL>& expectedIssuerURL) {
-    if (!token.expiresAt) return AuthStore::missingExpirationMessage;
-    if (*token.expiresAt <= now) return AuthStore::expiredMessage;
-    if (expectedIssuerURL && !token.issuerURL) return AuthStore::missingIssuerMessage;
-    if (!issuerMatches(token, expectedIssuerURL)) return AuthStore::otherEnvironmentMessage;
+// The first check a token fails: the message the user sees, and what the log says of it.
+struct Rejection {
+    std::string_view message;
+    std::string_view logged;
+};
+
+std::optional<Rejection> rejection(const AuthToken& token, platform::Instant now,
+                                   const std::optional<platform::URL>& expectedIssuerURL) {
+    if (!token.expiresAt) return Rejection{AuthStore::missingExpirationMessage, "it has no expiry"};
+    if (*token.expiresAt <= now) return Rejection{AuthStore::expiredMessage, "it has expired"};
+    if (expectedIssuerURL && !token.issuerURL) return Rejection{AuthStore::missingIssuerMessage, "it has no issuer"};
+    if (!issuerMatches(token, expectedIssuerURL))
+        return Rejection{AuthStore::otherEnvironmentMessage, "it came from another Tidewell environment"};
     return std::nullopt;
 }
 
@@ -138,10 +144,10 @@ AuthStore::Restored AuthStore::restore(AuthTokenStoring& tokenStore, platform::I
     if (!stored) return {State::signedOut(), stored.error().status};
     if (!*stored) return {State::signedOut(), std::nullopt};
     AuthToken token(**stored);
-    if (rejection(token, now, expectedIssuerURL)) {
+    if (const auto rejected = rejection(token, now, expectedIssuerURL)) {
         // A token that can never be used again is of no use in the keychain either.
         (void)tokenStore.deleteToken();
-        return {State::signedOut(), std::nullopt};
+        return {State::signedOut(), std::nullopt, rejected->logged};
     }
     return {State::signedIn(std::move(token)), std::nullopt};
 }
@@ -157,8 +163,9 @@ void AuthStore::finishRestore(std::uint64_t attempt, Restored restored) {
     if (!restoring_ || attempt != restoreAttempt_) return;
     // A keyring that could not give the token and then answers without one is
     // another keyring (a stand-in the bus started, a reset one), not a sign-out.
-    const bool lostAfterFailure =
-        !restored.unreadable && lastUnreadable_ && !std::holds_alternative<State::SignedIn>(restored.state.value);
+    // One that gives a token no longer valid has answered all the same.
+    const bool lostAfterFailure = !restored.unreadable && !restored.rejected && lastUnreadable_ &&
+                                  !std::holds_alternative<State::SignedIn>(restored.state.value);
     if (const auto status = lostAfterFailure ? platform::errSecItemNotFound : restored.unreadable) {
         // A locked, stopped or silent keyring says nothing of whether the user signed out: read again until it
         // answers, logging only what changed.
@@ -173,7 +180,13 @@ void AuthStore::finishRestore(std::uint64_t attempt, Restored restored) {
         nextRestoreDelay_ = std::min<std::chrono::nanoseconds>(nextRestoreDelay_ * 2, longestRestoreRetryDelay);
         return;
     }
-    if (lastUnreadable_) logger_.notice("Read the sign-in token once the keyring answered");
+    if (restored.rejected)
+        logger_.notice(
+            "Starting signed out: the stored sign-in token cannot be used, since {}; deleted it from the "
+            "keychain",
+            platform::Public{*restored.rejected});
+    else if (lastUnreadable_)
+        logger_.notice("Read the sign-in token once the keyring answered");
     endRestore();
     // Tidewell keeps no token whose sign-in it refuses, so another account's token while the last one's kept block
     // runs was put in the keyring behind its back: refused, and not kept, as that sign-in would be.
@@ -235,11 +248,22 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     isSignInPending_ = false;
     auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
-    if (const auto message = rejection(*token, now, expectedIssuerURL_)) return fail(*message);
+    if (const auto rejected = rejection(*token, now, expectedIssuerURL_)) return fail(rejected->message);
     if (switchRefused(*token)) return fail(accountSwitchRefusedMessage);
     std::string raw = token->rawValue;
+    ++savesUnderWay_;
+    keychainWaitNotice_ = clock_.schedule(keychainWaitNoticeDelay, [weakStore = weak_from_this()] {
+        const auto store = weakStore.lock();
+        if (!store || store->savesUnderWay_ == 0) return;
+        store->logger_.notice("Waiting for the keyring to keep the sign-in token");
+        store->isWaitingForKeychain_ = true;
+    });
     callKeychain<KeychainResult>([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
                                  [token = std::move(*token)](AuthStore& store, KeychainResult saved) {
+                                     if (--store.savesUnderWay_ == 0) {
+                                         store.keychainWaitNotice_ = platform::Cancellable{};
+                                         if (*store.isWaitingForKeychain_) store.isWaitingForKeychain_ = false;
+                                     }
                                      // Something may have begun to block while the keychain took its time.
                                      if (store.switchRefused(token)) {
                                          if (saved) store.putBackStoredToken();

@@ -109,6 +109,10 @@ public:
 
     static constexpr std::uint64_t sharedSignInPendingResetDelayNanoseconds = 12'000'000'000;
 
+    // How long a sign-in waits for the keychain to keep its token before the user hears of the wait: a silent
+    // keyring holds a call for a D-Bus timeout or more.
+    static constexpr std::chrono::seconds keychainWaitNoticeDelay{3};
+
     // Starts signed out and reads the stored token where keychain calls run,
     // checked against `now`; without `keychainCalls`, before returning.
     static std::shared_ptr<AuthStore> create(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
@@ -141,6 +145,8 @@ public:
     bool hasSignedInOrOutSinceStart() const { return hasSignedInOrOut_; }
     platform::AnyPublisher<State> statePublisher() const { return state_.publisher(); }
     bool isSignInPending() const { return *isSignInPending_; }
+    // A sign-in has waited longer than `keychainWaitNoticeDelay` for the keychain to keep its token.
+    bool isWaitingForKeychain() const { return *isWaitingForKeychain_; }
     platform::AnyPublisher<bool> isSignInPendingPublisher() const { return isSignInPending_.publisher(); }
     const platform::URL& signInURL() const { return signInURL_; }
     const std::optional<platform::URL>& expectedIssuerURL() const { return expectedIssuerURL_; }
@@ -197,7 +203,9 @@ private:
     struct Restored {
         State state;
         // Why the keyring could not give the token.
-        std::optional<platform::KeychainStatus> unreadable;
+        std::optional<platform::KeychainStatus> unreadable = std::nullopt;
+        // Why the token it gave can never be used, and was deleted.
+        std::optional<std::string_view> rejected = std::nullopt;
     };
     static Restored restore(AuthTokenStoring& tokenStore, platform::Instant now,
                             const std::optional<platform::URL>& expectedIssuerURL);
@@ -220,6 +228,7 @@ private:
 
     platform::Published<State> state_{*this, State::signedOut()};
     platform::Published<bool> isSignInPending_{*this, false};
+    platform::Published<bool> isWaitingForKeychain_{*this, false};
     platform::URL signInURL_;
     OpenURL openURL_;
     // Shared with the keychain call under way.
@@ -246,6 +255,9 @@ private:
     // One per sign-in whose reset has not run yet; dropped when it runs.
     std::map<std::uint64_t, platform::Cancellable> pendingResets_;
     std::uint64_t nextPendingResetId_ = 0;
+    // The sign-ins whose token the keychain has not answered for yet, and the notice of the latest one's wait.
+    int savesUnderWay_ = 0;
+    platform::Cancellable keychainWaitNotice_;
 };
 
 }  // namespace tidewell

@@ -5,10 +5,12 @@
 namespace tidewell {
 
 platform::ui::View WaitingForConnectionNotice::body() const {
-    return TidewellFeedbackView{.title = title,
-                                .message = "Tidewell cannot reach its server. " + whatWaits,
-                                .tone = TidewellPillTone::warning,
-                                .systemImage = "arrow.triangle.2.circlepath"};
+    // Announced without interrupting: it appears on its own, while the user may be typing.
+    return platform::ui::View(TidewellFeedbackView{.title = title,
+                                                   .message = "Tidewell cannot reach its server. " + whatWaits,
+                                                   .tone = TidewellPillTone::warning,
+                                                   .systemImage = "arrow.triangle.2.circlepath"})
+        .accessibilityAddTraits({platform::ui::AccessibilityTrait::isStatus});
 }
 
 }  // namespace tidewell

@@ -11,7 +11,8 @@ namespace tidewell {
 struct WaitingForConnectionNotice {
     static constexpr const char* title = "Waiting for the connection";
 
-    // What waits, as a sentence: "Your change is saved once it is back."
+    // What waits, as a sentence that promises no more than a running Tidewell
+    // keeps: "Your change is saved once it is back, while Tidewell keeps running."
     std::string whatWaits;
 
     platform::ui::View body() const;

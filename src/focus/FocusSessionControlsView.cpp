@@ -206,7 +206,8 @@ private:
             if (std::holds_alternative<FocusSessionControlsState::WaitingForConvex>(state.state))
                 rows.emplace_back(WaitingForConnectionNotice{"The timer moves on once it is back."});
             else if (isBusy())
-                rows.emplace_back(WaitingForConnectionNotice{"Your timer change is sent once it is back."});
+                rows.emplace_back(WaitingForConnectionNotice{
+                    "Your timer change is sent once it is back, while Tidewell keeps running."});
         }
         if (const auto& error = *store().actionError)
             rows.push_back(keptView(ErrorInputs{*error, *store().actionErrorDetail, view_->errorDetailsServices},

@@ -503,7 +503,8 @@ View RoutineEditor::banner(const RoutineEditorFeedback& feedback, bool isWaiting
     View shown;
     const bool waits = feedback.kind == RoutineEditorFeedback::Kind::saving && isWaitingForConnection;
     if (waits)
-        shown = WaitingForConnectionNotice{"Your changes are saved once it is back, also if you leave with Cancel."};
+        shown = WaitingForConnectionNotice{
+            "Your changes are saved once it is back while Tidewell runs, also after Cancel."};
     else if (feedback.kind == RoutineEditorFeedback::Kind::saved)
         shown = TidewellFeedbackView{.title = "Updated",
                                      .message = feedback.message,

@@ -332,6 +332,47 @@ TEST_F(AuthStoreTest, AKeyringThatCouldNotGiveTheTokenAndThenAnswersWithoutOneIs
               "keyring answers");
 }
 
+TEST_F(AuthStoreTest, ATokenTheKeyringGivesLateButThatIsNoLongerValidEndsTheRestoreSignedOut) {
+    // Read first while the keyring is locked; by the time it answers, the token is of no use.
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {"expired meanwhile", tokenExpiringAt(launch + 2s), "it has expired"},
+        {"another environment's", tokenExpiringAt(launch + 24h, "https://clerk.other.example"),
+         "it came from another Tidewell environment"},
+        {"no expiry", testing::jwt(R"({"iss":"https://clerk.tidewell.example"})"), "it has no expiry"},
+    };
+    for (const auto& [name, content, logged] : cases) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        store(content);
+        keychain->refuse(KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+        log = std::make_shared<platform::MemoryLogSink>();
+        const auto authStore = makeStore();
+        std::vector<State> published;
+        const auto observing =
+            authStore->statePublisher().sink([&](const State& state) { published.push_back(state); });
+        clock.advance(1s);
+        ASSERT_TRUE(authStore->isRestoring()) << name;
+
+        keychain->stopRefusing();
+        clock.advance(1min);
+
+        EXPECT_FALSE(authStore->isRestoring()) << name;
+        EXPECT_EQ(published, (std::vector{State::signedOut(), State::signedOut()})) << name << ": the restore's answer";
+        EXPECT_EQ(stored(), std::nullopt) << name;
+        EXPECT_FALSE(authStore->hasSignedInOrOutSinceStart()) << name << ": no sign-out either";
+        EXPECT_EQ(log->messages().back(), "Starting signed out: the stored sign-in token cannot be used, since " +
+                                              logged + "; deleted it from the keychain")
+            << name;
+        const auto reads = std::ranges::count(keychain->calls(), KeychainCall::copyMatching);
+        clock.advance(10min);
+        EXPECT_EQ(std::ranges::count(keychain->calls(), KeychainCall::copyMatching), reads) << name << ": read no more";
+    }
+}
+
 TEST_F(AuthStoreTest, ASignInOrSignOutWhileTheStoredTokenIsUnreadEndsTheReading) {
     for (const bool signsIn : {true, false}) {
         keychain = std::make_shared<InMemoryKeychain>();

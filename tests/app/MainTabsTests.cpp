@@ -153,7 +153,8 @@ TEST_F(MainTabsTest, WaitingForTheConnectionTheCardStaysInViewAndSaysWhatWaits) 
     focusSessionStore->isPerformingAction = true;
     settle();
     EXPECT_FALSE(shows("Updating timer"));
-    EXPECT_TRUE(shows("Tidewell cannot reach its server. Your timer change is sent once it is back."));
+    EXPECT_TRUE(shows(
+        "Tidewell cannot reach its server. Your timer change is sent once it is back, while Tidewell keeps running."));
     EXPECT_TRUE(button("Learn about Deep Work")->environment.isEnabled) << "the card's own buttons stay usable";
 
     deploymentConnection->report(1, true);

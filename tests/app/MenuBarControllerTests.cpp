@@ -1,6 +1,7 @@
 #include "app/shell/MenuBarController.h"
 
 #include "app/MenuBarControllerFixture.h"
+#include "app/shell/UnsentChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,108 @@ TEST_F(QuitGuardTest, WithNothingBlockedEveryQuitRoadTerminatesWithoutAnAlert) {
         EXPECT_EQ(terminations, ++expected) << road;
     }
     EXPECT_TRUE(components.recordedAlerts->presented.empty());
+}
+
+// A routine change and a timer change that the server has not answered, as while the connection is away.
+class UnsentChangesQuitTest : public QuitGuardTest {
+protected:
+    void saveRoutineChange() {
+        components.routineBackend->mutations.hold();
+        mainActor.spawn(
+            [](std::shared_ptr<WebsiteBlockingStore> store, AuthToken token) -> boost::asio::awaitable<void> {
+                // Named: GCC 12 destroys a temporary argument of a coroutine twice.
+                WebsiteBlocklist blocklist{.id = "deep", .name = "Deep"};
+                std::vector<std::string> sites{"news.example", "video.example"};
+                std::vector<std::string> noFilters;
+                co_await store->saveDistractionSet(std::move(token), blocklist, std::move(sites), std::move(noFilters));
+            }(controller().stores().blockingDataStore, *components.auth->token()));
+        mainActor.runUntilIdle();
+    }
+    void startBreak() {
+        deliverSession(session(FocusSessionState::idle, 0s, 0s));
+        components.focusClient->mutations.hold();
+        mainActor.spawn([](std::shared_ptr<FocusSessionStore> store, AuthToken token) -> boost::asio::awaitable<void> {
+            co_await store->startBreak(std::move(token), 5);
+        }(controller().stores().focusSessionStore, *components.auth->token()));
+        mainActor.runUntilIdle();
+    }
+    long linesLost() const {
+        return std::ranges::count_if(components.logSink->messages(), [](const std::string& line) {
+            return line.starts_with("Quitting with changes not sent to the server, which are lost: ");
+        });
+    }
+    const std::vector<platform::Alert>& alerts() const { return components.recordedAlerts->presented; }
+};
+
+TEST_F(UnsentChangesQuitTest, AQuitFromTheMenuOrThePageAsksFirstAndNamesWhatWouldBeLost) {
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"the quit command", [this] { commandCenter.quitHandler(); }},
+        {"the popover's quit", [this] { popoverInputs->requestQuit(); }},
+    };
+    launchWithFacts();
+    saveRoutineChange();
+    for (const auto& [road, quit] : roads) {
+        quit();
+        mainActor.runUntilIdle();
+        ASSERT_FALSE(alerts().empty()) << road;
+        EXPECT_EQ(alerts().back().messageText, "Quit and lose your routine change?") << road;
+        EXPECT_EQ(alerts().back().informativeText,
+                  "Tidewell has not been able to send this change to its server yet. It is sent once the server is "
+                  "back, as long as Tidewell keeps running.")
+            << road;
+        EXPECT_EQ(alerts().back().buttonTitles, (std::vector<std::string>{"Keep Running", "Quit Anyway"})) << road;
+        EXPECT_EQ(alerts().back().cancelButton, 0u) << road;
+        EXPECT_EQ(terminations, 0) << road;
+
+        components.recordedAlerts->answer(UnsentChanges::keepRunningButton);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(terminations, 0) << road;
+        EXPECT_TRUE(*controller().stores().blockingDataStore->isPerformingRoutineAction) << road << ": still waits";
+    }
+    EXPECT_EQ(linesLost(), 0);
+
+    startBreak();
+    commandCenter.quitHandler();
+    EXPECT_EQ(alerts().back().messageText, "Quit and lose your routine change and your timer change?");
+    EXPECT_EQ(alerts().back().informativeText,
+              "Tidewell has not been able to send these changes to its server yet. They are sent once the server is "
+              "back, as long as Tidewell keeps running.");
+    components.recordedAlerts->answer(UnsentChanges::quitAnywayButton);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(components.logSink->messages().back(),
+              "Quitting with changes not sent to the server, which are lost: your routine change and your timer "
+              "change");
+}
+
+TEST_F(UnsentChangesQuitTest, AQuitThatCannotAskLogsWhatItLosesAndTheGuardStillComesFirst) {
+    launchWithFacts();
+    saveRoutineChange();
+    make(Fact::site);
+    // While blocking, every road is refused as before, and nothing is said of the change.
+    commandCenter.quitHandler();
+    components.application.terminate();
+    mainActor.runUntilIdle();
+    ASSERT_EQ(alerts().size(), 2u);
+    for (const auto& alert : alerts()) EXPECT_EQ(alert, BlockingTerminationGuard::blockedQuitAlert());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(linesLost(), 0);
+
+    // A signal, or the system's request, cannot ask: it quits, and the log says what was lost.
+    reset();
+    components.application.terminate();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(alerts().size(), 2u);
+    EXPECT_EQ(components.logSink->messages().back(),
+              "Quitting with changes not sent to the server, which are lost: your routine change");
+
+    // Once the server has answered, nothing waits and nothing asks.
+    components.routineBackend->mutations.release();
+    mainActor.runUntilIdle();
+    commandCenter.quitHandler();
+    components.application.terminate();
+    EXPECT_EQ(terminations, 3);
+    EXPECT_EQ(alerts().size(), 2u);
+    EXPECT_EQ(linesLost(), 1);
 }
 
 TEST_F(QuitGuardTest, ClearingLocalDataDoesNothingAtAllWhileAnythingBlocks) {

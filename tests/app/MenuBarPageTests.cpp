@@ -182,6 +182,56 @@ TEST_F(MenuBarPageTest, WithNoPageOpenARunningSessionRendersNothingAndAnOpeningP
     }());
 }
 
+TEST_F(MenuBarPageTest, AQuitWhileAChangeWaitsForTheServerAsksFirstAndKeepRunningKeepsIt) {
+    const std::string alert = "document.querySelector('[role=alertdialog]')";
+    const std::string asks = alert + "?.innerText.includes('Quit and lose your routine change?') === true";
+    const std::string quitFromTheMenu =
+        "[...document.querySelectorAll('#tw-menu button')].find(b => b.innerText.trim() === 'Quit "
+        "Tidewell').click()";
+    const auto routines = delegate.menuBarController()->stores().blockingDataStore;
+    window->setContent(
+        platform::ui::View(platform::ui::Text("Popover content")).frame(platform::ui::Frame::fixed(540, 340)));
+    // The server does not answer: the connection is away.
+    components.routineBackend->mutations.hold();
+    mainActor.spawn([](std::shared_ptr<WebsiteBlockingStore> store, AuthToken token) -> asio::awaitable<void> {
+        // Named: GCC 12 destroys a temporary argument of a coroutine twice.
+        WebsiteBlocklist blocklist{.id = "deep", .name = "Deep"};
+        std::vector<std::string> sites{"a.example", "b.example"};
+        std::vector<std::string> noFilters;
+        co_await store->saveDistractionSet(std::move(token), blocklist, std::move(sites), std::move(noFilters));
+    }(routines, *components.auth->token()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openPage();
+        co_await tab.click("#tw-status-item");
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor(isShown("tw-menu", true));
+        co_await tab.evaluate(quitFromTheMenu);
+        co_await tab.waitFor(asks + " && " + alert +
+                             ".innerText.includes('It is sent once the server is back, as long as Tidewell keeps "
+                             "running.')");
+        co_await tab.waitUntilSettled();
+        // The choice that keeps the change holds the focus, and Escape answers with it.
+        EXPECT_TRUE((co_await tab.evaluate("document.activeElement?.innerText.trim() === 'Keep Running'")).get<bool>());
+        co_await testing::expectAccessibleLightAndDark(tab, "quit with a change waiting");
+        co_await tab.press("Escape");
+        co_await tab.waitFor(alert + " === null");
+        EXPECT_EQ(terminations, 0);
+        EXPECT_TRUE(*routines->isPerformingRoutineAction) << "the change still waits";
+
+        co_await tab.click("#tw-menu-button");
+        co_await tab.waitFor(isShown("tw-menu", true));
+        co_await tab.evaluate(quitFromTheMenu);
+        co_await tab.waitFor(asks);
+        co_await tab.evaluate(
+            "[...document.querySelectorAll('[role=alertdialog] button')].find(b => b.innerText.trim() === 'Quit "
+            "Anyway').click()");
+        co_await platform::untilTrue([&] { return terminations == 1; });
+    }());
+    EXPECT_EQ(std::ranges::count(components.logSink->messages(),
+                                 "Quitting with changes not sent to the server, which are lost: your routine change"),
+              1);
+}
+
 TEST_F(MenuBarPageTest, ShowingThePopoverWithNoPageOpenOpensThePageThroughItsBootstrapFile) {
     commandCenter->showTidewell();
     ASSERT_EQ(opened.size(), 1u);

@@ -171,6 +171,7 @@ public:
             .hotKeyCenter = hotKeys,
             .enforcementSnapshotFile = std::make_shared<app::EnforcementSnapshotFile>(
                 dataFolder / "EnforcementSnapshot.json", clock_.now(), logger()),
+            .logger = logger(),
         };
     }
 

@@ -1,6 +1,7 @@
 #include "app/popover/RoutinesTab.h"
 #include "app/support/PopoverFixture.h"
 #include "platform/foundation/TimeZoneProvider.h"
+#include "platform/ui/HtmlPage.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,13 @@ TEST_F(RoutinesTabTest, ASaveWaitingForTheConnectionLeavesTheTabUsableAndSaysSo)
     settle();
 
     EXPECT_FALSE(shows("Updating routine"));
-    EXPECT_TRUE(shows("Tidewell cannot reach its server. Your routine change is saved once it is back."));
+    const std::string waits =
+        "Tidewell cannot reach its server. Your routine change is saved once it is back, while Tidewell keeps running.";
+    EXPECT_TRUE(shows(waits));
+    // A screen reader announces it as a status, which waits for a pause rather than interrupting.
+    ASSERT_NE(status(), nullptr);
+    EXPECT_NE(status()->findText(waits), nullptr);
+    EXPECT_NE(platform::ui::HtmlPage::render(tree(), {}).find(R"(role="status")"), std::string::npos);
     deploymentConnection->report(1, true);
     settle();
     EXPECT_TRUE(shows("Updating routine"));

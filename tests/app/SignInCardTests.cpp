@@ -112,5 +112,48 @@ TEST_F(SignInCardTest, CloseClosesThePopoverInEveryPresentationAndLeavesTheSignI
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST_F(SignInCardTest, ASignInTheKeyringHoldsSaysWithinSecondsThatItWaitsForTheKeyring) {
+    // Keychain calls go to a keyring that answers only when the test lets it.
+    boost::asio::io_context keyring;
+    const auto answer = [&] {
+        keyring.restart();
+        keyring.poll();
+        settle();
+    };
+    authStore = AuthStore::create(
+        url("https://tidewell.app/desktop-auth"),
+        std::make_unique<KeychainAuthTokenStore>(keychain, "com.tidewellworks.macos.auth", "clerk-session-token"),
+        clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
+        [](const platform::URL&, std::function<void()>) {}, clock, logger,
+        AuthStore::KeychainCalls{mainActor.context().get_executor(), keyring.get_executor()});
+    showCard();
+    answer();
+    signIn();
+    clock.advance(2999ms);
+    settle();
+    EXPECT_EQ(status(), nullptr);
+    EXPECT_EQ(presentation().label, "Sign in");
+    clock.advance(1ms);
+    settle();
+    ASSERT_NE(status(), nullptr) << "announced as a status";
+    EXPECT_NE(status()->findText(SignInCard::keychainWaitTitle), nullptr);
+    EXPECT_NE(status()->findText(SignInCard::keychainWaitMessage), nullptr);
+    EXPECT_EQ(presentation(), (Presentation{"Signing in", true, false, 0.82, std::nullopt}));
+    EXPECT_EQ(log->messages().back(), "Waiting for the keyring to keep the sign-in token");
+
+    answer();
+    EXPECT_EQ(status(), nullptr);
+    EXPECT_NE(authStore->token(), nullptr);
+
+    // A keyring that answers in time is never waited for.
+    authStore->signOut();
+    answer();
+    signIn();
+    answer();
+    clock.advance(1min);
+    settle();
+    EXPECT_EQ(std::ranges::count(log->messages(), "Waiting for the keyring to keep the sign-in token"), 1);
+}
+
 }  // namespace
 }  // namespace tidewell::app

@@ -241,7 +241,8 @@ TEST_F(FocusSessionControlsViewTest, TicksCrossTheCancelWindowAndThePeriodsEndWi
 
 TEST_F(FocusSessionControlsViewTest, WithoutAConnectionSaysWhatWaitsForItBesideThePartsOwnTexts) {
     const std::string periodWaits = "Tidewell cannot reach its server. The timer moves on once it is back.";
-    const std::string changeWaits = "Tidewell cannot reach its server. Your timer change is sent once it is back.";
+    const std::string changeWaits =
+        "Tidewell cannot reach its server. Your timer change is sent once it is back, while Tidewell keeps running.";
 
     // A period's end that the backend has not moved on yet.
     show(sessionInSeconds(FocusSessionState::focus, 100, 1600), 1600);

@@ -404,7 +404,8 @@ TEST_F(RoutineEditorTest, WhileSavingSaveCancelAndTheToggleRefuse) {
 
 TEST_F(RoutineEditorTest, ASaveWaitingForTheConnectionSaysSoAndTheEditorMayBeLeftMeanwhile) {
     const std::string waits =
-        "Tidewell cannot reach its server. Your changes are saved once it is back, also if you leave with Cancel.";
+        "Tidewell cannot reach its server. Your changes are saved once it is back while Tidewell runs, also after "
+        "Cancel.";
     backend->mutations.hold();
     open();
     enter("games.example");

@@ -39,7 +39,8 @@ View RoutinesTab::body(BuildContext& context) const {
     const bool waiting = stores.isWaitingForConnection();
     std::vector<View> column{TidewellSectionHeader{"Routines", "Available blocking routines."}};
     if (waiting && *routineStore.isPerformingRoutineAction)
-        column.emplace_back(WaitingForConnectionNotice{"Your routine change is saved once it is back."});
+        column.emplace_back(
+            WaitingForConnectionNotice{"Your routine change is saved once it is back, while Tidewell keeps running."});
     column.emplace_back(MacRoutineBreakPanelHost{
         .store = stores.routineBreakStore,
         .snapshot = snapshot,

@@ -19,7 +19,7 @@ namespace {
 constexpr double bandHeight = 154;
 
 View signInButton(const std::shared_ptr<AuthStore>& authStore) {
-    const bool isPending = authStore->isSignInPending();
+    const bool isPending = authStore->isSignInPending() || authStore->isWaitingForKeychain();
     // The pending button refuses presses but keeps the primary look, dimmed: it tells the user what is under way.
     // The spinner takes the label's colour, the primary foreground.
     const View label = isPending ? View(HStack({ProgressView(), Text("Signing in")}, VerticalAlignment::center, 8))
@@ -60,11 +60,21 @@ View failureNotice(const AuthStore::State& state) {
         .accessibilityAddTraits({AccessibilityTrait::isAlert});
 }
 
+// A keyring that does not answer holds a sign-in for as long as it takes: the user hears why, and may be asked for
+// the keyring's password meanwhile.
+View keychainWaitNotice(const AuthStore& authStore) {
+    if (!authStore.isWaitingForKeychain()) return View{};
+    return View(TidewellFeedbackView{SignInCard::keychainWaitTitle, std::string(SignInCard::keychainWaitMessage),
+                                     TidewellPillTone::warning, "timer"})
+        .accessibilityAddTraits({AccessibilityTrait::isStatus});
+}
+
 }  // namespace
 
 View SignInCard::body(BuildContext& context) const {
     observeObject(context, "authStore", authStore);
-    const View column = VStack({card(authStore), failureNotice(authStore->state())}, HorizontalAlignment::center, 16)
+    const View column = VStack({card(authStore), keychainWaitNotice(*authStore), failureNotice(authStore->state())},
+                               HorizontalAlignment::center, 16)
                             .padding(EdgeInsets{54, 20, 20, 20});
     const View closeRow =
         HStack({Spacer(), Button(Image::system("xmark"), [requestClose = requestClose] { requestClose(); })

@@ -6,12 +6,19 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace tidewell::app {
 
 // What the popover shows to someone not signed in: the browser sign-in, its
-// progress while pending, a failed attempt's message, and a close button.
+// progress while pending or waiting for the keyring, a failed attempt's
+// message, and a close button.
 struct SignInCard {
+    static constexpr const char* keychainWaitTitle = "Waiting for the keyring\u2026";
+    static constexpr std::string_view keychainWaitMessage =
+        "Tidewell is keeping your sign-in in the keyring, which has not answered yet. If it asks for its password, "
+        "enter it.";
+
     std::shared_ptr<AuthStore> authStore;
     std::function<void()> requestClose;
 

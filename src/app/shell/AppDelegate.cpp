@@ -39,8 +39,11 @@ void AppDelegate::open(const std::vector<platform::URL>& urls) {
 
 platform::TerminateReply AppDelegate::applicationShouldTerminate() {
     if (!menuBarController_) return platform::TerminateReply::terminateNow;
-    return menuBarController_->terminationGuard().shouldAllowTermination() ? platform::TerminateReply::terminateNow
-                                                                           : platform::TerminateReply::terminateCancel;
+    if (!menuBarController_->terminationGuard().shouldAllowTermination())
+        return platform::TerminateReply::terminateCancel;
+    // A signal cannot ask, and a quit from the menu or the page has asked already: the log keeps what is lost.
+    menuBarController_->reportUnsentChangesAtQuit();
+    return platform::TerminateReply::terminateNow;
 }
 
 void AppDelegate::receiveFromSecondStart(std::string_view message) {

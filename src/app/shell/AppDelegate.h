@@ -38,7 +38,7 @@ public:
 
     // Every request to terminate, the quit command's and the system's: refused
     // with the blocked-quit alert while anything blocks; allowed before start-up
-    // has built the controller.
+    // has built the controller. An allowed quit logs the changes it loses.
     platform::TerminateReply applicationShouldTerminate();
 
     // A later start's message: "show", or a URL it was started with.

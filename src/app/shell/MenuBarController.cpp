@@ -1,6 +1,7 @@
 #include "app/shell/MenuBarController.h"
 
 #include "app/common/AppEnvironment.h"
+#include "app/shell/UnsentChanges.h"
 #include "design/IssueReport.h"
 #include "platform/async/MainActorAssertion.h"
 
@@ -36,6 +37,7 @@ MenuBarController::MenuBarController(AppStores stores, Parts parts, TidewellComm
                    std::move(parts.enforcementSnapshotFile)),
       alertPresenter_(std::move(parts.alertPresenter)),
       terminateApplication_(std::move(parts.terminateApplication)),
+      logger_(std::move(parts.logger)),
       reportIssue_(std::move(parts.reportIssue)),
       hotKeyCenter_(std::move(parts.hotKeyCenter)),
       commandCenter_(commandCenter),
@@ -293,7 +295,23 @@ void MenuBarController::presentBlockedQuitAlert() {
 
 void MenuBarController::quitIfAllowed() {
     if (!terminationGuard().shouldAllowTermination()) return;
-    if (terminateApplication_) terminateApplication_();
+    const UnsentChanges unsent = UnsentChanges::of(stores_);
+    if (unsent.empty() || !alertPresenter_) {
+        if (terminateApplication_) terminateApplication_();
+        return;
+    }
+    // A change only this run holds is not dropped without asking. The answer asks the guard again, as any quit does.
+    alertPresenter_->present(unsent.quitAlert(), [weakSelf = weak_from_this()](std::size_t button) {
+        const auto self = weakSelf.lock();
+        if (self && button == UnsentChanges::quitAnywayButton && self->terminateApplication_)
+            self->terminateApplication_();
+    });
+}
+
+void MenuBarController::reportUnsentChangesAtQuit() const {
+    if (const UnsentChanges unsent = UnsentChanges::of(stores_); !unsent.empty())
+        logger_.error("Quitting with changes not sent to the server, which are lost: {}",
+                      platform::Public{unsent.names()});
 }
 
 void MenuBarController::clearLocalAppBlockingData() {

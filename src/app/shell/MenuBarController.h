@@ -69,6 +69,7 @@ public:
         std::shared_ptr<platform::HotKeyCenter> hotKeyCenter;
         // What enforcement falls back on until the live queries deliver; none keeps nothing.
         std::shared_ptr<EnforcementSnapshotFile> enforcementSnapshotFile;
+        platform::Logger logger{std::string(platform::tidewellLogSubsystem), "Application"};
     };
 
     // Builds the parts and runs the set-up: the popover, the command center,
@@ -101,8 +102,11 @@ public:
     // Created on first use, then kept; it holds the controller weakly.
     const BlockingTerminationGuard& terminationGuard();
     void presentBlockedQuitAlert();
-    // Refuses with the alert while blocking; otherwise asks the application to terminate.
+    // Refuses with the alert while blocking; asks first while a change has not
+    // reached the server; otherwise asks the application to terminate.
     void quitIfAllowed();
+    // Logs the changes a quit about to happen loses, for a quit that could not ask (a signal's).
+    void reportUnsentChangesAtQuit() const;
     // Empties the application selections, in memory and in their file, then
     // refreshes; does nothing at all while anything blocks.
     void clearLocalAppBlockingData();
@@ -147,6 +151,7 @@ private:
     std::shared_ptr<BreakTakeoverController> breakTakeoverController_;
     std::shared_ptr<platform::AlertPresenter> alertPresenter_;
     std::function<void()> terminateApplication_;
+    platform::Logger logger_;
     std::function<void()> reportIssue_;
     std::shared_ptr<platform::HotKeyCenter> hotKeyCenter_;
     // Held only while the shortcut is registered.

@@ -161,7 +161,16 @@ struct MenuBarPage {
         // An application alert is presented as the popover presents its own: over the panel, dimming it.
         const platform::Alert shown = window->alert->value_or(platform::Alert{});
         std::vector<AlertButton> choices;
-        for (const std::string& title : shown.buttonTitles) choices.push_back(AlertButton{.title = title});
+        for (std::size_t index = 0; index < shown.buttonTitles.size(); ++index) {
+            const AlertButton::Role role = index == shown.cancelButton        ? AlertButton::Role::cancel
+                                           : index == shown.destructiveButton ? AlertButton::Role::destructive
+                                                                              : AlertButton::Role::none;
+            // The press closes the alert first, which forgets its reply: the button keeps its own.
+            choices.push_back(AlertButton{
+                .title = shown.buttonTitles[index], .role = role, .action = [reply = window->alertReply(), index] {
+                    if (reply) reply(index);
+                }});
+        }
         const Binding<bool> alertShown{[weakWindow] {
                                            const auto shownWindow = weakWindow.lock();
                                            return shownWindow && shownWindow->alert->has_value();

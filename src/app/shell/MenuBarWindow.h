@@ -51,13 +51,20 @@ public:
     void setContent(platform::ui::View content) override;
     const platform::ui::View& content() const { return content_; }
 
-    // Replaces any alert still shown, and closes the menu, which would cover it.
-    void present(const platform::Alert& shown) override {
+    // Replaces any alert still shown, which then goes unanswered, and closes the menu, which would cover it.
+    using platform::AlertPresenter::present;
+    void present(const platform::Alert& shown, Reply reply) override {
         closeMenu();
+        alertReply_ = std::move(reply);
         alert = shown;
     }
     bool isShowing(const platform::Alert& shown) const override { return *alert == shown; }
-    void dismissAlert() { alert = std::nullopt; }
+    void dismissAlert() {
+        alertReply_ = nullptr;
+        alert = std::nullopt;
+    }
+    // Told which button closed the alert shown.
+    const Reply& alertReply() const { return alertReply_; }
 
     // What pressing the strip's status button does.
     void pressStatusItem() const;
@@ -80,6 +87,7 @@ public:
 private:
     std::shared_ptr<TidewellCommandCenter> commandCenter_;
     std::function<void()> action_;
+    Reply alertReply_;
     platform::ui::View content_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ struct Alert {
     std::string messageText;
     std::string informativeText;
     std::vector<std::string> buttonTitles;
+    // The button Escape presses (a lone button needs none), and one whose choice gives something up.
+    std::optional<std::size_t> cancelButton = std::nullopt;
+    std::optional<std::size_t> destructiveButton = std::nullopt;
 
     bool operator==(const Alert&) const = default;
 };

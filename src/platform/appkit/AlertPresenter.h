@@ -3,6 +3,8 @@
 #include "platform/appkit/Alert.h"
 #include "platform/logging/Logger.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,8 +13,13 @@ namespace tidewell::platform {
 // Shows alerts. `present` returns at once: an alert never holds up the main actor.
 class AlertPresenter {
 public:
+    // Hears which button the user pressed, by its place among the alert's
+    // buttons; an alert that goes unanswered (replaced, or never shown) never calls it.
+    using Reply = std::function<void(std::size_t button)>;
+
     virtual ~AlertPresenter() = default;
-    virtual void present(const Alert& alert) = 0;
+    virtual void present(const Alert& alert, Reply reply) = 0;
+    void present(const Alert& alert) { present(alert, nullptr); }
     // Whether `alert` shows now, not yet dismissed.
     virtual bool isShowing(const Alert& alert) const {
         (void)alert;
@@ -29,7 +36,8 @@ public:
     explicit LoggingAlertPresenter(Logger logger, std::shared_ptr<AlertPresenter> shownBy = nullptr)
         : logger_(std::move(logger)),
           shownBy_(std::move(shownBy)) {}
-    void present(const Alert& alert) override;
+    using AlertPresenter::present;
+    void present(const Alert& alert, Reply reply) override;
     bool isShowing(const Alert& alert) const override { return shownBy_ && shownBy_->isShowing(alert); }
 
 private:

@@ -236,6 +236,8 @@ enum class AccessibilityTrait {
     isTabBar,
     isModal,
     isAlert,
+    // News that does not interrupt: read out when the reader is idle.
+    isStatus,
     isMenu,
     isMenuItem,
     opensMenu,

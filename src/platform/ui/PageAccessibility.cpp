@@ -142,6 +142,7 @@ void PageWriter::accessibility(HtmlElement& element, const Node& node) const {
         element.attribute("aria-level", "2");
     }
     if (hasTrait(node, AccessibilityTrait::isAlert)) role("alert");
+    if (hasTrait(node, AccessibilityTrait::isStatus)) role("status");
     if (hasTrait(node, AccessibilityTrait::isModal)) {
         if (!element.hasAttribute("role")) role("dialog");
         element.attribute("aria-modal", "true");

@@ -184,6 +184,15 @@ protected:
 
     const platform::ui::Node& tree() { return host->tree(); }
     bool shows(std::string_view text) { return tree().findText(text) != nullptr; }
+    // What a screen reader announces as a status: the first view marked as one.
+    const platform::ui::Node* status() {
+        return tree().find([](const platform::ui::Node& node) {
+            return std::ranges::any_of(node.modifiersOf<platform::ui::AccessibilityTraits>(), [](const auto* traits) {
+                return std::ranges::find(traits->traits, platform::ui::AccessibilityTrait::isStatus) !=
+                       traits->traits.end();
+            });
+        });
+    }
     const platform::ui::Node* button(std::string_view text) { return findButton(tree(), text); }
     // Presses it as a person would; false when it refused.
     bool press(std::string_view text) {
