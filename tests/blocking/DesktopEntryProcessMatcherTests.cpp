@@ -59,10 +59,12 @@ public:
 
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }
 
-    DesktopEntryProcessMatcher matcher() const {
-        return DesktopEntryProcessMatcher(
-            MacInstalledAppStore::discoverApps({root_ / "applications"}, std::nullopt, [] { return false; }),
-            path("bin"));
+    DesktopEntryProcessMatcher matcher(const std::vector<MacBlockedApp>& blockedApps = {}) const {
+        std::vector<MacBlockedApp> installed;
+        for (auto& entry :
+             MacInstalledAppStore::discoverEntries({root_ / "applications"}, std::nullopt, [] { return false; }))
+            installed.push_back(std::move(entry.app));
+        return DesktopEntryProcessMatcher(blockedApps, installed, path("bin"));
     }
 
 private:
