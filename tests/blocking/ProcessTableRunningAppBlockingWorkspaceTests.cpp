@@ -457,6 +457,48 @@ TEST_F(ProcessTableWorkspaceTest, AChosenAppStaysBlockedHoweverItsEntryChanges) 
     }
 }
 
+// An app chosen before its launch was kept, as older files hold it, learns
+// what its entry names once the blocker reads the entry; hiding the entry
+// afterwards, even across a restart, leaves it blocked.
+TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsWhatItsEntryNamesWhenTheEntryIsRead) {
+    const auto viewer = installProgram("viewer");
+    const auto entry = folder / "data" / "applications" / "org.example.Viewer.desktop";
+    writeEntry("org.example.Viewer", "viewer --new-window");
+    const auto selections = folder / "Tidewell" / "MacAppBlockingSelections.json";
+    std::filesystem::create_directories(selections.parent_path());
+    std::ofstream(selections) << R"({"blocklists": {"focus": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")"
+                              << entry.string()
+                              << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+    const auto open = [&] {
+        return std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
+                                                              platform::Logger("test", "MacAppBlocking", logs));
+    };
+    {
+        const auto store = open();
+        ASSERT_EQ(store->apps("focus").size(), 1u);
+        EXPECT_EQ(store->apps("focus")[0].launch, std::nullopt);
+        const auto workspace = makeWorkspace(std::make_shared<platform::InMemoryProcessTable>(1000, 500));
+        workspace->onInstalledAppsRead = [&](const std::vector<MacBlockedApp>& apps) {
+            ASSERT_TRUE(store->rememberLaunches(apps));
+        };
+        const auto controller =
+            MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+        controller->apply(store->apps("focus"));
+        EXPECT_EQ(store->apps("focus")[0].launch, DesktopEntryLaunch{.exec = "viewer --new-window"});
+    }
+
+    std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+    const auto store = open();
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+    const auto controller =
+        MacRunningAppBlockingController::create(makeWorkspace(table), platform::Logger("test", "MacAppBlocking", logs));
+    controller->apply(store->apps("focus"));
+    table->start(
+        {10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {"viewer"}, std::nullopt, "viewer", {}});
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+}
+
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {
     constexpr uid_t user = 1000;
     constexpr pid_t self = 500;

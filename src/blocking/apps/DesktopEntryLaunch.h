@@ -14,13 +14,13 @@ class DesktopEntry;
 // showed, so that its programs stay known once the entry is hidden, removed
 // or renamed.
 struct DesktopEntryLaunch {
-    std::optional<std::string> exec;
-    std::optional<std::string> tryExec;
+    std::optional<std::string> exec{};
+    std::optional<std::string> tryExec{};
     // "Path": the folder the command runs in.
-    std::optional<std::string> workingFolder;
+    std::optional<std::string> workingFolder{};
     // "X-Flatpak" and "X-SnapInstanceName".
-    std::optional<std::string> flatpak;
-    std::optional<std::string> snapInstanceName;
+    std::optional<std::string> flatpak{};
+    std::optional<std::string> snapInstanceName{};
 
     static DesktopEntryLaunch of(const platform::DesktopEntry& entry);
 
