@@ -156,7 +156,7 @@ const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::match
             installedApps_.push_back(std::move(entry.app));
         if (onInstalledAppsRead) onInstalledAppsRead(installedApps_);
     }
-    if (!entriesChanged && !std::exchange(blockedAppsChanged_, false)) return matcher_;
+    if (!entriesChanged && !blockedAppsChanged_) return matcher_;
     blockedAppsChanged_ = false;
     // What an entry names now is what its application is remembered by.
     for (auto& blocked : blockedApps_) {
