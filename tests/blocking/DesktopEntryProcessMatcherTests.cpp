@@ -59,10 +59,12 @@ public:
 
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }
 
-    DesktopEntryProcessMatcher matcher() const {
-        return DesktopEntryProcessMatcher(
-            MacInstalledAppStore::discoverApps({root_ / "applications"}, std::nullopt, [] { return false; }),
-            path("bin"));
+    DesktopEntryProcessMatcher matcher(const std::vector<MacBlockedApp>& blockedApps = {}) const {
+        std::vector<MacBlockedApp> installed;
+        for (auto& entry :
+             MacInstalledAppStore::discoverEntries({root_ / "applications"}, std::nullopt, [] { return false; }))
+            installed.push_back(std::move(entry.app));
+        return DesktopEntryProcessMatcher(blockedApps, installed, path("bin"));
     }
 
 private:
@@ -220,6 +222,62 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
     for (const auto& testCase : cases) {
         EXPECT_EQ(matched[testCase.process.pid], testCase.expected)
             << testCase.process.pid << ' ' << testCase.process.executable;
+    }
+}
+
+// A blocked application is known by what its entry named when chosen, also
+// with no entry left, and is taken over another entry that names the same
+// program however the process was started; but a program's mere name never
+// takes a process from the entry whose very program it runs.
+TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndComesFirst) {
+    MachineFixture machine;
+    const auto blocked = [](std::string exec) {
+        MacBlockedApp app{"org.example.Old", "Old", std::nullopt, std::nullopt, {}};
+        app.launch = DesktopEntryLaunch{.exec = std::move(exec)};
+        return app;
+    };
+    const auto game = machine.path("bin/game");
+    const std::string fromGameEntry = std::string(appScopes) + "app-gnome-org.example.Game-7.scope";
+    const std::string fromOldEntry = std::string(appScopes) + "app-gnome-org.example.Old-7.scope";
+    struct Case {
+        std::string name;
+        std::vector<MacBlockedApp> blockedApps;
+        FakeProcess process;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing blocked", {}, {10, game, {"game"}, std::string(terminal)}, "org.example.Game"},
+        {"nothing blocked, started from the other entry", {}, {11, game, {"game"}, fromGameEntry}, "org.example.Game"},
+        {"the same program",
+         {blocked("game --fullscreen")},
+         {12, game, {"game"}, std::string(terminal)},
+         "org.example.Old"},
+        {"the same program, started from the other entry",
+         {blocked("game --fullscreen")},
+         {13, game, {"game"}, fromGameEntry},
+         "org.example.Old"},
+        {"an entry known by its id alone, started from it",
+         {{"org.example.Old", "Old", std::nullopt, std::nullopt, {}}},
+         {14, "/usr/bin/true", {"true"}, fromOldEntry},
+         "org.example.Old"},
+        {"a program of the same name only",
+         {blocked("/gone/game")},
+         {15, game, {"game"}, std::string(terminal)},
+         "org.example.Game"},
+        {"another program", {blocked("game")}, {16, "/usr/bin/less", {"less"}, std::string(terminal)}, std::nullopt},
+    };
+    testing::TemporaryFolder procFolder;
+    testing::FakeProcFolder proc(procFolder.path());
+    for (const auto& testCase : cases) proc.add(testCase.process);
+    platform::LinuxProcessTable table(proc.root());
+    const auto& processes = table.processes();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto matcher = machine.matcher(testCase.blockedApps);
+        const auto process =
+            std::ranges::find(processes, testCase.process.pid, [](const auto& each) { return each->pid; });
+        ASSERT_NE(process, processes.end());
+        EXPECT_EQ(matcher.desktopId(**process), testCase.expected);
     }
 }
 

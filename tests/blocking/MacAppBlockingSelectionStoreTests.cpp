@@ -120,6 +120,73 @@ TEST_F(SelectionStoreTest, ReadsTheFileAsItIsAndTreatsNullAndMissingMembersAsNon
     EXPECT_TRUE(log->entries().empty());
 }
 
+// What a chosen app's entry named to start it is kept beside its record, in a
+// member that older readers skip; one that cannot be read is only forgotten.
+TEST_F(SelectionStoreTest, KeepsWhatAChosenAppsEntryNamedInAMemberOlderReadersSkip) {
+    auto store = open();
+    auto chosen = selectedApp("org.example.Viewer", "Viewer");
+    chosen.launch = DesktopEntryLaunch{.exec = "viewer --new-window %U", .workingFolder = "/opt/viewer"};
+    ASSERT_TRUE(store->add(chosen, "L"));
+    EXPECT_EQ(fileText(),
+              "{\n"
+              "  \"blocklists\": {\n"
+              "    \"L\": [\n"
+              "      {\n"
+              "        \"addedAt\": \"2025-03-01T09:30:00Z\",\n"
+              "        \"bundleIdentifier\": \"org.example.Viewer\",\n"
+              "        \"desktopEntryLaunch\": {\n"
+              "          \"exec\": \"viewer --new-window %U\",\n"
+              "          \"workingFolder\": \"/opt/viewer\"\n"
+              "        },\n"
+              "        \"displayName\": \"Viewer\"\n"
+              "      }\n"
+              "    ]\n"
+              "  }\n"
+              "}\n");
+    EXPECT_EQ(open()->apps("L"), std::vector{chosen});
+
+    const std::string record = R"("bundleIdentifier": "a", "displayName": "A", "addedAt": "2025-03-01T09:30:00Z")";
+    for (const auto* launch : {"null", "7", "[]", R"({"exec": 7})", R"({"exec": "a", "tryExec": null})"}) {
+        SCOPED_TRACE(launch);
+        writeFile(R"({"blocklists": {"L": [{)" + record + R"(, "desktopEntryLaunch": )" + launch + "}]}}");
+        EXPECT_EQ(open()->apps("L"), std::vector{selectedApp("a", "A")});
+    }
+    EXPECT_TRUE(log->entries().empty());
+}
+
+// Chosen apps learn what their entries name now; the file is written, and
+// observers told, only when that changed something.
+TEST_F(SelectionStoreTest, ChosenAppsRememberWhatTheirEntriesNameNow) {
+    auto store = open();
+    auto viewer = selectedApp("org.example.Viewer", "Viewer");
+    auto editor = selectedApp("org.example.Editor", "Editor");
+    editor.launch = DesktopEntryLaunch{.exec = "editor"};
+    ASSERT_TRUE(store->add(viewer, "L"));
+    ASSERT_TRUE(store->add(editor, "L"));
+    ASSERT_TRUE(store->add(viewer, "M"));
+    publications = 0;
+
+    auto seenViewer = selectedApp("org.example.Viewer", "Viewer (new name)");
+    seenViewer.launch = DesktopEntryLaunch{.exec = "viewer %U"};
+    auto other = selectedApp("org.example.Other", "Other");
+    other.launch = DesktopEntryLaunch{.exec = "other"};
+    const std::vector<MacBlockedApp> installed{seenViewer, editor, other, selectedApp("org.example.Bare", "Bare")};
+    ASSERT_TRUE(store->rememberLaunches(installed));
+
+    viewer.launch = seenViewer.launch;
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(store->apps("L"), (std::vector{editor, viewer}));
+    EXPECT_EQ(store->apps("M"), std::vector{viewer});
+    EXPECT_EQ(MacAppBlockingSelectionStore(fileURL, {}, logger).selectionsByBlocklistId(),
+              store->selectionsByBlocklistId());
+
+    std::filesystem::remove(fileURL);
+    publications = 0;
+    ASSERT_TRUE(store->rememberLaunches(installed));
+    EXPECT_EQ(publications, 0);
+    EXPECT_FALSE(std::filesystem::exists(fileURL));
+}
+
 TEST_F(SelectionStoreTest, WithoutAFileStartsEmptyAndCreatesNothingUntilTheFirstChange) {
     auto store = open();
     EXPECT_TRUE(store->selectionsByBlocklistId().empty());

@@ -84,10 +84,12 @@ protected:
 };
 
 TEST_F(FromAppBundle, BuildsTheRecordFromADesktopEntry) {
-    const auto path = entry("org.mozilla.firefox.desktop", "[Desktop Entry]\nType=Application\nName=Firefox\n");
+    const auto path = entry("org.mozilla.firefox.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox %u\nTryExec=firefox\n");
     const auto record = MacBlockedApp::fromAppBundle(path, appsChosenAt, std::nullopt);
     ASSERT_TRUE(record);
-    EXPECT_EQ(*record, (MacBlockedApp{"org.mozilla.firefox", "Firefox", path.string(), std::nullopt, appsChosenAt}));
+    EXPECT_EQ(*record, (MacBlockedApp{"org.mozilla.firefox", "Firefox", path.string(), std::nullopt, appsChosenAt,
+                                      DesktopEntryLaunch{.exec = "firefox %u", .tryExec = "firefox"}}));
 }
 
 TEST_F(FromAppBundle, AcceptsTheExtensionInCapitalsAndFallsBackToTheFileNameForTheName) {

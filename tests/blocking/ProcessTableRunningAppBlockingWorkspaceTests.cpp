@@ -1,3 +1,4 @@
+#include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
@@ -375,6 +376,127 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
         EXPECT_THAT(runningIds(*workspace), ElementsAre(testCase.matched));
         EXPECT_THAT(runningIds(*workspace), ElementsAre(testCase.matched));
     }
+}
+
+// An application chosen from its entry stays blocked however the entry
+// changes afterwards, also across a restart: its program is the same program.
+TEST_F(ProcessTableWorkspaceTest, AChosenAppStaysBlockedHoweverItsEntryChanges) {
+    const auto viewer = installProgram("viewer");
+    const auto system = folder / "system" / "applications";
+    const auto user = folder / "data" / "applications";
+    const auto entry = system / "org.example.Viewer.desktop";
+    const auto append = [&](const std::string& line) { std::ofstream(entry, std::ios::app) << line << "\n"; };
+    const auto renamed = [&] { std::filesystem::rename(entry, system / "org.example.Renamed.desktop"); };
+    const std::string session = "/user.slice/user-1000.slice/session-2.scope";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        bool restarts = false;
+        // Where the program runs: started from a terminal, or by the desktop from an entry.
+        std::string controlGroup{};
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] {}},
+        {"kept out of menus", [&] { append("NoDisplay=true"); }},
+        {"hidden", [&] { append("Hidden=true"); }},
+        {"shadowed by a hidden copy in the user's folder",
+         [&] {
+             std::ofstream(user / entry.filename()) << "[Desktop Entry]\nType=Application\nName=Viewer\nHidden=true\n";
+         }},
+        {"removed", [&] { std::filesystem::remove(entry); }},
+        {"renamed", renamed},
+        {"renamed, and started from the desktop under its new name", renamed, false,
+         "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Renamed-42.scope"},
+        {"kept out of menus, then a restart", [&] { append("NoDisplay=true"); }, true},
+        {"hidden, then a restart", [&] { append("Hidden=true"); }, true},
+        {"removed, then a restart", [&] { std::filesystem::remove(entry); }, true},
+        {"renamed, then a restart", renamed, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(system);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(system);
+        std::filesystem::create_directories(user);
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window %U\n";
+        const auto selections = folder / "selections" / (testCase.name + ".json");
+        auto store = std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
+                                                                    platform::Logger("test", "MacAppBlocking", logs));
+        const auto chosen = MacBlockedApp::fromAppBundle(entry, {}, std::nullopt);
+        ASSERT_TRUE(chosen);
+        ASSERT_TRUE(store->add(*chosen, "focus"));
+        auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        auto workspace = makeWorkspace(table);
+        auto controller =
+            MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+        controller->apply(store->apps("focus"));
+
+        testCase.change();
+        if (testCase.restarts) {
+            controller.reset();
+            workspace.reset();
+            store = std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
+                                                                   platform::Logger("test", "MacAppBlocking", logs));
+            table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+            workspace = makeWorkspace(table);
+            controller =
+                MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+            controller->apply(store->apps("focus"));
+        }
+        table->start({10,
+                      1000,
+                      1,
+                      viewer,
+                      testCase.controlGroup.empty() ? session : testCase.controlGroup,
+                      {"viewer", "--new-window"},
+                      std::nullopt,
+                      "viewer",
+                      {}});
+        clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+        EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+    }
+}
+
+// An app chosen before its launch was kept, as older files hold it, learns
+// what its entry names once the blocker reads the entry; hiding the entry
+// afterwards, even across a restart, leaves it blocked.
+TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsWhatItsEntryNamesWhenTheEntryIsRead) {
+    const auto viewer = installProgram("viewer");
+    const auto entry = folder / "data" / "applications" / "org.example.Viewer.desktop";
+    writeEntry("org.example.Viewer", "viewer --new-window");
+    const auto selections = folder / "Tidewell" / "MacAppBlockingSelections.json";
+    std::filesystem::create_directories(selections.parent_path());
+    std::ofstream(selections) << R"({"blocklists": {"focus": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")"
+                              << entry.string()
+                              << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+    const auto open = [&] {
+        return std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
+                                                              platform::Logger("test", "MacAppBlocking", logs));
+    };
+    {
+        const auto store = open();
+        ASSERT_EQ(store->apps("focus").size(), 1u);
+        EXPECT_EQ(store->apps("focus")[0].launch, std::nullopt);
+        const auto workspace = makeWorkspace(std::make_shared<platform::InMemoryProcessTable>(1000, 500));
+        workspace->onInstalledAppsRead = [&](const std::vector<MacBlockedApp>& apps) {
+            ASSERT_TRUE(store->rememberLaunches(apps));
+        };
+        const auto controller =
+            MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+        controller->apply(store->apps("focus"));
+        EXPECT_EQ(store->apps("focus")[0].launch, DesktopEntryLaunch{.exec = "viewer --new-window"});
+    }
+
+    std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+    const auto store = open();
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+    const auto controller =
+        MacRunningAppBlockingController::create(makeWorkspace(table), platform::Logger("test", "MacAppBlocking", logs));
+    controller->apply(store->apps("focus"));
+    table->start(
+        {10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {"viewer"}, std::nullopt, "viewer", {}});
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
 }
 
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {

@@ -123,9 +123,11 @@ std::shared_ptr<MacRoutineBreakStore> SystemAppComponents::makeRoutineBreakStore
 
 std::shared_ptr<MacAppBlockingSelectionStore> SystemAppComponents::makeAppBlockingSelectionStore() {
     const auto file = MacAppBlockingSelectionStore::defaultFileURL(directories_);
-    return std::make_shared<MacAppBlockingSelectionStore>(
+    auto store = std::make_shared<MacAppBlockingSelectionStore>(
         file.value_or(std::filesystem::temp_directory_path() / "Tidewell" / "MacAppBlockingSelections.json"),
         clock_.now(), logger("MacAppBlocking"));
+    appBlockingSelectionStore_ = store;
+    return store;
 }
 
 std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBlockingController() {
@@ -147,6 +149,13 @@ MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
     auto workspace = ProcessTableRunningAppBlockingWorkspace::create(
         std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt),
         environment_, std::string("tidewell"), clock_);
+    // In a task of its own: the store's change must not run inside the blocker's look.
+    workspace->onInstalledAppsRead = [&mainActor = mainActor_,
+                                      weakStore = appBlockingSelectionStore_](const std::vector<MacBlockedApp>& apps) {
+        mainActor.post([weakStore, apps] {
+            if (const auto store = weakStore.lock()) (void)store->rememberLaunches(apps);
+        });
+    };
     if (!statusItem_)
         statusItem_ = DesktopPanelStatusItem::start(
             mainActor_, menuBarWindow_, {.runtimeFolder = runtimeFolder_, .busAddress = {}}, logger("StatusItem"));

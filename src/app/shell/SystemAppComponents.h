@@ -61,6 +61,8 @@ private:
     std::shared_ptr<platform::UserDefaults> userDefaults_;
     std::shared_ptr<LaunchAtLoginController> launchAtLoginController_;
     std::shared_ptr<FocusSessionStore> focusSessionStore_;
+    // Learns from the running-application blocker what chosen entries name.
+    std::weak_ptr<MacAppBlockingSelectionStore> appBlockingSelectionStore_;
     const std::shared_ptr<DeploymentConnection> deploymentConnection_ = std::make_shared<DeploymentConnection>();
     std::shared_ptr<MenuBarWindow> menuBarWindow_;
     std::shared_ptr<DesktopPanelStatusItem> statusItem_;

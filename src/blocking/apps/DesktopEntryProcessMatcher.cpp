@@ -134,20 +134,17 @@ std::optional<std::string> lookup(const Map& index, const Key& key) {
     return found->second;
 }
 
-// The first entry wins, unless a later one is the one `key` itself names.
-void addPreferring(std::map<std::string, std::string, std::less<>>& index, const std::string& key,
-                   const std::string& id, const std::string& preferredId) {
-    if (id == preferredId)
-        index.insert_or_assign(key, id);
-    else
-        index.emplace(key, id);
-}
-
 }  // namespace
 
-DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacInstalledApp>& apps,
+DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacBlockedApp>& blockedApps,
+                                                       const std::vector<MacBlockedApp>& installedApps,
                                                        std::string_view executableSearchPath) {
-    for (const auto& app : apps) addEntry(app, executableSearchPath);
+    // Added first, the blocked applications win every key they share with another entry.
+    for (const auto& app : blockedApps) {
+        blockedIds_.insert(app.bundleIdentifier);
+        addApp(app, executableSearchPath);
+    }
+    for (const auto& app : installedApps) addApp(app, executableSearchPath);
 }
 
 bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
@@ -164,22 +161,29 @@ platform::ProgramArguments DesktopEntryProcessMatcher::argumentsOfProgramAt(cons
     return isGenericProgram(name) ? platform::ProgramArguments::nameAFile : platform::ProgramArguments::ignored;
 }
 
-void DesktopEntryProcessMatcher::addEntry(const MacInstalledApp& app, std::string_view executableSearchPath) {
+void DesktopEntryProcessMatcher::addApp(const MacBlockedApp& app, std::string_view executableSearchPath) {
     const auto& id = app.bundleIdentifier;
     ids_.insert(id);
-    const auto entry = platform::DesktopEntry::read(app.appURL);
-    if (!entry) return;
-    const auto arguments = platform::desktopEntryExecArguments(entry->value("Exec").value_or(""));
+    if (!app.launch) return;
+    const auto& launch = *app.launch;
+    const auto arguments = platform::desktopEntryExecArguments(launch.exec.value_or(""));
     const auto command = withoutEnv(arguments);
     if (!command.empty() && !addProgram(command.front(), id, executableSearchPath)) {
         // An entry's command runs in the folder its "Path" names, if any.
-        if (const auto script = scriptArgument(command, entry->value("Path").value_or("")))
+        if (const auto script = scriptArgument(command, launch.workingFolder.value_or("")))
             idByScript_.emplace(*script, id);
     }
-    if (const auto tryExec = entry->value("TryExec"); tryExec && !tryExec->empty())
-        addProgram(*tryExec, id, executableSearchPath);
-    if (const auto flatpak = entry->value("X-Flatpak")) addPreferring(idByFlatpak_, *flatpak, id, *flatpak);
-    if (const auto snap = entry->value("X-SnapInstanceName")) addPreferring(idBySnap_, *snap, id, *snap + '_' + *snap);
+    if (launch.tryExec && !launch.tryExec->empty()) addProgram(*launch.tryExec, id, executableSearchPath);
+    if (launch.flatpak) addPreferring(idByFlatpak_, *launch.flatpak, id, *launch.flatpak);
+    if (launch.snapInstanceName)
+        addPreferring(idBySnap_, *launch.snapInstanceName, id,
+                      *launch.snapInstanceName + '_' + *launch.snapInstanceName);
+}
+
+void DesktopEntryProcessMatcher::addPreferring(Index& index, const std::string& key, const std::string& id,
+                                               const std::string& preferredId) const {
+    const auto [found, added] = index.emplace(key, id);
+    if (!added && id == preferredId && !blockedIds_.contains(found->second)) found->second = id;
 }
 
 bool DesktopEntryProcessMatcher::addProgram(std::string_view program, const std::string& id,
@@ -200,15 +204,32 @@ bool DesktopEntryProcessMatcher::addProgram(std::string_view program, const std:
 }
 
 std::optional<std::string> DesktopEntryProcessMatcher::desktopId(const platform::RunningProcess& process) const {
-    if (auto id = desktopIdOfControlGroup(process.controlGroup, ids_)) return id;
-    if (auto id = programDesktopId(process)) return id;
+    std::optional<std::string> found;
+    for (const auto way :
+         {&DesktopEntryProcessMatcher::controlGroupDesktopId, &DesktopEntryProcessMatcher::programDesktopId,
+          &DesktopEntryProcessMatcher::flatpakDesktopId, &DesktopEntryProcessMatcher::snapDesktopId}) {
+        auto id = (this->*way)(process);
+        if (!id) continue;
+        if (blockedIds_.contains(*id)) return id;
+        if (!found) found = std::move(id);
+        // Only a blocked application could still beat the first way's answer.
+        if (blockedIds_.empty()) break;
+    }
+    return found;
+}
+
+std::optional<std::string> DesktopEntryProcessMatcher::controlGroupDesktopId(
+    const platform::RunningProcess& process) const {
+    return desktopIdOfControlGroup(process.controlGroup, ids_);
+}
+
+std::optional<std::string> DesktopEntryProcessMatcher::flatpakDesktopId(const platform::RunningProcess& process) const {
     const auto flatpak = process.flatpakApplication ? process.flatpakApplication
                                                     : flatpakApplicationOfControlGroup(process.controlGroup);
-    if (flatpak) {
-        if (auto id = lookup(idByFlatpak_, *flatpak)) return id;
-        if (ids_.contains(*flatpak)) return flatpak;
-    }
-    return snapDesktopId(process.controlGroup);
+    if (!flatpak) return std::nullopt;
+    if (auto id = lookup(idByFlatpak_, *flatpak)) return id;
+    if (ids_.contains(*flatpak)) return flatpak;
+    return std::nullopt;
 }
 
 std::optional<std::string> DesktopEntryProcessMatcher::programDesktopId(const platform::RunningProcess& process) const {
@@ -247,7 +268,8 @@ std::vector<std::filesystem::path> DesktopEntryProcessMatcher::programFiles() co
     return files;
 }
 
-std::optional<std::string> DesktopEntryProcessMatcher::snapDesktopId(std::string_view controlGroup) const {
+std::optional<std::string> DesktopEntryProcessMatcher::snapDesktopId(const platform::RunningProcess& process) const {
+    const std::string_view controlGroup = process.controlGroup;
     auto unit = controlGroup.substr(controlGroup.rfind('/') + 1);
     if (!unit.starts_with("snap.")) return std::nullopt;
     unit.remove_prefix(5);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocking/apps/MacInstalledApp.h"
+#include "blocking/apps/MacBlockedApp.h"
 #include "platform/appkit/ProcessTable.h"
 
 #include <filesystem>
@@ -24,11 +24,17 @@ namespace tidewell {
 // through the dynamic loader is the loader's first argument; one deleted since
 // it started is known by the path it had; where a program's path cannot be
 // read, the process's first argument names it, else the kernel's command name.
+// A blocked application is known by what its entry named when chosen or last
+// seen, and comes first: a process tied to it in any of these ways, and to
+// other entries as well, is taken as the blocked one (the renamed copy of its
+// entry starts the same program).
 class DesktopEntryProcessMatcher final {
 public:
     DesktopEntryProcessMatcher() = default;
+    // Each application is known by its launch, when it has one, and by its id.
     // `executableSearchPath` finds the programs that entries name without a folder.
-    DesktopEntryProcessMatcher(const std::vector<MacInstalledApp>& apps, std::string_view executableSearchPath);
+    DesktopEntryProcessMatcher(const std::vector<MacBlockedApp>& blockedApps,
+                               const std::vector<MacBlockedApp>& installedApps, std::string_view executableSearchPath);
 
     std::optional<std::string> desktopId(const platform::RunningProcess& process) const;
     // The programs and scripts the entries run, by their paths.
@@ -50,12 +56,19 @@ public:
 private:
     using Index = std::map<std::string, std::string, std::less<>>;
 
-    void addEntry(const MacInstalledApp& app, std::string_view executableSearchPath);
+    void addApp(const MacBlockedApp& app, std::string_view executableSearchPath);
     // False when the program is an interpreter or launcher, which tells nothing.
     bool addProgram(std::string_view program, const std::string& id, std::string_view executableSearchPath);
-    std::optional<std::string> snapDesktopId(std::string_view controlGroup) const;
+    // The first entry wins, unless a later one is the one `key` itself names
+    // and the first is not blocked.
+    void addPreferring(Index& index, const std::string& key, const std::string& id,
+                       const std::string& preferredId) const;
+    std::optional<std::string> controlGroupDesktopId(const platform::RunningProcess& process) const;
     std::optional<std::string> programDesktopId(const platform::RunningProcess& process) const;
+    std::optional<std::string> flatpakDesktopId(const platform::RunningProcess& process) const;
+    std::optional<std::string> snapDesktopId(const platform::RunningProcess& process) const;
 
+    std::set<std::string, std::less<>> blockedIds_;
     std::set<std::string, std::less<>> ids_;
     std::map<std::filesystem::path, std::string> idByProgram_;
     std::map<std::filesystem::path, std::string> idByScript_;

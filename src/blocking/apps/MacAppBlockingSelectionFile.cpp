@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <utility>
+
 namespace tidewell {
 
 namespace {
@@ -17,6 +20,24 @@ struct Iso8601Date {
 struct Base64Data {
     platform::Data bytes;
 };
+
+// What a chosen application's entry named to start it. Only a memory of the
+// entry: a member this reader cannot make sense of is dropped rather than
+// costing the user every selection in the file.
+struct StoredLaunch {
+    std::optional<DesktopEntryLaunch> launch;
+};
+
+constexpr std::string_view launchKey = "desktopEntryLaunch";
+
+// Its members by key, in the order written.
+constexpr std::array<std::pair<std::string_view, std::optional<std::string> DesktopEntryLaunch::*>, 5> launchMembers{{
+    {"exec", &DesktopEntryLaunch::exec},
+    {"flatpak", &DesktopEntryLaunch::flatpak},
+    {"snapInstanceName", &DesktopEntryLaunch::snapInstanceName},
+    {"tryExec", &DesktopEntryLaunch::tryExec},
+    {"workingFolder", &DesktopEntryLaunch::workingFolder},
+}};
 
 struct StoredApp {
     MacBlockedApp app;
@@ -30,6 +51,7 @@ struct StoredApp {
                 return std::move(data.bytes);
             }),
             .addedAt = object.required<Iso8601Date>("addedAt").instant,
+            .launch = object.optional<StoredLaunch>(launchKey).and_then(&StoredLaunch::launch),
         }};
     }
 };
@@ -56,6 +78,11 @@ nlohmann::json jsonFromApp(const MacBlockedApp& app) {
     };
     if (app.appPath) record["appPath"] = *app.appPath;
     if (app.bookmarkData) record["bookmarkData"] = platform::encodeBase64(*app.bookmarkData);
+    if (app.launch) {
+        auto& launch = record[launchKey] = nlohmann::json::object();
+        for (const auto& [key, member] : launchMembers)
+            if (const auto& value = (*app.launch).*member) launch[key] = *value;
+    }
     return record;
 }
 
@@ -84,6 +111,21 @@ struct JsonDecoding<Base64Data> {
         auto bytes = decodeBase64(*text);
         if (!bytes) return std::unexpected(dataCorruptedError(path, "Encountered Data is not valid Base64."));
         return Base64Data{std::move(*bytes)};
+    }
+};
+
+template <>
+struct JsonDecoding<StoredLaunch> {
+    static Decoded<StoredLaunch> decode(const nlohmann::json& value, const CodingPath&) {
+        if (!value.is_object()) return StoredLaunch{};
+        DesktopEntryLaunch launch;
+        for (const auto& [key, member] : launchMembers) {
+            const auto found = value.find(key);
+            if (found == value.end()) continue;
+            if (!found->is_string()) return StoredLaunch{};
+            launch.*member = found->template get<std::string>();
+        }
+        return StoredLaunch{std::move(launch)};
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "blocking/apps/MacAppBlockingSelectionFile.h"
 
+#include <map>
+
 namespace tidewell {
 
 MacAppBlockingSelectionStore::MacAppBlockingSelectionStore(std::filesystem::path fileURL,
@@ -74,6 +76,25 @@ std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::clearA
 std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::discardAll() {
     selectionsByBlocklistId_ = SelectionsByBlocklistId{};
     return save();
+}
+
+std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::rememberLaunches(
+    const std::vector<MacBlockedApp>& installedApps) {
+    std::map<std::string_view, const DesktopEntryLaunch*> launches;
+    for (const auto& installed : installedApps)
+        if (installed.launch) launches.emplace(installed.bundleIdentifier, &*installed.launch);
+    auto selections = selectionsByBlocklistId();
+    bool changed = false;
+    for (auto& [blocklistId, apps] : selections) {
+        for (auto& app : apps) {
+            const auto launch = launches.find(app.bundleIdentifier);
+            if (launch == launches.end() || app.launch == *launch->second) continue;
+            app.launch = *launch->second;
+            changed = true;
+        }
+    }
+    if (!changed) return {};
+    return commit(std::move(selections));
 }
 
 std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::save() {

@@ -56,6 +56,9 @@ public:
     // asked for nothing to stay chosen.
     std::expected<void, platform::StorageError> discardAll();
     std::expected<void, platform::StorageError> save();
+    // The chosen applications among these remember what their entries name
+    // now; saved and published once, and only when something changed.
+    std::expected<void, platform::StorageError> rememberLaunches(const std::vector<MacBlockedApp>& installedApps);
 
 private:
     std::expected<void, platform::StorageError> write(const SelectionsByBlocklistId& selections);

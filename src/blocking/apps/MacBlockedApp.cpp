@@ -48,6 +48,7 @@ std::expected<MacBlockedApp, MacAppBlockingSelectionError> MacBlockedApp::fromAp
         .appPath = appURL.string(),
         .bookmarkData = std::nullopt,
         .addedAt = chosenAt,
+        .launch = DesktopEntryLaunch::of(*entry),
     };
 }
 

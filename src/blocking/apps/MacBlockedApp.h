@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocking/apps/DesktopEntryLaunch.h"
 #include "blocking/apps/MacAppBlockingSelectionError.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Instant.h"
@@ -20,6 +21,9 @@ struct MacBlockedApp {
     std::optional<std::string> appPath;
     std::optional<platform::Data> bookmarkData;  // never set here; kept when read from the file
     platform::Instant addedAt;
+    // What its entry named to start it when chosen or last seen; none for a
+    // record from an older file until its entry is seen.
+    std::optional<DesktopEntryLaunch> launch{};
 
     // Reads the desktop entry at `appURL` and checks that it may be blocked.
     // `ownBundleIdentifier` is this application's own identifier, when known.

@@ -34,11 +34,6 @@ bool isDesktopEntryFile(const std::filesystem::path& path) {
     return platform::lowercased(path.extension().string()) == ".desktop";
 }
 
-// Hidden marks an entry as deleted; NoDisplay keeps it out of menus.
-bool isHiddenFromMenus(const platform::DesktopEntry& entry) {
-    return entry.value("Hidden") == "true" || entry.value("NoDisplay") == "true";
-}
-
 boost::asio::awaitable<std::vector<MacInstalledApp>> scanFolders(std::vector<std::filesystem::path> roots,
                                                                  std::optional<std::string> ownBundleIdentifier,
                                                                  std::stop_token stop) {
@@ -117,7 +112,16 @@ std::vector<std::filesystem::path> MacInstalledAppStore::searchRoots(const platf
 std::vector<MacInstalledApp> MacInstalledAppStore::discoverApps(const std::vector<std::filesystem::path>& roots,
                                                                 const std::optional<std::string>& ownBundleIdentifier,
                                                                 const std::function<bool()>& isCancelled) {
-    std::map<std::string, MacInstalledApp> apps;
+    std::vector<MacInstalledApp> apps;
+    for (auto& [app, listedInMenus] : discoverEntries(roots, ownBundleIdentifier, isCancelled))
+        if (listedInMenus) apps.push_back({std::move(app.bundleIdentifier), std::move(app.displayName), *app.appPath});
+    return apps;
+}
+
+std::vector<InstalledAppEntry> MacInstalledAppStore::discoverEntries(
+    const std::vector<std::filesystem::path>& roots, const std::optional<std::string>& ownBundleIdentifier,
+    const std::function<bool()>& isCancelled) {
+    std::map<std::string, InstalledAppEntry> apps;
     for (const auto& root : roots) {
         if (isCancelled()) break;
         std::error_code error;
@@ -131,27 +135,31 @@ std::vector<MacInstalledApp> MacInstalledAppStore::discoverApps(const std::vecto
         }
         if (cancelled) break;
     }
-    std::vector<MacInstalledApp> sorted;
+    std::vector<InstalledAppEntry> sorted;
     sorted.reserve(apps.size());
     for (auto& [identifier, app] : apps) sorted.push_back(std::move(app));
-    platform::LocalizedCollation::current().stableSort(sorted, &MacInstalledApp::displayName);
+    platform::LocalizedCollation::current().stableSort(
+        sorted, [](const InstalledAppEntry& entry) -> const std::string& { return entry.app.displayName; });
     return sorted;
 }
 
 void MacInstalledAppStore::addCandidate(const std::filesystem::path& entry,
-                                        std::map<std::string, MacInstalledApp>& apps,
+                                        std::map<std::string, InstalledAppEntry>& apps,
                                         const std::optional<std::string>& ownBundleIdentifier) {
     // Reads and judges the entry exactly as choosing it would.
-    const auto app = MacBlockedApp::fromAppBundle(entry, platform::Instant{}, ownBundleIdentifier);
+    auto app = MacBlockedApp::fromAppBundle(entry, platform::Instant{}, ownBundleIdentifier);
     if (!app) return;
     const auto desktopEntry = platform::DesktopEntry::read(entry);
     if (!desktopEntry) return;
-    if (isHiddenFromMenus(*desktopEntry)) {
+    // Hidden marks an entry as deleted, and so hides one of the same id in a folder before it.
+    if (desktopEntry->value("Hidden") == "true") {
         apps.erase(app->bundleIdentifier);
         return;
     }
     if (isAuxiliary(app->displayName, app->bundleIdentifier)) return;
-    apps.insert_or_assign(app->bundleIdentifier, MacInstalledApp{app->bundleIdentifier, app->displayName, entry});
+    auto identifier = app->bundleIdentifier;
+    apps.insert_or_assign(std::move(identifier),
+                          InstalledAppEntry{std::move(*app), desktopEntry->value("NoDisplay") != "true"});
 }
 
 }  // namespace tidewell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocking/apps/MacBlockedApp.h"
 #include "blocking/apps/MacInstalledApp.h"
 #include "platform/async/MainActor.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -25,6 +26,14 @@ namespace tidewell {
 // term as written; an identifier must not contain it with its blanks removed.
 inline constexpr std::array<std::string_view, 8> installedAppExcludedTerms{
     " error", "helper", "installer", " launcher helper", "uninstaller", "updater", "crash reporter", "diagnostics",
+};
+
+// An application entry as a scan reads it: what choosing it records, and
+// whether menus list it. One kept out of menus ("NoDisplay") is installed all
+// the same: the picker does not offer it, but its processes are still known.
+struct InstalledAppEntry {
+    MacBlockedApp app;
+    bool listedInMenus = true;
 };
 
 // Lists the applications installed on this computer for the application picker:
@@ -53,15 +62,20 @@ public:
     // The application folders, least important first, so that a later folder's
     // entry wins: each of $XDG_DATA_DIRS in reverse, then $XDG_DATA_HOME.
     static std::vector<std::filesystem::path> searchRoots(const platform::ProcessEnvironment& environment);
-    // Reads the folders' direct entries, asking `isCancelled` before each folder
-    // and each entry; a cancelled scan returns what it has collected.
+    // The applications the picker offers: those of `discoverEntries` that menus list.
     static std::vector<MacInstalledApp> discoverApps(const std::vector<std::filesystem::path>& roots,
                                                      const std::optional<std::string>& ownBundleIdentifier,
                                                      const std::function<bool()>& isCancelled);
-    // Adds the entry when it is a listed, blockable application; replaces an
-    // earlier entry of the same identifier, or removes it when this entry is
-    // hidden from menus.
-    static void addCandidate(const std::filesystem::path& entry, std::map<std::string, MacInstalledApp>& apps,
+    // Reads the folders' direct entries, asking `isCancelled` before each folder
+    // and each entry; a cancelled scan returns what it has collected. In
+    // display-name order.
+    static std::vector<InstalledAppEntry> discoverEntries(const std::vector<std::filesystem::path>& roots,
+                                                          const std::optional<std::string>& ownBundleIdentifier,
+                                                          const std::function<bool()>& isCancelled);
+    // Adds the entry when it is a blockable application; replaces an earlier
+    // entry of the same identifier, or removes it when this entry is hidden
+    // (deleted).
+    static void addCandidate(const std::filesystem::path& entry, std::map<std::string, InstalledAppEntry>& apps,
                              const std::optional<std::string>& ownBundleIdentifier);
 
 private:

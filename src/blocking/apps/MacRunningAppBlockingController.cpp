@@ -18,6 +18,7 @@ void MacRunningAppBlockingController::apply(const std::vector<MacBlockedApp>& bl
     platform::assertOnMainActor();
     blockedBundleIdentifiers_.clear();
     for (const auto& app : blockedApps) blockedBundleIdentifiers_.insert(app.bundleIdentifier);
+    workspace_->blockedAppsChanged(blockedApps);
     if (blockedBundleIdentifiers_.empty()) {
         loggedHideFailures_.clear();
         stopObservingActivations();

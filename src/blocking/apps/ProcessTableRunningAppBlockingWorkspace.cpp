@@ -1,5 +1,6 @@
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 
+#include "blocking/apps/AppBlockingValidation.h"
 #include "blocking/apps/MacInstalledAppStore.h"
 #include "platform/async/MainActorAssertion.h"
 
@@ -134,11 +135,36 @@ void ProcessTableRunningAppBlockingWorkspace::removeActivationObserver(platform:
     observers_.erase(token);
 }
 
+void ProcessTableRunningAppBlockingWorkspace::blockedAppsChanged(const std::vector<MacBlockedApp>& blockedApps) {
+    std::vector<MacBlockedApp> blockable;
+    std::ranges::copy_if(blockedApps, std::back_inserter(blockable), [this](const MacBlockedApp& app) {
+        return validateAppForBlocking(app.bundleIdentifier, app.displayName, app.appPath.value_or(""),
+                                      ownBundleIdentifier_)
+            .has_value();
+    });
+    if (blockable == blockedApps_) return;
+    blockedApps_ = std::move(blockable);
+    blockedAppsChanged_ = true;
+}
+
 const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::matcher() {
-    if (!entryFolders_.changed()) return matcher_;
-    matcher_ = DesktopEntryProcessMatcher(
-        MacInstalledAppStore::discoverApps(applicationFolders_, ownBundleIdentifier_, [] { return false; }),
-        executableSearchPath_);
+    const bool entriesChanged = entryFolders_.changed();
+    if (entriesChanged) {
+        installedApps_.clear();
+        for (auto& entry :
+             MacInstalledAppStore::discoverEntries(applicationFolders_, ownBundleIdentifier_, [] { return false; }))
+            installedApps_.push_back(std::move(entry.app));
+        if (onInstalledAppsRead) onInstalledAppsRead(installedApps_);
+    }
+    if (!entriesChanged && !blockedAppsChanged_) return matcher_;
+    blockedAppsChanged_ = false;
+    // What an entry names now is what its application is remembered by.
+    for (auto& blocked : blockedApps_) {
+        const auto installed =
+            std::ranges::find(installedApps_, blocked.bundleIdentifier, &MacBlockedApp::bundleIdentifier);
+        if (installed != installedApps_.end()) blocked.launch = installed->launch;
+    }
+    matcher_ = DesktopEntryProcessMatcher(blockedApps_, installedApps_, executableSearchPath_);
     entryPrograms_.emplace(matcher_.programFiles());
     matches_.clear();
     scannedProcesses_.reset();

@@ -43,6 +43,13 @@ public:
     std::vector<std::shared_ptr<RunningAppBlockingApplication>> runningApplications() override;
     platform::WorkspaceObserverToken addActivationObserver(std::function<void()> action) override;
     void removeActivationObserver(platform::WorkspaceObserverToken token) override;
+    // Only blockable ones are matched: a selections file may name anything.
+    void blockedAppsChanged(const std::vector<MacBlockedApp>& blockedApps) override;
+
+    // Each time the application folders have been read: every installed
+    // application with what its entry names to start it, so that chosen ones
+    // can remember it.
+    std::function<void(const std::vector<MacBlockedApp>&)> onInstalledAppsRead;
 
 private:
     struct Match {
@@ -55,8 +62,8 @@ private:
                                             std::string executableSearchPath,
                                             std::optional<std::string> ownBundleIdentifier, platform::Clock& clock);
 
-    // Read again only when something in an application folder has changed;
-    // then every process is matched again.
+    // Read again only when something in an application folder or the blocked
+    // applications have changed; then every process is matched again.
     const DesktopEntryProcessMatcher& matcher();
     // Matches a process that started or changed; whether the matches changed.
     bool match(const std::shared_ptr<const platform::RunningProcess>& process,
@@ -76,6 +83,11 @@ private:
     // as the table checks every process.
     static constexpr int watchAgainLooks = 60;
     int looksSinceWatchedAgain_ = 0;
+    // As the application folders were last read.
+    std::vector<MacBlockedApp> installedApps_;
+    // Each with its entry's launch as last seen.
+    std::vector<MacBlockedApp> blockedApps_;
+    bool blockedAppsChanged_ = false;
     DesktopEntryProcessMatcher matcher_;
     // The processes matched to an entry, by id.
     std::map<pid_t, Match> matches_;

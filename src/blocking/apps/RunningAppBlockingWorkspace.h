@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocking/apps/MacBlockedApp.h"
 #include "platform/appkit/RunningApplication.h"
 #include "platform/appkit/Workspace.h"
 
@@ -21,6 +22,10 @@ public:
     // `action` runs on the main actor each time any application becomes active.
     virtual platform::WorkspaceObserverToken addActivationObserver(std::function<void()> action) = 0;
     virtual void removeActivationObserver(platform::WorkspaceObserverToken token) = 0;
+    // The applications blocked from now on, as chosen. A workspace that tells
+    // applications apart by their desktop entries knows these also by what
+    // their entries named, once an entry is hidden, removed or renamed.
+    virtual void blockedAppsChanged(const std::vector<MacBlockedApp>& /*blockedApps*/) {}
 };
 
 }  // namespace tidewell
