@@ -28,12 +28,12 @@ constexpr int embeddedFilterCount = 100;
 
 namespace ui = platform::ui;
 
-std::vector<WebsiteFilter> catalogue(int filterCount, const std::string& nameSuffix) {
+std::vector<WebsiteFilter> catalogue(int count, const std::string& nameSuffix) {
     static const char* const categories[] = {"group", "common", "other"};
     std::vector<WebsiteFilter> filters;
-    for (int index = 0; index < filterCount; ++index) {
+    for (int index = 0; index < count; ++index) {
         WebsiteFilter filter{.id = "filter-" + std::to_string(index),
-                             .name = "Filter " + std::to_string(filterCount - index) + nameSuffix,
+                             .name = "Filter " + std::to_string(count - index) + nameSuffix,
                              .category = categories[index % 3]};
         for (int site = 0; site < catalogueSitesPerFilter; ++site)
             filter.urls.push_back("site" + std::to_string(site) + ".filter" + std::to_string(index) + ".com");

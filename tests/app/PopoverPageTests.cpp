@@ -92,17 +92,6 @@ std::string insideThePopover(std::string_view element, int height) {
            "box.left >= popover.left - 0.5 && box.right <= popover.right + 0.5; })()";
 }
 
-// Turns the mouse wheel over the middle of the page's window, as a user scrolls what lies there.
-asio::awaitable<void> scrollWheel(BrowserTab& tab, int x, int y, int deltaY) {
-    nlohmann::json event = nlohmann::json::object();
-    event["type"] = "mouseWheel";
-    event["x"] = x;
-    event["y"] = y;
-    event["deltaX"] = 0;
-    event["deltaY"] = deltaY;
-    co_await tab.call("Input.dispatchMouseEvent", std::move(event));
-}
-
 // Types as a fast typist does: one key every 5 ms, without waiting for the page to answer.
 asio::awaitable<void> typeFast(BrowserTab& tab, std::string_view keys) {
     asio::steady_timer pause(co_await asio::this_coro::executor);

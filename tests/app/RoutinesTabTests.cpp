@@ -202,7 +202,8 @@ TEST_F(RoutinesTabTest, ALongListBuildsTheRowsThePageScrollsTo) {
     const Node* list = tree().find([](const Node& node) { return node.is<kind::LazyVStack>(); });
     ASSERT_NE(list, nullptr);
     const double rowHeight = 130;
-    ASSERT_TRUE(host->showListViewport(list->path, {.top = 196 * rowHeight, .height = 600, .rowHeight = rowHeight}));
+    ASSERT_TRUE(host->showListViewport(
+        list->path, {.top = 196 * rowHeight, .height = 600, .rowHeight = rowHeight, .focusedRow = std::nullopt}));
     titles = rowTitles();
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), "Routine 199");

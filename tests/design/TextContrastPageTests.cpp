@@ -59,8 +59,9 @@ TEST(TextContrastPageTest, ReportsExactlyTheTextsAndIndicatorsUnderTheirThreshol
             co_await tab.waitFor("document.body.innerText.includes('Grey on white reads')");
             for (const std::string& line : co_await testing::textsBelowContrast(tab)) {
                 reported.insert(line.substr(1, line.find('"', 1) - 1));
-                if (line.find("White over a gradient") != std::string::npos)
+                if (line.find("White over a gradient") != std::string::npos) {
                     EXPECT_NE(line.find("gradient stops"), std::string::npos) << line;
+                }
             }
             for (const std::string& line : co_await testing::indicatorsBelowContrast(tab, ".dot"))
                 reported.insert(line.substr(1, line.find('"', 1) - 1));

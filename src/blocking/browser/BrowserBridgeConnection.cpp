@@ -37,7 +37,7 @@ void BrowserBridgeConnection::setTabURL(const BrowserBridgeTab& shown, std::stri
         return;
     const auto id = nextId_++;
     if (sentSets_.size() >= sentSetLimit) sentSets_.erase(sentSets_.begin());
-    sentSets_.emplace(id, SentSet{shown.tabId, shown.url});
+    sentSets_.emplace(id, SentSet{.tabId = shown.tabId, .from = shown.url, .answeredBeforeRead = std::nullopt});
     send_(BrowserBridgeSetTabURL{id, shown.tabId, shown.url, std::move(url)});
 }
 

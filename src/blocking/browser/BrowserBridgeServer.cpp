@@ -203,7 +203,8 @@ bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, 
         return false;
     }
     if (!peer->listened.prove()) {
-        refusals().refused("a browser host: too many are connected");
+        // A host its deadline already closed is not one too many.
+        if (!peer->listened.wasClosed()) refusals().refused("a browser host: too many are connected");
         return false;
     }
     peer->connection = BrowserBridgeConnection::create(

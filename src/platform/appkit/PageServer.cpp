@@ -216,6 +216,8 @@ private:
             }
             if (!peer_.isProven() && server_->showsSecret(request)) {
                 if (!peer_.prove()) {
+                    // Its deadline may have closed it while the request was read.
+                    if (peer_.wasClosed()) co_return;
                     server_->refusals().refused("a page connection: too many are open");
                     co_await writeRefusal(http::status::service_unavailable, "Too many connections",
                                           "Tidewell has too many pages open. Close one and try again.");
