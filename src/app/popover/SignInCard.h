@@ -16,8 +16,7 @@ namespace tidewell::app {
 struct SignInCard {
     static constexpr const char* keychainWaitTitle = "Waiting for the keyring\u2026";
     static constexpr std::string_view keychainWaitMessage =
-        "Tidewell is keeping your sign-in in the keyring, which has not answered yet. If it asks for its password, "
-        "enter it.";
+        "The keyring has not yet kept your sign-in. If it asks for its password, enter it.";
 
     std::shared_ptr<AuthStore> authStore;
     std::function<void()> requestClose;
