@@ -395,6 +395,15 @@ std::vector<pid_t> listedIds(LinuxProcessTable& table) {
     return ids;
 }
 
+// Looks long enough, with threads starting between looks, for the processes
+// there to be settled for good.
+void settle(LinuxProcessTable& table, testing::FakeProcFolder& proc) {
+    for (int look = 0; look < 20; ++look) {
+        if (look % 2 == 1) proc.startThread();
+        listedIds(table);
+    }
+}
+
 TEST(LinuxProcessTableTest, ListsNoKernelThread) {
     testing::TemporaryFolder folder;
     testing::FakeProcFolder proc(folder.path());
@@ -541,11 +550,7 @@ TEST(LinuxProcessTableTest, FollowsEveryStartAndEndBetweenTwoLooks) {
         proc.add({100, "/usr/bin/bash", {"bash"}, "/s.scope"});
         proc.add({200, "/usr/bin/python3", {"python3"}, "/s.scope"});
         LinuxProcessTable table(folder.path());
-        // Long enough for the first two to be settled for good.
-        for (int look = 0; look < 20; ++look) {
-            if (look % 2 == 1) proc.startThread();
-            listedIds(table);
-        }
+        settle(table, proc);
         proc.add({250, "/usr/bin/less", {"less"}, "/s.scope"});
         ASSERT_EQ(listedIds(table), (std::vector<pid_t>{100, 200, 250}));
         ASSERT_EQ(listedIds(table), (std::vector<pid_t>{100, 200, 250}));
@@ -565,10 +570,7 @@ TEST(LinuxProcessTableTest, ReadsNoNewProcessBeforeTheCountShowsTheLookMustListT
     proc.add({100, "/usr/bin/bash", {"bash"}, "/s.scope"});
     proc.add({200, "/usr/bin/python3", {"python3"}, "/s.scope"});
     LinuxProcessTable table(folder.path());
-    for (int look = 0; look < 20; ++look) {
-        if (look % 2 == 1) proc.startThread();
-        listedIds(table);
-    }
+    settle(table, proc);
     proc.countOpens();
 
     proc.remove(100);
