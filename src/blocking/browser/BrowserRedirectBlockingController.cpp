@@ -10,6 +10,11 @@
 namespace tidewell {
 namespace {
 
+// A host as the browsers compare it: its letters in lower case.
+std::string comparableHost(std::string_view host) {
+    return platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
+}
+
 // The address a tab was sent away from goes along as the blocked page's last
 // query item, written as it was and running to the end of the blocked page's
 // address, its fragment included: the browser extension's redirects can only
@@ -79,7 +84,7 @@ void BrowserRedirectBlockingController::apply(const std::vector<std::string>& bl
 }
 
 std::string BrowserRedirectBlockingController::normalizedHost(std::string_view host) {
-    auto lowered = platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
+    auto lowered = comparableHost(host);
     if (lowered.starts_with("www.")) lowered.erase(0, 4);
     if (lowered.starts_with("*.")) lowered.erase(0, 2);
     return lowered;
@@ -90,7 +95,7 @@ std::optional<std::string> BrowserRedirectBlockingController::matchingBlockedDom
     // Every match is the host itself or a tail of it after a dot, so trying the
     // tails from the longest finds the most specific match without scanning the set.
     // No "www." comes off: it may be what a blocked domain names.
-    const auto lowered = platform::lowercased(platform::trimmingWhitespaceAndNewlines(host));
+    const auto lowered = comparableHost(host);
     const std::string_view tail = lowered;
     for (std::size_t start = 0; start != std::string_view::npos;) {
         if (const auto match = domains.find(tail.substr(start)); match != domains.end()) return *match;
@@ -165,7 +170,7 @@ std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
     const auto item = std::ranges::find(*items, "domain", &platform::URLQueryItem::name);
     if (item == items->end() || !item->value) return std::nullopt;
     // Named as it was blocked; only the case of a host's letters may differ.
-    const auto domain = platform::lowercased(platform::trimmingWhitespaceAndNewlines(*item->value));
+    const auto domain = comparableHost(*item->value);
     if (!previousDomains.contains(domain) || matchingBlockedDomain(domain, blockedDomains_)) return std::nullopt;
     if (auto carried = carriedAddress(address, domain)) return carried;
     return platform::URL::fromString("https://" + domain);
