@@ -1,4 +1,5 @@
 #include "DemoSyncServer.h"
+#include "RawExchange.h"
 #include "RawSyncConnection.h"
 #include "account/support/FacadeFixture.h"
 
@@ -7,9 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include <boost/asio/read_until.hpp>
-#include <boost/asio/write.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -56,19 +54,6 @@ std::vector<json> readUntilQuerySet(RawSyncConnection& connection, std::uint32_t
         messages.insert(messages.end(), more.begin(), more.end());
     } while (messages.back()["endVersion"]["querySet"] != version);
     return messages;
-}
-
-// The status line of the endpoint's answer to `request`, sent as it is; ""
-// when it closes the connection without one.
-std::string statusLineAnswering(std::uint16_t port, const std::string& request) {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::socket socket(io);
-    socket.connect({boost::asio::ip::address_v4::loopback(), port});
-    boost::asio::write(socket, boost::asio::buffer(request));
-    std::string answer;
-    boost::asio::async_read_until(socket, boost::asio::dynamic_buffer(answer), "\r\n", [](auto&&...) {});
-    io.run_for(RawSyncConnection::patience);
-    return answer.substr(0, answer.find("\r\n"));
 }
 
 std::vector<json> valuesIn(const std::vector<json>& messages) {
@@ -387,7 +372,10 @@ TEST_F(DemoSyncServerTest, AnUpgradeWithABodyIsRefused) {
         {"a body of a given length", "Content-Length: 5\r\n\r\nhello", ""},
         {"a chunked body", "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(statusLineAnswering(server->port(), head + c.rest), c.statusLine) << c.what;
+    for (const Case& c : cases) {
+        const std::string answer = exchange(server->port(), head + c.rest, "\r\n");
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.statusLine) << c.what;
+    }
 }
 
 TEST_F(DemoSyncServerTest, MutationsWaitingForASignInAreBoundedInNumberAndBytes) {
