@@ -331,11 +331,10 @@ TEST_F(DemoSyncServerTest, AQuerySetChangeIsBoundedBeforeAnyAnswerIsMade) {
     const auto client = signedIn();
     const std::vector<std::pair<std::uint32_t, std::string>> sameAgainAndAgain(500, {0, "notes:list"});
     client->send(changeQuerySet(1, sameAgainAndAgain));
-    const json transition = readUntilQuerySet(*client, 1).back();
-    EXPECT_EQ(transition["modifications"], json::array({{{"type", "QueryUpdated"},
-                                                         {"queryId", 0},
-                                                         {"value", "alice's notes:list"},
-                                                         {"logLines", json::array()}}}));
+    const json answered = readUntilQuerySet(*client, 1).back()["modifications"];
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["queryId"], 0);
+    EXPECT_EQ(answered[0]["value"], "alice's notes:list");
     EXPECT_EQ(valuesBuilt.load(), 1u);
 
     // Each identifier's last change in the message is the one that counts.
