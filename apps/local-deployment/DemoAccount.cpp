@@ -6,6 +6,7 @@
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
 #include "blocking/records/WebsiteBlockingWeekday.h"
 #include "deployment/SyncMessages.h"
+#include "platform/foundation/FirstOfEach.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/OwnedFile.h"
 
@@ -241,7 +242,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
         {"focus_sessions:updateFocusSessionBlocklists",
          [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
-             const std::vector<std::string> blocklistIds = arguments.texts("blocklistIds");
+             const std::vector<std::string> blocklistIds = arguments.identifiers("blocklistIds");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              if (auto known = checkAllNamed(account["blocklists"], blocklistIds, "blocklist"); !known) return known;
              auto session = focusSession(account, sessionId);
@@ -262,7 +263,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
                  {"endTimeHour", arguments.wholeNumber("endTimeHour", 23)},
                  {"endTimeMinute", arguments.wholeNumber("endTimeMinute", 59)},
                  {"repeatOn", arguments.texts("repeatOn")},
-                 {"blocklistIds", arguments.texts("blocklistIds")},
+                 {"blocklistIds", arguments.identifiers("blocklistIds")},
              };
              const std::optional<std::string> type = arguments.optionalText("type");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
@@ -297,7 +298,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              const std::string blocklistId = arguments.text("blocklistId");
              const std::string name = arguments.text("name");
              const std::vector<std::string> urls = arguments.texts("urls");
-             const std::vector<std::string> selectedFilters = arguments.texts("selectedFilters");
+             const std::vector<std::string> selectedFilters = arguments.identifiers("selectedFilters");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              nlohmann::json* stored = documentNamed(account["blocklists"], blocklistId);
              if (!stored) return std::unexpected("No blocklist has the identifier \"" + blocklistId + "\".");
@@ -319,6 +320,13 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
     return table;
 }
 
+// Every read of the record multiplies its copies by the list's length, so a
+// file kept with an identifier repeated is read with each once.
+void keepFirstOfEachIdentifier(nlohmann::json& record, const char* key) {
+    if (!record.is_object() || !record.contains(key) || !record[key].is_array()) return;
+    record[key] = platform::firstOfEach(record[key].get<std::vector<nlohmann::json>>());
+}
+
 std::expected<nlohmann::json, std::string> decodeStoredAccount(std::string_view text) {
     std::optional<nlohmann::json> stored = platform::parseJsonText(text);
     if (!stored || !stored->is_object()) return std::unexpected("not a JSON object");
@@ -332,6 +340,9 @@ std::expected<nlohmann::json, std::string> decodeStoredAccount(std::string_view 
                             holds("focusStats", Kind::object) && holds("nextIdentifier", Kind::number_unsigned) &&
                             stored->contains("focusSession");
     if (!wellFormed) return std::unexpected("a demo account with missing or malformed records");
+    for (nlohmann::json& blocklist : (*stored)["blocklists"]) keepFirstOfEachIdentifier(blocklist, "selectedFilters");
+    for (nlohmann::json& routine : (*stored)["scheduledSessions"]) keepFirstOfEachIdentifier(routine, "blocklistIds");
+    keepFirstOfEachIdentifier((*stored)["focusSession"], "blocklistIds");
     stored->erase("version");
     return std::move(*stored);
 }

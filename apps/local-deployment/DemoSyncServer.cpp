@@ -163,9 +163,8 @@ private:
         const std::string& type = message.at("type").get_ref<const std::string&>();
         if (type == "ModifyQuerySet") {
             auto modifications = connection.state.change_query_set(
-                message,
+                message, limits_.maximumQueries,
                 [&](std::uint32_t queryId, const std::string& path) { return answer(connection, queryId, path); });
-            if (connection.state.queries().size() > limits_.maximumQueries) return false;
             pushTransition(connection, std::move(modifications));
         } else if (type == "Authenticate") {
             return authenticate(connection, message);

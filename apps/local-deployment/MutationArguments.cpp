@@ -1,5 +1,7 @@
 #include "MutationArguments.h"
 
+#include "platform/foundation/FirstOfEach.h"
+
 #include <cmath>
 
 namespace tidewell::localdeployment {
@@ -74,6 +76,10 @@ std::vector<std::string> MutationArguments::texts(const std::string& key) {
     }
     fail("\"" + key + "\" must be a list of strings.");
     return {};
+}
+
+std::vector<std::string> MutationArguments::identifiers(const std::string& key) {
+    return platform::firstOfEach(texts(key));
 }
 
 bool MutationArguments::isValidMinutes(const std::string& key, double value) {

@@ -24,6 +24,9 @@ public:
     double number(const std::string& key);
     std::optional<double> optionalNumber(const std::string& key);
     std::vector<std::string> texts(const std::string& key);
+    // A list of record identifiers: each is kept once, where it first
+    // appears, as the records hold them.
+    std::vector<std::string> identifiers(const std::string& key);
 
     // A whole number of minutes in (0, 1440], as the app's durations are.
     double minutes(const std::string& key);

@@ -241,6 +241,38 @@ TEST(RecordDecoding, FocusSessionFailures) {
     }
 }
 
+// A peer may repeat an identifier any number of times; each counts once, in
+// the order of its first appearance.
+TEST(RecordDecoding, ListsOfIdentifiersKeepTheFirstOfEach) {
+    const Json filter = {{"_id", "f1"}, {"name", "News"}};
+    const Json otherFilter = {{"_id", "f2"}, {"name", "Video"}};
+    const Json blocklistDocument = {{"_id", "b1"},
+                                    {"selectedFilters", {"f2", "f1", "f2", "f2", "f1"}},
+                                    {"filters", {otherFilter, filter, otherFilter, filter}}};
+    const WebsiteBlocklist blocklist{.id = "b1",
+                                     .selectedFilters = {"f2", "f1"},
+                                     .filters = {{.id = "f2", .name = "Video"}, {.id = "f1", .name = "News"}}};
+
+    const auto decodedBlocklist = decodeJsonText<WebsiteBlocklist>(blocklistDocument.dump());
+    ASSERT_TRUE(decodedBlocklist) << decodedBlocklist.error().description();
+    EXPECT_EQ(*decodedBlocklist, blocklist);
+
+    Json routine = routineDocument;
+    routine["blocklistIds"] = {"b2", "b1", "b2", "b1", "b1"};
+    routine["blocklists"] = {blocklistDocument, {{"_id", "b1"}, {"name", "later copy"}}, blocklistDocument};
+    const auto decodedRoutine = decodeJsonText<ScheduledWebsiteBlockingSession>(routine.dump());
+    ASSERT_TRUE(decodedRoutine) << decodedRoutine.error().description();
+    EXPECT_EQ(decodedRoutine->blocklistIds, (std::vector<std::string>{"b2", "b1"}));
+    EXPECT_EQ(decodedRoutine->blocklists, std::vector<WebsiteBlocklist>{blocklist});
+
+    Json session = focusDocument;
+    session["blocklistIds"] = Json::array();
+    for (int copy = 0; copy < 15'000; ++copy) session["blocklistIds"].push_back(copy % 2 == 0 ? "b2" : "b1");
+    const auto decodedSession = decodeJsonText<FocusSession>(session.dump());
+    ASSERT_TRUE(decodedSession) << decodedSession.error().description();
+    EXPECT_EQ(decodedSession->blocklistIds, (std::vector<std::string>{"b2", "b1"}));
+}
+
 TEST(RecordDecoding, NamelessFilterHasEmptyNameWhileNamelessBlocklistHasNone) {
     const auto filter = decodeJsonText<WebsiteFilter>(R"({"_id": "f", "name": null})");
     ASSERT_TRUE(filter);

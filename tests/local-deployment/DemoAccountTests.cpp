@@ -461,6 +461,80 @@ INSTANTIATE_TEST_SUITE_P(BadArguments, DemoAccountRefusalTest, ::testing::Values
                          [](const auto& testCase) { return testCase.param.description; });
 
 // "Advance Focus Timer" after a countdown has run out sends the period's own end.
+// The identifiers as a list `times` over.
+nlohmann::json repeated(const std::vector<std::string>& ids, int times) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int round = 0; round < times; ++round) {
+        for (const std::string& id : ids) list.push_back(id);
+    }
+    return list;
+}
+
+// The routine, or the blocklist, of that identifier, as the query sends it.
+nlohmann::json documentNamed(const nlohmann::json& documents, const std::string& id) {
+    for (const nlohmann::json& document : documents) {
+        if (document["_id"] == id) return document;
+    }
+    ADD_FAILURE() << "no document " << id;
+    return nlohmann::json::object();
+}
+
+// Every read of the routines copies each blocklist a routine names with each
+// filter it selects: kept repeated, identifiers would multiply the copies.
+TEST_F(DemoAccountTest, KeepsEachIdentifierAMutationRepeatsOnceInTheOrderItFirstCame) {
+    const std::string sessionId = createSession();
+    run("blocked_lists:updateBlocklist", {{"blocklistId", "blocklist_deep_work"},
+                                          {"name", "Deep work"},
+                                          {"urls", {"example.com", "example.com"}},
+                                          {"selectedFilters", repeated({"filter_video", "filter_news"}, 1'000)}});
+    run("scheduled_sessions:updateScheduledSession",
+        routineWith("blocklistIds", repeated({"blocklist_deep_work", "blocklist_evening"}, 100)));
+    run("focus_sessions:updateFocusSessionBlocklists",
+        {{"sessionId", sessionId}, {"blocklistIds", repeated({"blocklist_evening", "blocklist_deep_work"}, 50)}});
+
+    for (int restart = 0; restart < 2; ++restart) {
+        const nlohmann::json blocklist = documentNamed(*account->queryValue(blocklistsQuery), "blocklist_deep_work");
+        EXPECT_EQ(blocklist["selectedFilters"], nlohmann::json({"filter_video", "filter_news"}));
+        EXPECT_EQ(blocklist["filters"].size(), 2u);
+        EXPECT_EQ(blocklist["urls"], nlohmann::json({"example.com", "example.com"})) << "sites are no identifiers";
+        const nlohmann::json routine = documentNamed(*account->queryValue(routinesQuery), "routine_wind_down");
+        EXPECT_EQ(routine["blocklistIds"], nlohmann::json({"blocklist_deep_work", "blocklist_evening"}));
+        ASSERT_EQ(routine["blocklists"].size(), 2u);
+        EXPECT_EQ(routine["blocklists"][0], blocklist);
+        EXPECT_EQ((*account->queryValue(focusSessionQuery))["blocklistIds"],
+                  nlohmann::json({"blocklist_evening", "blocklist_deep_work"}));
+        account = open();
+    }
+}
+
+// A file kept while the mutations still stored repeats: the account it holds
+// heals as it is read, rather than costing every read again.
+TEST_F(DemoAccountTest, AFileWithRepeatedIdentifiersIsReadWithEachOnce) {
+    std::ofstream(dataFile, std::ios::trunc) << R"({
+        "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"}, "focusStats": {},
+        "filters": [{"_id": "f1", "name": "News", "urls": ["cnn.com"]},
+                    {"_id": "f2", "name": "Video", "urls": ["youtube.com"]}],
+        "blocklists": [{"_id": "b1", "name": "Work", "urls": [], "selectedFilters": ["f2", "f1", "f2", "f1", "f2"]},
+                       {"_id": "b2", "name": "Play", "urls": ["x.com"], "selectedFilters": []}],
+        "scheduledSessions": [{"_id": "r1", "name": "Evening", "activated": true, "isPermanent": false,
+                               "startTimeHour": 20, "startTimeMinute": 0, "endTimeHour": 22, "endTimeMinute": 0,
+                               "repeatOn": ["monday", "monday"], "blocklistIds": ["b1", "b2", "b1", "b1", "b2"]}],
+        "focusSession": {"_id": "s1", "session_state": "idle", "blocklistIds": ["b2", "b2", "b1"]}
+    })";
+
+    account = open();
+
+    const nlohmann::json blocklist = (*account->queryValue(blocklistsQuery))[0];
+    EXPECT_EQ(blocklist["selectedFilters"], nlohmann::json({"f2", "f1"}));
+    EXPECT_EQ(blocklist["filters"].size(), 2u);
+    const nlohmann::json routine = (*account->queryValue(routinesQuery))[0];
+    EXPECT_EQ(routine["blocklistIds"], nlohmann::json({"b1", "b2"}));
+    EXPECT_EQ(routine["blocklists"].size(), 2u);
+    EXPECT_EQ(routine["repeatOn"], nlohmann::json({"monday", "monday"})) << "weekdays are no identifiers";
+    EXPECT_EQ((*account->queryValue(focusSessionQuery))["blocklistIds"], nlohmann::json({"b2", "b1"}));
+    EXPECT_THAT(log->messages(), IsEmpty()) << "read, not set aside";
+}
+
 TEST_F(DemoAccountTest, CompletingACountdownThatRanOutOffersItsBreakAndCountsItUpToItsEnd) {
     const std::string sessionId = createSession();
     run("focus_sessions:startWorkSession", {{"sessionId", sessionId}, {"countDownDurationMinutes", 25.0}});

@@ -1,6 +1,7 @@
 #include "DemoDay.h"
 #include "DemoPagesServer.h"
 #include "DemoToken.h"
+#include "RawExchange.h"
 #include "account/AuthCallbackParser.h"
 #include "support/browser/ChromiumRequirement.h"
 #include "support/browser/HeadlessChromium.h"
@@ -14,7 +15,6 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -189,18 +189,6 @@ TEST_F(DemoPagesServerTest, TheSignInPageOffersEachDemoUserAndSignsInTheOneChose
     const auto unknown = request(http::verb::get, "/desktop-auth?user=someone");
     EXPECT_EQ(unknown.result(), http::status::not_found);
     EXPECT_THAT(unknown.body(), Not(HasSubstr("tidewell://")));
-}
-
-// Writes `sent` and reads until the server closes the connection.
-std::string exchange(std::uint16_t port, const std::string& sent) {
-    boost::asio::io_context clientIo;
-    boost::asio::ip::tcp::socket socket(clientIo);
-    socket.connect({boost::asio::ip::address_v4::loopback(), port});
-    boost::asio::write(socket, boost::asio::buffer(sent));
-    std::string received;
-    boost::system::error_code error;
-    boost::asio::read(socket, boost::asio::dynamic_buffer(received), error);
-    return received;
 }
 
 TEST_F(DemoPagesServerTest, ARequestNamingTwoHostsIsRefused) {

@@ -1,4 +1,5 @@
 #include "DemoSyncServer.h"
+#include "RawExchange.h"
 #include "RawSyncConnection.h"
 #include "account/support/FacadeFixture.h"
 
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -90,7 +92,8 @@ protected:
     std::unique_ptr<DemoSyncServer> start(DemoSyncServer::Limits chosen) {
         DemoSyncServer::Backend backend;
         backend.userOfToken = [](const std::string& offered) { return offered == validToken ? "alice" : ""; };
-        backend.queryValue = [](const std::string& user, const std::string& query) {
+        backend.queryValue = [this](const std::string& user, const std::string& query) {
+            ++valuesBuilt;
             return json(user.empty() ? "anyone's " + query : user + "'s " + query);
         };
         backend.runMutation = [](const std::string&, const std::string& mutation,
@@ -140,6 +143,8 @@ protected:
 
     platform::VirtualMonotonicClock deadlines;
     std::unique_ptr<DemoSyncServer> server;
+    // How many query values the backend has been asked for.
+    std::atomic<std::size_t> valuesBuilt = 0;
     std::uint32_t probes = 1000;
 };
 
@@ -159,6 +164,10 @@ TEST_F(DemoSyncServerTest, EveryMessageItCannotUseClosesItsConnectionAndGivesBac
          R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1.5,"modifications":[]})"},
         {"query identifier below zero",
          R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":"Add","queryId":-1,"udfPath":"notes:list","args":[{}]}]})"},
+        {"query set modification of no type it knows",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":"Replace","queryId":0,"udfPath":"notes:list","args":[{}]}]})"},
+        {"query set modification type not text",
+         R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":1,"queryId":0,"udfPath":"notes:list","args":[{}]}]})"},
         {"query addition without a path",
          R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":"Add","queryId":0}]})"},
         {"modifications not a list", R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":7})"},
@@ -315,6 +324,59 @@ TEST_F(DemoSyncServerTest, EachConnectionHoldsABoundedNumberOfQueries) {
     }
 }
 
+// A small message must not make a large answer: a query named again and again
+// is answered once, and a message asking for too many is refused before any
+// answer is made.
+TEST_F(DemoSyncServerTest, AQuerySetChangeIsBoundedBeforeAnyAnswerIsMade) {
+    const auto client = signedIn();
+    const std::vector<std::pair<std::uint32_t, std::string>> sameAgainAndAgain(500, {0, "notes:list"});
+    client->send(changeQuerySet(1, sameAgainAndAgain));
+    const json answered = readUntilQuerySet(*client, 1).back()["modifications"];
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["queryId"], 0);
+    EXPECT_EQ(answered[0]["value"], "alice's notes:list");
+    EXPECT_EQ(valuesBuilt.load(), 1u);
+
+    // Each identifier's last change in the message is the one that counts.
+    client->send(changeQuerySet(2, {{1, "notes:list"}, {1, "notes:other"}, {0, "notes:other"}}, {0}));
+    const json changes = readUntilQuerySet(*client, 2).back()["modifications"];
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0]["type"], "QueryUpdated");
+    EXPECT_EQ(changes[0]["value"], "alice's notes:other");
+    EXPECT_EQ(changes[1], json({{"type", "QueryRemoved"}, {"queryId", 0}}));
+    EXPECT_EQ(valuesBuilt.load(), 2u);
+
+    std::vector<std::pair<std::uint32_t, std::string>> tooMany;
+    for (std::uint32_t queryId = 10; queryId < 10 + limits.maximumQueries; ++queryId)
+        tooMany.emplace_back(queryId, "notes:list");
+    client->send(changeQuerySet(3, tooMany));
+    EXPECT_TRUE(client->closesWithinPatience()) << "one held already, and as many more";
+    EXPECT_EQ(valuesBuilt.load(), 2u);
+}
+
+// An upgrade request has no body; a peer cannot make the endpoint keep one
+// with its connection.
+TEST_F(DemoSyncServerTest, AnUpgradeWithABodyIsRefused) {
+    const std::string head = "GET /api/sync HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
+                             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+    struct Case {
+        std::string what;
+        std::string rest;
+        std::string statusLine;
+    };
+    const std::vector<Case> cases{
+        {"no body", "\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"an empty body", "Content-Length: 0\r\n\r\n", "HTTP/1.1 101 Switching Protocols"},
+        {"a body of a given length", "Content-Length: 5\r\n\r\nhello", ""},
+        {"a chunked body", "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = exchange(server->port(), head + c.rest, "\r\n");
+        EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.statusLine) << c.what;
+    }
+}
+
 TEST_F(DemoSyncServerTest, MutationsWaitingForASignInAreBoundedInNumberAndBytes) {
     RawSyncConnection many(server->port());
     for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations + 1; ++id) many.send(someMutation(id));
@@ -331,20 +393,23 @@ TEST_F(DemoSyncServerTest, MutationsWaitingForASignInAreBoundedInNumberAndBytes)
 // message's worth, whatever it holds it in.
 TEST_F(DemoSyncServerTest, AllAConnectionWithoutASignInMakesTheServerKeepCountsTowardOneBound) {
     const std::size_t bound = limits.maximumHeldBytesSignedOut;
+    // A waiting mutation of `bytes` in all.
     const auto waiting = [](std::uint32_t requestId, std::size_t bytes) {
-        return someMutation(requestId, "notes:add", {{"text", std::string(bytes, 'x')}});
+        const std::size_t envelope = someMutation(requestId, "notes:add", {{"text", ""}}).dump().size();
+        return someMutation(requestId, "notes:add", {{"text", std::string(bytes - envelope, 'x')}});
     };
-    // Answered at once: each answer waits in the server until the peer reads.
-    const std::vector<std::pair<std::uint32_t, std::string>> policyAgainAndAgain(300, {0, publicQuery});
     struct Case {
         std::string what;
         std::vector<json> sent;
         bool stays;
     };
     const std::vector<Case> cases{
-        {"two waiting mutations of half the bound", {waiting(1, bound / 2), waiting(2, bound / 2)}, false},
-        {"a waiting mutation and answers not read yet",
-         {waiting(1, bound * 5 / 8), changeQuerySet(1, policyAgainAndAgain)},
+        {"two waiting mutations of just over half the bound",
+         {waiting(1, bound / 2), waiting(2, bound / 2 + 1)},
+         false},
+        // Answered at once: the answer waits in the server until the peer reads.
+        {"a waiting mutation and an answer not read yet",
+         {waiting(1, bound - 64), changeQuerySet(1, {{0, publicQuery}})},
          false},
         {"a waiting mutation and a query", {waiting(1, bound / 2), changeQuerySet(1, {{0, publicQuery}})}, true},
     };

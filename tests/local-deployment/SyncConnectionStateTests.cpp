@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,100 @@ TEST(SyncConnectionStateTest, CountsTheBytesOfEveryPathItKeeps) {
                            {"newVersion", version + 1},
                            {"modifications", step.modifications}};
         ++version;
-        state.change_query_set(message, [](std::uint32_t, const std::string& path) {
+        state.change_query_set(message, steps.size() * 2, [](std::uint32_t, const std::string& path) {
             return SyncConnectionState::Answer{.modification = std::nullopt, .kept = path != "refused:one"};
         });
         EXPECT_EQ(state.held_bytes(), step.held) << step.what;
+    }
+}
+
+json querySetChange(std::uint32_t newVersion, json modifications) {
+    return {{"type", "ModifyQuerySet"},
+            {"baseVersion", newVersion - 1},
+            {"newVersion", newVersion},
+            {"modifications", std::move(modifications)}};
+}
+
+// What the server was asked to answer, by query identifier and path.
+using Asked = std::vector<std::pair<std::uint32_t, std::string>>;
+
+TEST(SyncConnectionStateTest, AnswersEachQueryOnceForItsLastChangeInTheMessage) {
+    struct Case {
+        std::string what;
+        json modifications;
+        Asked asked;
+        std::vector<std::string> answered;
+        std::size_t held;
+    };
+    const json sameAgainAndAgain(2'640, add(0, "routines:list"));
+    const std::vector<Case> cases{
+        {"one added again and again", sameAgainAndAgain, {{0, "routines:list"}}, {"added 0"}, 1},
+        {"one added, then added with another path", {add(0, "a:one"), add(0, "b:two")}, {{0, "b:two"}}, {"added 0"}, 1},
+        {"one added, then removed", {add(0, "a:one"), remove(0)}, {}, {"QueryRemoved 0"}, 0},
+        {"one removed, then added", {remove(0), add(0, "a:one")}, {{0, "a:one"}}, {"added 0"}, 1},
+        {"two, each twice",
+         {add(1, "b:two"), add(0, "a:one"), add(1, "b:two"), add(0, "a:one")},
+         {{1, "b:two"}, {0, "a:one"}},
+         {"added 1", "added 0"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SyncConnectionState state;
+        Asked asked;
+        const auto answers = state.change_query_set(
+            querySetChange(1, c.modifications), 2, [&](std::uint32_t id, const std::string& path) {
+                asked.emplace_back(id, path);
+                return SyncConnectionState::Answer{.modification = json("added " + std::to_string(id))};
+            });
+        EXPECT_EQ(asked, c.asked) << c.what;
+        std::vector<std::string> answered;
+        for (const json& answer : answers)
+            answered.push_back(answer.is_string() ? answer.get<std::string>()
+                                                  : answer["type"].get<std::string>() + " " + answer["queryId"].dump());
+        EXPECT_EQ(answered, c.answered) << c.what;
+        EXPECT_EQ(state.queries().size(), c.held) << c.what;
+    }
+}
+
+// Refused before any answer is made, and the state is as it was.
+TEST(SyncConnectionStateTest, RefusesAMessageThatWouldHoldTooManyQueriesOrChangesInAnUnknownWay) {
+    struct Case {
+        std::string what;
+        json modifications;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"up to the bound", {add(1, "a:one"), add(2, "a:one")}, false},
+        {"one past it", {add(1, "a:one"), add(2, "a:one"), add(3, "a:one")}, true},
+        {"one past it, of a function not kept", {add(1, "a:one"), add(2, "a:one"), add(3, "refused:one")}, true},
+        {"one past it, and one removed", {add(1, "a:one"), add(2, "a:one"), add(3, "a:one"), remove(0)}, false},
+        {"one past it, and one removed that is not held",
+         {add(1, "a:one"), add(2, "a:one"), add(3, "a:one"), remove(9)},
+         true},
+        {"the held one again, and two more", {add(0, "b:two"), add(1, "a:one"), add(2, "a:one")}, false},
+        {"a change of no type it knows", json::array({{{"type", "Replace"}, {"queryId", 1}, {"udfPath", "a:one"}}}),
+         true},
+        {"a change whose type is no text", json::array({{{"type", 1}, {"queryId", 1}, {"udfPath", "a:one"}}}), true},
+    };
+    for (const Case& c : cases) {
+        SyncConnectionState state;
+        const auto answer = [](std::uint32_t, const std::string& path) {
+            return SyncConnectionState::Answer{.modification = std::nullopt, .kept = path != "refused:one"};
+        };
+        state.change_query_set(querySetChange(1, {add(0, "a:one")}), 3, answer);
+        std::size_t answered = 0;
+        const auto counting = [&](std::uint32_t id, const std::string& path) {
+            ++answered;
+            return answer(id, path);
+        };
+        if (!c.refused) {
+            EXPECT_NO_THROW(state.change_query_set(querySetChange(2, c.modifications), 3, counting)) << c.what;
+            continue;
+        }
+        EXPECT_ANY_THROW(state.change_query_set(querySetChange(2, c.modifications), 3, counting)) << c.what;
+        EXPECT_EQ(answered, 0u) << c.what;
+        EXPECT_EQ(state.queries(), (std::map<std::uint32_t, std::string>{{0, "a:one"}})) << c.what;
+        EXPECT_EQ(state.transition({}, 1)["endVersion"]["querySet"], 1) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
@@ -32,7 +33,9 @@ template <typename Transport>
 class ServerWebSocket final {
 public:
     using Error = boost::system::error_code;
-    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+    // An upgrade request has no body (Beast's own accept reads it so too): one
+    // that comes with a body fails its read, and nothing of it is kept.
+    using Request = boost::beast::http::request<boost::beast::http::empty_body>;
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
     using Decorator = std::function<void(boost::beast::websocket::response_type&)>;
 

@@ -3,6 +3,7 @@
 #include "deployment/SyncMessages.h"
 
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace tidewell::deployment {
@@ -17,24 +18,44 @@ json to_json(const SyncConnectionState::Version& version) {
 
 }  // namespace
 
-std::vector<json> SyncConnectionState::change_query_set(const json& message, const AddedQuery& added) {
+std::vector<json> SyncConnectionState::change_query_set(const json& message, std::size_t maximum_queries,
+                                                        const AddedQuery& added) {
     const std::uint32_t new_version = whole_number_member(message, "newVersion");
     const json& changes = message.at("modifications");
     if (!changes.is_array()) throw UnusableMessage("\"modifications\" is not a list");
-    // Read whole before any of it is applied, so that a refused message changes nothing.
+    // Read whole and counted before any of it is applied or answered, so that
+    // a refused message changes nothing and costs no answer. A small message
+    // may name one query many times: only the last change of each counts, as
+    // each change of an identifier replaces the one before.
     struct Change {
         std::uint32_t query_id;
         std::optional<std::string> added_path;
     };
     std::vector<Change> read;
+    std::unordered_map<std::uint32_t, std::size_t> place_of_query;
     for (const json& change : changes) {
         const auto query_id = whole_number_member(change, "queryId");
-        if (change.at("type") == "Remove") {
-            read.push_back({query_id, std::nullopt});
+        const std::string& type = change.at("type").get_ref<const std::string&>();
+        std::optional<std::string> added_path;
+        if (type == "Add") {
+            added_path = function_path(change.at("udfPath").get<std::string>());
+        } else if (type != "Remove") {
+            throw UnusableMessage("a query set modification neither adds nor removes");
+        }
+        const auto [place, first] = place_of_query.try_emplace(query_id, read.size());
+        if (first) {
+            read.push_back({query_id, std::move(added_path)});
         } else {
-            read.push_back({query_id, function_path(change.at("udfPath").get<std::string>())});
+            read[place->second].added_path = std::move(added_path);
         }
     }
+    std::size_t query_count = queries_.size();
+    for (const Change& change : read) {
+        const bool held = queries_.contains(change.query_id);
+        if (change.added_path && !held) ++query_count;
+        if (!change.added_path && held) --query_count;
+    }
+    if (query_count > maximum_queries) throw UnusableMessage("more queries than the client may hold");
     asked_query_set_ = new_version;
     std::vector<json> modifications;
     for (Change& change : read) {

@@ -33,9 +33,14 @@ public:
     using AddedQuery = std::function<Answer(std::uint32_t query_id, const std::string& path)>;
 
     // Applies a "ModifyQuerySet" message; returns the modifications of the
-    // transition that answers it. Throws a JSON error or `UnusableMessage`
-    // for a message not in the protocol's form, having changed nothing.
-    std::vector<nlohmann::json> change_query_set(const nlohmann::json& message, const AddedQuery& added);
+    // transition that answers it. A query identifier named more than once in
+    // the message is answered once, for its last change there. Throws a JSON
+    // error or `UnusableMessage`, having changed and answered nothing, for a
+    // message not in the protocol's form (a modification that neither adds
+    // nor removes, say) and for one that would leave the client more than
+    // `maximum_queries` queries, counting those it adds that are not kept.
+    std::vector<nlohmann::json> change_query_set(const nlohmann::json& message, std::size_t maximum_queries,
+                                                 const AddedQuery& added);
     // Applies an accepted "Authenticate" message: the next transition moves
     // the identity past its base version. Throws as above, also for the
     // largest base version, past which the identity has no number.

@@ -50,41 +50,7 @@ public:
     asio::awaitable<void> run() {
         auto self = this->shared_from_this();
         if (co_await socket_.handshake_tls()) co_return;  // a client that refused our certificate
-        beast::flat_buffer buffer;
-        typename ServerWebSocket<Transport>::Request request;
-        if (co_await socket_.read_request(buffer, request)) co_return;
-        Handshake handshake{std::string(request.target()), {}};
-        for (const auto& field : request) {
-            std::string name(field.name_string());
-            std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
-            handshake.headers[name] = std::string(field.value());
-        }
-        // Which of two Host headers counts is up to the reader: two name no host.
-        if (request.count(http::field::host) > 1) handshake.headers.erase("host");
-        auto refusal = host_.take_refusal();
-        if (const auto status = refusal ? std::nullopt : host_.screen(handshake))
-            refusal = std::pair<unsigned, std::string>{*status, "Refused"};
-        if (refusal) {
-            host_.record_handshake(std::move(handshake));
-            typename ServerWebSocket<Transport>::Response response{static_cast<http::status>(refusal->first),
-                                                                   request.version()};
-            response.body() = refusal->second;
-            co_await socket_.refuse(std::move(response));
-            co_return;
-        }
-
-        // Current before the test can learn of the handshake: whatever it
-        // scripts next is meant for this connection. Scripted frames wait in
-        // the queue until the handshake has been answered.
-        host_.accepting(self, peer_);
-        host_.record_handshake(std::move(handshake));
-        const auto decorate = [headers = host_.handshake_headers()](websocket::response_type& response) {
-            for (const auto& [name, value] : headers) response.set(name, value);
-        };
-        if (co_await socket_.accept(request, decorate)) {
-            host_.ended(*this);
-            co_return;
-        }
+        if (!co_await upgrade()) co_return;
         host_.count_open_connection(*this, +1);
         if (const auto idle = host_.idle_deadline()) socket_.expire_when_idle(*idle);
         if (const auto limit = host_.message_size_limit()) socket_.limit_message_size(*limit);
@@ -107,6 +73,47 @@ public:
     }
 
 private:
+    // Reads the upgrade request and accepts or refuses it: true once the
+    // connection is open. The request is not kept beyond it.
+    asio::awaitable<bool> upgrade() {
+        beast::flat_buffer buffer;
+        typename ServerWebSocket<Transport>::Request request;
+        if (co_await socket_.read_request(buffer, request)) co_return false;
+        Handshake handshake{std::string(request.target()), {}};
+        for (const auto& field : request) {
+            std::string name(field.name_string());
+            std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+            handshake.headers[name] = std::string(field.value());
+        }
+        // Which of two Host headers counts is up to the reader: two name no host.
+        if (request.count(http::field::host) > 1) handshake.headers.erase("host");
+        auto refusal = host_.take_refusal();
+        if (const auto status = refusal ? std::nullopt : host_.screen(handshake))
+            refusal = std::pair<unsigned, std::string>{*status, "Refused"};
+        if (refusal) {
+            host_.record_handshake(std::move(handshake));
+            typename ServerWebSocket<Transport>::Response response{static_cast<http::status>(refusal->first),
+                                                                   request.version()};
+            response.body() = refusal->second;
+            co_await socket_.refuse(std::move(response));
+            co_return false;
+        }
+
+        // Current before the test can learn of the handshake: whatever it
+        // scripts next is meant for this connection. Scripted frames wait in
+        // the queue until the handshake has been answered.
+        host_.accepting(this->shared_from_this(), peer_);
+        host_.record_handshake(std::move(handshake));
+        const auto decorate = [headers = host_.handshake_headers()](websocket::response_type& response) {
+            for (const auto& [name, value] : headers) response.set(name, value);
+        };
+        if (co_await socket_.accept(request, decorate)) {
+            host_.ended(*this);
+            co_return false;
+        }
+        co_return true;
+    }
+
     static std::size_t payload_size(const Outbound& outbound) {
         if (const auto* text = std::get_if<Text>(&outbound)) return text->text.size();
         if (const auto* binary = std::get_if<Binary>(&outbound)) return binary->bytes.size();

@@ -10,6 +10,7 @@
 #include <date/tz.h>
 #include <boost/url/parse.hpp>
 
+#include "platform/foundation/FirstOfEach.h"
 #include "platform/foundation/TimeZoneProvider.h"
 #include "platform/foundation/UnicodeText.h"
 
@@ -184,14 +185,7 @@ std::optional<RoutineSpan> routineSpan(Instant now, const WebsiteBlockingSnapsho
 }
 
 std::vector<std::string> uniqueBlocklistIds(const std::vector<std::string>& ids) {
-    std::vector<std::string> unique;
-    std::unordered_set<std::string_view> seen;
-    for (const std::string& id : ids) {
-        if (seen.insert(id).second) {
-            unique.push_back(id);
-        }
-    }
-    return unique;
+    return platform::firstOfEach(ids);
 }
 
 std::vector<std::string> blockedDomains(const std::vector<std::string>& activeBlocklistIds,

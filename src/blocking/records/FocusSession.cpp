@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "platform/foundation/FirstOfEach.h"
 #include "platform/foundation/JsonDecoder.h"
 
 namespace tidewell {
@@ -46,7 +47,7 @@ FocusSession FocusSession::fromJsonObject(platform::JsonObjectDecoder& object) {
             object.optional<double>("period_end_time_epoch").transform(platform::instantFromEpochMilliseconds),
         .blockingEnabled = object.optional<bool>("blockingEnabled"),
         .timerMode = object.optional<TimerMode>("timer_mode"),
-        .blocklistIds = object.optional<std::vector<std::string>>("blocklistIds", {}),
+        .blocklistIds = platform::firstOfEach(object.optional<std::vector<std::string>>("blocklistIds", {})),
     };
 }
 

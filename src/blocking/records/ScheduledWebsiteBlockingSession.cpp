@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "platform/foundation/FirstOfEach.h"
 #include "platform/foundation/JsonDecoder.h"
 
 namespace tidewell {
@@ -44,8 +45,9 @@ ScheduledWebsiteBlockingSession ScheduledWebsiteBlockingSession::fromJsonObject(
         .endTimeHour = object.required<std::int64_t>("endTimeHour"),
         .endTimeMinute = object.required<std::int64_t>("endTimeMinute"),
         .repeatOn = object.required<std::vector<WebsiteBlockingWeekday>>("repeatOn"),
-        .blocklistIds = object.required<std::vector<std::string>>("blocklistIds"),
-        .blocklists = object.optional<std::vector<WebsiteBlocklist>>("blocklists", {}),
+        .blocklistIds = platform::firstOfEach(object.required<std::vector<std::string>>("blocklistIds")),
+        .blocklists = platform::firstOfEach(object.optional<std::vector<WebsiteBlocklist>>("blocklists", {}),
+                                            &WebsiteBlocklist::id),
     };
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/foundation/FirstOfEach.h"
 #include "platform/foundation/JsonDecoder.h"
 
 namespace tidewell {
@@ -12,8 +13,9 @@ WebsiteBlocklist WebsiteBlocklist::fromJsonObject(platform::JsonObjectDecoder& o
         .id = object.required<std::string>("_id"),
         .name = object.optional<std::string>("name"),
         .urls = object.optional<std::vector<std::string>>("urls", {}),
-        .selectedFilters = object.optional<std::vector<std::string>>("selectedFilters", {}),
-        .filters = object.optional<std::vector<WebsiteFilter>>("filters", {}),
+        .selectedFilters = platform::firstOfEach(object.optional<std::vector<std::string>>("selectedFilters", {})),
+        .filters =
+            platform::firstOfEach(object.optional<std::vector<WebsiteFilter>>("filters", {}), &WebsiteFilter::id),
     };
 }
 

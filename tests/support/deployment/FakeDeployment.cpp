@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -283,7 +284,8 @@ bool FakeDeployment::Server::handle_client_message(Connection& connection, const
     if (!known.contains(type)) return false;
     if (type == "ModifyQuerySet") {
         auto modifications = connection.state.change_query_set(
-            message, [&](std::uint32_t query_id, const std::string& path) -> deployment::SyncConnectionState::Answer {
+            message, std::numeric_limits<std::size_t>::max(),
+            [&](std::uint32_t query_id, const std::string& path) -> deployment::SyncConnectionState::Answer {
                 if (!backend_) return {};
                 return {query_updated(query_id, query_value(path))};
             });
