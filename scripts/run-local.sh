@@ -106,7 +106,22 @@ endpoints="$demo/endpoints.env"
 "$programs/local-deployment/tidewell-local-deployment" --data "$demo/account.json" --port 0 --pages-port 0 \
     --issuer https://demo.tidewell.invalid >"$endpoints" {lock}>&- &
 deployment=$!
-trap 'kill "$deployment" 2>/dev/null || true; wait "$deployment" 2>/dev/null || true' EXIT
+# Ends this demo's deployment. One started by hand on the demo's account (as
+# below) holds the account's lock beside it and serves on: it is named, since
+# the next demo cannot start its own while it does.
+endDeployment() {
+    kill "$deployment" 2>/dev/null || true
+    wait "$deployment" 2>/dev/null || true
+    local lockFile="$demo/account.json.lock" held holder
+    [[ -f $lockFile ]] && exec {held}<"$lockFile" || return 0
+    if ! flock -n "$held"; then
+        holder=$(<"$lockFile")
+        echo "A local deployment started by hand (process ${holder:-unknown}) still serves the demo's account," \
+            "build/demo/account.json. End it with Ctrl+C where it runs, or: kill ${holder:-<its process>}" >&2
+    fi
+    exec {held}<&-
+}
+trap endDeployment EXIT
 # Not ignored (a child could not undo that): Tidewell hears Ctrl+C itself.
 trap ':' INT
 
