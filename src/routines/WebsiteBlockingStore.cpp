@@ -100,14 +100,21 @@ WebsiteBlockingDataObserving::OnUpdate<Value> WebsiteBlockingStore::handler(
         mainActor.post([weakStore, generation, failureLog, apply, result = std::move(result)]() mutable {
             auto store = weakStore.lock();
             if (!store || store->generation_ != generation) return;
-            if (!result) {
-                store->logger_.error("{} observation failed: {}", platform::Public{failureLog},
-                                     platform::Public{sync::localizedDescription(result.error())});
-                return;
-            }
+            if (!result) return store->logObservationFailure(failureLog, result.error());
             ((*store).*apply)(std::move(*result));
         });
     };
+}
+
+void WebsiteBlockingStore::logObservationFailure(std::string_view failureLog, const std::exception_ptr& error) {
+    if (!sync::isAuthRefusal(error)) {
+        logger_.error("{} observation failed: {}", platform::Public{failureLog},
+                      platform::Public{sync::localizedDescription(error)});
+        return;
+    }
+    // Every query of a start hears the one refusal, in the protocol's own terms: it is told once, plainly.
+    if (std::exchange(tokenRefusalLoggedInGeneration_, generation_) == generation_) return;
+    logger_.error("The deployment refuses the sign-in token, so routines, blocklists and filters are not read");
 }
 
 void WebsiteBlockingStore::start(const AuthToken& token, bool reset) {

@@ -19,6 +19,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,6 +99,7 @@ private:
     // Runs one save under the busy flag; restarts the queries after a success.
     boost::asio::awaitable<bool> runSave(AuthToken token, std::string_view failureMessage,
                                          boost::asio::awaitable<void> write);
+    void logObservationFailure(std::string_view failureLog, const std::exception_ptr& error);
     // Reopens the queries after a write, unless the store has moved on to
     // another token or was reset meanwhile.
     void restartAfterWrite(const AuthToken& token, std::uint64_t generation);
@@ -111,6 +113,7 @@ private:
     std::optional<std::string> observedTokenRawValue_;
     // Counts starts and resets; a delivery of any earlier one is dropped.
     std::uint64_t generation_ = 0;
+    std::optional<std::uint64_t> tokenRefusalLoggedInGeneration_;
     std::vector<WebsiteBlocklist> blocklists_;
     std::vector<WebsiteFilter> filters_;
     std::vector<ScheduledWebsiteBlockingSession> scheduledSessions_;

@@ -1,6 +1,7 @@
 #include "routines/WebsiteBlockingStore.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "support/AsyncTesting.h"
+#include "sync/client/mobile/client_error.h"
 
 #include "support/platform/logging/MemoryLogSink.h"
 
@@ -203,6 +204,30 @@ TEST_F(WebsiteBlockingStoreTest, AFailedQueryIsOnlyLogged) {
     EXPECT_EQ(*store->accountSetupState, MacAccountSetupState::complete);
     EXPECT_EQ(*store->routineActionError, std::nullopt);
     EXPECT_EQ(backend->journal, openAll) << "nothing reopened";
+}
+
+// A token of another deployment is refused on every query alike.
+TEST_F(WebsiteBlockingStoreTest, ARefusedTokenIsLoggedOnceAStartInPlainWords) {
+    const auto refused = [] {
+        return std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version Some(0)"));
+    };
+    const std::string plainLine =
+        "The deployment refuses the sign-in token, so routines, blocklists and filters are not read";
+    const auto failEveryQuery = [&](std::size_t start) {
+        backend->blocklistQueries[start]->fail(refused());
+        backend->filterQueries[start]->fail(refused());
+        backend->routineQueries[start]->fail(refused());
+        backend->settingsQueries[start]->fail(refused());
+        settle();
+    };
+    store->start(token, true);
+    failEveryQuery(0);
+    EXPECT_EQ(log->messages(), std::vector<std::string>{plainLine});
+
+    // Another start may be refused again, and says so again, once.
+    store->start(token, false);
+    failEveryQuery(1);
+    EXPECT_EQ(log->messages(), (std::vector<std::string>{plainLine, plainLine}));
 }
 
 TEST_F(WebsiteBlockingStoreTest, StartingWithoutResetKeepsTheDataAndWithResetForgetsIt) {
