@@ -107,11 +107,14 @@ endpoints="$demo/endpoints.env"
     --issuer https://demo.tidewell.invalid >"$endpoints" {lock}>&- &
 deployment=$!
 # Ends this demo's deployment. One started by hand on the demo's account (as
-# below) holds the account's lock beside it and serves on: it is named, since
-# the next demo cannot start its own while it does.
+# the README says) holds the account's lock beside it and serves on: it is
+# named, since the next demo cannot start its own while it does. A deployment
+# that did not start has named it already.
+served=false
 endDeployment() {
     kill "$deployment" 2>/dev/null || true
     wait "$deployment" 2>/dev/null || true
+    [[ $served == true ]] || return 0
     local lockFile="$demo/account.json.lock" held holder
     [[ -f $lockFile ]] && exec {held}<"$lockFile" || return 0
     if ! flock -n "$held"; then
@@ -133,6 +136,7 @@ while [[ "$(grep -c '^TIDEWELL_MACOS_' "$endpoints")" -lt 3 ]]; do
     fi
     sleep 0.1
 done
+served=true
 cat "$endpoints"
 echo "Ctrl+C quits Tidewell, unless it is blocking; the local deployment ends once Tidewell has quit."
 
