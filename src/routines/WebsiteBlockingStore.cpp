@@ -100,21 +100,20 @@ WebsiteBlockingDataObserving::OnUpdate<Value> WebsiteBlockingStore::handler(
         mainActor.post([weakStore, generation, failureLog, apply, result = std::move(result)]() mutable {
             auto store = weakStore.lock();
             if (!store || store->generation_ != generation) return;
-            if (!result) return store->logObservationFailure(failureLog, result.error());
+            if (!result) return store->observationFailed(failureLog, result.error());
             ((*store).*apply)(std::move(*result));
         });
     };
 }
 
-void WebsiteBlockingStore::logObservationFailure(std::string_view failureLog, const std::exception_ptr& error) {
-    if (!sync::isAuthRefusal(error)) {
-        logger_.error("{} observation failed: {}", platform::Public{failureLog},
-                      platform::Public{sync::localizedDescription(error)});
+void WebsiteBlockingStore::observationFailed(std::string_view failureLog, const std::exception_ptr& error) {
+    // Every query of a start hears the one refusal, in the protocol's own terms.
+    if (sync::isAuthRefusal(error)) {
+        if (!*isTokenRefused) isTokenRefused = true;
         return;
     }
-    // Every query of a start hears the one refusal, in the protocol's own terms: it is told once, plainly.
-    if (std::exchange(tokenRefusalLoggedInGeneration_, generation_) == generation_) return;
-    logger_.error("The deployment refuses the sign-in token, so routines, blocklists and filters are not read");
+    logger_.error("{} observation failed: {}", platform::Public{failureLog},
+                  platform::Public{sync::localizedDescription(error)});
 }
 
 void WebsiteBlockingStore::start(const AuthToken& token, bool reset) {
@@ -146,6 +145,7 @@ void WebsiteBlockingStore::reset() {
 void WebsiteBlockingStore::cancelObservations() {
     for (const auto& observation : observations_) observation->cancel();
     observations_.clear();
+    if (*isTokenRefused) isTokenRefused = false;
 }
 
 std::shared_ptr<const std::vector<MacRoutine>> WebsiteBlockingStore::routineRows(
