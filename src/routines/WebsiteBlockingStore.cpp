@@ -107,7 +107,7 @@ WebsiteBlockingDataObserving::OnUpdate<Value> WebsiteBlockingStore::handler(
 }
 
 void WebsiteBlockingStore::observationFailed(std::string_view failureLog, const std::exception_ptr& error) {
-    // Every query of a start hears the one refusal, in the protocol's own terms.
+    // However many of the four queries hear it, a refused token is the sign-in's to report, once.
     if (sync::isAuthRefusal(error)) {
         if (!*isTokenRefused) isTokenRefused = true;
         return;
