@@ -106,7 +106,25 @@ endpoints="$demo/endpoints.env"
 "$programs/local-deployment/tidewell-local-deployment" --data "$demo/account.json" --port 0 --pages-port 0 \
     --issuer https://demo.tidewell.invalid >"$endpoints" {lock}>&- &
 deployment=$!
-trap 'kill "$deployment" 2>/dev/null || true; wait "$deployment" 2>/dev/null || true' EXIT
+# Ends this demo's deployment. One started by hand on the demo's account (as
+# the README says) holds the account's lock beside it and serves on: it is
+# named, since the next demo cannot start its own while it does. A deployment
+# that did not start has named it already.
+served=false
+endDeployment() {
+    kill "$deployment" 2>/dev/null || true
+    wait "$deployment" 2>/dev/null || true
+    [[ $served == true ]] || return 0
+    local lockFile="$demo/account.json.lock" held holder
+    [[ -f $lockFile ]] && exec {held}<"$lockFile" || return 0
+    if ! flock -n "$held"; then
+        holder=$(<"$lockFile")
+        echo "A local deployment started by hand (process ${holder:-unknown}) still serves the demo's account," \
+            "build/demo/account.json. End it with Ctrl+C where it runs, or: kill ${holder:-<its process>}" >&2
+    fi
+    exec {held}<&-
+}
+trap endDeployment EXIT
 # Not ignored (a child could not undo that): Tidewell hears Ctrl+C itself.
 trap ':' INT
 
@@ -118,6 +136,7 @@ while [[ "$(grep -c '^TIDEWELL_MACOS_' "$endpoints")" -lt 3 ]]; do
     fi
     sleep 0.1
 done
+served=true
 cat "$endpoints"
 echo "Ctrl+C quits Tidewell, unless it is blocking; the local deployment ends once Tidewell has quit."
 

@@ -1,6 +1,7 @@
 #include "DemoDeployment.h"
 
 #include "DemoToken.h"
+#include "ListenFailure.h"
 
 #include <nlohmann/json.hpp>
 
@@ -87,7 +88,9 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     backend.queries = {DemoAccount::queryNames().begin(), DemoAccount::queryNames().end()};
     backend.mutations = {DemoAccount::mutationNames().begin(), DemoAccount::mutationNames().end()};
     backend.publicQueries = {std::string(DemoAccount::releasePolicyQuery)};
-    demo->server_ = DemoSyncServer::start(mainActor.context(), clock, port, std::move(backend));
+    demo->server_ = listeningFor(port, "the sync port", [&] {
+        return DemoSyncServer::start(mainActor.context(), clock, port, std::move(backend));
+    });
     // A period that ended while the deployment was down is moved on at once.
     demo->periods_->rearmSoon();
     return demo;

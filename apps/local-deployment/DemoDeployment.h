@@ -25,8 +25,8 @@ public:
     // verified the token at `clock`'s time; until then it reads only the
     // release policy and its mutations wait, and after a refused token they
     // fail. Only the app's own client may connect: an upgrade from a browser
-    // page (any Origin) or to another host name is refused. Throws when the
-    // port cannot be had. It serves on `mainActor`, where `clock`'s timers
+    // page (any Origin) or to another host name is refused. Throws a
+    // std::runtime_error that names the port when it cannot be had. It serves on `mainActor`, where `clock`'s timers
     // run, and there, as a backend does, moves a focus session on when its
     // period ends and pushes the change.
     static std::unique_ptr<DemoDeployment> start(std::unique_ptr<DemoAccount> account,

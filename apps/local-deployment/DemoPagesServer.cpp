@@ -1,6 +1,7 @@
 #include "DemoPagesServer.h"
 
 #include "DemoToken.h"
+#include "ListenFailure.h"
 #include "platform/async/UseTuple.h"
 #include "platform/foundation/URL.h"
 #include "platform/logging/RefusalLog.h"
@@ -253,14 +254,16 @@ std::unique_ptr<DemoPagesServer> DemoPagesServer::start(asio::io_context& io, st
                                                         CompleteOnboarding completeOnboarding, Limits limits,
                                                         platform::MonotonicClock& deadlines) {
     auto state = std::make_shared<State>(std::move(minter), clock, std::move(completeOnboarding), limits);
-    state->listener = platform::TcpListener::open(
-        io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines, std::move(logger),
-        {.name = "the demo pages",
-         .limits = {.unproven = limits.maximumConnections, .proven = 0, .proveWithin = limits.requestDeadline},
-         .reuseAddress = true},
-        [server = std::weak_ptr(state)](tcp::socket socket, platform::ListenerPeer peer) {
-            return serveConnection(server, std::move(socket), peer);
-        });
+    state->listener = listeningFor(port, "the pages port", [&] {
+        return platform::TcpListener::open(
+            io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines, std::move(logger),
+            {.name = "the demo pages",
+             .limits = {.unproven = limits.maximumConnections, .proven = 0, .proveWithin = limits.requestDeadline},
+             .reuseAddress = true},
+            [server = std::weak_ptr(state)](tcp::socket socket, platform::ListenerPeer peer) {
+                return serveConnection(server, std::move(socket), peer);
+            });
+    });
     state->port = state->listener->localEndpoint().port();
     return std::unique_ptr<DemoPagesServer>(new DemoPagesServer(std::move(state)));
 }

@@ -40,7 +40,8 @@ public:
 
     // Listens on 127.0.0.1:`port` (0 picks a free one) and serves on `io`;
     // sign-in tokens and cookies are signed by `minter` at `clock`'s time,
-    // and deadlines kept on `deadlines`. Throws when the port cannot be had.
+    // and deadlines kept on `deadlines`. Throws a std::runtime_error that
+    // names the port when it cannot be had.
     static std::unique_ptr<DemoPagesServer> start(boost::asio::io_context& io, std::uint16_t port,
                                                   std::shared_ptr<const DemoTokenMinter> minter,
                                                   const platform::Clock& clock, platform::Logger logger,

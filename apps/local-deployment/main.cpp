@@ -1,6 +1,7 @@
 // The local deployment that a newcomer's demo runs against: the demo account's
 // backend and the web pages the app opens, on loopback, until SIGINT or SIGTERM.
 
+#include "DataFileLock.h"
 #include "DemoAccount.h"
 #include "DemoDeployment.h"
 #include "DemoPagesServer.h"
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << usage;
         return 2;
+    }
+    // Held until the process ends: the account, and the key beside it, are this deployment's alone.
+    const auto dataFileLock = localdeployment::DataFileLock::claim(options->dataFile);
+    if (!dataFileLock) {
+        std::cerr << "The local deployment could not run: " << dataFileLock.error() << "\n";
+        return 1;
     }
     try {
         platform::MainActor mainActor;

@@ -1,11 +1,19 @@
 #include "account/AuthCallbackParser.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tidewell::AuthCallbackParser {
 
+bool isCallbackScheme(std::string_view scheme) {
+    return std::ranges::equal(scheme, std::string_view("tidewell"), [](char given, char expected) {
+        return std::tolower(static_cast<unsigned char>(given)) == expected;
+    });
+}
+
 std::expected<AuthToken, ParseError> parse(const platform::URL& url) {
-    if (url.scheme() != "tidewell" || url.host() != "auth" || url.path() != "/callback") {
+    const auto scheme = url.scheme();
+    if (!scheme || !isCallbackScheme(*scheme) || url.host() != "auth" || url.path() != "/callback") {
         return std::unexpected(ParseError::unsupportedURL);
     }
     const auto items = url.queryItems();

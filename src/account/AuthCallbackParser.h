@@ -4,6 +4,7 @@
 #include "platform/foundation/URL.h"
 
 #include <expected>
+#include <string_view>
 
 // Reads the URL the sign-in page sends the browser to:
 // "tidewell://auth/callback?token=<token>".
@@ -14,8 +15,12 @@ enum class ParseError {
     missingToken,    // the callback carries no usable token
 };
 
-// Scheme, host and path must match exactly, case included; only the first
-// "token" query item counts, and it must not be empty.
+// Whether `scheme` is the callback's, "tidewell", in any case: a URL's scheme
+// is case-insensitive. A start of the program takes the same rule.
+bool isCallbackScheme(std::string_view scheme);
+
+// The scheme as `isCallbackScheme` says; host and path must match exactly,
+// case included. Only the first "token" query item counts, and it must not be empty.
 std::expected<AuthToken, ParseError> parse(const platform::URL& url);
 
 }  // namespace tidewell::AuthCallbackParser

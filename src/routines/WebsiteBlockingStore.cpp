@@ -100,14 +100,20 @@ WebsiteBlockingDataObserving::OnUpdate<Value> WebsiteBlockingStore::handler(
         mainActor.post([weakStore, generation, failureLog, apply, result = std::move(result)]() mutable {
             auto store = weakStore.lock();
             if (!store || store->generation_ != generation) return;
-            if (!result) {
-                store->logger_.error("{} observation failed: {}", platform::Public{failureLog},
-                                     platform::Public{sync::localizedDescription(result.error())});
-                return;
-            }
+            if (!result) return store->observationFailed(failureLog, result.error());
             ((*store).*apply)(std::move(*result));
         });
     };
+}
+
+void WebsiteBlockingStore::observationFailed(std::string_view failureLog, const std::exception_ptr& error) {
+    // However many of the four queries hear it, a refused token is the sign-in's to report, once.
+    if (sync::isAuthRefusal(error)) {
+        if (!*isTokenRefused) isTokenRefused = true;
+        return;
+    }
+    logger_.error("{} observation failed: {}", platform::Public{failureLog},
+                  platform::Public{sync::localizedDescription(error)});
 }
 
 void WebsiteBlockingStore::start(const AuthToken& token, bool reset) {
@@ -139,6 +145,7 @@ void WebsiteBlockingStore::reset() {
 void WebsiteBlockingStore::cancelObservations() {
     for (const auto& observation : observations_) observation->cancel();
     observations_.clear();
+    if (*isTokenRefused) isTokenRefused = false;
 }
 
 std::shared_ptr<const std::vector<MacRoutine>> WebsiteBlockingStore::routineRows(

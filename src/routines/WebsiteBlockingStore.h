@@ -19,6 +19,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ public:
     platform::Published<MacAccountSetupState> accountSetupState{*this, MacAccountSetupState::loading};
     platform::Published<bool> hasLoadedBlocklists{*this, false};
     platform::Published<std::map<std::string, bool>> optimisticRoutineActivationById{*this, {}};
+    // Whether the deployment refuses the token that the open queries were
+    // given. Not logged here: the sign-in reports a refused token, once.
+    platform::Published<bool> isTokenRefused{*this, false};
 
     // (Re)opens the four live queries for the token; with `reset` it first
     // forgets all account data.
@@ -98,6 +102,7 @@ private:
     // Runs one save under the busy flag; restarts the queries after a success.
     boost::asio::awaitable<bool> runSave(AuthToken token, std::string_view failureMessage,
                                          boost::asio::awaitable<void> write);
+    void observationFailed(std::string_view failureLog, const std::exception_ptr& error);
     // Reopens the queries after a write, unless the store has moved on to
     // another token or was reset meanwhile.
     void restartAfterWrite(const AuthToken& token, std::uint64_t generation);

@@ -8,7 +8,7 @@ namespace {
 
 using AuthCallbackParser::ParseError;
 
-TEST(AuthCallbackParser, AcceptsOnlyTheExactCallbackWithAFirstNonEmptyTokenItem) {
+TEST(AuthCallbackParser, AcceptsOnlyTheCallbackWithAFirstNonEmptyTokenItem) {
     const auto token = testing::jwt(R"({"exp":1767225600,"sub":"user_1"})");
     struct Case {
         std::string url;
@@ -21,7 +21,11 @@ TEST(AuthCallbackParser, AcceptsOnlyTheExactCallbackWithAFirstNonEmptyTokenItem)
              {"tidewell://auth/callback?token=a%2Bb%20c+d", "a+b c+d"},
              {"tidewell://auth/callback?token=%20padded%20", " padded "},
              {"tidewell://auth/callback?token=opaque", "opaque"},
-             {"Tidewell://auth/callback?token=" + token, std::unexpected(ParseError::unsupportedURL)},
+             // A scheme is case-insensitive; host and path are compared exactly.
+             {"Tidewell://auth/callback?token=" + token, token},
+             {"TIDEWELL://auth/callback?token=" + token, token},
+             {"tidewel://auth/callback?token=" + token, std::unexpected(ParseError::unsupportedURL)},
+             {"tidewells://auth/callback?token=" + token, std::unexpected(ParseError::unsupportedURL)},
              {"tidewell://AUTH/callback?token=" + token, std::unexpected(ParseError::unsupportedURL)},
              {"tidewell://auth/Callback?token=" + token, std::unexpected(ParseError::unsupportedURL)},
              {"tidewell://auth/callback/more?token=" + token, std::unexpected(ParseError::unsupportedURL)},

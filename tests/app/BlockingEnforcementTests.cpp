@@ -595,6 +595,51 @@ TEST_F(QuitGuardTest, ASignOutOrAccountSwitchTheKeychainAnswersAfterABlockBeganI
     }
 }
 
+// A kept token of another deployment is refused on each of the six queries; the user reads of it once, plainly.
+TEST_F(QuitGuardTest, ARefusedTokenIsToldOnceWhicheverQueriesHearIt) {
+    const auto refusal = [] {
+        return std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version Some(0)"));
+    };
+    const auto refuseRoutineQueries = [&] {
+        auto& backend = *components.routineBackend;
+        backend.blocklistQueries.back()->fail(refusal());
+        backend.filterQueries.back()->fail(refusal());
+        backend.routineQueries.back()->fail(refusal());
+        backend.settingsQueries.back()->fail(refusal());
+    };
+    // Of the log from its `first` line.
+    const auto refusalLines = [&](std::size_t first) {
+        const auto all = components.logSink->messages();
+        std::vector<std::string> lines;
+        for (auto line = all.begin() + static_cast<std::ptrdiff_t>(first); line != all.end(); ++line)
+            if (line->find("refuse") != std::string::npos || line->find("AuthError") != std::string::npos)
+                lines.push_back(*line);
+        return lines;
+    };
+    const std::vector<std::string> toldOnce{
+        "The deployment refuses the sign-in token; asking the user to sign in again"};
+    const auto refused =
+        AuthStore::State::error("Tidewell's account service no longer accepts this sign-in. Please sign in again.");
+
+    // All of them, the routines' first.
+    launchWithFacts();
+    refuseRoutineQueries();
+    components.focusClient->sessionQueries.back()->fail(refusal());
+    mainActor.runUntilIdle();
+    EXPECT_EQ(components.auth->state(), refused);
+    EXPECT_EQ(refusalLines(0), toldOnce);
+
+    // The routines' alone: a token that expired after the session's connection was opened.
+    signIn(renewedToken());
+    deliverBlocklists({});
+    deliverSession(std::nullopt);
+    const auto logged = components.logSink->messages().size();
+    refuseRoutineQueries();
+    mainActor.runUntilIdle();
+    EXPECT_EQ(components.auth->state(), refused);
+    EXPECT_EQ(refusalLines(logged), toldOnce);
+}
+
 TEST_F(QuitGuardTest, ATokenTheDeploymentKeepsRefusingAsksForASignInAgainButLiftsNoBlock) {
     const auto refuseToken = [this] {
         components.focusClient->sessionQueries.back()->fail(

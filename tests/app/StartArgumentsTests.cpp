@@ -1,10 +1,13 @@
 #include "app/shell/StartArguments.h"
 
+#include "account/AuthCallbackParser.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidewell::app {
@@ -65,6 +68,56 @@ TEST(StartArguments, RunsOnlyForNothingOrACallbackAndAnswersEverythingElse) {
         const auto& printed = test.exitStatus == 0 ? parsed.output : parsed.error;
         EXPECT_EQ(test.exitStatus == 0 ? parsed.error : parsed.output, "");
         for (const auto& part : test.printed) EXPECT_THAT(printed, HasSubstr(part));
+    }
+}
+
+TEST(StartArguments, ARefusedArgumentIsPrintedEscapedAndCut) {
+    struct Case {
+        const char* name;
+        std::string argument;
+        std::string printed;  // between "unknown argument " and the line's end
+    };
+    const std::string longArgument(131'071, 'x');
+    // "é" is two bytes: a cut that would split it keeps the whole of it out.
+    const std::string splitAtTheCut = std::string(63, 'a') + "\xc3\xa9tail";
+    const Case cases[] = {
+        {"escape sequences and control bytes", "bogus\x1b[2J\x1b[31mRED\a\x01\ttab\r\x7f",
+         R"("bogus\x1b[2J\x1b[31mRED\x07\x01\x09tab\x0d\x7f")"},
+        {"C1 controls, written as UTF-8 or as bare bytes",
+         "csi\xc2\x9b"
+         "31m bare\x9b"
+         "31m",
+         R"("csi\u{009b}31m bare\x9b31m")"},
+        {"bytes that are not UTF-8", "bad\xff\xc3(", R"("bad\xff\xc3(")"},
+        {"quotes and backslashes", R"(say "a\b")", R"("say \"a\\b\"")"},
+        {"readable text of any script, unchanged", "Übung—日本", "\"Übung—日本\""},
+        {"a long argument", longArgument, "\"" + std::string(64, 'x') + "\" (cut: the argument has 131071 bytes)"},
+        {"a character at the cut", splitAtTheCut,
+         "\"" + std::string(63, 'a') + "\" (cut: the argument has " + std::to_string(splitAtTheCut.size()) + " bytes)"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto parsed = StartArguments::parse(std::vector<const char*>{test.argument.c_str()}, {});
+        EXPECT_EQ(parsed.exitStatus, 2);
+        EXPECT_EQ(parsed.error,
+                  "tidewell: unknown argument " + test.printed + "\nRun \"tidewell --help\" for what it takes.\n");
+    }
+}
+
+// A start hands the running Tidewell just the links that its sign-in then reads.
+TEST(StartArguments, TakesTheCallbackSchemeByTheSignInsOwnRule) {
+    const std::pair<std::string, bool> schemes[] = {
+        {"tidewell", true},   {"TIDEWELL", true},   {"Tidewell", true},   {"tIdEwElL", true},    {"tidewel", false},
+        {"tidewells", false}, {"xtidewell", false}, {"tide well", false}, {"tidewell\t", false}, {"", false},
+    };
+    for (const auto& [scheme, accepted] : schemes) {
+        SCOPED_TRACE(scheme);
+        const std::string url = scheme + "://auth/callback?token=x";
+        const bool started = StartArguments::parse(std::vector<const char*>{url.c_str()}, {}).action == Action::run;
+        const auto parsed = platform::URL::fromString(url);
+        const bool signedIn = parsed && AuthCallbackParser::parse(*parsed).has_value();
+        EXPECT_EQ(started, accepted);
+        EXPECT_EQ(signedIn, accepted);
     }
 }
 

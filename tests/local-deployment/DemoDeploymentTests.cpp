@@ -137,6 +137,34 @@ protected:
     std::unique_ptr<DemoDeployment> demo;
 };
 
+// Started by hand beside one that runs, a deployment says which port is taken and by what, not Boost's source line.
+TEST_F(DemoDeploymentTest, APortInUseIsNamedWithItsLikelyCause) {
+    const platform::Logger logger("test", "DemoAccount", log);
+    const auto refusalOf = [](auto start) {
+        try {
+            start();
+        } catch (const std::exception& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("started");
+    };
+    const std::string inUse = "127.0.0.1:" + std::to_string(syncPort()) +
+                              " is in use: most likely a local deployment already serves there. End it, or choose "
+                              "another port (0 picks a free one).";
+    EXPECT_EQ(onMain([&] {
+                  return refusalOf([&] {
+                      DemoDeployment::start(DemoAccount::open(folder / "second.json", clock, logger),
+                                            DemoAccount::startNew(clock, logger), minter, mainActor, clock, syncPort());
+                  });
+              }),
+              "the sync port " + inUse);
+    EXPECT_EQ(onMain([&] {
+                  return refusalOf(
+                      [&] { DemoPagesServer::start(mainActor.context(), syncPort(), minter, clock, logger, {}); });
+              }),
+              "the pages port " + inUse);
+}
+
 TEST_F(DemoDeploymentTest, ACreatedSessionReachesEveryConnectionHoldingTheQuery) {
     tidewell::testing::Inbox<std::string> first;
     tidewell::testing::Inbox<std::string> second;

@@ -1,12 +1,14 @@
 #include "routines/WebsiteBlockingStore.h"
 #include "routines/support/InMemoryWebsiteBlockingBackend.h"
 #include "support/AsyncTesting.h"
+#include "sync/client/mobile/client_error.h"
 
 #include "support/platform/logging/MemoryLogSink.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -203,6 +205,35 @@ TEST_F(WebsiteBlockingStoreTest, AFailedQueryIsOnlyLogged) {
     EXPECT_EQ(*store->accountSetupState, MacAccountSetupState::complete);
     EXPECT_EQ(*store->routineActionError, std::nullopt);
     EXPECT_EQ(backend->journal, openAll) << "nothing reopened";
+}
+
+// A token of another deployment is refused on every query alike; the sign-in says so, not each query.
+TEST_F(WebsiteBlockingStoreTest, ARefusedTokenIsPublishedOnceAndNotLogged) {
+    std::vector<bool> published;
+    const auto watching = store->isTokenRefused.publisher().sink([&](bool refused) { published.push_back(refused); });
+    const auto refusal = [] {
+        return std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version Some(0)"));
+    };
+    const auto failEveryQuery = [&](std::size_t start) {
+        backend->blocklistQueries[start]->fail(refusal());
+        backend->filterQueries[start]->fail(refusal());
+        backend->routineQueries[start]->fail(refusal());
+        backend->settingsQueries[start]->fail(refusal());
+        settle();
+    };
+    store->start(token, true);
+    failEveryQuery(0);
+    EXPECT_TRUE(*store->isTokenRefused);
+    EXPECT_EQ(log->messages(), std::vector<std::string>{});
+
+    // The next start's queries have not been refused yet; a reset's have none.
+    store->start(token, false);
+    EXPECT_FALSE(*store->isTokenRefused);
+    failEveryQuery(1);
+    store->reset();
+    EXPECT_FALSE(*store->isTokenRefused);
+    EXPECT_EQ(std::ranges::count(published, true), 2) << "once for each start's four refusals";
+    EXPECT_EQ(log->messages(), std::vector<std::string>{});
 }
 
 TEST_F(WebsiteBlockingStoreTest, StartingWithoutResetKeepsTheDataAndWithResetForgetsIt) {

@@ -170,8 +170,11 @@ void MenuBarController::observeStores() {
             self.handleAuthStateChange(state);
         });
     }));
-    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(
-        [this](const auto&) { later([](MenuBarController& self) { self.noticeTokenRefusal(); }); }));
+    const auto noticeTokenRefusalLater = [this](const auto&) {
+        later([](MenuBarController& self) { self.noticeTokenRefusal(); });
+    };
+    cancellables_.push_back(stores_.focusSessionStore->state.publisher().sink(noticeTokenRefusalLater));
+    cancellables_.push_back(stores_.blockingDataStore->isTokenRefused.publisher().sink(noticeTokenRefusalLater));
     if (!enforcement_.keepsSnapshots()) return;
     const auto keepLater = [this](const auto&) {
         later([](MenuBarController& self) { self.enforcement_.keepSnapshot(); });
@@ -232,8 +235,12 @@ void MenuBarController::endSignedInSession(bool signedOut) {
 
 void MenuBarController::noticeTokenRefusal() {
     const AuthToken* token = stores_.authStore->token();
+    if (!token) return;
     const auto* failed = std::get_if<FocusSessionStore::State::Error>(&stores_.focusSessionStore->state->state);
-    if (token && failed && failed->tokenRefused) stores_.authStore->tokenRefused(*token);
+    // Either store may hear the refusal first, or alone (a token that expired since the other's connection opened).
+    const auto& routines = *stores_.blockingDataStore;
+    const bool routinesRefused = *routines.isTokenRefused && routines.observedTokenRawValue() == token->rawValue;
+    if ((failed && failed->tokenRefused) || routinesRefused) stores_.authStore->tokenRefused(*token);
 }
 
 void MenuBarController::refresh(platform::Instant now) {

@@ -129,7 +129,7 @@ private:
     void presentAlert(const platform::Alert& alert);
     // The signed-out reaction; only a real sign-out forgets what enforcement keeps.
     void endSignedInSession(bool signedOut);
-    // The deployment keeps refusing the token the focus session is read with.
+    // The deployment keeps refusing the token the focus session or the routines are read with.
     void noticeTokenRefusal();
     void observeStores();
     void registerHotKey();

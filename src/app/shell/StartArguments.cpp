@@ -1,11 +1,14 @@
 #include "app/shell/StartArguments.h"
 
+#include "account/AuthCallbackParser.h"
 #include "app/common/AppEnvironment.h"
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstddef>
+#include <cstdint>
 
 namespace tidewell::app {
 namespace {
@@ -26,13 +29,45 @@ constexpr std::string_view usage =
     "  --help                  print this help and exit\n"
     "  --version               print the version and build and exit\n";
 
-// A URL's scheme is matched without regard to case; the sign-in itself checks the rest.
+// Only the scheme is looked at here; the sign-in checks the rest.
 bool isCallbackURL(std::string_view argument) {
-    constexpr std::string_view scheme = "tidewell:";
-    return argument.size() >= scheme.size() &&
-           std::ranges::equal(argument.substr(0, scheme.size()), scheme, [](char given, char expected) {
-               return std::tolower(static_cast<unsigned char>(given)) == expected;
-           });
+    const auto colon = argument.find(':');
+    return colon != std::string_view::npos && AuthCallbackParser::isCallbackScheme(argument.substr(0, colon));
+}
+
+// Of a refused argument, as much as a reader needs to recognise it.
+constexpr std::size_t shownArgumentBytes = 64;
+
+// The argument as the terminal should print it, not act on it: control
+// characters (C0, DEL and C1, ESC among them) and bytes that are not UTF-8
+// are written as escapes, and a long one is cut with a note of its size.
+std::string shownArgument(std::string_view argument) {
+    std::size_t end = std::min(argument.size(), shownArgumentBytes);
+    // Not within a character; a run of stray continuation bytes is cut where it may.
+    for (int back = 0; back < 3 && end < argument.size() && U8_IS_TRAIL(static_cast<std::uint8_t>(argument[end]));
+         ++back)
+        --end;
+    std::string shown = "\"";
+    for (std::int32_t index = 0; index < static_cast<std::int32_t>(end);) {
+        const std::int32_t start = index;
+        UChar32 character = 0;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(argument.data()), index, static_cast<std::int32_t>(end),
+                character);
+        if (character == '"' || character == '\\') {
+            shown += '\\';
+            shown += static_cast<char>(character);
+        } else if (character < 0) {
+            for (std::int32_t byte = start; byte < index; ++byte)
+                shown += fmt::format("\\x{:02x}", static_cast<std::uint8_t>(argument[byte]));
+        } else if (character < 0x20 || (character >= 0x7f && character < 0xa0)) {
+            shown += character < 0x80 ? fmt::format("\\x{:02x}", character) : fmt::format("\\u{{{:04x}}}", character);
+        } else {
+            shown.append(argument.substr(start, index - start));
+        }
+    }
+    shown += '"';
+    if (end < argument.size()) shown += fmt::format(" (cut: the argument has {} bytes)", argument.size());
+    return shown;
 }
 
 StartArguments answer(std::string output, std::string error, int exitStatus) {
@@ -64,7 +99,7 @@ StartArguments StartArguments::parse(std::span<const char* const> arguments, con
         started.action = Action::registerURLHandler;
         return started;
     }
-    if (!isCallbackURL(argument)) return refuse(fmt::format("unknown argument \"{}\"", argument));
+    if (!isCallbackURL(argument)) return refuse(fmt::format("unknown argument {}", shownArgument(argument)));
     started.callbackURL = std::string(argument);
     return started;
 }
