@@ -623,6 +623,8 @@
   // Tidewell quit and closed the page as it went: nothing on it answers any more, so the page keeps only the news.
   const showQuit = () => {
     document.documentElement.dataset.connection = 'quit';
+    // No program says the appearance any more: the browser's own preference does.
+    document.documentElement.style.colorScheme = 'light dark';
     const notice = connectionNotice('Tidewell has quit. Open Tidewell again to continue.');
     document.body.replaceChildren(notice, ...document.body.querySelectorAll(':scope > script'));
     document.title = 'Tidewell has quit';
