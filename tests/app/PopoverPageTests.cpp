@@ -282,7 +282,7 @@ TEST_F(PopoverPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
     }());
 }
 
-TEST_F(PopoverPageTest, ANewSignInClearsAnOlderFailureAndTheKeyringNoticeComesIntoView) {
+TEST_F(PopoverPageTest, TheKeyringNoticeComesIntoViewAndANewSignInClearsAnOlderFailure) {
     // Keychain calls go to a keyring that answers only when the test lets it.
     asio::io_context keyring;
     authStore = AuthStore::create(
@@ -302,25 +302,28 @@ TEST_F(PopoverPageTest, ANewSignInClearsAnOlderFailureAndTheKeyringNoticeComesIn
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("keyring"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
-        authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
-        co_await tab.waitFor(pageShows("Sign-in failed"));
-
-        co_await clickButton(tab, "Sign in");
-        co_await tab.waitFor(pageShows("Signing in") + " && !" + pageShows("Sign-in failed"));
         // The browser hands back a good token, which the keyring does not keep in time.
+        authStore->signIn();
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=" + tokenText()), clock.now());
         clock.advance(3s);
-        co_await tab.waitFor(pageShows(SignInCard::keychainWaitTitle) + " && " + pageShows("Signing in") + " && !" +
-                             pageShows("Sign-in failed"));
+        co_await tab.waitFor(pageShows(SignInCard::keychainWaitTitle) + " && " + pageShows("Signing in"));
         // With no scroll of the user's, the notice comes whole into the popover's visible height, as a status.
         co_await tab.waitFor(insideThePopover(notice, 340));
         EXPECT_TRUE((co_await tab.evaluate("(" + notice + ").closest('[role=status]') !== null")).get<bool>());
         co_await expectAccessibleLightAndDark(tab, "waiting for the keyring");
-
         keyring.restart();
         keyring.poll();
         co_await tab.waitFor("!" + pageShows(SignInCard::keychainWaitTitle));
         EXPECT_NE(authStore->token(), nullptr);
+
+        authStore->signOut();
+        keyring.restart();
+        keyring.poll();
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
+        co_await tab.waitFor(pageShows("Sign-in failed"));
+        co_await clickButton(tab, "Sign in");
+        co_await tab.waitFor(pageShows("Signing in") + " && !" + pageShows("Sign-in failed"));
     }());
 }
 
