@@ -139,8 +139,7 @@ int run(int argc, char** argv) {
         return opener.open(page, [&logger, page] { app::askToOpenByHand(page, logger); });
     };
     app::ServedMenuBarWindow window(components.menuBarWindow(), mainActor, clock, *runtimeFolder, openPage, logger);
-    app::SettingsWindow settings(window.server(), components.settingsView(), mainActor, clock, *runtimeFolder, openPage,
-                                 logger);
+    app::SettingsWindow settings(window, components.settingsView(), mainActor, clock, *runtimeFolder, openPage, logger);
     components.menuBarWindow()->openSettings = [&settings] { settings.open(); };
     pasteboard->copyToActingPage = [&window](std::string_view text) {
         return window.server().copyToClipboardOfActingPage(text);
@@ -150,7 +149,8 @@ int run(int argc, char** argv) {
 
     platform::Application& application = components.application();
     application.shouldTerminate = [&delegate] { return delegate.applicationShouldTerminate(); };
-    application.onTerminate = [&mainActor] { mainActor.stop(); };
+    // The pages hear that Tidewell quits, rather than keep what they showed, as if it might still answer.
+    application.onTerminate = [&window, &mainActor] { window.server().closePages([&mainActor] { mainActor.stop(); }); };
     const platform::QuitSignals signals(mainActor,
                                         {.requestQuit = [&application] { application.terminate(); },
                                          .isEnforcing =

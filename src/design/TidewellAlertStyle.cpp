@@ -36,7 +36,8 @@ public:
         if (!configuration.message.empty())
             rows.push_back(Text(configuration.message)
                                .modifier(tidewellText(TidewellTextStyle::body))
-                               .foregroundColor(tidewellMutedForeground()));
+                               .foregroundColor(tidewellMutedForeground())
+                               .identifier(configuration.messageIdentifier));
         rows.push_back(HStack(std::move(buttons), VerticalAlignment::center, 8));
         return VStack(std::move(rows), HorizontalAlignment::leading, 10)
             .padding(16)

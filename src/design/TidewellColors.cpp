@@ -103,4 +103,14 @@ const Color& tidewellPrimaryText() {
     return color;
 }
 
+const Color& tidewellPrimarySymbol() {
+    // In dark the primary text tone is too pale for its white mark (2.3:1) and the primary fill too deep on the
+    // window (2.6:1): the web theme's dark primary, oklch(0.58 0.14 327.21), holds the mark at 4.5:1 and reads at
+    // 3.7:1 on the window and 3.4:1 on a card.
+    static const Color color = Color::dynamic("Tidewell.primarySymbol", [](ColorScheme scheme) {
+        return scheme == ColorScheme::dark ? Rgba{0.646, 0.3487, 0.6459, 1.0} : tidewellPrimary().resolve(scheme);
+    });
+    return color;
+}
+
 }  // namespace tidewell

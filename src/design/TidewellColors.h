@@ -37,5 +37,8 @@ const platform::ui::Color& tidewellWarningText();
 // primary itself in light, a lighter tone in dark, where the primary is a fill
 // deep enough to carry white labels.
 const platform::ui::Color& tidewellPrimaryText();
+// A filled symbol in the primary tone whose mark is knocked out in white, as the seal's check: the mark and the
+// symbol both stand out (3:1) in either appearance.
+const platform::ui::Color& tidewellPrimarySymbol();
 
 }  // namespace tidewell

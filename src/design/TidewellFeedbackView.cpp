@@ -32,11 +32,12 @@ View TidewellFeedbackView::body() const {
     const Color color = feedbackColor(tone);
     const Font subheadline = tidewellSerif(TextStyle::subheadline, FontWeight::semibold);
     std::vector<View> lines{Text(title).font(subheadline).foregroundColor(tidewellForeground()).lineLimit(1)};
+    // The message is written to take two lines, but it is never cut to them: under the user's own text spacing it
+    // takes more, and its last words are often what the notice promises.
     if (message && !platform::trimmingWhitespaceAndNewlines(*message).empty())
         lines.push_back(Text(*message)
                             .font(tidewellSerif(TextStyle::caption, FontWeight::regular))
                             .foregroundColor(tidewellMutedForeground())
-                            .lineLimit(2)
                             .minimumScaleFactor(0.82));
     const View badge = ZStack({RoundedRectangle(6).fill(color.opacity(0.12)),
                                Image::system(systemImage).font(subheadline).foregroundColor(color)})

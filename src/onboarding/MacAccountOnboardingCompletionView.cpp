@@ -14,7 +14,7 @@ View MacAccountOnboardingCompletionView::body() const {
     return VStack({Spacer(),
                    Image::system("checkmark.seal.fill")
                        .font(Font::system(64, FontWeight::semibold))
-                       .foregroundColor(tidewellPrimaryText()),
+                       .foregroundColor(tidewellPrimarySymbol()),
                    VStack({tidewellStyledText("Welcome to Tidewell", TidewellTextStyle::appTitle, tidewellForeground())
                                .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                            tidewellStyledText("You're all ready to go.", TidewellTextStyle::sectionTitle,

@@ -220,9 +220,12 @@ struct StepViews {
                                     std::to_string(normalizedSiteURLs(flow->draft.urls).size()) + " sites · " +
                                     std::to_string(flow->draft.selectedFilterIDs.size()) + " categories";
         return leadingColumn(
-            {Label("Ready to go", "checkmark.seal.fill")
-                 .modifier(tidewellText(TidewellTextStyle::sectionTitle))
-                 .foregroundColor(tidewellPrimaryText()),
+            {HStack({Image::system("checkmark.seal.fill")
+                         .foregroundColor(tidewellPrimarySymbol())
+                         .accessibilityHidden(true),
+                     Text("Ready to go").foregroundColor(tidewellPrimaryText())},
+                    VerticalAlignment::center, 6)
+                 .modifier(tidewellText(TidewellTextStyle::sectionTitle)),
              tidewellStyledText("Tidewell will create Deep Work, Rest, and Workday routines using your choices.",
                                 TidewellTextStyle::body, tidewellMutedForeground()),
              Divider(), tidewellStyledText(summary, TidewellTextStyle::caption, tidewellForeground())},

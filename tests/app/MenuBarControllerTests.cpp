@@ -342,18 +342,7 @@ TEST_F(QuitGuardTest, WithNothingBlockedEveryQuitRoadTerminatesWithoutAnAlert) {
 // A routine change and a timer change that the server has not answered, as while the connection is away.
 class UnsentChangesQuitTest : public QuitGuardTest {
 protected:
-    void saveRoutineChange() {
-        components.routineBackend->mutations.hold();
-        mainActor.spawn(
-            [](std::shared_ptr<WebsiteBlockingStore> store, AuthToken token) -> boost::asio::awaitable<void> {
-                // Named: GCC 12 destroys a temporary argument of a coroutine twice.
-                WebsiteBlocklist blocklist{.id = "deep", .name = "Deep"};
-                std::vector<std::string> sites{"news.example", "video.example"};
-                std::vector<std::string> noFilters;
-                co_await store->saveDistractionSet(std::move(token), blocklist, std::move(sites), std::move(noFilters));
-            }(controller().stores().blockingDataStore, *components.auth->token()));
-        mainActor.runUntilIdle();
-    }
+    void saveRoutineChange() { testing::holdARoutineChange(components, delegate, mainActor); }
     void startBreak() {
         deliverSession(session(FocusSessionState::idle, 0s, 0s));
         components.focusClient->mutations.hold();

@@ -182,7 +182,7 @@ TEST_F(MenuBarPageTest, WithNoPageOpenARunningSessionRendersNothingAndAnOpeningP
     }());
 }
 
-TEST_F(MenuBarPageTest, AQuitWhileAChangeWaitsForTheServerAsksFirstAndKeepRunningKeepsIt) {
+TEST_F(MenuBarPageTest, AQuitWhileAChangeWaitsForTheServerAsksFirstKeepRunningKeepsItAndQuitAnywayClosesThePages) {
     const std::string alert = "document.querySelector('[role=alertdialog]')";
     const std::string asks = alert + "?.innerText.includes('Quit and lose your routine change?') === true";
     const std::string quitFromTheMenu =
@@ -191,15 +191,18 @@ TEST_F(MenuBarPageTest, AQuitWhileAChangeWaitsForTheServerAsksFirstAndKeepRunnin
     const auto routines = delegate.menuBarController()->stores().blockingDataStore;
     window->setContent(
         platform::ui::View(platform::ui::Text("Popover content")).frame(platform::ui::Frame::fixed(540, 340)));
-    // The server does not answer: the connection is away.
-    components.routineBackend->mutations.hold();
-    mainActor.spawn([](std::shared_ptr<WebsiteBlockingStore> store, AuthToken token) -> asio::awaitable<void> {
-        // Named: GCC 12 destroys a temporary argument of a coroutine twice.
-        WebsiteBlocklist blocklist{.id = "deep", .name = "Deep"};
-        std::vector<std::string> sites{"a.example", "b.example"};
-        std::vector<std::string> noFilters;
-        co_await store->saveDistractionSet(std::move(token), blocklist, std::move(sites), std::move(noFilters));
-    }(routines, *components.auth->token()));
+    testing::holdARoutineChange(components, delegate, mainActor);
+    // As the program quits: its pages close first.
+    bool pagesClosed = false;
+    components.application.onTerminate = [&] {
+        ++terminations;
+        served.server().closePages([&] { pagesClosed = true; });
+    };
+    // Once Tidewell has quit, a page says so and holds nothing to press: no dead alert, no control.
+    const std::string saysItQuit =
+        "document.documentElement.dataset.connection === 'quit' && "
+        "document.body.innerText.trim() === 'Tidewell has quit. Open Tidewell again to continue.' && "
+        "document.querySelectorAll('button, input, select, [tabindex], [role=alertdialog], .tw-modal').length === 0";
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openPage();
         co_await tab.click("#tw-status-item");
@@ -218,14 +221,21 @@ TEST_F(MenuBarPageTest, AQuitWhileAChangeWaitsForTheServerAsksFirstAndKeepRunnin
         EXPECT_EQ(terminations, 0);
         EXPECT_TRUE(*routines->isPerformingRoutineAction) << "the change still waits";
 
+        // A second page shows the alert too, and hears of the quit as well.
+        BrowserTab other = co_await openPage();
         co_await tab.click("#tw-menu-button");
         co_await tab.waitFor(isShown("tw-menu", true));
         co_await tab.evaluate(quitFromTheMenu);
         co_await tab.waitFor(asks);
+        co_await other.waitFor(asks);
         co_await tab.evaluate(
             "[...document.querySelectorAll('[role=alertdialog] button')].find(b => b.innerText.trim() === 'Quit "
             "Anyway').click()");
         co_await platform::untilTrue([&] { return terminations == 1; });
+        co_await tab.waitFor(saysItQuit);
+        co_await other.waitFor(saysItQuit);
+        co_await platform::untilTrue([&] { return pagesClosed; });
+        EXPECT_EQ(served.server().connectionCount(), 0u);
     }());
     EXPECT_EQ(std::ranges::count(components.logSink->messages(),
                                  "Quitting with changes not sent to the server, which are lost: your routine change"),

@@ -248,4 +248,19 @@ inline void launchSignedIn(InMemoryAppComponents& components, app::AppDelegate& 
     mainActor.runUntilIdle();
 }
 
+// Saves the blocklist "deep" with two sites while the server answers no mutation, as while the connection is away:
+// the change waits, held only by this run.
+inline void holdARoutineChange(InMemoryAppComponents& components, const app::AppDelegate& delegate,
+                               platform::MainActor& mainActor) {
+    components.routineBackend->mutations.hold();
+    mainActor.spawn([](std::shared_ptr<WebsiteBlockingStore> store, AuthToken token) -> boost::asio::awaitable<void> {
+        // Named: GCC 12 destroys a temporary argument of a coroutine twice.
+        WebsiteBlocklist blocklist{.id = "deep", .name = "Deep"};
+        std::vector<std::string> sites{"news.example", "video.example"};
+        std::vector<std::string> noFilters;
+        co_await store->saveDistractionSet(std::move(token), blocklist, std::move(sites), std::move(noFilters));
+    }(delegate.menuBarController()->stores().blockingDataStore, *components.auth->token()));
+    mainActor.runUntilIdle();
+}
+
 }  // namespace tidewell::testing

@@ -3,12 +3,14 @@
 #include "DemoToken.h"
 #include "app/MenuBarTesting.h"
 #include "app/popover/RoutinesTab.h"
+#include "app/popover/SignInCard.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/MenuBarWindow.h"
 #include "app/shell/ServedMenuBarWindow.h"
 #include "app/support/KeyboardWalk.h"
 #include "app/support/PageQueries.h"
 #include "app/support/PopoverFixture.h"
+#include "design/WaitingForConnectionNotice.h"
 #include "platform/appkit/InMemoryPasteboard.h"
 #include "platform/appkit/MainActorSteps.h"
 #include "platform/appkit/PageServer.h"
@@ -22,6 +24,7 @@
 #include "support/browser/TextContrast.h"
 
 #include <gtest/gtest.h>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -45,6 +48,7 @@ namespace tidewell::app {
 namespace {
 
 namespace asio = boost::asio;
+using namespace std::chrono_literals;
 using testing::BrowserTab;
 using testing::chromiumMissing;
 using testing::expectAccessibleLightAndDark;
@@ -275,6 +279,105 @@ TEST_F(PopoverPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
         EXPECT_TRUE((co_await tab.evaluate("(" + notice +
                                            ").closest('[role=alert]')?.innerText.includes('Sign-in failed') === true"))
                         .get<bool>());
+    }());
+}
+
+TEST_F(PopoverPageTest, TheKeyringNoticeComesIntoViewAndANewSignInClearsAnOlderFailure) {
+    // Keychain calls go to a keyring that answers only when the test lets it.
+    asio::io_context keyring;
+    authStore = AuthStore::create(
+        url("https://tidewell.app/desktop-auth"),
+        std::make_unique<KeychainAuthTokenStore>(keychain, "com.tidewellworks.macos.auth", "clerk-session-token"),
+        clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
+        [this](const platform::URL& page, std::function<void()>) { opened.push_back(page.absoluteString()); }, clock,
+        logger, AuthStore::KeychainCalls{mainActor.context().get_executor(), keyring.get_executor()});
+    keyring.poll();
+    host = platform::ui::ViewHost::create(contentView(), mainActor, clock);
+    server->serve("keyring", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    // The notice: its badge and its two lines.
+    const std::string notice =
+        "(() => { let notice = [...document.querySelectorAll('.tw-w, .tw-h, .tw-v')].findLast(e => "
+        "e.innerText.includes('Waiting for the keyring') && e.innerText.includes('If it asks for its password')); "
+        "while (!notice.querySelector('.tw-symbol')) notice = notice.parentElement; return notice; })()";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("keyring"));
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        // The browser hands back a good token, which the keyring does not keep in time.
+        authStore->signIn();
+        authStore->handleCallbackURL(url("tidewell://auth/callback?token=" + tokenText()), clock.now());
+        clock.advance(3s);
+        co_await tab.waitFor(pageShows(SignInCard::keychainWaitTitle) + " && " + pageShows("Signing in"));
+        // With no scroll of the user's, the notice comes whole into the popover's visible height, as a status.
+        co_await tab.waitFor(insideThePopover(notice, 340));
+        EXPECT_TRUE((co_await tab.evaluate("(" + notice + ").closest('[role=status]') !== null")).get<bool>());
+        co_await expectAccessibleLightAndDark(tab, "waiting for the keyring");
+        keyring.restart();
+        keyring.poll();
+        co_await tab.waitFor("!" + pageShows(SignInCard::keychainWaitTitle));
+        EXPECT_NE(authStore->token(), nullptr);
+
+        authStore->signOut();
+        keyring.restart();
+        keyring.poll();
+        co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
+        authStore->handleCallbackURL(url("tidewell://auth/callback?token=not-a-token"), clock.now());
+        co_await tab.waitFor(pageShows("Sign-in failed"));
+        co_await clickButton(tab, "Sign in");
+        co_await tab.waitFor(pageShows("Signing in") + " && !" + pageShows("Sign-in failed"));
+    }());
+}
+
+// WCAG's text spacing, as a user's own style sheet sets it: neither the page's styles nor its security policy
+// keep it out.
+asio::awaitable<void> spaceTextAsTheUserAsks(BrowserTab& tab) {
+    co_await tab.call("DOM.enable");
+    co_await tab.call("CSS.enable");
+    const auto frames = co_await tab.call("Page.getFrameTree");
+    nlohmann::json inFrame = nlohmann::json::object();
+    inFrame["frameId"] = frames.at("frameTree").at("frame").at("id");
+    const auto sheet = co_await tab.call("CSS.createStyleSheet", std::move(inFrame));
+    nlohmann::json rules = nlohmann::json::object();
+    rules["styleSheetId"] = sheet.at("styleSheetId");
+    rules["text"] =
+        "* { line-height: 1.5 !important; letter-spacing: 0.12em !important; word-spacing: 0.16em !important; } "
+        "p { margin-bottom: 2em !important; }";
+    co_await tab.call("CSS.setStyleSheetText", std::move(rules));
+}
+
+// The words of the notices that hold `text` that lie hidden, cut by their own lines' limit or by a box around
+// them, up to the notice's card.
+std::string hiddenWordsOfNoticesWith(std::string_view text) {
+    return "[...document.querySelectorAll('.tw-text')].filter(t => t.innerText.includes(" +
+           nlohmann::json(text).dump() +
+           ")).filter(t => { for (let e = t; e && !e.querySelector('.tw-symbol'); e = e.parentElement) if "
+           "(getComputedStyle(e).overflow !== 'visible' && e.scrollHeight > e.clientHeight + 1) return true; "
+           "return false; }).map(t => t.innerText)";
+}
+
+TEST_F(PopoverPageTest, UnderTheUsersTextSpacingTheNoticesGrowRatherThanLoseTheirWords) {
+    using namespace platform::ui;
+    // As wide as the popover shows them.
+    host = ViewHost::create(VStack({WaitingForConnectionNotice{"Your routine change is saved once it is back, while "
+                                                               "Tidewell keeps running."},
+                                    WaitingForConnectionNotice{"Your timer change is sent once it is back, while "
+                                                               "Tidewell keeps running."},
+                                    WaitingForConnectionNotice{"Your changes are saved once it is back while Tidewell "
+                                                               "runs, also after Cancel."}},
+                                   HorizontalAlignment::leading, 12)
+                                .padding(20)
+                                .frame(Frame::fixed(540, 560, Alignment::topLeading())),
+                            mainActor, clock);
+    server->serve("notices", std::make_shared<platform::ServedWindow>(host, "Tidewell", logger));
+    // Held outside the coroutine: GCC 12 cannot keep an initializer list in its frame.
+    const std::array<const char*, 2> lastWords{"keeps running", "also after Cancel"};
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(server->pageURL("notices"));
+        co_await tab.waitFor(pageShows("while Tidewell keeps running."));
+        co_await spaceTextAsTheUserAsks(tab);
+        co_await tab.waitFor("getComputedStyle(document.querySelector('.tw-text')).wordSpacing !== '0px'");
+        co_await tab.waitUntilSettled();
+        for (const char* words : lastWords)
+            EXPECT_EQ(co_await tab.evaluate(hiddenWordsOfNoticesWith(words)), nlohmann::json::array()) << words;
     }());
 }
 

@@ -62,7 +62,7 @@ protected:
                                                       {"XDG_CONFIG_HOME", (home / "config").string()},
                                                       {"XDG_DATA_HOME", (home / "data").string()}}};
     SystemAppComponents system{mainActor, clock, environment, runtime.path(), nullptr};
-    SettingsWindow settings{served.server(),
+    SettingsWindow settings{served,
                             TidewellSettingsView{.commandCenter = commandCenter,
                                                  .launchAtLoginController = system.launchAtLoginController()},
                             mainActor,
@@ -98,6 +98,31 @@ TEST_F(SettingsPageTest, EnabledStatesAndCaptionsFollowSignInAndBlockingWithinOn
         EXPECT_FALSE(commandCenter->canAdvanceTimer());
         EXPECT_TRUE(commandCenter->canQuit());
     }());
+}
+
+// A quit asked for in the Settings window while a change waits asks there, with the menu-bar page closed; with no
+// page open at all, the alert opens the menu-bar page.
+TEST_F(SettingsPageTest, AQuitWhileAChangeWaitsAsksWhereItWasAskedForOrOpensThePage) {
+    const std::string alert = "document.querySelector('[role=alertdialog]')";
+    const std::string asks = alert + "?.innerText.includes('Quit and lose your routine change?') === true";
+    testing::holdARoutineChange(components, delegate, mainActor);
+    commandCenter->quit();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].ends_with("/" + std::string(ServedMenuBarWindow::pageName) + ".html"));
+    window->dismissAlert();
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettingsPage();
+        co_await tab.evaluate(
+            "[...document.querySelectorAll('button')].find(b => b.innerText.trim() === 'Quit Tidewell').click()");
+        co_await tab.waitFor(asks);
+        co_await tab.waitUntilSettled();
+        EXPECT_TRUE((co_await tab.evaluate("document.activeElement?.innerText.trim() === 'Keep Running'")).get<bool>());
+        co_await testing::expectAccessibleLightAndDark(tab, "quit alert in the Settings window");
+        co_await tab.press("Escape");
+        co_await tab.waitFor(alert + " === null");
+    }());
+    EXPECT_EQ(opened.size(), 1u) << "the page that asked shows the alert: no other opens";
+    EXPECT_EQ(terminations, 0);
 }
 
 TEST_F(SettingsPageTest, TheToggleWritesAndRemovesTheAutostartEntry) {

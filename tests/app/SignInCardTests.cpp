@@ -67,10 +67,14 @@ TEST_F(SignInCardTest, TheButtonAndNoticeFollowTheStoreAndThePendingMark) {
     failCallback();
     EXPECT_EQ(presentation(), (Presentation{"Sign in", false, true, 1, unreadable}));
 
-    // A new attempt keeps the old failure until the store's state changes.
+    // A new attempt clears the old failure while it is under way; one that lapses without an answer leaves the
+    // store's failure as it was.
     EXPECT_TRUE(press("Sign in"));
-    EXPECT_EQ(presentation(), (Presentation{"Signing in", true, false, 0.82, unreadable}));
+    EXPECT_EQ(presentation(), (Presentation{"Signing in", true, false, 0.82, std::nullopt}));
     EXPECT_EQ(opened, std::vector<std::string>(2, "https://tidewell.app/desktop-auth"));
+    clock.advance(12s);
+    settle();
+    EXPECT_EQ(presentation(), (Presentation{"Sign in", false, true, 1, unreadable}));
 }
 
 TEST_F(SignInCardTest, ASignInPageNoBrowserCouldOpenEndsThePendingMarkWithTheFailureNotice) {

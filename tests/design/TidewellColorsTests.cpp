@@ -129,27 +129,6 @@ TEST(TidewellColorTest, PrimaryTextIsThePrimaryInLightAndALighterToneInDark) {
     EXPECT_EQ(tidewellPrimaryText().resolve(ColorScheme::dark), (Rgba{0.8406, 0.5734, 0.8364, 1.0}));
 }
 
-Rgba over(Rgba top, Rgba under) {
-    return Rgba{top.red * top.alpha + under.red * (1 - top.alpha),
-                top.green * top.alpha + under.green * (1 - top.alpha),
-                top.blue * top.alpha + under.blue * (1 - top.alpha), 1};
-}
-
-double luminance(Rgba colour) {
-    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
-}
-
-// WCAG's contrast ratio of `ink` drawn over `paper`, each laid over the opaque `below` in turn, the two drawn
-// together at `opacity` over `below`, as a dimmed control is.
-double contrast(Rgba ink, Rgba paper, Rgba below, double opacity = 1) {
-    const Rgba back = over(paper, below);
-    const Rgba front = over(ink, back);
-    const double a = luminance(over({front.red, front.green, front.blue, opacity}, below));
-    const double b = luminance(over({back.red, back.green, back.blue, opacity}, below));
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // The top band, the tab bar, the editor's header and the primary buttons are large fills: in dark they stay a
 // deep purple under white labels, no lighter than the web theme's dark primary, rather than glaring pale slabs.
 TEST(TidewellColorTest, TheDarkPrimaryIsADeepFillUnderWhiteLabels) {

@@ -90,7 +90,7 @@ TEST_F(StatusTest, FeedbackBlockLaysOutItsLinesAndFrameInOrder) {
     EXPECT_EQ(message.as<kind::Text>()->text, "  Check your connection.");  // shown as given
     EXPECT_EQ(message.environment.font, tidewellSerif(TextStyle::caption, FontWeight::regular));
     EXPECT_EQ(message.environment.foregroundColor, tidewellMutedForeground());
-    EXPECT_EQ(message.environment.lineLimit, 2);
+    EXPECT_EQ(message.environment.lineLimit, std::nullopt) << "the words are never cut";
     EXPECT_EQ(message.environment.minimumScaleFactor, 0.82);
     EXPECT_EQ(block.children.at(2).as<kind::Spacer>()->minLength, 0);
 

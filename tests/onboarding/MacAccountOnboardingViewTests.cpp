@@ -1,3 +1,5 @@
+#include "design/DesignTesting.h"
+#include "design/TidewellColors.h"
 #include "onboarding/MacAccountOnboardingCompletionView.h"
 #include "onboarding/MacAccountOnboardingView.h"
 #include "onboarding/MacWebOnboardingRequiredView.h"
@@ -300,6 +302,27 @@ TEST_F(OnboardingViewTest, TheCompletionScreenFinishesThroughItsButton) {
     EXPECT_TRUE(shows("Your blocks and routines are ready."));
     press("Go to Focus");
     EXPECT_EQ(finishes, 1);
+}
+
+// The seal's white check stands out (3:1, as a symbol must) on the seal, and the seal on the window, in both
+// appearances.
+TEST_F(OnboardingViewTest, TheSealsCheckAndTheSealStandOutInBothAppearances) {
+    show(MacAccountOnboardingCompletionView{.buttonTitle = "Go to Focus", .onFinish = [] {}});
+    const Node* seal = tree().find([](const Node& node) {
+        const auto* image = node.as<kind::Image>();
+        return image && image->systemName == "checkmark.seal.fill";
+    });
+    ASSERT_NE(seal, nullptr);
+    ASSERT_TRUE(seal->environment.foregroundColor.has_value());
+    const platform::ui::Rgba white{1, 1, 1, 1};
+    const platform::ui::Rgba clear{0, 0, 0, 0};
+    for (const auto scheme : {platform::ui::ColorScheme::light, platform::ui::ColorScheme::dark}) {
+        const platform::ui::Rgba fill = seal->environment.foregroundColor->resolve(scheme);
+        const platform::ui::Rgba window = tidewellBackground().resolve(scheme);
+        const char* appearance = scheme == platform::ui::ColorScheme::dark ? "dark" : "light";
+        EXPECT_GE(contrast(white, clear, fill), 3) << "the check in " << appearance;
+        EXPECT_GE(contrast(fill, clear, window), 3) << "the seal in " << appearance;
+    }
 }
 
 TEST_F(OnboardingViewTest, TheWebOnboardingPageOpensOnceOnAppearAndOnEveryPress) {

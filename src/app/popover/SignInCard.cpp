@@ -50,9 +50,10 @@ View card(const std::shared_ptr<AuthStore>& authStore) {
         .modifier(tidewellCard());
 }
 
-View failureNotice(const AuthStore::State& state) {
-    const auto* failure = std::get_if<AuthStore::State::Error>(&state.value);
-    if (!failure) return View{};
+View failureNotice(const AuthStore& authStore) {
+    const auto* failure = std::get_if<AuthStore::State::Error>(&authStore.state().value);
+    // A new attempt under way is what the user now waits on: the old failure would tell of it wrongly.
+    if (!failure || authStore.isSignInPending() || authStore.isWaitingForKeychain()) return View{};
     // Redacted like every other shown detail, so no token can reach the screen.
     // It appears below the fold after the browser hands back: it announces itself and comes into view.
     return View(TidewellFeedbackView{"Sign-in failed", redactSensitiveText(failure->message),
@@ -73,7 +74,7 @@ View keychainWaitNotice(const AuthStore& authStore) {
 
 View SignInCard::body(BuildContext& context) const {
     observeObject(context, "authStore", authStore);
-    const View column = VStack({card(authStore), keychainWaitNotice(*authStore), failureNotice(authStore->state())},
+    const View column = VStack({card(authStore), keychainWaitNotice(*authStore), failureNotice(*authStore)},
                                HorizontalAlignment::center, 16)
                             .padding(EdgeInsets{54, 20, 20, 20});
     const View closeRow =

@@ -158,34 +158,12 @@ struct MenuBarPage {
                                         .frame(fillingFrame())
                                   : View{};
 
-        // An application alert is presented as the popover presents its own: over the panel, dimming it.
-        const platform::Alert shown = window->alert->value_or(platform::Alert{});
-        std::vector<AlertButton> choices;
-        for (std::size_t index = 0; index < shown.buttonTitles.size(); ++index) {
-            const AlertButton::Role role = index == shown.cancelButton        ? AlertButton::Role::cancel
-                                           : index == shown.destructiveButton ? AlertButton::Role::destructive
-                                                                              : AlertButton::Role::none;
-            // The press closes the alert first, which forgets its reply: the button keeps its own.
-            choices.push_back(AlertButton{
-                .title = shown.buttonTitles[index], .role = role, .action = [reply = window->alertReply(), index] {
-                    if (reply) reply(index);
-                }});
-        }
-        const Binding<bool> alertShown{[weakWindow] {
-                                           const auto shownWindow = weakWindow.lock();
-                                           return shownWindow && shownWindow->alert->has_value();
-                                       },
-                                       [weakWindow](bool presented) {
-                                           const auto shownWindow = weakWindow.lock();
-                                           if (shownWindow && !presented) shownWindow->dismissAlert();
-                                       }};
-
-        // The menu opens over the popover, as a menu does over any window.
-        return ZStack({backdrop, strip, panel.offset(margin, stripHeight + margin), menuCloser,
-                       menu.offset(8, stripHeight)},
-                      Alignment::topLeading())
-            .alert(shown.messageText, alertShown, std::move(choices), shown.informativeText)
-            .alertStyle(tidewellAlertStyle())
+        // The menu opens over the popover, as a menu does over any window. An application alert is presented as
+        // the popover presents its own: over the panel, dimming it.
+        return window
+            ->presentingAlerts(ZStack(
+                {backdrop, strip, panel.offset(margin, stripHeight + margin), menuCloser, menu.offset(8, stripHeight)},
+                Alignment::topLeading()))
             .modifier(tidewellWindowAccent())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)
@@ -197,6 +175,39 @@ struct MenuBarPage {
                               if (before == ScenePhase::active && after != ScenePhase::active)
                                   platform::ApplicationNotices::shared().postDidResignActive();
                           }));
+    }
+};
+
+// `content` under the application's alert while one is shown.
+struct AlertsOver {
+    std::shared_ptr<PresentedAlert> presented;
+    View content;
+
+    View body(BuildContext& context) const {
+        observeObject(context, "presented", presented);
+        const platform::Alert shown = presented->alert->value_or(platform::Alert{});
+        std::vector<AlertButton> choices;
+        for (std::size_t index = 0; index < shown.buttonTitles.size(); ++index) {
+            const AlertButton::Role role = index == shown.cancelButton        ? AlertButton::Role::cancel
+                                           : index == shown.destructiveButton ? AlertButton::Role::destructive
+                                                                              : AlertButton::Role::none;
+            // The press closes the alert first, which forgets its reply: the button keeps its own.
+            choices.push_back(AlertButton{
+                .title = shown.buttonTitles[index], .role = role, .action = [reply = presented->reply, index] {
+                    if (reply) reply(index);
+                }});
+        }
+        const auto weakPresented = std::weak_ptr(presented);
+        const Binding<bool> alertShown{[weakPresented] {
+                                           const auto current = weakPresented.lock();
+                                           return current && current->alert->has_value();
+                                       },
+                                       [weakPresented](bool isPresented) {
+                                           const auto current = weakPresented.lock();
+                                           if (current && !isPresented) current->dismiss();
+                                       }};
+        return content.alert(shown.messageText, alertShown, std::move(choices), shown.informativeText)
+            .alertStyle(tidewellAlertStyle());
     }
 };
 
@@ -233,6 +244,20 @@ void MenuBarWindow::show() {
     isMenuOpen = false;
     isPopoverShown = true;
     if (openPage && !(isPageOpen && isPageOpen())) openPage();
+}
+
+void MenuBarWindow::present(const platform::Alert& shown, Reply reply) {
+    platform::assertOnMainActor();
+    closeMenu();
+    presentedAlert_->reply = std::move(reply);
+    alert = shown;
+    // Shown where no one looks, it would keep the application waiting unseen: it opens the page, as a press of
+    // the status item does.
+    if (openPage && !(isAlertPageOpen && isAlertPageOpen())) openPage();
+}
+
+View MenuBarWindow::presentingAlerts(View content) const {
+    return AlertsOver{presentedAlert_, std::move(content)};
 }
 
 void MenuBarWindow::close() {

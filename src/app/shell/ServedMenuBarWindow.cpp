@@ -19,11 +19,14 @@ ServedMenuBarWindow::ServedMenuBarWindow(std::shared_ptr<MenuBarWindow> window, 
         servedWindow_->setHead({window_->documentTitle(), window_->documentIcon()});
     });
     window_->isPageOpen = [this] { return server_->connectionCount(pageName) > 0; };
+    // Every page of this server presents the application's alerts: the Settings window's too.
+    window_->isAlertPageOpen = [this] { return server_->connectionCount() > 0; };
     window_->openPage = [this] { openPage(); };
 }
 
 ServedMenuBarWindow::~ServedMenuBarWindow() {
     window_->isPageOpen = nullptr;
+    window_->isAlertPageOpen = nullptr;
     window_->openPage = nullptr;
 }
 

@@ -46,6 +46,7 @@ public:
     bool openPage();
 
     platform::PageServer& server() { return *server_; }
+    const std::shared_ptr<MenuBarWindow>& window() const { return window_; }
     const std::shared_ptr<platform::ui::ViewHost>& host() const { return host_; }
 
 private:

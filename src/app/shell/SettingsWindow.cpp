@@ -1,18 +1,17 @@
 #include "app/shell/SettingsWindow.h"
 
-#include "app/shell/ServedMenuBarWindow.h"
 #include "platform/appkit/ServedWindow.h"
 
 namespace tidewell::app {
 
-SettingsWindow::SettingsWindow(platform::PageServer& server, platform::ui::View content, platform::MainActor& mainActor,
+SettingsWindow::SettingsWindow(ServedMenuBarWindow& menuBar, platform::ui::View content, platform::MainActor& mainActor,
                                platform::Clock& clock, std::filesystem::path runtimeFolder,
                                std::function<bool(const platform::URL&)> openURL, platform::Logger logger)
-    : server_(server),
+    : server_(menuBar.server()),
       runtimeFolder_(std::move(runtimeFolder)),
       openURL_(std::move(openURL)),
       logger_(std::move(logger)),
-      host_(platform::ui::ViewHost::create(std::move(content), mainActor, clock)) {
+      host_(platform::ui::ViewHost::create(menuBar.window()->presentingAlerts(std::move(content)), mainActor, clock)) {
     // Not seen until a page opens, so the first page to show it makes it active.
     host_->setScenePhase(platform::ui::ScenePhase::background);
     server_.serve(std::string(pageName), std::make_shared<platform::ServedWindow>(host_, "Tidewell Settings", logger_));

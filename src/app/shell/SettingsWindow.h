@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ServedMenuBarWindow.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
@@ -16,14 +17,15 @@
 namespace tidewell::app {
 
 // The Settings window on Linux: a second page of the menu-bar window's
-// server, behind the same secret. It counts as shown only while a page shows
-// it: the page's visibility is its scene phase.
+// server, behind the same secret, which presents the application's alerts as
+// the menu-bar window does: a quit asked here is answered here. It counts as
+// shown only while a page shows it: the page's visibility is its scene phase.
 class SettingsWindow final {
 public:
     static constexpr std::string_view pageName = "settings";
 
-    // Serves `content` on `server`, which must outlive the window's pages.
-    SettingsWindow(platform::PageServer& server, platform::ui::View content, platform::MainActor& mainActor,
+    // Serves `content` on `menuBar`'s server, which must outlive the window's pages.
+    SettingsWindow(ServedMenuBarWindow& menuBar, platform::ui::View content, platform::MainActor& mainActor,
                    platform::Clock& clock, std::filesystem::path runtimeFolder,
                    std::function<bool(const platform::URL&)> openURL, platform::Logger logger);
     SettingsWindow(const SettingsWindow&) = delete;

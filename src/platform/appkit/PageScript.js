@@ -589,29 +589,49 @@
     fitSoon();
     reportListsSoon();
     showRing();
-    requestAnimationFrame(revealNewAlerts);
+    requestAnimationFrame(revealNewNotices);
   };
 
-  // A notice that appears announces itself by its role and comes into view,
-  // rather than waiting below the fold of a scroller that shows no bars.
-  const revealedAlerts = new WeakSet();
-  const revealNewAlerts = () => {
-    for (const alert of document.querySelectorAll('[role="alert"]')) {
-      if (revealedAlerts.has(alert) || alert.closest('[inert], [aria-hidden="true"]')) continue;
-      revealedAlerts.add(alert);
-      alert.scrollIntoView({block: 'nearest'});
+  // A notice that appears announces itself by its role, an alert's or a
+  // status's, and comes into view, rather than waiting below the fold of a
+  // scroller that shows no bars.
+  const revealedNotices = new WeakSet();
+  const revealNewNotices = () => {
+    for (const notice of document.querySelectorAll('[role="alert"], [role="status"]')) {
+      if (revealedNotices.has(notice) || notice.closest('[inert], [aria-hidden="true"]')) continue;
+      revealedNotices.add(notice);
+      notice.scrollIntoView({block: 'nearest'});
     }
+  };
+
+  const connectionNotice = (text) => {
+    const notice = document.getElementById('tw-disconnected') ?? document.createElement('p');
+    notice.id = 'tw-disconnected';
+    notice.setAttribute('role', 'alert');
+    notice.textContent = text;
+    return notice;
   };
 
   const showDisconnected = () => {
     document.documentElement.dataset.connection = 'closed';
     if (document.getElementById('tw-disconnected')) return;
-    const notice = document.createElement('p');
-    notice.id = 'tw-disconnected';
-    notice.setAttribute('role', 'alert');
-    notice.textContent = 'Tidewell is not reachable. Open Tidewell again to continue.';
-    document.body.prepend(notice);
+    document.body.prepend(connectionNotice('Tidewell is not reachable. Open Tidewell again to continue.'));
+    // The notice moved the page down: what covers the popover follows it.
+    placeModals();
   };
+
+  // Tidewell quit and closed the page as it went: nothing on it answers any more, so the page keeps only the news.
+  const showQuit = () => {
+    document.documentElement.dataset.connection = 'quit';
+    // No program says the appearance any more: the browser's own preference does.
+    document.documentElement.style.colorScheme = 'light dark';
+    const notice = connectionNotice('Tidewell has quit. Open Tidewell again to continue.');
+    document.body.replaceChildren(notice, ...document.body.querySelectorAll(':scope > script'));
+    document.title = 'Tidewell has quit';
+  };
+
+  // The close code a program that quits closes its pages with.
+  const goingAway = 1001;
 
   const connect = () => {
     const address = new URL('socket', location.href);
@@ -621,6 +641,7 @@
       reconnectDelay = 250;
       document.documentElement.dataset.connection = 'open';
       document.getElementById('tw-disconnected')?.remove();
+      placeModals();
       sendState();
       reportedLists.clear();
       reportListsSoon();
@@ -632,8 +653,9 @@
       else if (message.type === 'clipboard')
         navigator.clipboard.writeText(message.text).catch((error) => console.warn('Could not copy:', error));
     });
-    socket.addEventListener('close', () => {
+    socket.addEventListener('close', (event) => {
       socket = null;
+      if (event.code === goingAway) return showQuit();
       showDisconnected();
       if (reconnectDelay > 8000) return;
       setTimeout(connect, reconnectDelay);

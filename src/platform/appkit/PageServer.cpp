@@ -14,6 +14,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -117,6 +118,7 @@ public:
     void listen(MonotonicClock& clock);
 
     void stop();
+    void closePages(std::function<void()> closed);
     void windowChanged(const std::string& name);
     void pageOpened(const std::string& name, PageConnection& page);
     void pageClosed(const std::string& name, PageConnection& page);
@@ -144,8 +146,15 @@ public:
     PageConnection* actingPage = nullptr;
     std::vector<std::filesystem::path> bootstrapFiles;
     bool stopped = false;
+    // Run once every page has closed as the program quits, or once the pages have had their time.
+    enum class Closing { no, underWay, done } closing = Closing::no;
+    std::vector<std::function<void()>> whenPagesClosed;
+    std::optional<asio::steady_timer> pagesClosePatience;
 
 private:
+    void closeEveryPage();
+    void pagesClosed();
+
     Response page(http::status status, std::string contentType, std::string body, bool cacheable) const;
     std::string contentSecurityPolicy() const;
     std::string shell(const std::string& name) const;
@@ -183,6 +192,12 @@ public:
     // Sends a message that must arrive however many bodies follow it.
     void sendEvery(std::string message) {
         queued_.push_back(std::move(message));
+        startWriting();
+    }
+
+    // Closes the page as going away once what it is due has been written: it learns that the program quit.
+    void closeAsGoingAway() {
+        goingAway_ = true;
         startWriting();
     }
 
@@ -318,6 +333,8 @@ private:
             const auto [error, written] = co_await self->socket_->async_write(asio::buffer(message), useTuple);
             if (error) break;
         }
+        if (self->goingAway_ && self->socket_ && self->socket_->is_open())
+            co_await self->socket_->async_close(websocket::close_code::going_away, useTuple);
         self->writing_ = false;
     }
 
@@ -337,6 +354,7 @@ private:
     std::shared_ptr<const SentBody> shown_;
     std::deque<std::string> queued_;
     bool writing_ = false;
+    bool goingAway_ = false;
 };
 
 void PageServer::State::listen(MonotonicClock& clock) {
@@ -361,6 +379,41 @@ void PageServer::State::stop() {
     beast::error_code ignored;
     for (auto& [name, window] : windows) window.window->onChange = nullptr;
     for (const auto& file : bootstrapFiles) std::filesystem::remove(file, ignored);
+}
+
+void PageServer::State::closePages(std::function<void()> closed) {
+    if (closing == Closing::done) return closed();
+    whenPagesClosed.push_back(std::move(closed));
+    if (closing == Closing::underWay) return;
+    closing = Closing::underWay;
+    // After what is already on its way: a render that closed an alert reaches its pages before they close.
+    mainActor.post([weakState = weak_from_this()] {
+        if (const auto state = weakState.lock()) state->closeEveryPage();
+    });
+}
+
+void PageServer::State::closeEveryPage() {
+    // From now on no page opens and no window sends another body.
+    stopped = true;
+    bool anyOpen = false;
+    for (auto& [name, window] : windows)
+        for (PageConnection* page : window.pages) {
+            page->closeAsGoingAway();
+            anyOpen = true;
+        }
+    if (!anyOpen) return pagesClosed();
+    // A page that does not answer the close holds the quit up no longer than this.
+    pagesClosePatience.emplace(mainActor.context(), std::chrono::seconds(1));
+    pagesClosePatience->async_wait([weakState = weak_from_this()](const boost::system::error_code& error) {
+        if (const auto state = weakState.lock(); state && !error) state->pagesClosed();
+    });
+}
+
+void PageServer::State::pagesClosed() {
+    if (closing == Closing::done) return;
+    closing = Closing::done;
+    pagesClosePatience.reset();
+    for (const auto& closed : std::exchange(whenPagesClosed, {})) closed();
 }
 
 namespace {
@@ -398,6 +451,9 @@ void PageServer::State::pageClosed(const std::string& name, PageConnection& page
     if (found == windows.end()) return;
     found->second.pages.erase(&page);
     if (found->second.pages.empty() && !stopped) found->second.window->allPagesClosed();
+    if (closing == Closing::underWay &&
+        std::ranges::all_of(windows, [](const auto& entry) { return entry.second.pages.empty(); }))
+        pagesClosed();
 }
 
 bool PageServer::State::receive(const std::string& name, PageConnection& page, const PageMessage& message) {
@@ -598,6 +654,16 @@ std::size_t PageServer::pagesOpened(std::string_view name) const {
 std::size_t PageServer::connectionCount(std::string_view name) const {
     const auto found = state_->windows.find(name);
     return found == state_->windows.end() ? 0 : found->second.pages.size();
+}
+
+void PageServer::closePages(std::function<void()> closed) {
+    state_->closePages(std::move(closed));
+}
+
+std::size_t PageServer::connectionCount() const {
+    std::size_t count = 0;
+    for (const auto& [name, window] : state_->windows) count += window.pages.size();
+    return count;
 }
 
 }  // namespace tidewell::platform

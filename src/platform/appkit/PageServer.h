@@ -77,8 +77,15 @@ public:
     // nothing sent, outside the handling of a page's message.
     bool copyToClipboardOfActingPage(std::string_view text);
 
+    // Closes every page as the program quits, each once it has been sent what
+    // it was due, so it shows that the program has gone; then runs `closed`,
+    // within a second whatever the pages do. No page opens meanwhile.
+    void closePages(std::function<void()> closed);
+
     // Pages connected to the window now.
     std::size_t connectionCount(std::string_view name) const;
+    // Pages connected to any window now.
+    std::size_t connectionCount() const;
     // Pages that have connected to the window since the server started.
     std::size_t pagesOpened(std::string_view name) const;
 

@@ -11,11 +11,13 @@
 namespace tidewell::platform::ui {
 
 // What an alert shows: its title, its message (may be empty) and its choices,
-// whose actions already close the alert first.
+// whose actions already close the alert first. The message's view carries
+// `messageIdentifier`, by which the alert is described to assistive technology.
 struct AlertStyleConfiguration {
     std::string title;
     std::string message;
     std::vector<AlertButton> buttons;
+    std::string messageIdentifier;
 };
 
 // Draws every alert presented inside the view it is set on. Where none is

@@ -493,6 +493,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Alert& alert) {
     element.attribute("role", "alertdialog");
     element.attribute("aria-modal", "true");
     element.attribute("aria-label", alert.title);
+    if (!alert.messageIdentifier.empty()) element.attribute("aria-describedby", alert.messageIdentifier);
     if (alert.isStyled) {
         element.addClass("tw-styled");
         element.appendChildren(node, ParentAxis::column);

@@ -184,6 +184,8 @@ struct Alert {
     bool isStyled = false;
     // Which of its buttons, in order, Escape presses: the cancel one, or the only one.
     std::optional<std::size_t> escapeButton;
+    // The identifier of its message, which describes it; empty for an alert without one.
+    std::string messageIdentifier;
 
     bool operator==(const Alert&) const = default;
 };

@@ -46,7 +46,7 @@ select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
 @property --tw-more-below{syntax:'<length>';inherits:false;initial-value:0px}
 @keyframes tw-more-below{from{--tw-more-below:24px}to{--tw-more-below:0px}}
-[role=alert]{scroll-margin:24px}
+[role=alert],[role=status]{scroll-margin:24px}
 .tw-scroll.tw-hidden-bars{animation:tw-more-below linear both;animation-timeline:scroll(self);animation-range:calc(100% - 24px) 100%;mask-image:linear-gradient(to bottom,#000 calc(100% - var(--tw-more-below)),transparent)}
 .tw-grid{display:grid;align-items:start}.tw-grid>*{min-width:0;max-width:100%}.tw-row{display:contents}
 .tw-section-header{font-size:11px;font-weight:600;text-transform:uppercase;opacity:.6;margin:0 0 6px 4px}

@@ -6,7 +6,10 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -255,10 +258,13 @@ std::shared_ptr<Node> TreeBuilder::buildAlert(const Alert& alert, const Environm
     for (std::size_t index = 0; index < alert.buttons.size(); ++index)
         if (alert.buttons[index].role == AlertButton::Role::cancel) escapeButton = index;
     if (!escapeButton && alert.buttons.size() == 1) escapeButton = 0;
-    node->content = kind::Alert{alert.title, environment.alertStyle != nullptr, escapeButton};
     node->path = std::move(path);
+    // Unique in the page as its path is, and a valid identifier whatever keys the path holds.
+    const std::string messageIdentifier =
+        alert.message.empty() ? "" : fmt::format("tw-alert-message-{:x}", std::hash<std::string>{}(node->path));
+    node->content = kind::Alert{alert.title, environment.alertStyle != nullptr, escapeButton, messageIdentifier};
     node->environment = environment;
-    AlertStyleConfiguration configuration{alert.title, alert.message, alert.buttons};
+    AlertStyleConfiguration configuration{alert.title, alert.message, alert.buttons, messageIdentifier};
     // Every choice closes the alert before its own action runs.
     for (AlertButton& button : configuration.buttons)
         button.action = [dismiss = alert.dismiss, action = std::move(button.action)] {
@@ -271,7 +277,8 @@ std::shared_ptr<Node> TreeBuilder::buildAlert(const Alert& alert, const Environm
         return node;
     }
     if (!alert.message.empty())
-        node->children.push_back(build(Text(alert.message), environment, node->path + ".message"));
+        node->children.push_back(
+            build(Text(alert.message).identifier(messageIdentifier), environment, node->path + ".message"));
     for (std::size_t index = 0; index < configuration.buttons.size(); ++index)
         node->children.push_back(build(Button(configuration.buttons[index].title, configuration.buttons[index].action),
                                        environment, node->path + "." + std::to_string(index)));

@@ -139,10 +139,22 @@ asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab) 
     co_return found;
 }
 
+asio::awaitable<std::vector<std::string>> alertsWithoutDescription(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    const json tree = co_await tab.call("Accessibility.getFullAXTree");
+    std::vector<std::string> found;
+    for (const json& node : tree.at("nodes"))
+        if (!node.value("ignored", false) && axText(node, "role") == "alertdialog" &&
+            axText(node, "description").empty())
+            found.push_back("alertdialog \"" + axText(node, "name") + "\" has no description");
+    co_return found;
+}
+
 asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen) {
     for (const auto& control : co_await controlsNamedBySymbols(tab))
         ADD_FAILURE() << screen << ": " << control << " is not named in words";
     for (const auto& control : co_await controlsNamedVaguely(tab)) ADD_FAILURE() << screen << ": " << control;
+    for (const auto& alert : co_await alertsWithoutDescription(tab)) ADD_FAILURE() << screen << ": " << alert;
     for (const auto& line : co_await accessibilityViolations(tab)) ADD_FAILURE() << screen << ": " << line;
     for (const auto& text : co_await textsBelowContrast(tab)) ADD_FAILURE() << screen << ": " << text;
 }

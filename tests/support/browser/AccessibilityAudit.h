@@ -26,7 +26,11 @@ boost::asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserT
 // button named like a tab, a progress value read out in raw digits.
 boost::asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab);
 
-// Fails the test, naming `screen`, for every finding above, every control
+// The alerts in the page as it now stands that a screen reader would give
+// only by their title and focused button: without a description.
+boost::asio::awaitable<std::vector<std::string>> alertsWithoutDescription(BrowserTab& tab);
+
+// Fails the test, naming `screen`, for every finding above, every alert without a description, every control
 // named by a symbol or vaguely and every text below its contrast threshold.
 boost::asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen);
 
