@@ -22,9 +22,10 @@ namespace tidewell {
 // domains, so that a blocked site is never requested; while any domain is
 // blocked and any browser is there, it looks at each source's front tab every
 // polling interval and sends a tab on a blocked site (one opened before
-// blocking started) to the blocked page; when the blocked set changes it sends a tab left on the blocked page
-// for a domain no longer blocked back to the address it was sent away from
-// (or to that domain when the page carries none). Lives on the main actor.
+// blocking started) to the blocked page; when the blocked set changes it sends
+// a tab left on the blocked page for a domain no longer blocked back to the
+// address it was sent away from (or to that domain when the page carries
+// none). Lives on the main actor.
 class BrowserRedirectBlockingController final : public WebsiteBlockingControlling,
                                                 public std::enable_shared_from_this<BrowserRedirectBlockingController> {
 public:
