@@ -9,6 +9,10 @@ const hostName = "com.tidewellworks.browser_bridge";
 const reconnectDelayMs = 5000;
 // Above every redirect's priority, which grows with its domain's length.
 const blockedPagePriority = 1000;
+// The blocked page each host that a rule in force redirects is sent to, and
+// whether the rule carries the address asked for. The app hands the rules
+// again whenever the host connects, so this lives as long as the connection.
+let redirectTargets = new Map();
 
 function connect() {
   const port = chrome.runtime.connectNative(hostName);
@@ -50,11 +54,36 @@ async function activeTab(id) {
   return { type: "activeTab", id, tabId: tab.id, url };
 }
 
-// Where a tab is going, once it is on its way: a tab sent to the blocked page
-// no longer counts as showing the site it leaves, so the app does not send it
-// there a second time.
+// Where a tab is going, once it is on its way: a tab sent to the blocked page,
+// by the app or by a rule that takes its load there, no longer counts as
+// showing the site it leaves, so the app does not send it there a second
+// time. The browser names a load by the address asked for until it ends, also
+// once a rule has redirected it. A tab that shows a blocked site counts as
+// showing it, whatever load it has under way: a page cannot hide behind a
+// load of its own that never ends.
 function shownURL(tab) {
-  return tab.pendingUrl || tab.url;
+  if (!tab.pendingUrl) return tab.url;
+  if (typeof tab.url === "string" && ruleTarget(tab.url)) return tab.url;
+  return ruleTarget(tab.pendingUrl) ?? tab.pendingUrl;
+}
+
+// Where the rules in force send a navigation to `address`, as the blocked
+// page's address the browser makes of it, or nothing.
+function ruleTarget(address) {
+  let url;
+  try {
+    url = new URL(address);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== "https:" && url.protocol !== "http:") return null;
+  // From the whole host up, so the most specific blocked domain wins, as the
+  // rules' priorities decide.
+  for (let host = url.hostname; host !== ""; host = host.slice(host.indexOf(".") + 1 || host.length)) {
+    const target = redirectTargets.get(host);
+    if (target) return target.carries ? `${target.url}&url=${address}` : target.url;
+  }
+  return null;
 }
 
 // The app decided on an answer that may be a poll old: a tab the user has
@@ -74,12 +103,14 @@ async function blockNavigations({ id, blockedPage, redirects }) {
   if (!Array.isArray(redirects) || (redirects.length > 0 && !isWebAddress(blockedPage))) {
     return { type: "failure", id, message: "Malformed request." };
   }
-  const rules = redirects.length > 0 ? navigationRules(blockedPage, redirects) : [];
+  const targets = new Map();
+  const rules = redirects.length > 0 ? navigationRules(blockedPage, redirects, targets) : [];
   const current = await chrome.declarativeNetRequest.getSessionRules();
   await chrome.declarativeNetRequest.updateSessionRules({
     removeRuleIds: current.map((rule) => rule.id),
     addRules: rules,
   });
+  redirectTargets = targets;
   return { type: "navigationsBlocked", id };
 }
 
@@ -96,7 +127,8 @@ async function blockNavigations({ id, blockedPage, redirects }) {
 // "declarativeNetRequest" permission), which matters for an object in a page
 // opened from a file: its load comes from that page, to which the extension
 // has no access. A domain the browser would refuse is left to the app's poll.
-function navigationRules(blockedPage, redirects) {
+// Each redirected host's blocked page goes into `targets`.
+function navigationRules(blockedPage, redirects, targets) {
   // One place is kept for the frames' rule.
   const limit = (chrome.declarativeNetRequest.MAX_NUMBER_OF_SESSION_RULES ?? 5000) - 1;
   let carriedAddresses = chrome.declarativeNetRequest.MAX_NUMBER_OF_REGEX_RULES ?? 1000;
@@ -116,6 +148,7 @@ function navigationRules(blockedPage, redirects) {
     framedHosts.push(host);
     const carries = carriedAddresses > 0;
     if (carries) carriedAddresses -= 1;
+    targets.set(host, { url, carries });
     rules.push({
       id: rules.length + 1,
       priority: 1 + domain.length,

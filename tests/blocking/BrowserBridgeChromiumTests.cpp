@@ -165,6 +165,52 @@ TEST_F(BrowserBridgeChromiumTest, BlockedTabGoesToTheBlockedPageAndBackAskingOnl
     expectNoErrorLogged();
 }
 
+// A front tab that leaves a site that is not blocked for one that is: the
+// browser's rule takes the load to the blocked page, and polls that come while
+// that load is under way send the tab nowhere. Its blocked page is held back
+// by the page server for as long as the polls take.
+TEST_F(BrowserBridgeChromiumTest, ATabComingFromAnotherSiteLoadsTheBlockedPageOnce) {
+    const auto chromium = browserInProfile("profile");
+    auto redirector = makeRedirector();
+    auto& pages = *setup.pages;
+    const auto blockedPageLoads = [&] { return pages.requestsTo("tidewell.example", blockedPageTarget); };
+
+    std::optional<testing::BrowserTab> tab;
+    platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+        const std::string page = "http://other.example/";
+        tab = co_await openThenBlock(*chromium, *redirector, page);
+    }());
+    struct Start {
+        const char* name;
+        bool typed;
+    };
+    int round = 0;
+    for (const auto& start : {Start{"followed from the page", false}, Start{"typed", true}}) {
+        SCOPED_TRACE(start.name);
+        const std::string site = fmt::format("http://blocked.example/story/{}", ++round);
+        const auto loadsBefore = blockedPageLoads();
+        pages.hold("tidewell.example", blockedPageTarget);
+        if (start.typed) {
+            asio::co_spawn(mainActor.context(), tab->call("Page.navigate", {{"url", site}}), asio::detached);
+        } else {
+            platform::runSteps(mainActor, [&]() -> asio::awaitable<void> {
+                const std::string follow = fmt::format("location.href = '{}'; true", site);
+                co_await tab->evaluate(follow);
+            }());
+        }
+        ASSERT_TRUE(runUntil(mainActor, [&] { return blockedPageLoads() == loadsBefore + 1; }));
+        const auto heldAt = clock.now();
+        ASSERT_TRUE(pollUntil([&] { return clock.now() - heldAt >= 4 * pollingInterval; }));
+        pages.release();
+        ASSERT_TRUE(tabComesToShow(blockedPageForSite + "&url=" + site));
+        const auto shownAt = clock.now();
+        ASSERT_TRUE(pollUntil([&] { return clock.now() - shownAt >= 3 * pollingInterval; }));
+        EXPECT_EQ(blockedPageLoads(), loadsBefore + 1);
+    }
+    EXPECT_EQ(pages.requestsTo("blocked.example"), 0u);
+    expectNoErrorLogged();
+}
+
 // The browser turns the navigation away before its request is made, and the
 // address asked for still comes back when blocking ends.
 TEST_F(BrowserBridgeChromiumTest, ANavigationTurnedAwayGoesBackToItsWholeAddressWhenBlockingEnds) {

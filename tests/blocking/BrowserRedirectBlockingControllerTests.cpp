@@ -1,8 +1,11 @@
 #include "blocking/browser/AppleScriptBrowserTabController.h"
+#include "blocking/browser/BrowserBridgeServer.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/browser/NativeMessagingBrowserTabController.h"
 #include "blocking/policy/ActiveBlockingPolicy.h"
+#include "blocking/support/BrowserBridgeTesting.h"
 #include "blocking/support/InMemoryBrowsers.h"
+#include "support/TemporaryFolder.h"
 
 #include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
@@ -64,6 +67,7 @@ public:
     void blockNavigations(const platform::URL&, const std::vector<BlockedNavigation>& navigations) override {
         handed.push_back(navigations);
     }
+    void onSourcesChanged(std::function<void()>) override {}
 
     std::vector<std::vector<BlockedNavigation>> handed;
 
@@ -456,6 +460,57 @@ TEST_F(BrowserRedirectBlockingControllerTest, TabIsSentToTheBlockedPageOnceWhile
     answerRead(site);
     tick();
     EXPECT_EQ(setsSent(), 4);
+}
+
+// Blocking with no browser host connected sets no timer, so it wakes nobody; a
+// host that connects while blocking is asked for its tab at once and polled
+// from then on, until the last host goes.
+TEST_F(BrowserRedirectBlockingControllerTest, PollsOnlyWhileABrowserHostIsConnected) {
+    const testing::TemporaryFolder folder;
+    std::shared_ptr<BrowserBridgeServer> server =
+        BrowserBridgeServer::listen(mainActor, folder.path(), platform::Logger("test", "BrowserBridge", logs)).value();
+    controller = Controller::create(server, platform::URL::fromString("https://tidewell.example/blocked-page").value(),
+                                    platform::Logger{"com.tidewellworks.macos", "BrowserRedirectBlocking", logs}, 500ms,
+                                    true, 10s, clock, mainActor);
+    const auto received = [&]<class Message>(testing::FakeBrowserHost& host, std::type_identity<Message>) {
+        const auto text = host.receive(mainActor);
+        return text ? std::get<Message>(decodeBrowserBridgeMessage(*text).value()) : Message{};
+    };
+    const auto connect = [&] {
+        auto host = std::make_unique<testing::FakeBrowserHost>(folder.path() / BrowserBridgeServer::socketName);
+        host->send(encodeBrowserBridgeMessage(BrowserBridgeHello{"chromium"}));
+        EXPECT_FALSE(received(*host, std::type_identity<BrowserBridgeBlockNavigations>{}).redirects.empty());
+        return host;
+    };
+
+    controller->apply({"example.com"});
+    mainActor.runUntilIdle();
+    EXPECT_FALSE(controller->isPolling());
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    auto first = connect();
+    const auto read = received(*first, std::type_identity<BrowserBridgeGetActiveTab>{});
+    EXPECT_TRUE(controller->isPolling());
+    const std::string site = "https://example.com/story";
+    const auto answered = server->answersReceived();
+    first->send(encodeBrowserBridgeMessage(BrowserBridgeActiveTab{read.id, BrowserBridgeTab{7, site}}));
+    ASSERT_TRUE(testing::runUntil(mainActor, [&] { return server->answersReceived() > answered; }));
+    tick();
+    EXPECT_EQ(received(*first, std::type_identity<BrowserBridgeSetTabURL>{}).url, blockedPageFor("example.com", site));
+
+    // A second profile keeps the poll going when the first goes, and the last one stops it.
+    auto second = connect();
+    first->disconnect();
+    ASSERT_TRUE(testing::runUntil(mainActor, [&] { return server->tabs().size() == 1; }));
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(controller->isPolling());
+    second->disconnect();
+    ASSERT_TRUE(testing::runUntil(mainActor, [&] { return !controller->isPolling(); }));
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    const auto sent = server->messagesSent();
+    clock.advance(10s);
+    mainActor.runUntilIdle();
+    EXPECT_EQ(server->messagesSent(), sent);
 }
 
 TEST_F(BrowserRedirectBlockingControllerTest, TickAfterTheControllerIsGoneDoesNothing) {

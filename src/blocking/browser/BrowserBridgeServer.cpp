@@ -58,6 +58,7 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
     bool handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item);
     bool handleFirst(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
     void send(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message);
+    void sourcesChanged();
     std::string peerName(const Peer& peer) const;
 
     platform::RefusalLog& refusals() { return listener->refusals(); }
@@ -69,6 +70,7 @@ struct BrowserBridgeServer::State : std::enable_shared_from_this<State> {
     // What every host is handed; nothing blocked until told otherwise, which
     // also lifts redirects left by a run that ended without lifting them.
     BrowserBridgeBlockNavigations blockedNavigations;
+    std::function<void()> onSourcesChanged;
     std::size_t messagesSent = 0;
     std::size_t answersReceived = 0;
 };
@@ -138,6 +140,10 @@ void BrowserBridgeServer::blockNavigations(const platform::URL& blockedPageURL,
     for (const auto& connection : connections()) connection->blockNavigations(request);
 }
 
+void BrowserBridgeServer::onSourcesChanged(std::function<void()> changed) {
+    state_->onSourcesChanged = std::move(changed);
+}
+
 std::vector<std::shared_ptr<BrowserBridgeConnection>> BrowserBridgeServer::connections() const {
     std::vector<std::shared_ptr<BrowserBridgeConnection>> connections;
     for (const auto& peer : state_->peers) {
@@ -182,6 +188,7 @@ asio::awaitable<void> BrowserBridgeServer::State::serve(std::shared_ptr<Peer> pe
     if (!peer->connection) co_return;
     peer->connection->disconnected();
     logger.info("The {} host disconnected", platform::Public{peer->connection->browser()});
+    sourcesChanged();
 }
 
 bool BrowserBridgeServer::State::handle(const std::shared_ptr<Peer>& peer, const NativeMessageReader::Item& item) {
@@ -218,7 +225,13 @@ bool BrowserBridgeServer::State::handleFirst(const std::shared_ptr<Peer>& peer, 
     peer->tab = std::make_shared<NativeMessagingBrowserTabController>(peer->connection);
     peer->connection->blockNavigations(blockedNavigations);
     logger.info("The {} host connected", platform::Public{hello->browser});
+    sourcesChanged();
     return true;
+}
+
+void BrowserBridgeServer::State::sourcesChanged() {
+    // Posted, so that the observer never runs inside the reading of a host.
+    if (onSourcesChanged) mainActor.post(onSourcesChanged);
 }
 
 void BrowserBridgeServer::State::send(const std::shared_ptr<Peer>& peer, const BrowserBridgeMessage& message) {

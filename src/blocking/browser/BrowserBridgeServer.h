@@ -60,6 +60,8 @@ public:
     std::vector<std::shared_ptr<BrowserTabControlling>> tabs() const override;
     void blockNavigations(const platform::URL& blockedPageURL,
                           const std::vector<BlockedNavigation>& navigations) override;
+    // A host counts once it has named its browser, and goes when it disconnects.
+    void onSourcesChanged(std::function<void()> changed) override;
 
     // The connected hosts that have named their browser, in the order they connected.
     std::vector<std::shared_ptr<BrowserBridgeConnection>> connections() const;

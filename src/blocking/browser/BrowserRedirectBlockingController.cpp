@@ -49,9 +49,13 @@ std::shared_ptr<BrowserRedirectBlockingController> BrowserRedirectBlockingContro
     std::shared_ptr<BrowserTabSources> browsers, platform::URL blockedPageURL, platform::Logger logger,
     platform::Clock::Duration pollingInterval, bool startsTimer, platform::Clock::Duration automationErrorLogInterval,
     platform::Clock& clock, platform::MainActor& mainActor) {
-    return std::shared_ptr<BrowserRedirectBlockingController>(new BrowserRedirectBlockingController(
+    const auto controller = std::shared_ptr<BrowserRedirectBlockingController>(new BrowserRedirectBlockingController(
         std::move(browsers), std::move(blockedPageURL), std::move(logger), pollingInterval, startsTimer,
         automationErrorLogInterval, clock, mainActor));
+    controller->browsers_->onSourcesChanged([weakController = controller->weak_from_this()] {
+        if (const auto strongController = weakController.lock()) strongController->sourcesChanged();
+    });
+    return controller;
 }
 
 BrowserRedirectBlockingController::BrowserRedirectBlockingController(
@@ -75,12 +79,15 @@ void BrowserRedirectBlockingController::apply(const std::vector<std::string>& bl
     }
     if (previousDomains != blockedDomains_) blockNavigations();
     restoreUnblockedTabs(previousDomains);
-    if (blockedDomains_.empty()) {
-        timer_.reset();
-        return;
-    }
-    startTimerIfNeeded();
+    updatePolling();
     checkBrowsers();
+}
+
+void BrowserRedirectBlockingController::sourcesChanged() {
+    const bool wasPolling = isPolling();
+    updatePolling();
+    // A browser that comes while blocking is looked at now, not a tick later.
+    if (!wasPolling) checkBrowsers();
 }
 
 std::string BrowserRedirectBlockingController::normalizedHost(std::string_view host) {
@@ -176,7 +183,12 @@ std::optional<platform::URL> BrowserRedirectBlockingController::releasedAddress(
     return platform::URL::fromString("https://" + domain);
 }
 
-void BrowserRedirectBlockingController::startTimerIfNeeded() {
+void BrowserRedirectBlockingController::updatePolling() {
+    // Without a browser to look at, a tick would only wake the program.
+    if (blockedDomains_.empty() || browsers_->tabs().empty()) {
+        timer_.reset();
+        return;
+    }
     if (timer_ || !startsTimer_) return;
     // On whole multiples of the interval, so every other poll shares its wake-up
     // with the menu-bar refresh's whole-second tick.

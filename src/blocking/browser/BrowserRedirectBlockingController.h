@@ -20,11 +20,12 @@ namespace tidewell {
 // Enforces the blocked domains in the browsers: whenever the blocked set
 // changes it hands the browsers that can turn navigations away the blocked
 // domains, so that a blocked site is never requested; while any domain is
-// blocked it looks at each source's front tab every polling interval and sends
-// a tab on a blocked site (one opened before blocking started) to the blocked
-// page; when the blocked set changes it sends a tab left on the blocked page
-// for a domain no longer blocked back to the address it was sent away from
-// (or to that domain when the page carries none). Lives on the main actor.
+// blocked and any browser is there, it looks at each source's front tab every
+// polling interval and sends a tab on a blocked site (one opened before
+// blocking started) to the blocked page; when the blocked set changes it sends
+// a tab left on the blocked page for a domain no longer blocked back to the
+// address it was sent away from (or to that domain when the page carries
+// none). Lives on the main actor.
 class BrowserRedirectBlockingController final : public WebsiteBlockingControlling,
                                                 public std::enable_shared_from_this<BrowserRedirectBlockingController> {
 public:
@@ -65,7 +66,9 @@ private:
     static std::optional<platform::URL> carriedAddress(const platform::URL& blockedPage, const std::string& domain);
     // Where a tab on the blocked page goes back to, if anywhere.
     std::optional<platform::URL> releasedAddress(const platform::URL& address, const DomainSet& previousDomains) const;
-    void startTimerIfNeeded();
+    // Polls while something is blocked and some browser is there to look at.
+    void updatePolling();
+    void sourcesChanged();
     void checkBrowsers();
     void redirectIfBlocked(BrowserTabControlling& browser);
     void setTab(BrowserTabControlling& browser, const platform::URL& url);

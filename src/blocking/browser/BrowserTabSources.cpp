@@ -10,6 +10,7 @@ public:
 
     std::vector<std::shared_ptr<BrowserTabControlling>> tabs() const override { return browsers_; }
     void blockNavigations(const platform::URL&, const std::vector<BlockedNavigation>&) override {}
+    void onSourcesChanged(std::function<void()>) override {}
 
 private:
     const std::vector<std::shared_ptr<BrowserTabControlling>> browsers_;

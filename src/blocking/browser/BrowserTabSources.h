@@ -3,6 +3,7 @@
 #include "blocking/browser/BrowserTabControlling.h"
 #include "platform/foundation/URL.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
     // blocked page itself is never turned away.
     virtual void blockNavigations(const platform::URL& blockedPageURL,
                                   const std::vector<BlockedNavigation>& navigations) = 0;
+    // Calls `changed` once a source has come or gone, on the main actor and
+    // in a task of its own; it replaces any earlier one. Sources that never
+    // change never call it.
+    virtual void onSourcesChanged(std::function<void()> changed) = 0;
 
     // Browsers that are only ever read and set, such as scripted ones.
     static std::shared_ptr<BrowserTabSources> fixed(std::vector<std::shared_ptr<BrowserTabControlling>> browsers);

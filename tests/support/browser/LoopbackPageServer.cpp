@@ -31,7 +31,8 @@ bool isTlsGreeting(std::string_view bytes) {
 
 LoopbackPageServer::LoopbackPageServer(asio::io_context& context, std::vector<std::string> tlsHosts)
     : acceptor_(context, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
-      tlsHosts_(std::move(tlsHosts)) {
+      tlsHosts_(std::move(tlsHosts)),
+      releaseSignal_(context, asio::steady_timer::time_point::max()) {
     asio::co_spawn(context, accept(), asio::detached);
 }
 
@@ -48,6 +49,15 @@ std::size_t LoopbackPageServer::requestsTo(std::string_view host, std::string_vi
     const auto prefix = fmt::format("{} {}", host, targetPrefix);
     return static_cast<std::size_t>(
         std::ranges::count_if(requests_, [&](const std::string& request) { return request.starts_with(prefix); }));
+}
+
+void LoopbackPageServer::hold(std::string_view host, std::string_view targetPrefix) {
+    held_ = fmt::format("{} {}", host, targetPrefix);
+}
+
+void LoopbackPageServer::release() {
+    held_.clear();
+    releaseSignal_.cancel();
 }
 
 asio::awaitable<void> LoopbackPageServer::accept() {
@@ -76,7 +86,9 @@ asio::awaitable<void> LoopbackPageServer::serve(asio::ip::tcp::socket socket) {
     const auto target = head.substr(firstSpace + 1, head.find(' ', firstSpace + 1) - firstSpace - 1);
     const auto hostStart = head.find("Host: ") + 6;
     const auto host = head.substr(hostStart, head.find("\r\n", hostStart) - hostStart);
-    requests_.push_back(fmt::format("{} {}", host, target));
+    auto request = fmt::format("{} {}", host, target);
+    requests_.push_back(request);
+    while (!held_.empty() && request.starts_with(held_)) co_await releaseSignal_.async_wait(useTuple);
     if (target.starts_with(redirectPrefix)) {
         const auto redirect = fmt::format(
             "HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\n"

@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <cstddef>
 #include <string>
@@ -32,6 +33,12 @@ public:
     // prefix, TLS connections to it count too.
     std::size_t requestsTo(std::string_view host, std::string_view targetPrefix = "") const;
 
+    // Requests for `host` whose target begins with `targetPrefix` are
+    // remembered at once but answered only once released: a load kept under
+    // way for as long as a test needs.
+    void hold(std::string_view host, std::string_view targetPrefix);
+    void release();
+
 private:
     boost::asio::awaitable<void> accept();
     boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
@@ -40,6 +47,10 @@ private:
     const std::vector<std::string> tlsHosts_;
     // "<host> <target>" each.
     std::vector<std::string> requests_;
+    // "<host> <target prefix>", or empty.
+    std::string held_;
+    // Never fires: a held answer waits on it until it is cancelled.
+    boost::asio::steady_timer releaseSignal_;
 };
 
 }  // namespace tidewell::testing
