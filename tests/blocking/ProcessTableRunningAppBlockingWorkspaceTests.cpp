@@ -1,10 +1,13 @@
+#include "blocking/apps/ChosenAppLaunches.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "support/AsyncTesting.h"
 #include "support/SpawnedChild.h"
 #include "support/TemporaryFolder.h"
 
@@ -497,6 +500,117 @@ TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsWhatItsEntryNamesWhe
         {10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {"viewer"}, std::nullopt, "viewer", {}});
     clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
     EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+}
+
+// A selection from an older file names no launch: Tidewell's start reads its
+// entry and remembers it, so the app stays blocked when the entry is then
+// hidden, removed or renamed before anything blocked it.
+TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsItsLaunchAtStartBeforeItsEntryChanges) {
+    const auto viewer = installProgram("viewer");
+    const auto system = folder / "system" / "applications";
+    const auto user = folder / "data" / "applications";
+    const auto entry = system / "org.example.Viewer.desktop";
+    const auto append = [&](const std::string& line) { std::ofstream(entry, std::ios::app) << line << "\n"; };
+    const auto renamed = [&] { std::filesystem::rename(entry, system / "org.example.Renamed.desktop"); };
+    const std::string session = "/user.slice/user-1000.slice/session-2.scope";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        bool restarts = false;
+        std::string controlGroup{};
+    };
+    const std::vector<Case> cases = {
+        {"kept out of menus", [&] { append("NoDisplay=true"); }},
+        {"hidden", [&] { append("Hidden=true"); }},
+        {"shadowed by a hidden copy in the user's folder",
+         [&] {
+             std::ofstream(user / entry.filename()) << "[Desktop Entry]\nType=Application\nName=Viewer\nHidden=true\n";
+         }},
+        {"removed", [&] { std::filesystem::remove(entry); }},
+        {"renamed", renamed},
+        {"renamed, and started from the desktop under its new name", renamed, false,
+         "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Renamed-42.scope"},
+        {"hidden, then a restart", [&] { append("Hidden=true"); }, true},
+        {"removed, then a restart", [&] { std::filesystem::remove(entry); }, true},
+        {"renamed, then a restart", renamed, true},
+    };
+    platform::MainActor mainActor;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(system);
+        std::filesystem::remove_all(user);
+        std::filesystem::create_directories(system);
+        std::filesystem::create_directories(user);
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window %U\n";
+        const auto selections = folder / "selections" / (testCase.name + ".json");
+        std::filesystem::create_directories(selections.parent_path());
+        std::ofstream(selections) << R"({"blocklists": {"focus": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")"
+                                  << entry.string()
+                                  << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+        const auto open = [&] {
+            return std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
+                                                                  platform::Logger("test", "MacAppBlocking", logs));
+        };
+        auto store = open();
+        mainActor.spawn(rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment), std::nullopt));
+        ASSERT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+
+        testCase.change();
+        if (testCase.restarts) store = open();
+        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        const auto controller = MacRunningAppBlockingController::create(
+            makeWorkspace(table), platform::Logger("test", "MacAppBlocking", logs));
+        controller->apply(store->apps("focus"));
+        table->start({10,
+                      1000,
+                      1,
+                      viewer,
+                      testCase.controlGroup.empty() ? session : testCase.controlGroup,
+                      {"viewer", "--new-window"},
+                      std::nullopt,
+                      "viewer",
+                      {}});
+        clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+        EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+    }
+}
+
+// A web app chosen: its browser's processes, also the one that shows the web
+// app's window, are left running, and that is logged once.
+TEST_F(ProcessTableWorkspaceTest, ABrowserIsLeftRunningForAWebAppItHostsAndThatIsLoggedOnce) {
+    const auto browser = installProgram("chromium");
+    writeEntry("chromium", browser.string() + " %U");
+    writeEntry("chrome-abc-Default", "chromium --profile-directory=Default --app-id=abc");
+    const std::string scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+    table->start({10, 1000, 1, browser, scopes + "app-gnome-chromium-1.scope", {"chromium"}, std::nullopt, {}, {}});
+    table->start({11,
+                  1000,
+                  1,
+                  browser,
+                  scopes + "app-gnome-chrome\\x2dabc\\x2dDefault-2.scope",
+                  {"chromium", "--profile-directory=Default", "--app-id=abc"},
+                  std::nullopt,
+                  {},
+                  {}});
+    table->start({12,
+                  1000,
+                  1,
+                  browser,
+                  "/user.slice/user-1000.slice/session-2.scope",
+                  {"chromium", "--app-id=abc", "--profile-directory=Default"},
+                  std::nullopt,
+                  {},
+                  {}});
+    const auto workspace = makeWorkspace(table);
+    std::vector<std::string> leftRunning;
+    workspace->onHostedAppLeftRunning = [&](const std::string& id) { leftRunning.push_back(id); };
+    const auto controller =
+        MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+    controller->apply({blockedApp("chrome-abc-Default")});
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_TRUE(table->terminationRequests.empty());
+    EXPECT_EQ(leftRunning, std::vector<std::string>{"chrome-abc-Default"});
 }
 
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {
