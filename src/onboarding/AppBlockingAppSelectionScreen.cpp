@@ -99,9 +99,9 @@ View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> ico
             const std::function<void()>& remove) {
     const bool isSelected = row.state.kind == MacAppBlockingPickerState::Kind::selected;
     return HStack({appIcon(icon, 32, 7),
-                   VStack({tidewellStyledText(row.displayName, TidewellTextStyle::caption,
-                                              isSelected ? tidewellPrimaryForeground() : tidewellForeground())
-                               .lineLimit(1)},
+                   VStack(appRowTexts(row.displayName, row.enforcementNote,
+                                      isSelected ? tidewellPrimaryForeground() : tidewellForeground(),
+                                      isSelected ? tidewellPrimaryForeground() : tidewellMutedForeground()),
                           HorizontalAlignment::leading, 2),
                    Spacer(8), rowAction(row, add, remove)},
                   VerticalAlignment::center, 10)

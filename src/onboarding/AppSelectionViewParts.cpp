@@ -22,6 +22,17 @@ View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, 
     return image.frame(Frame::fixed(side, side)).clipShape(RoundedRectangle(cornerRadius)).accessibilityHidden(true);
 }
 
+std::vector<View> appRowTexts(std::string name, std::optional<std::string> enforcementNote, const Color& nameColor,
+                              const Color& detailColor, std::optional<std::string> identifier) {
+    std::vector<View> texts{tidewellStyledText(std::move(name), TidewellTextStyle::caption, nameColor).lineLimit(1)};
+    if (identifier)
+        texts.push_back(tidewellStyledText(std::move(*identifier), TidewellTextStyle::meta, detailColor).lineLimit(1));
+    if (enforcementNote)
+        texts.push_back(
+            tidewellStyledText(std::move(*enforcementNote), TidewellTextStyle::meta, detailColor).lineLimit(2));
+    return texts;
+}
+
 View changeErrorLine(std::string text) {
     return tidewellStyledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
 }

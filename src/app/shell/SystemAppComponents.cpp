@@ -131,7 +131,8 @@ std::shared_ptr<MacAppBlockingSelectionStore> SystemAppComponents::makeAppBlocki
         file.value_or(std::filesystem::temp_directory_path() / "Tidewell" / "MacAppBlockingSelections.json"),
         clock_.now(), logger("MacAppBlocking"));
     appBlockingSelectionStore_ = store;
-    mainActor_.spawn(rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment_), ownDesktopId));
+    mainActor_.spawn(
+        rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment_), std::string(ownDesktopId)));
     return store;
 }
 

@@ -245,7 +245,7 @@ std::optional<DesktopEntryProcessMatcher::LaunchedProgram> DesktopEntryProcessMa
             command | std::views::drop(1), [](const std::string& argument) { return !argument.starts_with('-'); });
         if (script != command.end()) name = std::filesystem::path(*script).filename().string();
     }
-    return LaunchedProgram{name, isBrowserProgram(name) && namesAPage(command.subspan(1))};
+    return LaunchedProgram{name, browserName(name) && namesAPage(command.subspan(1))};
 }
 
 void DesktopEntryProcessMatcher::addApp(const MacBlockedApp& app, bool blocked, std::string_view executableSearchPath) {

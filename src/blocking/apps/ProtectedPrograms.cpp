@@ -31,12 +31,32 @@ constexpr std::array<std::string_view, 2> tidewellPrograms{"tidewell", "tidewell
 constexpr std::array<std::string_view, 9> shellPrograms{"sh",   "bash", "dash", "zsh", "ksh",
                                                         "mksh", "fish", "csh",  "tcsh"};
 
-constexpr std::array<std::string_view, 19> browserPrograms{
-    "chromium",       "chromium-browser", "chrome",          "google-chrome*",  "brave",
-    "brave-browser*", "msedge",           "microsoft-edge*", "vivaldi*",        "opera",
-    "firefox*",       "librewolf",        "waterfox*",       "floorp",          "epiphany*",
-    "falkon",         "qutebrowser",      "midori",          "thorium-browser",
+struct Browser {
+    std::string_view program;
+    std::string_view name;
 };
+
+constexpr std::array<Browser, 19> browserPrograms{{
+    {"chromium", "Chromium"},
+    {"chromium-browser", "Chromium"},
+    {"chrome", "Google Chrome"},
+    {"google-chrome*", "Google Chrome"},
+    {"brave", "Brave"},
+    {"brave-browser*", "Brave"},
+    {"msedge", "Microsoft Edge"},
+    {"microsoft-edge*", "Microsoft Edge"},
+    {"vivaldi*", "Vivaldi"},
+    {"opera", "Opera"},
+    {"firefox*", "Firefox"},
+    {"librewolf", "LibreWolf"},
+    {"waterfox*", "Waterfox"},
+    {"floorp", "Floorp"},
+    {"epiphany*", "Web"},
+    {"falkon", "Falkon"},
+    {"qutebrowser", "qutebrowser"},
+    {"midori", "Midori"},
+    {"thorium-browser", "Thorium"},
+}};
 
 // The kernel keeps at most 15 bytes of a program's name.
 constexpr std::size_t commandLength = 15;
@@ -74,8 +94,11 @@ bool isShellProgram(std::string_view programName) {
     return std::ranges::find(shellPrograms, programName) != shellPrograms.end();
 }
 
-bool isBrowserProgram(std::string_view programName) {
-    return isAnyOf(browserPrograms, programName);
+std::optional<std::string_view> browserName(std::string_view programName) {
+    const auto browser = std::ranges::find_if(
+        browserPrograms, [programName](const Browser& each) { return isNamed(each.program, programName); });
+    if (browser == browserPrograms.end()) return std::nullopt;
+    return browser->name;
 }
 
 }  // namespace tidewell

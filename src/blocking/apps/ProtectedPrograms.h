@@ -31,7 +31,8 @@ std::optional<ProtectedProgram> protectedProgram(std::string_view programName);
 // The shells that interpret commands for many programs: one that runs no
 // script and no command is the user's own.
 bool isShellProgram(std::string_view programName);
-// A web browser: the pages and web apps it hosts live in its own processes.
-bool isBrowserProgram(std::string_view programName);
+// The name of a web browser by its program's: the pages and web apps it hosts
+// live in its own processes.
+std::optional<std::string_view> browserName(std::string_view programName);
 
 }  // namespace tidewell
