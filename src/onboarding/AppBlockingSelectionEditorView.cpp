@@ -27,8 +27,10 @@ View editorRow(const MacRoutineAppRowPresentation& row, const platform::ProcessE
     std::optional<std::filesystem::path> icon;
     if (row.iconPath) icon = platform::desktopEntryIcon(*row.iconPath, environment);
     return HStack({appIcon(icon, 24, 5),
-                   VStack(appRowTexts(row.app.displayName, row.app.launch.and_then(appEnforcementNote),
-                                      tidewellForeground(), tidewellMutedForeground(), row.app.bundleIdentifier),
+                   VStack(appRowTexts(
+                              tidewellStyledText(row.app.displayName, TidewellTextStyle::caption, tidewellForeground()),
+                              row.app.launch.and_then(appEnforcementNote), tidewellMutedForeground(),
+                              row.app.bundleIdentifier),
                           HorizontalAlignment::leading, 2),
                    Spacer(), Button("Remove", std::move(remove)).modifier(tidewellSecondaryButton())},
                   VerticalAlignment::center, 8)

@@ -22,15 +22,14 @@ View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, 
     return image.frame(Frame::fixed(side, side)).clipShape(RoundedRectangle(cornerRadius)).accessibilityHidden(true);
 }
 
-std::vector<View> appRowTexts(std::string name, std::optional<std::string> enforcementNote, const Color& nameColor,
-                              const Color& detailColor, std::optional<std::string> identifier) {
-    std::vector<View> texts{tidewellStyledText(std::move(name), TidewellTextStyle::caption, nameColor).lineLimit(1)};
+std::vector<View> appRowTexts(View name, std::optional<std::string> enforcementNote, const Color& color,
+                              std::optional<std::string> identifier) {
+    std::vector<View> details{std::move(name)};
     if (identifier)
-        texts.push_back(tidewellStyledText(std::move(*identifier), TidewellTextStyle::meta, detailColor).lineLimit(1));
+        details.push_back(tidewellStyledText(std::move(*identifier), TidewellTextStyle::meta, color).lineLimit(1));
     if (enforcementNote)
-        texts.push_back(
-            tidewellStyledText(std::move(*enforcementNote), TidewellTextStyle::meta, detailColor).lineLimit(2));
-    return texts;
+        details.push_back(tidewellStyledText(std::move(*enforcementNote), TidewellTextStyle::meta, color).lineLimit(2));
+    return details;
 }
 
 View changeErrorLine(std::string text) {

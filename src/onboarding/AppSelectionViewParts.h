@@ -20,10 +20,9 @@ platform::ui::View emptyListMessage(std::string text);
 // fitted to a square of `side` with rounded corners; hidden from assistive technology.
 platform::ui::View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, double cornerRadius);
 
-// An application's name over its details, each on its own line: its
+// An application's name over its details, each in its own line: its
 // identifier where the row shows it, then why blocking can never end it.
-std::vector<platform::ui::View> appRowTexts(std::string name, std::optional<std::string> enforcementNote,
-                                            const platform::ui::Color& nameColor,
+std::vector<platform::ui::View> appRowTexts(platform::ui::View name, std::optional<std::string> enforcementNote,
                                             const platform::ui::Color& detailColor,
                                             std::optional<std::string> identifier = std::nullopt);
 
