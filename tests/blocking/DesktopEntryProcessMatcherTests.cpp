@@ -306,7 +306,10 @@ TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndCom
 // and the keyring, the openers, Tidewell and the user's shells never go.
 TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
     MachineFixture machine;
-    const auto chosen = [](const std::string& id) { return MacBlockedApp{id, id, std::nullopt, std::nullopt, {}}; };
+    // Chosen from its entry, with what the entry names to start it.
+    const auto chosen = [&machine](const std::string& id) {
+        return *MacBlockedApp::fromAppBundle(machine.path("applications/" + id + ".desktop"), {}, std::nullopt);
+    };
     const auto renamed = [] {
         MacBlockedApp app{"org.example.Old", "Old", std::nullopt, std::nullopt, {}};
         app.launch = DesktopEntryLaunch{.exec = "game --fullscreen"};
