@@ -100,6 +100,24 @@ private:
     std::filesystem::path root_ = folder_.path();
 };
 
+// Reads each case's process as the process table shows it, and checks it
+// under the case's name.
+template <class Case, class Check>
+void checkEachProcess(const std::vector<Case>& cases, const Check& check) {
+    testing::TemporaryFolder procFolder;
+    testing::FakeProcFolder proc(procFolder.path());
+    for (const auto& testCase : cases) proc.add(testCase.process);
+    platform::LinuxProcessTable table(proc.root());
+    const auto& processes = table.processes();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto process =
+            std::ranges::find(processes, testCase.process.pid, [](const auto& each) { return each->pid; });
+        ASSERT_NE(process, processes.end());
+        check(testCase, **process);
+    }
+}
+
 TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxesFindTheirEntry) {
     MachineFixture machine;
     const auto chromium = machine.path("usr/lib/chromium/chromium");
@@ -285,19 +303,9 @@ TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndCom
          "org.example.Game"},
         {"another program", {blocked("game")}, {16, "/usr/bin/less", {"less"}, std::string(terminal)}, std::nullopt},
     };
-    testing::TemporaryFolder procFolder;
-    testing::FakeProcFolder proc(procFolder.path());
-    for (const auto& testCase : cases) proc.add(testCase.process);
-    platform::LinuxProcessTable table(proc.root());
-    const auto& processes = table.processes();
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const auto matcher = machine.matcher(testCase.blockedApps);
-        const auto process =
-            std::ranges::find(processes, testCase.process.pid, [](const auto& each) { return each->pid; });
-        ASSERT_NE(process, processes.end());
-        EXPECT_EQ(matcher.desktopId(**process), testCase.expected);
-    }
+    checkEachProcess(cases, [&machine](const Case& testCase, const platform::RunningProcess& process) {
+        EXPECT_EQ(machine.matcher(testCase.blockedApps).desktopId(process), testCase.expected);
+    });
 }
 
 // Entries that start one program, only one of them chosen: a process is the
@@ -451,21 +459,11 @@ TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
          {83, bin("game"), {"game", "--fullscreen"}, scopeOf("org.example.Game")},
          "org.example.GameCopy"},
     };
-    testing::TemporaryFolder procFolder;
-    testing::FakeProcFolder proc(procFolder.path());
-    for (const auto& testCase : cases) proc.add(testCase.process);
-    platform::LinuxProcessTable table(proc.root());
-    const auto& processes = table.processes();
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const auto matcher = machine.matcher({testCase.chosen});
-        const auto process =
-            std::ranges::find(processes, testCase.process.pid, [](const auto& each) { return each->pid; });
-        ASSERT_NE(process, processes.end());
-        const auto ownership = matcher.ownership(**process);
+    checkEachProcess(cases, [&machine](const Case& testCase, const platform::RunningProcess& process) {
+        const auto ownership = machine.matcher({testCase.chosen}).ownership(process);
         EXPECT_EQ(ownership.desktopId, testCase.expected);
         EXPECT_EQ(ownership.hostedBlockedApp, testCase.hosted);
-    }
+    });
 }
 
 TEST(DesktopEntryProcessMatcherTest, SystemdScopeNamesTheDesktopEntry) {
