@@ -195,6 +195,32 @@ TEST_F(ProcessTableWorkspaceTest, ProgramStartedFromABlockedEntryIsTerminatedAtT
     ::waitpid(afterwards, nullptr, 0);
 }
 
+// Two entries start one program with arguments of their own, as a launcher
+// and one of its games do: the table the app reads gives each process its
+// arguments, and only the chosen one's process is asked to quit.
+TEST_F(ProcessTableWorkspaceTest, OfTwoEntriesOfOneProgramOnlyTheChosenOnesProcessIsTerminated) {
+    const auto launcher = installProgram("tidewell-test-launcher");
+    writeEntry("org.example.Launcher", launcher.string() + " 600");
+    writeEntry("org.example.LauncherGame", launcher.string() + " 601");
+    const auto workspace = makeWorkspace(
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
+    const auto controller =
+        MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+    const pid_t client = launch(folder / "data" / "applications" / "org.example.Launcher.desktop");
+    const pid_t game = launch(folder / "data" / "applications" / "org.example.LauncherGame.desktop");
+    ASSERT_GT(client, 0);
+    ASSERT_GT(game, 0);
+
+    controller->apply({blockedApp("org.example.LauncherGame")});
+    int status = 0;
+    ASSERT_EQ(::waitpid(game, &status, 0), game);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_TRUE(stillRunning(client));
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+}
+
 // On the clock's whole seconds, however far into one the observer comes: the
 // menu-bar refresh ticks there too, so the two share a wake-up.
 TEST_F(ProcessTableWorkspaceTest, LooksAgainOnTheClocksWholeSeconds) {

@@ -225,7 +225,8 @@ bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
 platform::ProgramArguments DesktopEntryProcessMatcher::argumentsOfProgramAt(const std::filesystem::path& program) {
     const auto name = program.filename().string();
     if (isDynamicLoader(name)) return platform::ProgramArguments::nameAProgram;
-    return isGenericProgram(name) ? platform::ProgramArguments::nameAFile : platform::ProgramArguments::ignored;
+    // Any other program may be one that several entries start with arguments of their own.
+    return isGenericProgram(name) ? platform::ProgramArguments::nameAFile : platform::ProgramArguments::tellItsUse;
 }
 
 std::optional<DesktopEntryProcessMatcher::LaunchedProgram> DesktopEntryProcessMatcher::launchedProgram(

@@ -71,7 +71,8 @@ public:
     static bool isGenericProgram(std::string_view name);
     // What a program's arguments tell of its entry: an interpreter's or a
     // launcher's, the script or file they name by its path; the dynamic
-    // loader's, the program they name, also by its name.
+    // loader's, the program they name, also by its name; any other's, which
+    // of the entries that start it started it.
     static platform::ProgramArguments argumentsOfProgramAt(const std::filesystem::path& program);
     // The file name of the program a launch runs, or of the script its
     // interpreter runs; and whether it opens a page or web app in a browser.
