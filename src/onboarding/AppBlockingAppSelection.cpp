@@ -1,5 +1,6 @@
 #include "onboarding/AppBlockingAppSelection.h"
 
+#include "blocking/apps/AppEnforcementNote.h"
 #include "blocking/routines/MacRoutineAppRowPresentation.h"
 #include "platform/foundation/LocalizedCollation.h"
 #include "platform/foundation/LocalizedSearch.h"
@@ -67,7 +68,7 @@ AppBlockingAppSelection::Listing AppBlockingAppSelection::listing(const std::vec
         if (!matches(app, query)) continue;
         ++listing.matchingCount;
         listing.rows.push_back({app.bundleIdentifier, app.displayName, app.appURL,
-                                app.pickerState(selectedIdentifiers, ownBundleIdentifier_)});
+                                app.pickerState(selectedIdentifiers, ownBundleIdentifier_), app.enforcementNote});
     }
     if (isScanning || selected.empty()) return listing;
     std::set<std::string_view> scanned;
@@ -80,7 +81,7 @@ AppBlockingAppSelection::Listing AppBlockingAppSelection::listing(const std::vec
     for (const MacBlockedApp* app : selected)
         listing.rows.push_back({app->bundleIdentifier, app->displayName,
                                 app->appPath ? std::optional<std::filesystem::path>(*app->appPath) : std::nullopt,
-                                MacAppBlockingPickerState::selected()});
+                                MacAppBlockingPickerState::selected(), app->launch.and_then(appEnforcementNote)});
     return listing;
 }
 

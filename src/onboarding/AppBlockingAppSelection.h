@@ -29,6 +29,8 @@ struct AppSelectionRow {
     // for a selected application the scan did not find.
     std::optional<std::filesystem::path> appURL;
     MacAppBlockingPickerState state;
+    // Why blocking can never end the application, where that is so.
+    std::optional<std::string> enforcementNote{};
 
     bool operator==(const AppSelectionRow&) const = default;
 };

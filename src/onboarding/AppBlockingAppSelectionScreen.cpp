@@ -98,13 +98,16 @@ View rowAction(const AppSelectionRow& row, const std::function<void()>& add, con
 View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> icon, const std::function<void()>& add,
             const std::function<void()>& remove) {
     const bool isSelected = row.state.kind == MacAppBlockingPickerState::Kind::selected;
-    return HStack({appIcon(icon, 32, 7),
-                   VStack({tidewellStyledText(row.displayName, TidewellTextStyle::caption,
-                                              isSelected ? tidewellPrimaryForeground() : tidewellForeground())
-                               .lineLimit(1)},
-                          HorizontalAlignment::leading, 2),
-                   Spacer(8), rowAction(row, add, remove)},
-                  VerticalAlignment::center, 10)
+    return HStack(
+               {appIcon(icon, 32, 7),
+                VStack(appRowTexts(tidewellStyledText(row.displayName, TidewellTextStyle::caption,
+                                                      isSelected ? tidewellPrimaryForeground() : tidewellForeground())
+                                       .lineLimit(1),
+                                   row.enforcementNote,
+                                   isSelected ? tidewellPrimaryForeground() : tidewellMutedForeground()),
+                       HorizontalAlignment::leading, 2),
+                Spacer(8), rowAction(row, add, remove)},
+               VerticalAlignment::center, 10)
         .padding(10)
         .background(RoundedRectangle(12).fill(isSelected ? tidewellPrimary() : tidewellBackground()))
         .overlay(RoundedRectangle(12).stroke(isSelected ? tidewellPrimary() : tidewellBorder(), {1}));

@@ -1,5 +1,6 @@
 #include "onboarding/AppBlockingSelectionEditorView.h"
 
+#include "blocking/apps/AppEnforcementNote.h"
 #include "blocking/routines/MacRoutineAppRowPresentation.h"
 #include "design/TidewellDesign.h"
 #include "onboarding/AppBlockingSelectionEditor.h"
@@ -25,14 +26,14 @@ View editorRow(const MacRoutineAppRowPresentation& row, const platform::ProcessE
                std::function<void()> remove) {
     std::optional<std::filesystem::path> icon;
     if (row.iconPath) icon = platform::desktopEntryIcon(*row.iconPath, environment);
-    return HStack(
-               {appIcon(icon, 24, 5),
-                VStack({tidewellStyledText(row.app.displayName, TidewellTextStyle::caption, tidewellForeground()),
-                        tidewellStyledText(row.app.bundleIdentifier, TidewellTextStyle::meta, tidewellMutedForeground())
-                            .lineLimit(1)},
-                       HorizontalAlignment::leading, 2),
-                Spacer(), Button("Remove", std::move(remove)).modifier(tidewellSecondaryButton())},
-               VerticalAlignment::center, 8)
+    return HStack({appIcon(icon, 24, 5),
+                   VStack(appRowTexts(
+                              tidewellStyledText(row.app.displayName, TidewellTextStyle::caption, tidewellForeground()),
+                              row.app.launch.and_then(appEnforcementNote), tidewellMutedForeground(),
+                              row.app.bundleIdentifier),
+                          HorizontalAlignment::leading, 2),
+                   Spacer(), Button("Remove", std::move(remove)).modifier(tidewellSecondaryButton())},
+                  VerticalAlignment::center, 8)
         .padding(10)
         .background(RoundedRectangle(12).fill(tidewellBackground()))
         .overlay(RoundedRectangle(12).stroke(tidewellBorder(), {1}));

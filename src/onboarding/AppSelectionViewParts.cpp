@@ -22,6 +22,16 @@ View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, 
     return image.frame(Frame::fixed(side, side)).clipShape(RoundedRectangle(cornerRadius)).accessibilityHidden(true);
 }
 
+std::vector<View> appRowTexts(View name, std::optional<std::string> enforcementNote, const Color& color,
+                              std::optional<std::string> identifier) {
+    std::vector<View> details{std::move(name)};
+    if (identifier)
+        details.push_back(tidewellStyledText(std::move(*identifier), TidewellTextStyle::meta, color).lineLimit(1));
+    if (enforcementNote)
+        details.push_back(tidewellStyledText(std::move(*enforcementNote), TidewellTextStyle::meta, color).lineLimit(2));
+    return details;
+}
+
 View changeErrorLine(std::string text) {
     return tidewellStyledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tidewell {
 
@@ -18,6 +19,12 @@ platform::ui::View emptyListMessage(std::string text);
 // An application's icon, or the generic application symbol without one,
 // fitted to a square of `side` with rounded corners; hidden from assistive technology.
 platform::ui::View appIcon(const std::optional<std::filesystem::path>& iconFile, double side, double cornerRadius);
+
+// An application's name over its details, each in its own line: its
+// identifier where the row shows it, then why blocking can never end it.
+std::vector<platform::ui::View> appRowTexts(platform::ui::View name, std::optional<std::string> enforcementNote,
+                                            const platform::ui::Color& detailColor,
+                                            std::optional<std::string> identifier = std::nullopt);
 
 // The failure of the last change, under the content: selectable, in the destructive colour.
 platform::ui::View changeErrorLine(std::string text);

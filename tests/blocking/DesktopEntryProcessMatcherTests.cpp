@@ -34,8 +34,14 @@ public:
         file("share/other/other.py", "");
         file("share/other/notes.py", "");
         file("share/other/other.sh", "");
+        file("share/shellapp/app.sh", "");
         file("share/tool/tool.pl", "");
         file("opt/planner/planner.jar", "");
+        for (const auto* program : {"steam", "electron", "gnome-keyring-daemon", "tidewell"})
+            file(std::string("bin/") + program, "");
+        file("bin/xdg-open", "#!/bin/sh\n");
+        file("opt/a/a.asar", "");
+        file("opt/b/b.asar", "");
         file("opt/other/other.jar", "");
         entry("chromium", "Exec=" + path("usr/bin/chromium") + " %U");
         entry("org.example.Notes", "Exec=python3 " + path("share/notes/notes.py"));
@@ -44,6 +50,19 @@ public:
         entry("org.example.Tool", "Exec=perl -w " + path("share/tool/tool.pl"));
         entry("org.example.Planner", "Exec=java -jar " + path("opt/planner/planner.jar"));
         entry("org.example.Game", "Exec=env GAME_MODE=1 game --fullscreen");
+        // Entries that start one program another entry starts too.
+        entry("chrome-agimnkijcaahngcdmfeangaknmldooml-Default",
+              "Exec=chromium --profile-directory=Default --app-id=agimnkijcaahngcdmfeangaknmldooml");
+        entry("steam", "Exec=steam %U");
+        entry("steam-game-70", "Exec=steam steam://rungameid/70");
+        entry("org.example.A", "Exec=electron " + path("opt/a/a.asar") + " %U");
+        entry("org.example.B", "Exec=electron " + path("opt/b/b.asar") + " %U");
+        entry("org.example.GameCopy", "Exec=env GAME_MODE=1 game --fullscreen");
+        // Entries that start a program no application owns.
+        entry("example-site", "Exec=xdg-open https://example.com/");
+        entry("org.example.Keyring", "Exec=gnome-keyring-daemon --start --foreground");
+        entry("tidewell-handler", "Exec=tidewell %u");
+        entry("org.example.ShellApp", "Exec=sh " + path("share/shellapp/app.sh"));
         // A Flatpak application whose only entry has an id of its own.
         entry("com.example.Paint.Viewer",
               "Exec=/usr/bin/flatpak run --branch=stable --command=paint com.example.Paint @@u %u @@\n"
@@ -80,6 +99,24 @@ private:
     testing::TemporaryFolder folder_;
     std::filesystem::path root_ = folder_.path();
 };
+
+// Reads each case's process as the process table shows it, and checks it
+// under the case's name.
+template <class Case, class Check>
+void checkEachProcess(const std::vector<Case>& cases, const Check& check) {
+    testing::TemporaryFolder procFolder;
+    testing::FakeProcFolder proc(procFolder.path());
+    for (const auto& testCase : cases) proc.add(testCase.process);
+    platform::LinuxProcessTable table(proc.root());
+    const auto& processes = table.processes();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto process =
+            std::ranges::find(processes, testCase.process.pid, [](const auto& each) { return each->pid; });
+        ASSERT_NE(process, processes.end());
+        check(testCase, **process);
+    }
+}
 
 TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxesFindTheirEntry) {
     MachineFixture machine;
@@ -266,19 +303,167 @@ TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndCom
          "org.example.Game"},
         {"another program", {blocked("game")}, {16, "/usr/bin/less", {"less"}, std::string(terminal)}, std::nullopt},
     };
-    testing::TemporaryFolder procFolder;
-    testing::FakeProcFolder proc(procFolder.path());
-    for (const auto& testCase : cases) proc.add(testCase.process);
-    platform::LinuxProcessTable table(proc.root());
-    const auto& processes = table.processes();
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const auto matcher = machine.matcher(testCase.blockedApps);
-        const auto process =
-            std::ranges::find(processes, testCase.process.pid, [](const auto& each) { return each->pid; });
-        ASSERT_NE(process, processes.end());
-        EXPECT_EQ(matcher.desktopId(**process), testCase.expected);
-    }
+    checkEachProcess(cases, [&machine](const Case& testCase, const platform::RunningProcess& process) {
+        EXPECT_EQ(machine.matcher(testCase.blockedApps).desktopId(process), testCase.expected);
+    });
+}
+
+// Entries that start one program, only one of them chosen: a process is the
+// chosen one's only where it carries that entry's own arguments or the other
+// entry starts the very same command; a browser goes only with its own entry,
+// and the keyring, the openers, Tidewell and the user's shells never go.
+TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
+    MachineFixture machine;
+    // Chosen from its entry, with what the entry names to start it.
+    const auto chosen = [&machine](const std::string& id) {
+        return *MacBlockedApp::fromAppBundle(machine.path("applications/" + id + ".desktop"), {}, std::nullopt);
+    };
+    const auto renamed = [] {
+        MacBlockedApp app{"org.example.Old", "Old", std::nullopt, std::nullopt, {}};
+        app.launch = DesktopEntryLaunch{.exec = "game --fullscreen"};
+        return app;
+    }();
+    const std::string webApp = "chrome-agimnkijcaahngcdmfeangaknmldooml-Default";
+    const std::string appId = "--app-id=agimnkijcaahngcdmfeangaknmldooml";
+    const auto scopeOf = [](const std::string& id) { return std::string(appScopes) + "app-gnome-" + id + "-7.scope"; };
+    const auto browser = machine.path("usr/lib/chromium/chromium");
+    const auto bin = [&machine](const std::string& name) { return machine.path("bin/" + name); };
+    // Neither its program's link nor its arguments shown: the kernel's name only.
+    const auto unreadable = [](FakeProcess process) {
+        process.hidesProgram = true;
+        process.arguments.clear();
+        return process;
+    };
+    struct Case {
+        std::string name;
+        MacBlockedApp chosen;
+        FakeProcess process;
+        std::optional<std::string> expected;
+        std::optional<std::string> hosted{};
+    };
+    const std::vector<Case> cases{
+        {"web app chosen: the browser started from its entry",
+         chosen(webApp),
+         {10, browser, {browser}, scopeOf("chromium")},
+         "chromium"},
+        {"web app chosen: the browser started from a terminal",
+         chosen(webApp),
+         {11, browser, {browser, "--incognito"}, std::string(terminal)},
+         "chromium"},
+        {"web app chosen: the browser's wrapper from a terminal",
+         chosen(webApp),
+         {12, "/usr/bin/dash", {"/bin/sh", machine.path("usr/bin/chromium")}, std::string(terminal)},
+         "chromium"},
+        {"web app chosen: its window, which is the browser, started from its entry",
+         chosen(webApp),
+         {13, browser, {browser, "--profile-directory=Default", appId}, scopeOf(webApp)},
+         "chromium",
+         webApp},
+        {"web app chosen: its window, which is the browser, started from a terminal",
+         chosen(webApp),
+         {14, browser, {"chromium", "--profile-directory=Default", appId}, std::string(terminal)},
+         "chromium",
+         webApp},
+        {"browser chosen: the browser from a terminal",
+         chosen("chromium"),
+         {15, browser, {browser}, std::string(terminal)},
+         "chromium"},
+        {"browser chosen: the browser started from a web app's entry",
+         chosen("chromium"),
+         {16, browser, {browser, "--profile-directory=Default", appId}, scopeOf(webApp)},
+         "chromium"},
+        {"game chosen: its launcher from its entry",
+         chosen("steam-game-70"),
+         {20, bin("steam"), {"steam"}, scopeOf("steam")},
+         "steam"},
+        {"game chosen: its launcher from a terminal",
+         chosen("steam-game-70"),
+         {21, bin("steam"), {"steam", "-silent"}, std::string(terminal)},
+         "steam"},
+        {"game chosen: the game started from its entry",
+         chosen("steam-game-70"),
+         {22, bin("steam"), {"steam", "steam://rungameid/70"}, scopeOf("steam-game-70")},
+         "steam-game-70"},
+        {"game chosen: the game started from a terminal",
+         chosen("steam-game-70"),
+         {23, bin("steam"), {"steam", "steam://rungameid/70"}, std::string(terminal)},
+         "steam-game-70"},
+        {"one runtime: the other app from its entry",
+         chosen("org.example.A"),
+         {30, bin("electron"), {"electron", machine.path("opt/b/b.asar")}, scopeOf("org.example.B")},
+         "org.example.B"},
+        {"one runtime: the other app from a terminal",
+         chosen("org.example.A"),
+         {31, bin("electron"), {"electron", machine.path("opt/b/b.asar")}, std::string(terminal)},
+         "org.example.B"},
+        {"one runtime: the chosen app",
+         chosen("org.example.A"),
+         {32, bin("electron"), {"electron", machine.path("opt/a/a.asar")}, std::string(terminal)},
+         "org.example.A"},
+        {"one runtime: a helper that names neither",
+         chosen("org.example.A"),
+         {33, bin("electron"), {bin("electron") + " --type=renderer"}, std::string(terminal)},
+         std::nullopt},
+        {"xdg-open chosen: another link opened",
+         chosen("example-site"),
+         {40, "/usr/bin/dash", {"/bin/sh", bin("xdg-open"), "https://tidewell.example/"}, std::string(terminal)},
+         std::nullopt},
+        {"xdg-open chosen: its own link, from its entry",
+         chosen("example-site"),
+         {41, "/usr/bin/dash", {"/bin/sh", bin("xdg-open"), "https://example.com/"}, scopeOf("example-site")},
+         std::nullopt},
+        {"keyring chosen: the keyring",
+         chosen("org.example.Keyring"),
+         {50, bin("gnome-keyring-daemon"), {"gnome-keyring-daemon", "--daemonize", "--login"}, std::string(terminal)},
+         std::nullopt},
+        {"keyring chosen: the keyring known by the kernel's name alone", chosen("org.example.Keyring"),
+         unreadable({51, bin("gnome-keyring-daemon"), {"gnome-keyring-daemon"}, std::string(terminal)}), std::nullopt},
+        {"Tidewell chosen: a second start",
+         chosen("tidewell-handler"),
+         {60, bin("tidewell"), {"tidewell"}, std::string(terminal)},
+         std::nullopt},
+        {"Tidewell chosen: the sign-in hand-over",
+         chosen("tidewell-handler"),
+         {61, bin("tidewell"), {"tidewell", "tidewell://auth?code=1"}, scopeOf("tidewell-handler")},
+         std::nullopt},
+        {"script app chosen: its script",
+         chosen("org.example.ShellApp"),
+         {70, "/usr/bin/dash", {"sh", machine.path("share/shellapp/app.sh")}, std::string(terminal)},
+         "org.example.ShellApp"},
+        {"script app chosen: a command its entry's scope runs",
+         chosen("org.example.ShellApp"),
+         {71, "/usr/bin/dash", {"sh", "-c", "sleep 9"}, scopeOf("org.example.ShellApp")},
+         "org.example.ShellApp"},
+        {"script app chosen: a terminal shell in its scope",
+         chosen("org.example.ShellApp"),
+         {72, "/usr/bin/bash", {"-bash"}, scopeOf("org.example.ShellApp")},
+         std::nullopt},
+        {"script app chosen: an interactive shell in its scope",
+         chosen("org.example.ShellApp"),
+         {73, "/usr/bin/bash", {"bash", "-i"}, scopeOf("org.example.ShellApp")},
+         std::nullopt},
+        {"renamed entry chosen: started from a terminal",
+         renamed,
+         {80, bin("game"), {"game"}, std::string(terminal)},
+         "org.example.Old"},
+        {"renamed entry chosen: started under its new name",
+         renamed,
+         {81, bin("game"), {"game", "--fullscreen"}, scopeOf("org.example.Game")},
+         "org.example.Old"},
+        {"copied entry chosen: started from a terminal",
+         chosen("org.example.GameCopy"),
+         {82, bin("game"), {"game"}, std::string(terminal)},
+         "org.example.GameCopy"},
+        {"copied entry chosen: started from the original",
+         chosen("org.example.GameCopy"),
+         {83, bin("game"), {"game", "--fullscreen"}, scopeOf("org.example.Game")},
+         "org.example.GameCopy"},
+    };
+    checkEachProcess(cases, [&machine](const Case& testCase, const platform::RunningProcess& process) {
+        const auto ownership = machine.matcher({testCase.chosen}).ownership(process);
+        EXPECT_EQ(ownership.desktopId, testCase.expected);
+        EXPECT_EQ(ownership.hostedBlockedApp, testCase.hosted);
+    });
 }
 
 TEST(DesktopEntryProcessMatcherTest, SystemdScopeNamesTheDesktopEntry) {

@@ -1,10 +1,13 @@
+#include "blocking/apps/ChosenAppLaunches.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/support/BlockedAppTesting.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/foundation/DesktopEntry.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "support/AsyncTesting.h"
 #include "support/SpawnedChild.h"
 #include "support/TemporaryFolder.h"
 
@@ -63,6 +66,66 @@ protected:
         return ProcessTableRunningAppBlockingWorkspace::create(std::move(table), environment, std::nullopt, clock);
     }
 
+    // A change to the viewer's entry in the system folder, and where the
+    // viewer then runs: started from a terminal, or by the desktop from an entry.
+    struct EntryChange {
+        std::string name;
+        std::function<void()> change;
+        bool restarts = false;
+        std::string controlGroup = "/user.slice/user-1000.slice/session-2.scope";
+    };
+
+    // Every way the entry may change, each of which leaves an app chosen from it blocked.
+    std::vector<EntryChange> viewerEntryChanges() {
+        const auto append = [this](const std::string& line) {
+            std::ofstream(viewerEntry, std::ios::app) << line << "\n";
+        };
+        const auto hide = [this] {
+            std::ofstream(folder / "data" / "applications" / viewerEntry.filename())
+                << "[Desktop Entry]\nType=Application\nName=Viewer\nHidden=true\n";
+        };
+        const auto rename = [this] {
+            std::filesystem::rename(viewerEntry, viewerEntry.parent_path() / "org.example.Renamed.desktop");
+        };
+        const auto remove = [this] { std::filesystem::remove(viewerEntry); };
+        return {
+            {"unchanged", [] {}},
+            {"kept out of menus", [append] { append("NoDisplay=true"); }},
+            {"hidden", [append] { append("Hidden=true"); }},
+            {"shadowed by a hidden copy in the user's folder", hide},
+            {"removed", remove},
+            {"renamed", rename},
+            {"renamed, and started from the desktop under its new name", rename, false,
+             "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Renamed-42.scope"},
+            {"kept out of menus, then a restart", [append] { append("NoDisplay=true"); }, true},
+            {"hidden, then a restart", [append] { append("Hidden=true"); }, true},
+            {"removed, then a restart", remove, true},
+            {"renamed, then a restart", rename, true},
+        };
+    }
+
+    // The viewer's entry as installed, with no copy in the user's folder.
+    void installViewerEntry() {
+        for (const auto& applications : {viewerEntry.parent_path(), folder / "data" / "applications"}) {
+            std::filesystem::remove_all(applications);
+            std::filesystem::create_directories(applications);
+        }
+        std::ofstream(viewerEntry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window %U\n";
+    }
+
+    std::shared_ptr<MacAppBlockingSelectionStore> openSelections(const std::filesystem::path& file) {
+        return std::make_shared<MacAppBlockingSelectionStore>(file, std::chrono::system_clock::time_point{},
+                                                              platform::Logger("test", "MacAppBlocking", logs));
+    }
+
+    // Starts the viewer where the change says, and expects it asked to quit once at the next look.
+    void expectViewerEndedAtTheNextLook(platform::InMemoryProcessTable& table, const std::filesystem::path& viewer,
+                                        const EntryChange& change) {
+        table.start({10, 1000, 1, viewer, change.controlGroup, {"viewer", "--new-window"}, std::nullopt, "viewer", {}});
+        clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+        EXPECT_EQ(table.terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+    }
+
     std::vector<std::string> runningIds(ProcessTableRunningAppBlockingWorkspace& workspace) {
         std::vector<std::string> ids;
         for (const auto& application : workspace.runningApplications()) ids.push_back(*application->bundleIdentifier());
@@ -70,6 +133,7 @@ protected:
     }
 
     testing::TemporaryFolder folder;
+    const std::filesystem::path viewerEntry = folder / "system" / "applications" / "org.example.Viewer.desktop";
     platform::InMemoryProcessEnvironment environment;
     platform::ManualClock clock{platform::Clock::TimePoint{}};
     std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
@@ -129,6 +193,32 @@ TEST_F(ProcessTableWorkspaceTest, ProgramStartedFromABlockedEntryIsTerminatedAtT
     EXPECT_TRUE(stillRunning(afterwards));
     ::kill(afterwards, SIGKILL);
     ::waitpid(afterwards, nullptr, 0);
+}
+
+// Two entries start one program with arguments of their own, as a launcher
+// and one of its games do: the table the app reads gives each process its
+// arguments, and only the chosen one's process is asked to quit.
+TEST_F(ProcessTableWorkspaceTest, OfTwoEntriesOfOneProgramOnlyTheChosenOnesProcessIsTerminated) {
+    const auto launcher = installProgram("tidewell-test-launcher");
+    writeEntry("org.example.Launcher", launcher.string() + " 600");
+    writeEntry("org.example.LauncherGame", launcher.string() + " 601");
+    const auto workspace = makeWorkspace(
+        std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
+    const auto controller =
+        MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+    const pid_t client = launch(folder / "data" / "applications" / "org.example.Launcher.desktop");
+    const pid_t game = launch(folder / "data" / "applications" / "org.example.LauncherGame.desktop");
+    ASSERT_GT(client, 0);
+    ASSERT_GT(game, 0);
+
+    controller->apply({blockedApp("org.example.LauncherGame")});
+    int status = 0;
+    ASSERT_EQ(::waitpid(game, &status, 0), game);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_TRUE(stillRunning(client));
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
 }
 
 // On the clock's whole seconds, however far into one the observer comes: the
@@ -382,47 +472,12 @@ TEST_F(ProcessTableWorkspaceTest, AnEntryChangedInAnyWayIsMatchedAtTheNextLook) 
 // changes afterwards, also across a restart: its program is the same program.
 TEST_F(ProcessTableWorkspaceTest, AChosenAppStaysBlockedHoweverItsEntryChanges) {
     const auto viewer = installProgram("viewer");
-    const auto system = folder / "system" / "applications";
-    const auto user = folder / "data" / "applications";
-    const auto entry = system / "org.example.Viewer.desktop";
-    const auto append = [&](const std::string& line) { std::ofstream(entry, std::ios::app) << line << "\n"; };
-    const auto renamed = [&] { std::filesystem::rename(entry, system / "org.example.Renamed.desktop"); };
-    const std::string session = "/user.slice/user-1000.slice/session-2.scope";
-    struct Case {
-        std::string name;
-        std::function<void()> change;
-        bool restarts = false;
-        // Where the program runs: started from a terminal, or by the desktop from an entry.
-        std::string controlGroup{};
-    };
-    const std::vector<Case> cases = {
-        {"unchanged", [] {}},
-        {"kept out of menus", [&] { append("NoDisplay=true"); }},
-        {"hidden", [&] { append("Hidden=true"); }},
-        {"shadowed by a hidden copy in the user's folder",
-         [&] {
-             std::ofstream(user / entry.filename()) << "[Desktop Entry]\nType=Application\nName=Viewer\nHidden=true\n";
-         }},
-        {"removed", [&] { std::filesystem::remove(entry); }},
-        {"renamed", renamed},
-        {"renamed, and started from the desktop under its new name", renamed, false,
-         "/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.example.Renamed-42.scope"},
-        {"kept out of menus, then a restart", [&] { append("NoDisplay=true"); }, true},
-        {"hidden, then a restart", [&] { append("Hidden=true"); }, true},
-        {"removed, then a restart", [&] { std::filesystem::remove(entry); }, true},
-        {"renamed, then a restart", renamed, true},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        std::filesystem::remove_all(system);
-        std::filesystem::remove_all(user);
-        std::filesystem::create_directories(system);
-        std::filesystem::create_directories(user);
-        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window %U\n";
-        const auto selections = folder / "selections" / (testCase.name + ".json");
-        auto store = std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
-                                                                    platform::Logger("test", "MacAppBlocking", logs));
-        const auto chosen = MacBlockedApp::fromAppBundle(entry, {}, std::nullopt);
+    for (const auto& change : viewerEntryChanges()) {
+        SCOPED_TRACE(change.name);
+        installViewerEntry();
+        const auto selections = folder / "selections" / (change.name + ".json");
+        auto store = openSelections(selections);
+        const auto chosen = MacBlockedApp::fromAppBundle(viewerEntry, {}, std::nullopt);
         ASSERT_TRUE(chosen);
         ASSERT_TRUE(store->add(*chosen, "focus"));
         auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
@@ -431,29 +486,18 @@ TEST_F(ProcessTableWorkspaceTest, AChosenAppStaysBlockedHoweverItsEntryChanges) 
             MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
         controller->apply(store->apps("focus"));
 
-        testCase.change();
-        if (testCase.restarts) {
+        change.change();
+        if (change.restarts) {
             controller.reset();
             workspace.reset();
-            store = std::make_shared<MacAppBlockingSelectionStore>(selections, std::chrono::system_clock::time_point{},
-                                                                   platform::Logger("test", "MacAppBlocking", logs));
+            store = openSelections(selections);
             table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
             workspace = makeWorkspace(table);
             controller =
                 MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
             controller->apply(store->apps("focus"));
         }
-        table->start({10,
-                      1000,
-                      1,
-                      viewer,
-                      testCase.controlGroup.empty() ? session : testCase.controlGroup,
-                      {"viewer", "--new-window"},
-                      std::nullopt,
-                      "viewer",
-                      {}});
-        clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
-        EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+        expectViewerEndedAtTheNextLook(*table, viewer, change);
     }
 }
 
@@ -497,6 +541,72 @@ TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsWhatItsEntryNamesWhe
         {10, 1000, 1, viewer, "/user.slice/user-1000.slice/session-2.scope", {"viewer"}, std::nullopt, "viewer", {}});
     clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
     EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+}
+
+// A selection from an older file names no launch: Tidewell's start reads its
+// entry and remembers it, so the app stays blocked when the entry is then
+// hidden, removed or renamed before anything blocked it.
+TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsItsLaunchAtStartBeforeItsEntryChanges) {
+    const auto viewer = installProgram("viewer");
+    platform::MainActor mainActor;
+    for (const auto& change : viewerEntryChanges()) {
+        SCOPED_TRACE(change.name);
+        installViewerEntry();
+        const auto selections = folder / "selections" / (change.name + ".json");
+        std::filesystem::create_directories(selections.parent_path());
+        std::ofstream(selections) << R"({"blocklists": {"focus": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")"
+                                  << viewerEntry.string()
+                                  << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+        auto store = openSelections(selections);
+        mainActor.spawn(rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment), std::nullopt));
+        ASSERT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+
+        change.change();
+        if (change.restarts) store = openSelections(selections);
+        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        const auto controller = MacRunningAppBlockingController::create(
+            makeWorkspace(table), platform::Logger("test", "MacAppBlocking", logs));
+        controller->apply(store->apps("focus"));
+        expectViewerEndedAtTheNextLook(*table, viewer, change);
+    }
+}
+
+// A web app chosen: its browser's processes, also the one that shows the web
+// app's window, are left running, and that is logged once.
+TEST_F(ProcessTableWorkspaceTest, ABrowserIsLeftRunningForAWebAppItHostsAndThatIsLoggedOnce) {
+    const auto browser = installProgram("chromium");
+    writeEntry("chromium", browser.string() + " %U");
+    writeEntry("chrome-abc-Default", "chromium --profile-directory=Default --app-id=abc");
+    const std::string scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+    table->start({10, 1000, 1, browser, scopes + "app-gnome-chromium-1.scope", {"chromium"}, std::nullopt, {}, {}});
+    table->start({11,
+                  1000,
+                  1,
+                  browser,
+                  scopes + "app-gnome-chrome\\x2dabc\\x2dDefault-2.scope",
+                  {"chromium", "--profile-directory=Default", "--app-id=abc"},
+                  std::nullopt,
+                  {},
+                  {}});
+    table->start({12,
+                  1000,
+                  1,
+                  browser,
+                  "/user.slice/user-1000.slice/session-2.scope",
+                  {"chromium", "--app-id=abc", "--profile-directory=Default"},
+                  std::nullopt,
+                  {},
+                  {}});
+    const auto workspace = makeWorkspace(table);
+    std::vector<std::string> leftRunning;
+    workspace->onHostedAppLeftRunning = [&](const std::string& id) { leftRunning.push_back(id); };
+    const auto controller =
+        MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
+    controller->apply({blockedApp("chrome-abc-Default")});
+    clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
+    EXPECT_TRUE(table->terminationRequests.empty());
+    EXPECT_EQ(leftRunning, std::vector<std::string>{"chrome-abc-Default"});
 }
 
 TEST_F(ProcessTableWorkspaceTest, OnlyThisUsersProcessesOfBlockableEntriesAreEverSignalled) {

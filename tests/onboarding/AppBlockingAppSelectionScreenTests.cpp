@@ -102,6 +102,39 @@ TEST_F(AppSelectionScreenTest, ScansOnAppearShowingTheLoadingCardThenTheRowsWith
     EXPECT_EQ(backs, 2);
 }
 
+// Apps that blocking can never end say so on their rows, chosen or not; the
+// browser itself and every other app say nothing.
+TEST_F(AppSelectionScreenTest, AnAppBlockingCannotEndSaysWhyOnItsRow) {
+    const auto write = [this](const std::string& id, const std::string& name, const std::string& exec) {
+        std::ofstream(systemApps / (id + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec << "\n";
+    };
+    write("chromium", "Chromium", "/usr/bin/chromium %U");
+    write("chrome-agimnkijcaahngcdmfeangaknmldooml-Default", "YouTube",
+          "chromium --profile-directory=Default --app-id=agimnkijcaahngcdmfeangaknmldooml");
+    write("example-site", "Example Site", "xdg-open https://example.com/");
+    write("org.example.Keyring", "Passwords Daemon", "gnome-keyring-daemon --start");
+    const auto webApp = MacBlockedApp::fromAppBundle(
+        systemApps / "chrome-agimnkijcaahngcdmfeangaknmldooml-Default.desktop", {}, std::nullopt);
+    ASSERT_TRUE(webApp);
+    ASSERT_TRUE(selectionStore->add(*webApp, "first"));
+    show(screen());
+    finishScan();
+
+    const auto note = [this](std::string_view name) {
+        const auto* row = rowOf(name);
+        if (!row) return std::string("<no row>");
+        const auto rowTexts = row->findAll([](const Node& node) { return node.is<kind::Text>(); });
+        return rowTexts.size() > 1 ? rowTexts[1]->as<kind::Text>()->text : std::string();
+    };
+    EXPECT_EQ(note("YouTube"), "Runs inside Chromium: block its site instead");
+    EXPECT_EQ(note("Example Site"), "Opens through xdg-open: block its site instead");
+    EXPECT_EQ(note("Passwords Daemon"), "Runs the keyring, which Tidewell never ends");
+    EXPECT_EQ(note("Chromium"), "");
+    EXPECT_EQ(note("Editor"), "");
+    EXPECT_EQ(rowAction("YouTube"), "Remove YouTube");
+}
+
 TEST_F(AppSelectionScreenTest, SearchLabelsByTheRawTextAndCountsByTheTrimmedOne) {
     show(screen());
     finishScan();

@@ -9,6 +9,8 @@
 #include "app/common/AppEnvironment.h"
 #include "app/settings/SystemLaunchAtLoginService.h"
 #include "app/settings/UserDefaultsLaunchAtLoginPreferences.h"
+#include "blocking/apps/ChosenAppLaunches.h"
+#include "blocking/apps/MacInstalledAppStore.h"
 #include "blocking/apps/MacRunningAppBlockingController.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
@@ -30,6 +32,8 @@ using namespace std::chrono_literals;
 constexpr auto focusSessionReconnectDelay = 2s;
 constexpr auto browserPollingInterval = 500ms;
 constexpr auto automationErrorLogInterval = 10s;
+// Tidewell's own desktop entry, which it never blocks.
+constexpr std::string_view ownDesktopId = "tidewell";
 
 platform::Logger logger(std::string category) {
     return platform::Logger(std::string(platform::tidewellLogSubsystem), std::move(category));
@@ -127,6 +131,8 @@ std::shared_ptr<MacAppBlockingSelectionStore> SystemAppComponents::makeAppBlocki
         file.value_or(std::filesystem::temp_directory_path() / "Tidewell" / "MacAppBlockingSelections.json"),
         clock_.now(), logger("MacAppBlocking"));
     appBlockingSelectionStore_ = store;
+    mainActor_.spawn(
+        rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment_), std::string(ownDesktopId)));
     return store;
 }
 
@@ -148,13 +154,17 @@ std::shared_ptr<WebsiteBlockingControlling> SystemAppComponents::makeWebsiteBloc
 MenuBarController::Parts SystemAppComponents::makeMenuBarParts() {
     auto workspace = ProcessTableRunningAppBlockingWorkspace::create(
         std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt),
-        environment_, std::string("tidewell"), clock_);
+        environment_, std::string(ownDesktopId), clock_);
     // In a task of its own: the store's change must not run inside the blocker's look.
     workspace->onInstalledAppsRead = [&mainActor = mainActor_,
                                       weakStore = appBlockingSelectionStore_](const std::vector<MacBlockedApp>& apps) {
         mainActor.post([weakStore, apps] {
             if (const auto store = weakStore.lock()) (void)store->rememberLaunches(apps);
         });
+    };
+    workspace->onHostedAppLeftRunning = [log = logger("MacAppBlocking")](const std::string& desktopId) {
+        log.notice("A blocked app runs inside its browser, which is left running; block its site instead: {}",
+                   platform::Public{desktopId});
     };
     if (!statusItem_)
         statusItem_ = DesktopPanelStatusItem::start(

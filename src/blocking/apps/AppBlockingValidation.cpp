@@ -1,5 +1,7 @@
 #include "blocking/apps/AppBlockingValidation.h"
 
+#include "blocking/apps/ProtectedPrograms.h"
+
 namespace tidewell {
 
 namespace {
@@ -9,10 +11,11 @@ constexpr std::string_view sessionComponentsFolder = "/etc/xdg/autostart/";
 }  // namespace
 
 const std::set<std::string, std::less<>>& protectedSystemBundleIdentifiers() {
-    static const std::set<std::string, std::less<>> identifiers{
-        "org.gnome.Shell",     "org.gnome.Settings", "gnome-control-center", "org.gnome.Nautilus",
-        "org.kde.plasmashell", "systemsettings",     "org.kde.dolphin",
-    };
+    static const auto identifiers = [] {
+        std::set<std::string, std::less<>> ids;
+        for (const auto& component : protectedDesktopComponents()) ids.emplace(component.desktopId);
+        return ids;
+    }();
     return identifiers;
 }
 

@@ -15,7 +15,7 @@ namespace tidewell {
 inline constexpr std::string_view tidewellBundleIdentifier = "com.tidewellworks.macos";
 
 // Desktop file ids of the desktop session's own shell, settings and file
-// manager (GNOME and KDE Plasma): blocking them would take the desktop away.
+// manager (see `protectedDesktopComponents`): blocking them would take the desktop away.
 const std::set<std::string, std::less<>>& protectedSystemBundleIdentifiers();
 
 // Whether an application may be blocked. The first rule that matches decides:

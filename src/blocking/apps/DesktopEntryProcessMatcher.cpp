@@ -1,5 +1,6 @@
 #include "blocking/apps/DesktopEntryProcessMatcher.h"
 
+#include "blocking/apps/ProtectedPrograms.h"
 #include "platform/foundation/DesktopEntry.h"
 
 #include <algorithm>
@@ -127,11 +128,72 @@ std::span<const std::string> withoutEnv(std::span<const std::string> arguments) 
     return {program, arguments.end()};
 }
 
-template <class Map, class Key>
-std::optional<std::string> lookup(const Map& index, const Key& key) {
+// What a process runs: its program, and its arguments from the program's own name on.
+struct ProcessProgram {
+    std::filesystem::path program;
+    std::span<const std::string> arguments;
+    // Its program's path could not be read, so its first argument names it.
+    bool named = false;
+};
+
+std::optional<ProcessProgram> processProgram(const platform::RunningProcess& process) {
+    ProcessProgram running{process.executable, process.arguments, process.executable.empty()};
+    if (running.named && !running.arguments.empty()) running.program = running.arguments.front();
+    if (isDynamicLoader(running.program.filename().string())) {
+        running.arguments = loadedProgram(running.arguments);
+        if (running.arguments.empty()) return std::nullopt;
+        running.program = running.arguments.front();
+    }
+    return running;
+}
+
+// A shell's own options: none names a script, and none asks it to run a command.
+bool runsNothingGiven(std::span<const std::string> arguments) {
+    return std::ranges::all_of(arguments | std::views::drop(1), [](const std::string& argument) {
+        return argument.starts_with('-') && (argument.starts_with("--") || argument.find('c') == std::string::npos);
+    });
+}
+
+// The arguments a process carries. A program that rewrote its command line
+// into one text (as a browser's helpers do) carries its words.
+std::set<std::string, std::less<>> carriedArguments(std::span<const std::string> arguments) {
+    std::set<std::string, std::less<>> carried;
+    if (arguments.size() == 1) {
+        for (const auto word : std::views::split(std::string_view(arguments.front()), ' ') | std::views::drop(1))
+            carried.emplace(std::string_view(word.begin(), word.end()));
+    } else {
+        for (const auto& argument : arguments | std::views::drop(1)) carried.insert(argument);
+    }
+    return carried;
+}
+
+// A page or web app opened in a browser: "--app-id=…", "--app=…" or an address.
+bool namesAPage(std::span<const std::string> arguments) {
+    return std::ranges::any_of(arguments, [](const std::string& argument) {
+        return argument.starts_with("--app") || argument.find("://") != std::string::npos;
+    });
+}
+
+// Tidewell's own program, by its path: another instance of it is never ended.
+const std::filesystem::path& ownProgram() {
+    static const std::filesystem::path program = [] {
+        std::error_code error;
+        auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path{} : path;
+    }();
+    return program;
+}
+
+void append(std::vector<std::size_t>& group, const std::vector<std::size_t>& more) {
+    for (const auto entry : more)
+        if (std::ranges::find(group, entry) == group.end()) group.push_back(entry);
+}
+
+template <class Index, class Key>
+const std::vector<std::size_t>& entriesAt(const Index& index, const Key& key) {
+    static const std::vector<std::size_t> none;
     const auto found = index.find(key);
-    if (found == index.end()) return std::nullopt;
-    return found->second;
+    return found == index.end() ? none : found->second;
 }
 
 }  // namespace
@@ -139,12 +201,17 @@ std::optional<std::string> lookup(const Map& index, const Key& key) {
 DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacBlockedApp>& blockedApps,
                                                        const std::vector<MacBlockedApp>& installedApps,
                                                        std::string_view executableSearchPath) {
-    // Added first, the blocked applications win every key they share with another entry.
+    std::set<std::string_view> blockedIds;
     for (const auto& app : blockedApps) {
-        blockedIds_.insert(app.bundleIdentifier);
-        addApp(app, executableSearchPath);
+        if (!blockedIds.insert(app.bundleIdentifier).second) continue;
+        // Known by what it named when chosen, else by what its entry names now.
+        const auto installed = std::ranges::find(installedApps, app.bundleIdentifier, &MacBlockedApp::bundleIdentifier);
+        auto known = app;
+        if (!known.launch && installed != installedApps.end()) known.launch = installed->launch;
+        addApp(known, true, executableSearchPath);
     }
-    for (const auto& app : installedApps) addApp(app, executableSearchPath);
+    for (const auto& app : installedApps)
+        if (!blockedIds.contains(app.bundleIdentifier)) addApp(app, false, executableSearchPath);
 }
 
 bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
@@ -158,132 +225,214 @@ bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
 platform::ProgramArguments DesktopEntryProcessMatcher::argumentsOfProgramAt(const std::filesystem::path& program) {
     const auto name = program.filename().string();
     if (isDynamicLoader(name)) return platform::ProgramArguments::nameAProgram;
-    return isGenericProgram(name) ? platform::ProgramArguments::nameAFile : platform::ProgramArguments::ignored;
+    // Any other program may be one that several entries start with arguments of their own.
+    return isGenericProgram(name) ? platform::ProgramArguments::nameAFile : platform::ProgramArguments::tellItsUse;
 }
 
-void DesktopEntryProcessMatcher::addApp(const MacBlockedApp& app, std::string_view executableSearchPath) {
-    const auto& id = app.bundleIdentifier;
-    ids_.insert(id);
+std::optional<DesktopEntryProcessMatcher::LaunchedProgram> DesktopEntryProcessMatcher::launchedProgram(
+    const DesktopEntryLaunch& launch) {
+    const auto arguments = platform::desktopEntryExecArguments(launch.exec.value_or(""));
+    const auto command = withoutEnv(arguments);
+    if (command.empty()) return std::nullopt;
+    std::string name = std::filesystem::path(command.front()).filename().string();
+    if (name == "flatpak") {
+        // "flatpak run --command=<program> <application> …" runs that program in the sandbox.
+        constexpr std::string_view option = "--command=";
+        const auto program = std::ranges::find_if(
+            command, [option](const std::string& argument) { return argument.starts_with(option); });
+        if (program != command.end()) name = std::filesystem::path(program->substr(option.size())).filename().string();
+    } else if (isGenericProgram(name)) {
+        const auto script = std::ranges::find_if(
+            command | std::views::drop(1), [](const std::string& argument) { return !argument.starts_with('-'); });
+        if (script != command.end()) name = std::filesystem::path(*script).filename().string();
+    }
+    return LaunchedProgram{name, browserName(name) && namesAPage(command.subspan(1))};
+}
+
+void DesktopEntryProcessMatcher::addApp(const MacBlockedApp& app, bool blocked, std::string_view executableSearchPath) {
+    const auto index = entries_.size();
+    auto& entry =
+        entries_.emplace_back(Entry{.id = app.bundleIdentifier, .blocked = blocked, .command = {}, .arguments = {}});
+    ids_.insert(app.bundleIdentifier);
+    entriesById_[app.bundleIdentifier].push_back(index);
     if (!app.launch) return;
     const auto& launch = *app.launch;
     const auto arguments = platform::desktopEntryExecArguments(launch.exec.value_or(""));
     const auto command = withoutEnv(arguments);
-    if (!command.empty() && !addProgram(command.front(), id, executableSearchPath)) {
-        // An entry's command runs in the folder its "Path" names, if any.
-        if (const auto script = scriptArgument(command, launch.workingFolder.value_or("")))
-            idByScript_.emplace(*script, id);
+    if (!command.empty()) {
+        const auto path = programPath(command.front(), executableSearchPath);
+        entry.command.push_back(path ? path->string() : command.front());
+        entry.command.insert(entry.command.end(), command.begin() + 1, command.end());
+        entry.command.push_back(launch.workingFolder.value_or(""));
+        entry.arguments.insert(command.begin() + 1, command.end());
+        entry.hostedByBrowser = launchedProgram(launch).value_or(LaunchedProgram{}).hostedByBrowser;
+        if (!addProgram(command.front(), index, executableSearchPath)) {
+            // An entry's command runs in the folder its "Path" names, if any.
+            if (const auto script = scriptArgument(command, launch.workingFolder.value_or("")))
+                append(entriesByScript_[*script], {index});
+        }
     }
-    if (launch.tryExec && !launch.tryExec->empty()) addProgram(*launch.tryExec, id, executableSearchPath);
-    if (launch.flatpak) addPreferring(idByFlatpak_, *launch.flatpak, id, *launch.flatpak);
-    if (launch.snapInstanceName)
-        addPreferring(idBySnap_, *launch.snapInstanceName, id,
-                      *launch.snapInstanceName + '_' + *launch.snapInstanceName);
+    if (launch.tryExec && !launch.tryExec->empty()) addProgram(*launch.tryExec, index, executableSearchPath);
+    if (launch.flatpak) append(entriesByFlatpak_[*launch.flatpak], {index});
+    if (launch.snapInstanceName) append(entriesBySnap_[*launch.snapInstanceName], {index});
 }
 
-void DesktopEntryProcessMatcher::addPreferring(Index& index, const std::string& key, const std::string& id,
-                                               const std::string& preferredId) const {
-    const auto [found, added] = index.emplace(key, id);
-    if (!added && id == preferredId && !blockedIds_.contains(found->second)) found->second = id;
-}
-
-bool DesktopEntryProcessMatcher::addProgram(std::string_view program, const std::string& id,
+bool DesktopEntryProcessMatcher::addProgram(std::string_view program, std::size_t entry,
                                             std::string_view executableSearchPath) {
     const auto name = std::filesystem::path(program).filename().string();
     const auto path = programPath(program, executableSearchPath);
     if (isGenericProgram(name) || (path && isGenericProgram(path->filename().string()))) return false;
-    idByProgramName_.emplace(name, id);
-    idByCommand_.emplace(commandName(name), id);
+    append(entriesByProgramName_[name], {entry});
+    append(entriesByCommand_[commandName(name)], {entry});
     if (path) {
-        idByProgram_.emplace(*path, id);
+        append(entriesByProgram_[*path], {entry});
         // A script runs as its interpreter's first argument.
-        idByScript_.emplace(*path, id);
-        idByProgramName_.emplace(path->filename().string(), id);
-        idByCommand_.emplace(commandName(path->filename().string()), id);
+        append(entriesByScript_[*path], {entry});
+        append(entriesByProgramName_[path->filename().string()], {entry});
+        append(entriesByCommand_[commandName(path->filename().string())], {entry});
     }
     return true;
 }
 
-std::optional<std::string> DesktopEntryProcessMatcher::desktopId(const platform::RunningProcess& process) const {
-    std::optional<std::string> found;
-    for (const auto way :
-         {&DesktopEntryProcessMatcher::controlGroupDesktopId, &DesktopEntryProcessMatcher::programDesktopId,
-          &DesktopEntryProcessMatcher::flatpakDesktopId, &DesktopEntryProcessMatcher::snapDesktopId}) {
-        auto id = (this->*way)(process);
-        if (!id) continue;
-        if (blockedIds_.contains(*id)) return id;
-        if (!found) found = std::move(id);
-        // Only a blocked application could still beat the first way's answer.
-        if (blockedIds_.empty()) break;
-    }
-    return found;
-}
-
-std::optional<std::string> DesktopEntryProcessMatcher::controlGroupDesktopId(
+DesktopEntryProcessMatcher::Ownership DesktopEntryProcessMatcher::ownership(
     const platform::RunningProcess& process) const {
-    return desktopIdOfControlGroup(process.controlGroup, ids_);
+    const auto running = processProgram(process);
+    if (!running) return {};
+    // What the process is: the script an interpreter runs, else its program.
+    const auto programName = running->program.filename().string();
+    const bool generic = isGenericProgram(programName);
+    const auto script = generic ? scriptArgument(running->arguments, process.workingFolder) : std::nullopt;
+    auto name = script ? script->filename().string() : programName;
+    if (name.empty()) name = process.command;
+    if (protectedProgram(name) || (!ownProgram().empty() && process.executable == ownProgram())) return {};
+    if (isShellProgram(programName) && runsNothingGiven(running->arguments)) return {};
+
+    const auto carried = carriedArguments(running->arguments);
+    const auto programs = programEntries(process);
+    const auto& [byPath, byName] = programs;
+    const auto& programGroup = byPath.empty() ? byName : byPath;
+    // A scope names the entry that started the process; where that entry
+    // starts its program with arguments of its own that the process lacks,
+    // another entry's launch of the same program started it.
+    Group byScope = scopeEntries(process);
+    std::erase_if(byScope, [&](std::size_t entry) {
+        return std::ranges::find(programGroup, entry) != programGroup.end() &&
+               !std::ranges::includes(carried, ownArguments(entry, programGroup));
+    });
+    std::optional<std::size_t> owner;
+    for (const Group* group : std::initializer_list<const Group*>{&byScope, &byPath, &byName}) {
+        if (group->empty()) continue;
+        owner = chosenOf(*group, carried);
+        break;
+    }
+    if (!owner) return {};
+    // A renamed or copied entry starts the very same command as the chosen one.
+    if (!entries_[*owner].blocked && !entries_[*owner].command.empty()) {
+        const auto same = std::ranges::find_if(
+            entries_, [&](const Entry& entry) { return entry.blocked && entry.command == entries_[*owner].command; });
+        if (same != entries_.end()) owner = static_cast<std::size_t>(same - entries_.begin());
+    }
+    if (!entries_[*owner].hostedByBrowser) return {.desktopId = entries_[*owner].id, .hostedBlockedApp = std::nullopt};
+    // A web app's window lives in the browser's own process: the process is
+    // the browser's, whatever started it.
+    Ownership ownership{.desktopId = std::nullopt, .hostedBlockedApp = std::nullopt};
+    if (entries_[*owner].blocked) ownership.hostedBlockedApp = entries_[*owner].id;
+    Group browser;
+    std::ranges::copy_if(programGroup, std::back_inserter(browser),
+                         [this](std::size_t entry) { return !entries_[entry].hostedByBrowser; });
+    if (const auto host = chosenOf(browser, carried)) ownership.desktopId = entries_[*host].id;
+    return ownership;
 }
 
-std::optional<std::string> DesktopEntryProcessMatcher::flatpakDesktopId(const platform::RunningProcess& process) const {
+std::optional<std::size_t> DesktopEntryProcessMatcher::chosenOf(
+    const Group& group, const std::set<std::string, std::less<>>& carried) const {
+    Group best;
+    std::size_t mostCarried = 0;
+    for (const auto entry : group) {
+        const auto own = ownArguments(entry, group);
+        if (!std::ranges::includes(carried, own)) continue;
+        if (best.empty() || own.size() > mostCarried) {
+            best = {entry};
+            mostCarried = own.size();
+        } else if (own.size() == mostCarried) {
+            best.push_back(entry);
+        }
+    }
+    if (best.empty()) return std::nullopt;
+    const auto sameCommand = [&](std::size_t blocked) {
+        return std::ranges::all_of(
+            best, [&](std::size_t other) { return entries_[other].command == entries_[blocked].command; });
+    };
+    for (const auto entry : best)
+        if (entries_[entry].blocked && sameCommand(entry)) return entry;
+    // Between different commands that the process fits alike, not the blocked one.
+    const auto unblocked = std::ranges::find_if(best, [this](std::size_t entry) { return !entries_[entry].blocked; });
+    return unblocked != best.end() ? *unblocked : best.front();
+}
+
+std::set<std::string, std::less<>> DesktopEntryProcessMatcher::ownArguments(std::size_t entry,
+                                                                            const Group& group) const {
+    std::set<std::string, std::less<>> own;
+    for (const auto& argument : entries_[entry].arguments)
+        if (std::ranges::any_of(group,
+                                [&](std::size_t other) { return !entries_[other].arguments.contains(argument); }))
+            own.insert(argument);
+    return own;
+}
+
+DesktopEntryProcessMatcher::Group DesktopEntryProcessMatcher::scopeEntries(
+    const platform::RunningProcess& process) const {
+    if (const auto id = desktopIdOfControlGroup(process.controlGroup, ids_)) return entriesAt(entriesById_, *id);
     const auto flatpak = process.flatpakApplication ? process.flatpakApplication
                                                     : flatpakApplicationOfControlGroup(process.controlGroup);
-    if (!flatpak) return std::nullopt;
-    if (auto id = lookup(idByFlatpak_, *flatpak)) return id;
-    if (ids_.contains(*flatpak)) return flatpak;
-    return std::nullopt;
-}
-
-std::optional<std::string> DesktopEntryProcessMatcher::programDesktopId(const platform::RunningProcess& process) const {
-    std::filesystem::path program = process.executable;
-    std::span<const std::string> arguments = process.arguments;
-    // Where its program cannot be read, a process names it itself.
-    const bool named = program.empty();
-    if (named && !arguments.empty()) program = arguments.front();
-    if (isDynamicLoader(program.filename().string())) {
-        arguments = loadedProgram(arguments);
-        if (arguments.empty()) return std::nullopt;
-        program = arguments.front();
+    if (flatpak) {
+        if (const auto& group = entriesAt(entriesByFlatpak_, *flatpak); !group.empty()) return group;
+        return entriesAt(entriesById_, *flatpak);
     }
-    if (auto id = lookup(idByProgram_, program)) return id;
-    // A path the process named may hold links; the link of its program never does.
-    if (program != process.executable && program.is_absolute()) {
-        if (const auto canonical = canonicalPath(program))
-            if (auto id = lookup(idByProgram_, *canonical)) return id;
-    }
-    const auto name = program.filename().string();
-    if (isGenericProgram(name)) {
-        if (const auto script = scriptArgument(arguments, process.workingFolder))
-            if (auto id = lookup(idByScript_, *script)) return id;
-    } else if (!name.empty()) {
-        if (auto id = lookup(idByProgramName_, name)) return id;
-    }
-    if (named && !process.command.empty() && !isGenericProgram(process.command))
-        return lookup(idByCommand_, process.command);
-    return std::nullopt;
-}
-
-std::vector<std::filesystem::path> DesktopEntryProcessMatcher::programFiles() const {
-    std::vector<std::filesystem::path> files;
-    for (const auto* index : {&idByProgram_, &idByScript_})
-        for (const auto& [path, id] : *index) files.push_back(path);
-    return files;
-}
-
-std::optional<std::string> DesktopEntryProcessMatcher::snapDesktopId(const platform::RunningProcess& process) const {
     const std::string_view controlGroup = process.controlGroup;
     auto unit = controlGroup.substr(controlGroup.rfind('/') + 1);
-    if (!unit.starts_with("snap.")) return std::nullopt;
+    if (!unit.starts_with("snap.")) return {};
     unit.remove_prefix(5);
     const auto dot = unit.find('.');
-    if (dot == std::string_view::npos) return std::nullopt;
+    if (dot == std::string_view::npos) return {};
     const auto snap = unit.substr(0, dot);
     // "<app>-<uuid>.scope" or "<app>.service"; the application's own name may hold "-".
     const auto application = unit.substr(dot + 1, unit.find('.', dot + 1) - dot - 1);
     for (auto end = application.size(); end > 0 && end != std::string_view::npos;
          end = application.rfind('-', end - 1)) {
-        auto id = std::string(snap) + '_' + std::string(application.substr(0, end));
-        if (ids_.contains(id)) return id;
+        const auto id = std::string(snap) + '_' + std::string(application.substr(0, end));
+        if (ids_.contains(id)) return entriesAt(entriesById_, id);
     }
-    return lookup(idBySnap_, snap);
+    return entriesAt(entriesBySnap_, snap);
+}
+
+std::pair<DesktopEntryProcessMatcher::Group, DesktopEntryProcessMatcher::Group>
+DesktopEntryProcessMatcher::programEntries(const platform::RunningProcess& process) const {
+    const auto running = processProgram(process);
+    if (!running) return {};
+    const auto& program = running->program;
+    Group byPath = entriesAt(entriesByProgram_, program);
+    // A path the process named may hold links; the link of its program never does.
+    if (program != process.executable && program.is_absolute())
+        if (const auto canonical = canonicalPath(program)) append(byPath, entriesAt(entriesByProgram_, *canonical));
+    const auto name = program.filename().string();
+    Group byName;
+    if (isGenericProgram(name)) {
+        if (const auto script = scriptArgument(running->arguments, process.workingFolder))
+            append(byPath, entriesAt(entriesByScript_, *script));
+    } else if (!name.empty()) {
+        byName = entriesAt(entriesByProgramName_, name);
+    }
+    if (byName.empty() && running->named && !process.command.empty() && !isGenericProgram(process.command))
+        byName = entriesAt(entriesByCommand_, process.command);
+    return {std::move(byPath), std::move(byName)};
+}
+
+std::vector<std::filesystem::path> DesktopEntryProcessMatcher::programFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto* index : {&entriesByProgram_, &entriesByScript_})
+        for (const auto& [path, entries] : *index) files.push_back(path);
+    return files;
 }
 
 std::optional<std::string> DesktopEntryProcessMatcher::desktopIdOfControlGroup(

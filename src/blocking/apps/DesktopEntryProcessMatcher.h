@@ -13,30 +13,51 @@
 
 namespace tidewell {
 
-// Tells which installed desktop entry a process was started from. In order:
-// the entry its systemd unit names; the program the entry runs; the script
-// the entry runs (relative to the folder its "Path" names where it is not
-// absolute), as an interpreter's first argument (relative to the process's
-// working folder where it is not absolute); a program of the same
-// name as the entry's, unless that name is a generic interpreter or launcher
-// (a wrapper script that execs the real program, as Debian's chromium); the
-// entry of its Flatpak application; the entry of its Snap. A program run
-// through the dynamic loader is the loader's first argument; one deleted since
-// it started is known by the path it had; where a program's path cannot be
-// read, the process's first argument names it, else the kernel's command name.
-// A blocked application is known by what its entry named when chosen or last
-// seen, and comes first: a process tied to it in any of these ways, and to
-// other entries as well, is taken as the blocked one (the renamed copy of its
-// entry starts the same program).
+// Tells which installed desktop entry a process was started from, by the
+// strongest evidence any entry has for it:
+// 1. its scope: the entry its systemd unit names, the entry of its Flatpak
+//    application or of its Snap;
+// 2. its exact program, or the script an interpreter runs as its first
+//    argument (relative to the process's working folder where it is not
+//    absolute; an entry's own script relative to the folder its "Path"
+//    names);
+// 3. a program of the same name as the entry's, unless that name is a generic
+//    interpreter or launcher (a wrapper script that execs the real program, as
+//    Debian's chromium).
+// A program run through the dynamic loader is the loader's first argument; one
+// deleted since it started is known by the path it had; where a program's path
+// cannot be read, the process's first argument names it, else the kernel's
+// command name.
+// Where several entries start the same program with different arguments (a
+// browser and its web apps, a launcher and its games, one runtime for several
+// apps), a process belongs to the one whose own arguments it carries, the most
+// of them winning. A blocked application is known by what its entry named when
+// chosen or last seen; being blocked decides only between entries that start
+// the very same command, as a renamed or copied entry does, and then also over
+// the other entry's scope.
+// Never an application's: the keyring, the session's openers, Tidewell, the
+// desktop's own components and an interactive shell; nor a browser for a web
+// app or page it hosts, which it runs in its own processes.
 class DesktopEntryProcessMatcher final {
 public:
+    struct Ownership {
+        // The entry the process belongs to.
+        std::optional<std::string> desktopId;
+        // A blocked web app or page that the process, a browser, hosts: the
+        // process is the browser's, and ending it would end the browser.
+        std::optional<std::string> hostedBlockedApp;
+    };
+
     DesktopEntryProcessMatcher() = default;
     // Each application is known by its launch, when it has one, and by its id.
     // `executableSearchPath` finds the programs that entries name without a folder.
     DesktopEntryProcessMatcher(const std::vector<MacBlockedApp>& blockedApps,
                                const std::vector<MacBlockedApp>& installedApps, std::string_view executableSearchPath);
 
-    std::optional<std::string> desktopId(const platform::RunningProcess& process) const;
+    Ownership ownership(const platform::RunningProcess& process) const;
+    std::optional<std::string> desktopId(const platform::RunningProcess& process) const {
+        return ownership(process).desktopId;
+    }
     // The programs and scripts the entries run, by their paths.
     std::vector<std::filesystem::path> programFiles() const;
 
@@ -50,33 +71,53 @@ public:
     static bool isGenericProgram(std::string_view name);
     // What a program's arguments tell of its entry: an interpreter's or a
     // launcher's, the script or file they name by its path; the dynamic
-    // loader's, the program they name, also by its name.
+    // loader's, the program they name, also by its name; any other's, which
+    // of the entries that start it started it.
     static platform::ProgramArguments argumentsOfProgramAt(const std::filesystem::path& program);
+    // The file name of the program a launch runs, or of the script its
+    // interpreter runs; and whether it opens a page or web app in a browser.
+    struct LaunchedProgram {
+        std::string name;
+        bool hostedByBrowser = false;
+    };
+    static std::optional<LaunchedProgram> launchedProgram(const DesktopEntryLaunch& launch);
 
 private:
-    using Index = std::map<std::string, std::string, std::less<>>;
+    struct Entry {
+        std::string id;
+        bool blocked = false;
+        // The program as found and its arguments after it, field codes
+        // dropped, and the folder it runs in: equal for a renamed or copied entry.
+        std::vector<std::string> command;
+        std::set<std::string, std::less<>> arguments;
+        // A page or web app that a browser runs in its own processes.
+        bool hostedByBrowser = false;
+    };
+    using Group = std::vector<std::size_t>;
+    template <class Key>
+    using Index = std::map<Key, Group, std::less<>>;
 
-    void addApp(const MacBlockedApp& app, std::string_view executableSearchPath);
+    void addApp(const MacBlockedApp& app, bool blocked, std::string_view executableSearchPath);
     // False when the program is an interpreter or launcher, which tells nothing.
-    bool addProgram(std::string_view program, const std::string& id, std::string_view executableSearchPath);
-    // The first entry wins, unless a later one is the one `key` itself names
-    // and the first is not blocked.
-    void addPreferring(Index& index, const std::string& key, const std::string& id,
-                       const std::string& preferredId) const;
-    std::optional<std::string> controlGroupDesktopId(const platform::RunningProcess& process) const;
-    std::optional<std::string> programDesktopId(const platform::RunningProcess& process) const;
-    std::optional<std::string> flatpakDesktopId(const platform::RunningProcess& process) const;
-    std::optional<std::string> snapDesktopId(const platform::RunningProcess& process) const;
+    bool addProgram(std::string_view program, std::size_t entry, std::string_view executableSearchPath);
+    Group scopeEntries(const platform::RunningProcess& process) const;
+    // Of the process's program or script: by its exact path, and by its name.
+    std::pair<Group, Group> programEntries(const platform::RunningProcess& process) const;
+    // The one entry of those with equal evidence that the process belongs to.
+    std::optional<std::size_t> chosenOf(const Group& group, const std::set<std::string, std::less<>>& carried) const;
+    // The arguments of an entry that no other entry of the group shares with all the rest.
+    std::set<std::string, std::less<>> ownArguments(std::size_t entry, const Group& group) const;
 
-    std::set<std::string, std::less<>> blockedIds_;
+    std::vector<Entry> entries_;
     std::set<std::string, std::less<>> ids_;
-    std::map<std::filesystem::path, std::string> idByProgram_;
-    std::map<std::filesystem::path, std::string> idByScript_;
-    Index idByProgramName_;
+    Index<std::string> entriesById_;
+    Index<std::filesystem::path> entriesByProgram_;
+    Index<std::filesystem::path> entriesByScript_;
+    Index<std::string> entriesByProgramName_;
     // By the first 15 bytes of the name, as the kernel shows a program.
-    Index idByCommand_;
-    Index idByFlatpak_;
-    Index idBySnap_;
+    Index<std::string> entriesByCommand_;
+    Index<std::string> entriesByFlatpak_;
+    Index<std::string> entriesBySnap_;
 };
 
 }  // namespace tidewell

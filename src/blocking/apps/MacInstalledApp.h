@@ -17,6 +17,8 @@ struct MacInstalledApp {
     std::string bundleIdentifier;
     std::string displayName;
     std::filesystem::path appURL;
+    // Why blocking can never end it, where that is so (see `appEnforcementNote`).
+    std::optional<std::string> enforcementNote{};
 
     // An application already chosen stays `selected` even when it could not be chosen now.
     MacAppBlockingPickerState pickerState(const std::set<std::string, std::less<>>& selectedBundleIdentifiers,

@@ -1,5 +1,7 @@
 #include "blocking/apps/MacInstalledAppStore.h"
 
+#include "blocking/apps/AppEnforcementNote.h"
+
 #include "blocking/apps/MacBlockedApp.h"
 #include "platform/async/RunElsewhere.h"
 #include "platform/async/SharedExecutor.h"
@@ -114,7 +116,9 @@ std::vector<MacInstalledApp> MacInstalledAppStore::discoverApps(const std::vecto
                                                                 const std::function<bool()>& isCancelled) {
     std::vector<MacInstalledApp> apps;
     for (auto& [app, listedInMenus] : discoverEntries(roots, ownBundleIdentifier, isCancelled))
-        if (listedInMenus) apps.push_back({std::move(app.bundleIdentifier), std::move(app.displayName), *app.appPath});
+        if (listedInMenus)
+            apps.push_back({std::move(app.bundleIdentifier), std::move(app.displayName), *app.appPath,
+                            app.launch.and_then(appEnforcementNote)});
     return apps;
 }
 

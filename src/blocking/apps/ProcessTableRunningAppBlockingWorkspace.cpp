@@ -113,8 +113,12 @@ ProcessTableRunningAppBlockingWorkspace::runningApplications() {
 bool ProcessTableRunningAppBlockingWorkspace::match(const std::shared_ptr<const platform::RunningProcess>& process,
                                                     const DesktopEntryProcessMatcher& entries) {
     const bool mine = process->user == processTable_->currentUser() && process->pid != processTable_->currentProcess();
-    if (auto id = mine ? entries.desktopId(*process) : std::nullopt) {
-        matches_.insert_or_assign(process->pid, Match{process, std::move(*id)});
+    auto ownership = mine ? entries.ownership(*process) : DesktopEntryProcessMatcher::Ownership{};
+    if (const auto& hosted = ownership.hostedBlockedApp;
+        hosted && hostedAppsLeftRunning_.insert(*hosted).second && onHostedAppLeftRunning)
+        onHostedAppLeftRunning(*hosted);
+    if (ownership.desktopId) {
+        matches_.insert_or_assign(process->pid, Match{process, std::move(*ownership.desktopId)});
         return true;
     }
     return matches_.erase(process->pid) > 0;
@@ -145,6 +149,7 @@ void ProcessTableRunningAppBlockingWorkspace::blockedAppsChanged(const std::vect
     if (blockable == blockedApps_) return;
     blockedApps_ = std::move(blockable);
     blockedAppsChanged_ = true;
+    hostedAppsLeftRunning_.clear();
 }
 
 const DesktopEntryProcessMatcher& ProcessTableRunningAppBlockingWorkspace::matcher() {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     // application with what its entry names to start it, so that chosen ones
     // can remember it.
     std::function<void(const std::vector<MacBlockedApp>&)> onInstalledAppsRead;
+    // Once for each blocked web app or page whose browser runs it in its own
+    // processes, which are left running, until the blocked applications change.
+    std::function<void(const std::string& desktopId)> onHostedAppLeftRunning;
 
 private:
     struct Match {
@@ -88,6 +92,7 @@ private:
     // Each with its entry's launch as last seen.
     std::vector<MacBlockedApp> blockedApps_;
     bool blockedAppsChanged_ = false;
+    std::set<std::string, std::less<>> hostedAppsLeftRunning_;
     DesktopEntryProcessMatcher matcher_;
     // The processes matched to an entry, by id.
     std::map<pid_t, Match> matches_;

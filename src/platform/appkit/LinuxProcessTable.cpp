@@ -250,10 +250,11 @@ RunningProcess LinuxProcessTable::read(pid_t pid, const Identity& identity) {
     process.command = identity.stat.command;
     process.executable = folder_.executableOf(pid);
     process.controlGroup = folder_.controlGroupOf(pid, text_).value_or("");
-    if (argumentsOf(process.executable) != ProgramArguments::ignored) {
+    const auto told = argumentsOf(process.executable);
+    if (told != ProgramArguments::ignored)
         process.arguments = folder_.argumentsOf(pid, text_).value_or(std::vector<std::string>{});
+    if (told != ProgramArguments::ignored && told != ProgramArguments::tellItsUse)
         process.workingFolder = folder_.workingFolderOf(pid);
-    }
     process.flatpakApplication = folder_.flatpakApplicationOf(pid, text_);
     return process;
 }
@@ -290,7 +291,8 @@ bool LinuxProcessTable::runsAnotherProgram(pid_t pid, const Known& known, Progra
     const auto told = known.told;
     // Any other program shows as another link; a process gone shows none. The
     // file a launcher's arguments name tells an exec once opened, which asks.
-    if (told == ProgramArguments::ignored || (told == ProgramArguments::nameAFile && check == ProgramCheck::sweep))
+    if (told == ProgramArguments::ignored || told == ProgramArguments::tellItsUse ||
+        (told == ProgramArguments::nameAFile && check == ProgramCheck::sweep))
         return !folder_.runsProgramAt(pid, process.executable);
     // A launcher may exec itself again with other arguments.
     if (trustsProgramMarks_ && known.program) {

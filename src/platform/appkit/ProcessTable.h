@@ -41,6 +41,10 @@ struct RunningProcess {
 enum class ProgramArguments {
     // Nothing: the program is what runs.
     ignored,
+    // Which of its uses it is, as where several applications start one
+    // program with arguments of their own: read with the process, but the
+    // program is still what runs.
+    tellItsUse,
     // The file they name by its path, as the script an interpreter runs: the
     // files that matter are watched, and one opened asks for a check of every
     // process (see `ProcessTable::checkProgramsAtNextLook`).
