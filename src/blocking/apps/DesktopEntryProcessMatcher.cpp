@@ -308,7 +308,7 @@ DesktopEntryProcessMatcher::Ownership DesktopEntryProcessMatcher::ownership(
     if (isShellProgram(programName) && runsNothingGiven(running->arguments)) return {};
 
     const auto carried = carriedArguments(running->arguments);
-    const auto programs = programEntries(process);
+    const auto programs = programEntries(process, running->program, running->named, script);
     const auto& [byPath, byName] = programs;
     const auto& programGroup = byPath.empty() ? byName : byPath;
     // A scope names the entry that started the process; where that entry
@@ -407,10 +407,9 @@ DesktopEntryProcessMatcher::Group DesktopEntryProcessMatcher::scopeEntries(
 }
 
 std::pair<DesktopEntryProcessMatcher::Group, DesktopEntryProcessMatcher::Group>
-DesktopEntryProcessMatcher::programEntries(const platform::RunningProcess& process) const {
-    const auto running = processProgram(process);
-    if (!running) return {};
-    const auto& program = running->program;
+DesktopEntryProcessMatcher::programEntries(const platform::RunningProcess& process,
+                                           const std::filesystem::path& program, bool named,
+                                           const std::optional<std::filesystem::path>& script) const {
     Group byPath = entriesAt(entriesByProgram_, program);
     // A path the process named may hold links; the link of its program never does.
     if (program != process.executable && program.is_absolute())
@@ -418,12 +417,11 @@ DesktopEntryProcessMatcher::programEntries(const platform::RunningProcess& proce
     const auto name = program.filename().string();
     Group byName;
     if (isGenericProgram(name)) {
-        if (const auto script = scriptArgument(running->arguments, process.workingFolder))
-            append(byPath, entriesAt(entriesByScript_, *script));
+        if (script) append(byPath, entriesAt(entriesByScript_, *script));
     } else if (!name.empty()) {
         byName = entriesAt(entriesByProgramName_, name);
     }
-    if (byName.empty() && running->named && !process.command.empty() && !isGenericProgram(process.command))
+    if (byName.empty() && named && !process.command.empty() && !isGenericProgram(process.command))
         byName = entriesAt(entriesByCommand_, process.command);
     return {std::move(byPath), std::move(byName)};
 }

@@ -101,8 +101,11 @@ private:
     // False when the program is an interpreter or launcher, which tells nothing.
     bool addProgram(std::string_view program, std::size_t entry, std::string_view executableSearchPath);
     Group scopeEntries(const platform::RunningProcess& process) const;
-    // Of the process's program or script: by its exact path, and by its name.
-    std::pair<Group, Group> programEntries(const platform::RunningProcess& process) const;
+    // Of the process's program (`named` when only its arguments name it) or the
+    // script its interpreter runs: by its exact path, and by its name.
+    std::pair<Group, Group> programEntries(const platform::RunningProcess& process,
+                                           const std::filesystem::path& program, bool named,
+                                           const std::optional<std::filesystem::path>& script) const;
     // The one entry of those with equal evidence that the process belongs to.
     std::optional<std::size_t> chosenOf(const Group& group, const std::set<std::string, std::less<>>& carried) const;
     // The arguments of an entry that no other entry of the group shares with all the rest.
