@@ -57,7 +57,8 @@ struct LargeAccountFile {
         char pattern[] = "/tmp/tidewell-demo-account-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
         path = folder / "account.json";
-        std::ofstream(path) << largeAccount(sitesAtTheLimit * scale / 16).dump(2);
+        // Compact, as the deployment keeps it.
+        std::ofstream(path) << largeAccount(sitesAtTheLimit * scale / 16).dump();
     }
     ~LargeAccountFile() { std::filesystem::remove_all(folder); }
 
@@ -79,11 +80,9 @@ void toggleTimerMode(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file.path)) / 1e6;
 }
 
-// The floor: the file a toggle leaves, written again as every write of it is.
+// The floor: a file of the same text, written as every write of it is.
 void writeTheFileAlone(benchmark::State& state) {
     LargeAccountFile file(static_cast<int>(state.range(0)));
-    platform::ManualClock clock{platform::Clock::TimePoint{}};
-    DemoAccount::open(file.path, clock, platform::Logger("bench", "DemoAccount"));
     const auto text = platform::OwnedFile(file.path).read();
     for (auto _ : state) {
         if (!platform::OwnedFile(file.path).write(**text)) state.SkipWithError("the file was not written");
