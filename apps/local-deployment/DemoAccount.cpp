@@ -1,6 +1,8 @@
 #include "DemoAccount.h"
 
+#include "AccountDraft.h"
 #include "DemoAccountSeed.h"
+#include "DocumentLimits.h"
 #include "MutationArguments.h"
 #include "blocking/records/FocusSession.h"
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
@@ -10,6 +12,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/OwnedFile.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -27,7 +30,7 @@ constexpr int storedVersion = 1;
 constexpr double millisecondsPerMinute = 60'000;
 
 using Mutation =
-    std::function<std::expected<void, std::string>(nlohmann::json& account, MutationArguments& arguments, double now)>;
+    std::function<std::expected<void, std::string>(AccountDraft& account, MutationArguments& arguments, double now)>;
 
 // The documents whose "_id" is in `ids`, in the order of `ids`.
 nlohmann::json documentsNamed(const nlohmann::json& documents, const nlohmann::json& ids) {
@@ -77,27 +80,37 @@ nlohmann::json releasePolicyValue() {
             {"updateMessage", "You are running the newest Tidewell."}};
 }
 
-using Query = std::function<nlohmann::json(const nlohmann::json& account)>;
+struct Query {
+    // The tables its value is read from: a change to another leaves it as it was.
+    std::vector<std::string_view> tables;
+    std::function<nlohmann::json(const nlohmann::json& account)> value;
+};
 
 const std::map<std::string, Query, std::less<>>& queries() {
     static const std::map<std::string, Query, std::less<>> table{
-        {"focus_sessions:getFocusSession", [](const nlohmann::json& account) { return account["focusSession"]; }},
-        {"user_settings:getCurrentFocusStats", [](const nlohmann::json& account) { return account["focusStats"]; }},
-        {"blocked_lists:getBlocklists", blocklistsValue},
-        {"filters:getFilters", [](const nlohmann::json& account) { return account["filters"]; }},
-        {"scheduled_sessions:getScheduledSessions", scheduledSessionsValue},
-        {"user_settings:getUserSettings", [](const nlohmann::json& account) { return account["userSettings"]; }},
-        {std::string(DemoAccount::releasePolicyQuery), [](const nlohmann::json&) { return releasePolicyValue(); }},
+        {"focus_sessions:getFocusSession",
+         {{"focusSession"}, [](const nlohmann::json& account) { return account["focusSession"]; }}},
+        {"user_settings:getCurrentFocusStats",
+         {{"focusStats"}, [](const nlohmann::json& account) { return account["focusStats"]; }}},
+        {"blocked_lists:getBlocklists", {{"blocklists", "filters"}, blocklistsValue}},
+        {"filters:getFilters", {{"filters"}, [](const nlohmann::json& account) { return account["filters"]; }}},
+        {"scheduled_sessions:getScheduledSessions",
+         {{"scheduledSessions", "blocklists", "filters"}, scheduledSessionsValue}},
+        {"user_settings:getUserSettings",
+         {{"userSettings"}, [](const nlohmann::json& account) { return account["userSettings"]; }}},
+        {std::string(DemoAccount::releasePolicyQuery),
+         {{}, [](const nlohmann::json&) { return releasePolicyValue(); }}},
     };
     return table;
 }
 
-std::expected<nlohmann::json*, std::string> focusSession(nlohmann::json& account, const std::string& sessionId) {
-    nlohmann::json& session = account["focusSession"];
-    if (session.is_null() || session["_id"] != sessionId) {
+// The session to change, when it is the one of that identifier.
+std::expected<nlohmann::json*, std::string> focusSession(AccountDraft& account, const std::string& sessionId) {
+    const nlohmann::json& session = account["focusSession"];
+    if (!session.is_object() || session.value("_id", nlohmann::json()) != sessionId) {
         return std::unexpected("No focus session has the identifier \"" + sessionId + "\".");
     }
-    return &session;
+    return &account.edit("focusSession");
 }
 
 std::expected<void, std::string> checkAllNamed(const nlohmann::json& documents, const std::vector<std::string>& ids,
@@ -124,14 +137,15 @@ std::expected<void, std::string> nonBlank(const std::string& text, std::string_v
 
 // A focus period credited to the statistics: from its start until `until`
 // or its planned end, whichever came first.
-void recordFocusEvent(nlohmann::json& account, const nlohmann::json& session, double until) {
+void recordFocusEvent(AccountDraft& account, const nlohmann::json& session, double until) {
     if (session["session_state"] != "focus" || !session.contains("period_start_time_epoch")) return;
     double end = until;
     if (session.contains("period_end_time_epoch")) end = std::min(end, session["period_end_time_epoch"].get<double>());
     const double minutes =
         std::max(0.0, end - session["period_start_time_epoch"].get<double>()) / millisecondsPerMinute;
+    nlohmann::json& stats = account.edit("focusStats");
     for (const char* key : {"dailyMinutes", "weeklyMinutes", "yearlyMinutes"}) {
-        account["focusStats"][key] = account["focusStats"][key].get<double>() + minutes;
+        stats[key] = stats[key].get<double>() + minutes;
     }
 }
 
@@ -147,34 +161,35 @@ void startPeriod(nlohmann::json& session, const char* state, double now, std::op
 
 // What a focus session blocks when it is made, as the backend chooses: the
 // account's first blocklist, if it has any yet.
-nlohmann::json focusSessionBlocklistIds(const nlohmann::json& account) {
+nlohmann::json focusSessionBlocklistIds(const AccountDraft& account) {
     nlohmann::json blocklistIds = nlohmann::json::array();
     if (!account["blocklists"].empty()) blocklistIds.push_back(account["blocklists"][0]["_id"]);
     return blocklistIds;
 }
 
-std::string newIdentifier(nlohmann::json& account, std::string_view prefix) {
-    const auto number = account["nextIdentifier"].get<std::int64_t>();
-    account["nextIdentifier"] = number + 1;
+std::string newIdentifier(AccountDraft& account, std::string_view prefix) {
+    nlohmann::json& next = account.edit("nextIdentifier");
+    const auto number = next.get<std::int64_t>();
+    next = number + 1;
     return std::string(prefix) + std::to_string(number);
 }
 
 const std::map<std::string, Mutation, std::less<>>& mutations() {
     static const std::map<std::string, Mutation, std::less<>> table{
         {"focus_sessions:createFocusSession",
-         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              // One session per account: creating again keeps the one there is.
              if (!account["focusSession"].is_null()) return {};
-             account["focusSession"] = {{"_id", newIdentifier(account, "focus_session_")},
-                                        {"session_state", "idle"},
-                                        {"timer_mode", "countdown"},
-                                        {"blockingEnabled", true},
-                                        {"blocklistIds", focusSessionBlocklistIds(account)}};
+             account.edit("focusSession") = {{"_id", newIdentifier(account, "focus_session_")},
+                                             {"session_state", "idle"},
+                                             {"timer_mode", "countdown"},
+                                             {"blockingEnabled", true},
+                                             {"blocklistIds", focusSessionBlocklistIds(account)}};
              return {};
          }},
         {"focus_sessions:updateFocusSessionTimerMode",
-         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
              const std::string timerMode = arguments.text("timerMode");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
@@ -187,7 +202,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"focus_sessions:startWorkSession",
-         [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
              const std::optional<double> countUpLimit = arguments.optionalMinutes("countUpLimitMinutes");
              const std::optional<double> duration = arguments.optionalMinutes("countDownDurationMinutes");
@@ -199,7 +214,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"focus_sessions:startBreakSession",
-         [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
              const double duration = arguments.minutes("durationMinutes");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
@@ -209,7 +224,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"focus_sessions:updateFocusSession",
-         [](nlohmann::json& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double now) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
              const std::string state = arguments.text("sessionState");
              const bool recordsFocusEvent = arguments.optionalBoolean("recordFocusEvent").value_or(false);
@@ -240,9 +255,9 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"focus_sessions:updateFocusSessionBlocklists",
-         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              const std::string sessionId = arguments.text("sessionId");
-             const std::vector<std::string> blocklistIds = arguments.identifiers("blocklistIds");
+             const std::vector<std::string> blocklistIds = arguments.distinctTexts("blocklistIds");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              if (auto known = checkAllNamed(account["blocklists"], blocklistIds, "blocklist"); !known) return known;
              auto session = focusSession(account, sessionId);
@@ -251,7 +266,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"scheduled_sessions:updateScheduledSession",
-         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              const std::string routineId = arguments.text("scheduledSessionId");
              nlohmann::json routine = {
                  {"_id", routineId},
@@ -262,8 +277,8 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
                  {"startTimeMinute", arguments.wholeNumber("startTimeMinute", 59)},
                  {"endTimeHour", arguments.wholeNumber("endTimeHour", 23)},
                  {"endTimeMinute", arguments.wholeNumber("endTimeMinute", 59)},
-                 {"repeatOn", arguments.texts("repeatOn")},
-                 {"blocklistIds", arguments.identifiers("blocklistIds")},
+                 {"repeatOn", arguments.distinctTexts("repeatOn")},
+                 {"blocklistIds", arguments.distinctTexts("blocklistIds")},
              };
              const std::optional<std::string> type = arguments.optionalText("type");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
@@ -278,7 +293,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
                  }
                  routine["type"] = *type;
              }
-             nlohmann::json* stored = documentNamed(account["scheduledSessions"], routineId);
+             nlohmann::json* stored = documentNamed(account.edit("scheduledSessions"), routineId);
              if (!stored) return std::unexpected("No routine has the identifier \"" + routineId + "\".");
              if (auto named = nonBlank(routine["name"].get<std::string>(), "A routine's name"); !named) return named;
              if (auto known = checkAllNamed(account["blocklists"],
@@ -294,13 +309,13 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"blocked_lists:updateBlocklist",
-         [](nlohmann::json& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](AccountDraft& account, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              const std::string blocklistId = arguments.text("blocklistId");
              const std::string name = arguments.text("name");
              const std::vector<std::string> urls = arguments.texts("urls");
-             const std::vector<std::string> selectedFilters = arguments.identifiers("selectedFilters");
+             const std::vector<std::string> selectedFilters = arguments.distinctTexts("selectedFilters");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
-             nlohmann::json* stored = documentNamed(account["blocklists"], blocklistId);
+             nlohmann::json* stored = documentNamed(account.edit("blocklists"), blocklistId);
              if (!stored) return std::unexpected("No blocklist has the identifier \"" + blocklistId + "\".");
              if (auto named = nonBlank(name, "A blocklist's name"); !named) return named;
              if (auto known = checkAllNamed(account["filters"], selectedFilters, "filter"); !known) return known;
@@ -310,7 +325,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              return {};
          }},
         {"user_settings:ensureOnboardingProvisioned",
-         [](nlohmann::json&, MutationArguments& arguments, double) -> std::expected<void, std::string> {
+         [](AccountDraft&, MutationArguments& arguments, double) -> std::expected<void, std::string> {
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              // The account's records are all there from its start; what is
              // left to do is the onboarding on the website.
@@ -321,8 +336,8 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
 }
 
 // Every read of the record multiplies its copies by the list's length, so a
-// file kept with an identifier repeated is read with each once.
-void keepFirstOfEachIdentifier(nlohmann::json& record, const char* key) {
+// file kept with an identifier (or a weekday) repeated is read with each once.
+void keepFirstOfEach(nlohmann::json& record, const char* key) {
     if (!record.is_object() || !record.contains(key) || !record[key].is_array()) return;
     record[key] = platform::firstOfEach(record[key].get<std::vector<nlohmann::json>>());
 }
@@ -340,11 +355,55 @@ std::expected<nlohmann::json, std::string> decodeStoredAccount(std::string_view 
                             holds("focusStats", Kind::object) && holds("nextIdentifier", Kind::number_unsigned) &&
                             stored->contains("focusSession");
     if (!wellFormed) return std::unexpected("a demo account with missing or malformed records");
-    for (nlohmann::json& blocklist : (*stored)["blocklists"]) keepFirstOfEachIdentifier(blocklist, "selectedFilters");
-    for (nlohmann::json& routine : (*stored)["scheduledSessions"]) keepFirstOfEachIdentifier(routine, "blocklistIds");
-    keepFirstOfEachIdentifier((*stored)["focusSession"], "blocklistIds");
+    for (nlohmann::json& blocklist : (*stored)["blocklists"]) keepFirstOfEach(blocklist, "selectedFilters");
+    for (nlohmann::json& routine : (*stored)["scheduledSessions"]) {
+        keepFirstOfEach(routine, "blocklistIds");
+        keepFirstOfEach(routine, "repeatOn");
+    }
+    keepFirstOfEach((*stored)["focusSession"], "blocklistIds");
     stored->erase("version");
     return std::move(*stored);
+}
+
+// The tables whose values are documents, as the limits name them: a table of
+// many, or one.
+struct DocumentTable {
+    bool holdsMany;
+    std::string_view documentName;
+};
+
+const std::map<std::string, DocumentTable, std::less<>>& documentTables() {
+    static const std::map<std::string, DocumentTable, std::less<>> tables{
+        {"filters", {true, "filter"}},
+        {"blocklists", {true, "blocklist"}},
+        {"scheduledSessions", {true, "routine"}},
+        {"focusSession", {false, "focus session"}},
+        {"userSettings", {false, "user settings"}},
+        {"focusStats", {false, "focus statistics"}},
+    };
+    return tables;
+}
+
+std::string identifierOf(const nlohmann::json& document) {
+    const auto id = document.is_object() ? document.find("_id") : document.end();
+    return id != document.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
+// A table's compact text, or why one of its documents goes over a limit.
+std::expected<std::string, std::string> encodeTable(std::string_view name, const nlohmann::json& value) {
+    const auto table = documentTables().find(name);
+    if (table == documentTables().end()) return value.dump();
+    if (!table->second.holdsMany)
+        return DocumentLimits::encode(value, fmt::format("the {}", table->second.documentName));
+    std::string text = "[";
+    for (const nlohmann::json& document : value) {
+        auto encoded = DocumentLimits::encode(
+            document, fmt::format("the {} \"{}\"", table->second.documentName, identifierOf(document)));
+        if (!encoded) return encoded;
+        if (text.size() > 1) text += ',';
+        text += *encoded;
+    }
+    return text + "]";
 }
 
 double epochMilliseconds(std::chrono::system_clock::time_point time) {
@@ -361,6 +420,21 @@ std::vector<std::string> namesIn(const Table& table) {
 
 struct DemoAccount::Records {
     nlohmann::json account;
+    // Each table's compact text as last kept, so that keeping a change
+    // encodes only the tables it changed.
+    std::map<std::string, std::string, std::less<>> encoded;
+
+    // The records of `account`, or why one of its documents goes over a limit.
+    static std::expected<Records, std::string> of(nlohmann::json account) {
+        Records records;
+        for (const auto& [table, value] : account.items()) {
+            auto text = encodeTable(table, value);
+            if (!text) return std::unexpected(std::move(text.error()));
+            records.encoded.emplace(table, std::move(*text));
+        }
+        records.account = std::move(account);
+        return records;
+    }
 };
 
 const std::vector<std::string>& DemoAccount::queryNames() {
@@ -376,26 +450,33 @@ const std::vector<std::string>& DemoAccount::mutationNames() {
 DemoAccount::DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger)
     : dataFile_(std::move(dataFile)),
       clock_(clock),
-      logger_(std::move(logger)),
-      records_(std::make_unique<Records>()) {}
+      logger_(std::move(logger)) {}
 
 DemoAccount::~DemoAccount() = default;
 
 std::unique_ptr<DemoAccount> DemoAccount::open(std::filesystem::path dataFile, const platform::Clock& clock,
                                                platform::Logger logger) {
     std::unique_ptr<DemoAccount> demo(new DemoAccount(std::move(dataFile), clock, std::move(logger)));
-    platform::OwnedFileContents<nlohmann::json> stored =
-        platform::OwnedFile(demo->dataFile_)
-            .readKeepingUnreadable<nlohmann::json>(decodeStoredAccount, clock.now(), demo->logger_);
+    // A file beyond a limit is set aside as an unreadable one is: cut to fit,
+    // it would lose what the user kept; read whole, it would cost every read.
+    const auto decode = [](std::string_view text) -> std::expected<Records, std::string> {
+        auto account = decodeStoredAccount(text);
+        if (!account) return std::unexpected(std::move(account.error()));
+        auto records = Records::of(std::move(*account));
+        if (!records) return std::unexpected("beyond a real deployment's limits: " + records.error());
+        return records;
+    };
+    platform::OwnedFileContents<Records> stored =
+        platform::OwnedFile(demo->dataFile_).readKeepingUnreadable<Records>(decode, clock.now(), demo->logger_);
     if (stored.writeBlocker) {
         demo->mayWrite_ = false;
         demo->logger_.error("The demo account runs in memory only: {}",
                             platform::Public{stored.writeBlocker->description});
     }
     if (stored.value) {
-        demo->records_->account = std::move(*stored.value);
+        demo->records_ = std::make_unique<Records>(std::move(*stored.value));
     } else {
-        demo->records_->account = demoAccountSeed();
+        demo->records_ = std::make_unique<Records>(Records::of(demoAccountSeed()).value());
         demo->save();
     }
     return demo;
@@ -405,14 +486,14 @@ std::unique_ptr<DemoAccount> DemoAccount::startNew(const platform::Clock& clock,
     std::unique_ptr<DemoAccount> demo(new DemoAccount({}, clock, std::move(logger)));
     demo->mayWrite_ = false;
     demo->idPrefix_ = "new_user_";
-    demo->records_->account = newAccountSeed();
+    demo->records_ = std::make_unique<Records>(Records::of(newAccountSeed()).value());
     return demo;
 }
 
 std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionName) const {
     auto query = queries().find(functionName);
     if (query == queries().end()) return std::nullopt;
-    return query->second(records_->account);
+    return query->second.value(records_->account);
 }
 
 std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(std::string_view functionName,
@@ -421,27 +502,28 @@ std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(st
     if (mutation == mutations().end()) {
         return std::unexpected(deployment::unknown_function(functionName));
     }
-    // Applied to a copy, so that a refusal found halfway leaves nothing changed.
-    nlohmann::json changed = records_->account;
+    AccountDraft changed(records_->account);
     MutationArguments reader(arguments);
     if (auto applied = mutation->second(changed, reader, epochMilliseconds(clock_.now())); !applied) {
         return std::unexpected(std::move(applied.error()));
     }
-    return replaceRecords(std::move(changed));
+    return keep(std::move(changed));
 }
 
 std::vector<std::string> DemoAccount::completeWebOnboarding() {
-    nlohmann::json changed = records_->account;
-    if (changed["blocklists"].empty()) changed["blocklists"] = onboardedBlocklists(idPrefix_);
-    if (changed["scheduledSessions"].empty()) changed["scheduledSessions"] = onboardedRoutines(idPrefix_);
+    AccountDraft changed(records_->account);
+    if (changed["blocklists"].empty()) changed.edit("blocklists") = onboardedBlocklists(idPrefix_);
+    if (changed["scheduledSessions"].empty()) changed.edit("scheduledSessions") = onboardedRoutines(idPrefix_);
     // A session made before setup blocks nothing; setup gives it the blocklist
     // it would have been made with.
-    nlohmann::json& session = changed["focusSession"];
-    if (!session.is_null() && session["blocklistIds"].empty())
-        session["blocklistIds"] = focusSessionBlocklistIds(changed);
-    changed["userSettings"]["accountSetupStatus"] = "complete";
-    changed["userSettings"]["hasCompletedOnboarding"] = true;
-    return replaceRecords(std::move(changed));
+    const nlohmann::json& session = changed["focusSession"];
+    if (session.is_object() && session.value("blocklistIds", nlohmann::json::array()).empty())
+        changed.edit("focusSession")["blocklistIds"] = focusSessionBlocklistIds(changed);
+    nlohmann::json& settings = changed.edit("userSettings");
+    settings["accountSetupStatus"] = "complete";
+    settings["hasCompletedOnboarding"] = true;
+    // The seed's records are well within the limits.
+    return keep(std::move(changed)).value_or(std::vector<std::string>{});
 }
 
 std::optional<platform::Clock::TimePoint> DemoAccount::nextPeriodEnd() const {
@@ -456,11 +538,12 @@ std::optional<platform::Clock::TimePoint> DemoAccount::nextPeriodEnd() const {
 
 std::vector<std::string> DemoAccount::moveOnEndedPeriod() {
     const double now = epochMilliseconds(clock_.now());
-    nlohmann::json changed = records_->account;
-    nlohmann::json& session = changed["focusSession"];
-    if (!session.is_object() || !session.contains("period_end_time_epoch")) return {};
-    const double end = session["period_end_time_epoch"].get<double>();
+    const nlohmann::json& running = records_->account["focusSession"];
+    if (!running.is_object() || !running.contains("period_end_time_epoch")) return {};
+    const double end = running["period_end_time_epoch"].get<double>();
     if (end > now) return {};
+    AccountDraft changed(records_->account);
+    nlohmann::json& session = changed.edit("focusSession");
     if (session["session_state"] == "focus") {
         // A focus period that ran its course counts in full, and its break is offered.
         recordFocusEvent(changed, session, end);
@@ -472,25 +555,49 @@ std::vector<std::string> DemoAccount::moveOnEndedPeriod() {
         session.erase("period_start_time_epoch");
         session.erase("period_end_time_epoch");
     }
-    return replaceRecords(std::move(changed));
+    // It changes a few numbers of small documents: within the limits.
+    return keep(std::move(changed)).value_or(std::vector<std::string>{});
 }
 
-std::vector<std::string> DemoAccount::replaceRecords(nlohmann::json changed) {
-    if (changed == records_->account) return {};
+std::expected<std::vector<std::string>, std::string> DemoAccount::keep(AccountDraft changed) {
+    std::map<std::string, std::string, std::less<>> encoded;
+    for (const auto& [table, value] : changed.edited()) {
+        if (value == records_->account[table]) continue;
+        auto text = encodeTable(table, value);
+        if (!text) return std::unexpected(text.error() + ".");
+        encoded.emplace(table, std::move(*text));
+    }
+    if (encoded.empty()) return {};
     std::vector<std::string> changedQueries;
     for (const auto& [name, query] : queries()) {
-        if (query(changed) != query(records_->account)) changedQueries.push_back(name);
+        if (std::ranges::any_of(query.tables, [&](std::string_view table) { return encoded.contains(table); }))
+            changedQueries.push_back(name);
     }
-    records_->account = std::move(changed);
+    for (auto& [table, text] : encoded) {
+        records_->account[table] = std::move(changed.edited().find(table)->second);
+        records_->encoded[table] = std::move(text);
+    }
     save();
     return changedQueries;
 }
 
 void DemoAccount::save() const {
     if (!mayWrite_) return;
-    nlohmann::json stored = records_->account;
-    stored["version"] = storedVersion;
-    if (auto written = platform::OwnedFile(dataFile_).write(stored.dump(2)); !written) {
+    // Compact, and spliced from each table's kept text, so that a change
+    // costs the encoding of what it changed and the write of the file.
+    std::size_t size = 32;
+    for (const auto& [table, encoded] : records_->encoded) size += table.size() + encoded.size() + 4;
+    std::string stored;
+    stored.reserve(size);
+    stored += fmt::format("{{\"version\":{}", storedVersion);
+    for (const auto& [table, encoded] : records_->encoded) {
+        stored += ',';
+        stored += nlohmann::json(table).dump();
+        stored += ':';
+        stored += encoded;
+    }
+    stored += '}';
+    if (auto written = platform::OwnedFile(dataFile_).write(stored); !written) {
         logger_.error("Could not keep the demo account: {}", platform::Public{written.error().description});
     }
 }

@@ -15,6 +15,8 @@
 
 namespace tidewell::localdeployment {
 
+class AccountDraft;
+
 // The account a newcomer's demo runs against: the records the app's live
 // queries read, changed by the app's mutations as the real backend would, and
 // kept in a file so that a restart finds the demo where it was left.
@@ -27,8 +29,9 @@ public:
     static constexpr std::string_view releasePolicyQuery = "downloads:getMacReleasePolicy";
 
     // Reloads the account kept at `dataFile`, or seeds a new one there. A file
-    // that cannot be read is set aside and a seeded account takes its place;
-    // if it cannot even be set aside, the account runs in memory only.
+    // that cannot be read, or holds a document beyond a real deployment's
+    // limits, is set aside and a seeded account takes its place; if it cannot
+    // even be set aside, the account runs in memory only.
     static std::unique_ptr<DemoAccount> open(std::filesystem::path dataFile, const platform::Clock& clock,
                                              platform::Logger logger);
     // A new user's account, still to be set up; kept in memory only, so
@@ -41,15 +44,17 @@ public:
     // The query's current value; none for a function that is no query here.
     std::optional<nlohmann::json> queryValue(std::string_view functionName) const;
 
-    // Runs a mutation; returns the queries whose values it changed, or why it
+    // Runs a mutation; returns the queries that read a table it changed (their
+    // values may have changed; the others' have not), or why it
     // refused (an unknown function, a missing, extra or malformed argument, an
-    // identifier that names nothing). A refused mutation changes nothing.
+    // identifier that names nothing, a document it would take over a real
+    // deployment's limits). A refused mutation changes nothing.
     std::expected<std::vector<std::string>, std::string> runMutation(std::string_view functionName,
                                                                      const nlohmann::json& arguments);
 
     // What finishing the onboarding on the website does: the account gets
     // its blocklists and routines (unless it has some) and its setup is
-    // complete. Returns the queries whose values it changed.
+    // complete. Returns the queries that read a table it changed.
     std::vector<std::string> completeWebOnboarding();
 
     // What the backend does when the session's period reaches its end: a
@@ -62,8 +67,9 @@ public:
 private:
     struct Records;
     DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger);
-    // Keeps `changed` as the records; returns the queries whose values differ.
-    std::vector<std::string> replaceRecords(nlohmann::json changed);
+    // Keeps the tables `changed` edited, if they keep to the limits: returns
+    // the queries that read a table it changed, or why it goes over a limit.
+    std::expected<std::vector<std::string>, std::string> keep(AccountDraft changed);
     void save() const;
 
     std::filesystem::path dataFile_;

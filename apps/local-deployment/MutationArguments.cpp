@@ -1,5 +1,6 @@
 #include "MutationArguments.h"
 
+#include "DocumentLimits.h"
 #include "platform/foundation/FirstOfEach.h"
 
 #include <cmath>
@@ -7,7 +8,11 @@
 namespace tidewell::localdeployment {
 
 MutationArguments::MutationArguments(const nlohmann::json& arguments) : arguments_(arguments) {
-    if (!arguments_.is_null() && !arguments_.is_object()) fail("The arguments must be an object.");
+    if (!arguments_.is_null() && !arguments_.is_object()) {
+        fail("The arguments must be an object.");
+    } else if (auto over = DocumentLimits::objectOverLimit("The argument object", arguments_.size())) {
+        fail(*over + ".");
+    }
 }
 
 const nlohmann::json* MutationArguments::find(const std::string& key) {
@@ -68,6 +73,10 @@ std::vector<std::string> MutationArguments::texts(const std::string& key) {
     const nlohmann::json* value = find(key);
     std::vector<std::string> result;
     if (value && value->is_array()) {
+        if (auto over = DocumentLimits::listOverLimit("\"" + key + "\"", value->size())) {
+            fail(*over + ".");
+            return {};
+        }
         for (const nlohmann::json& item : *value) {
             if (!item.is_string()) break;
             result.push_back(item.get<std::string>());
@@ -78,7 +87,7 @@ std::vector<std::string> MutationArguments::texts(const std::string& key) {
     return {};
 }
 
-std::vector<std::string> MutationArguments::identifiers(const std::string& key) {
+std::vector<std::string> MutationArguments::distinctTexts(const std::string& key) {
     return platform::firstOfEach(texts(key));
 }
 

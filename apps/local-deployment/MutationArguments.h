@@ -12,7 +12,9 @@ namespace tidewell::localdeployment {
 // Reads a mutation's argument object the way the backend's validators do:
 // every key has one kind, and a key the function does not take is refused.
 // The first problem is kept and later reads return empty values, so a
-// mutation reads all its arguments and then asks `problem()` once.
+// mutation reads all its arguments and then asks `problem()` once. The
+// arguments keep to a real deployment's limits: an object of at most 1,024
+// fields, lists of at most 8,192 values.
 class MutationArguments final {
 public:
     explicit MutationArguments(const nlohmann::json& arguments);
@@ -24,9 +26,9 @@ public:
     double number(const std::string& key);
     std::optional<double> optionalNumber(const std::string& key);
     std::vector<std::string> texts(const std::string& key);
-    // A list of record identifiers: each is kept once, where it first
-    // appears, as the records hold them.
-    std::vector<std::string> identifiers(const std::string& key);
+    // A list in which each value counts once (record identifiers, weekdays):
+    // each is kept once, where it first appears, as the records hold them.
+    std::vector<std::string> distinctTexts(const std::string& key);
 
     // A whole number of minutes in (0, 1440], as the app's durations are.
     double minutes(const std::string& key);

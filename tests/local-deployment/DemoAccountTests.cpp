@@ -1,5 +1,6 @@
 #include "DemoAccount.h"
 #include "DemoDay.h"
+#include "DocumentLimits.h"
 #include "account/MacReleasePolicy.h"
 #include "blocking/records/FocusSession.h"
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
@@ -354,6 +355,28 @@ nlohmann::json routineWith(const std::string& key, nlohmann::json value) {
     return arguments;
 }
 
+nlohmann::json blocklistWith(const std::string& key, nlohmann::json value) {
+    nlohmann::json arguments = {{"blocklistId", "blocklist_evening"},
+                                {"name", "Evening"},
+                                {"urls", nlohmann::json::array()},
+                                {"selectedFilters", nlohmann::json::array()}};
+    arguments[key] = std::move(value);
+    return arguments;
+}
+
+// One value more than a list may hold, each naming what the account has.
+nlohmann::json overTheListLimit(const std::string& value) {
+    return std::vector<std::string>(DocumentLimits::maximumArrayValues + 1, value);
+}
+
+// A break's arguments with as many more as make one more field than an object may hold.
+nlohmann::json argumentsOverTheFieldLimit() {
+    nlohmann::json arguments = {{"sessionId", nullptr}, {"durationMinutes", 5.0}};
+    for (std::size_t index = 0; arguments.size() <= DocumentLimits::maximumObjectFields; ++index)
+        arguments["extra" + std::to_string(index)] = true;
+    return arguments;
+}
+
 const RefusalCase refusalCases[] = {
     {"UnknownFunction", "focus_sessions:deleteEverything", nlohmann::json::object(),
      "Could not find public function for 'focus_sessions:deleteEverything'"},
@@ -437,6 +460,28 @@ const RefusalCase refusalCases[] = {
      "user_settings:ensureOnboardingProvisioned",
      {{"force", true}},
      "Unexpected argument \"force\""},
+    // A real deployment's limits, for every list a mutation stores, checked
+    // before repeats are dropped, as a real deployment checks what it is sent.
+    {"SitesOverTheListLimit", "blocked_lists:updateBlocklist", blocklistWith("urls", overTheListLimit("example.com")),
+     "\"urls\" holds 8193 values; a list holds at most 8192."},
+    {"FiltersOverTheListLimit", "blocked_lists:updateBlocklist",
+     blocklistWith("selectedFilters", overTheListLimit("filter_news")),
+     "\"selectedFilters\" holds 8193 values; a list holds at most 8192."},
+    {"WeekdaysOverTheListLimit", "scheduled_sessions:updateScheduledSession",
+     routineWith("repeatOn", overTheListLimit("monday")), "\"repeatOn\" holds 8193 values; a list holds at most 8192."},
+    {"RoutineBlocklistsOverTheListLimit", "scheduled_sessions:updateScheduledSession",
+     routineWith("blocklistIds", overTheListLimit("blocklist_evening")),
+     "\"blocklistIds\" holds 8193 values; a list holds at most 8192."},
+    {"SessionBlocklistsOverTheListLimit",
+     "focus_sessions:updateFocusSessionBlocklists",
+     {{"sessionId", nullptr}, {"blocklistIds", overTheListLimit("blocklist_evening")}},
+     "\"blocklistIds\" holds 8193 values; a list holds at most 8192."},
+    {"ArgumentsOverTheFieldLimit", "focus_sessions:startBreakSession", argumentsOverTheFieldLimit(),
+     "The argument object has 1025 fields; an object has at most 1024."},
+    {"BlocklistOverTheDocumentLimit", "blocked_lists:updateBlocklist",
+     blocklistWith("urls", std::vector<std::string>(DocumentLimits::maximumArrayValues, std::string(125, 'a'))),
+     "\"urls\" makes the blocklist \"blocklist_evening\" 1048650 bytes long; a document is at most 1048576 bytes "
+     "(1 MiB)."},
 };
 
 TEST_P(DemoAccountRefusalTest, SaysWhyAndChangesNothing) {
@@ -481,14 +526,17 @@ nlohmann::json documentNamed(const nlohmann::json& documents, const std::string&
 
 // Every read of the routines copies each blocklist a routine names with each
 // filter it selects: kept repeated, identifiers would multiply the copies.
-TEST_F(DemoAccountTest, KeepsEachIdentifierAMutationRepeatsOnceInTheOrderItFirstCame) {
+// A weekday counts once too.
+TEST_F(DemoAccountTest, KeepsEachIdentifierAndWeekdayAMutationRepeatsOnceInTheOrderItFirstCame) {
     const std::string sessionId = createSession();
     run("blocked_lists:updateBlocklist", {{"blocklistId", "blocklist_deep_work"},
                                           {"name", "Deep work"},
                                           {"urls", {"example.com", "example.com"}},
                                           {"selectedFilters", repeated({"filter_video", "filter_news"}, 1'000)}});
-    run("scheduled_sessions:updateScheduledSession",
-        routineWith("blocklistIds", repeated({"blocklist_deep_work", "blocklist_evening"}, 100)));
+    nlohmann::json routineSaved =
+        routineWith("blocklistIds", repeated({"blocklist_deep_work", "blocklist_evening"}, 100));
+    routineSaved["repeatOn"] = repeated({"sunday", "friday"}, 4'000);
+    run("scheduled_sessions:updateScheduledSession", routineSaved);
     run("focus_sessions:updateFocusSessionBlocklists",
         {{"sessionId", sessionId}, {"blocklistIds", repeated({"blocklist_evening", "blocklist_deep_work"}, 50)}});
 
@@ -499,12 +547,32 @@ TEST_F(DemoAccountTest, KeepsEachIdentifierAMutationRepeatsOnceInTheOrderItFirst
         EXPECT_EQ(blocklist["urls"], nlohmann::json({"example.com", "example.com"})) << "sites are no identifiers";
         const nlohmann::json routine = documentNamed(*account->queryValue(routinesQuery), "routine_wind_down");
         EXPECT_EQ(routine["blocklistIds"], nlohmann::json({"blocklist_deep_work", "blocklist_evening"}));
+        EXPECT_EQ(routine["repeatOn"], nlohmann::json({"sunday", "friday"}));
         ASSERT_EQ(routine["blocklists"].size(), 2u);
         EXPECT_EQ(routine["blocklists"][0], blocklist);
         EXPECT_EQ((*account->queryValue(focusSessionQuery))["blocklistIds"],
                   nlohmann::json({"blocklist_evening", "blocklist_deep_work"}));
         account = open();
     }
+}
+
+// Right at the limits, a mutation is stored and the file it leaves is read
+// again as it was kept.
+TEST_F(DemoAccountTest, KeepsListsAndDocumentsRightAtTheLimits) {
+    const std::vector<std::string> sites(DocumentLimits::maximumArrayValues, std::string(124, 'a'));
+    run("blocked_lists:updateBlocklist", blocklistWith("urls", sites));
+    run("scheduled_sessions:updateScheduledSession",
+        routineWith("repeatOn",
+                    repeated({"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "monday"},
+                             DocumentLimits::maximumArrayValues / 8)));
+    const auto kept = allQueryValues();
+    EXPECT_EQ(documentNamed(kept.at(blocklistsQuery), "blocklist_evening")["urls"], nlohmann::json(sites));
+    EXPECT_EQ(documentNamed(kept.at(routinesQuery), "routine_wind_down")["repeatOn"].size(), 7u);
+
+    account = open();
+
+    EXPECT_EQ(allQueryValues(), kept);
+    EXPECT_THAT(log->messages(), IsEmpty());
 }
 
 // A file kept while the mutations still stored repeats: the account it holds
@@ -530,9 +598,54 @@ TEST_F(DemoAccountTest, AFileWithRepeatedIdentifiersIsReadWithEachOnce) {
     const nlohmann::json routine = (*account->queryValue(routinesQuery))[0];
     EXPECT_EQ(routine["blocklistIds"], nlohmann::json({"b1", "b2"}));
     EXPECT_EQ(routine["blocklists"].size(), 2u);
-    EXPECT_EQ(routine["repeatOn"], nlohmann::json({"monday", "monday"})) << "weekdays are no identifiers";
+    EXPECT_EQ(routine["repeatOn"], nlohmann::json({"monday"}));
     EXPECT_EQ((*account->queryValue(focusSessionQuery))["blocklistIds"], nlohmann::json({"b2", "b1"}));
     EXPECT_THAT(log->messages(), IsEmpty()) << "read, not set aside";
+}
+
+// Cut to fit, a file would lose what the user kept; read whole, it would cost
+// every read of it. It is set aside whole, as an unreadable file is.
+TEST_F(DemoAccountTest, AFileBeyondALimitIsSetAsideWholeWithALineNamingTheFieldAndTheLimit) {
+    const auto seeded = allQueryValues();
+    const nlohmann::json kept = nlohmann::json::parse(readFile(dataFile));
+    struct Stretch {
+        std::function<void(nlohmann::json& stored)> apply;
+        std::string named;
+    };
+    const Stretch stretches[] = {
+        {[](nlohmann::json& stored) { stored["blocklists"][0]["urls"] = overTheListLimit("example.com"); },
+         "in the blocklist \"blocklist_distractions\", \"urls\" holds 8193 values; a list holds at most 8192"},
+        {[](nlohmann::json& stored) { stored["filters"][1]["urls"] = overTheListLimit("example.com"); },
+         "in the filter \"filter_news\", \"urls\" holds 8193 values"},
+        {[](nlohmann::json& stored) {
+             nlohmann::json& settings = stored["userSettings"];
+             for (std::size_t index = 0; settings.size() <= DocumentLimits::maximumObjectFields; ++index)
+                 settings["extra" + std::to_string(index)] = index;
+         },
+         "in the user settings, the document has 1025 fields; an object has at most 1024"},
+        {[](nlohmann::json& stored) {
+             stored["blocklists"][1]["name"] = std::string(DocumentLimits::maximumDocumentBytes, 'x');
+         },
+         "\"name\" makes the blocklist \"blocklist_deep_work\""},
+    };
+    for (const Stretch& stretch : stretches) {
+        nlohmann::json stored = kept;
+        stretch.apply(stored);
+        const std::string text = stored.dump(2);
+        std::ofstream(dataFile, std::ios::trunc) << text;
+
+        account = open();
+
+        EXPECT_EQ(allQueryValues(), seeded) << stretch.named;
+        std::vector<std::filesystem::path> setAside;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFile.parent_path())) {
+            if (entry.path() != dataFile) setAside.push_back(entry.path());
+        }
+        ASSERT_EQ(setAside.size(), 1u) << stretch.named;
+        EXPECT_TRUE(readFile(setAside[0]) == text) << stretch.named;
+        EXPECT_THAT(log->messages(), ::testing::Contains(HasSubstr(stretch.named)));
+        std::filesystem::remove(setAside[0]);
+    }
 }
 
 TEST_F(DemoAccountTest, CompletingACountdownThatRanOutOffersItsBreakAndCountsItUpToItsEnd) {

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -241,6 +242,27 @@ TEST_F(DemoDeploymentTest, ARefusedMutationReachesTheCallerAndChangesNothing) {
     EXPECT_THAT(outcome, HasSubstr("No focus session has the identifier \"focus_session_9\"."));
     EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
     EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
+}
+
+TEST_F(DemoDeploymentTest, AMutationOverALimitFailsForTheAppNamingTheFieldAndTheLimitAndStoresNothing) {
+    const auto stored = [&] {
+        std::ifstream file(folder / "demo-account.json");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string storedBefore = stored();
+    std::vector<std::string> sites;
+    for (int index = 0; index <= 8192; ++index) sites.push_back("site" + std::to_string(index) + ".example");
+    const auto save = [&] {
+        return outcomeOf(
+            [&] { return facade(demo->url()).updateBlocklist(setUpUser, "blocklist_evening", "Evening", sites, {}); });
+    };
+
+    EXPECT_THAT(save(), HasSubstr("\"urls\" holds 8193 values; a list holds at most 8192."));
+    EXPECT_EQ(stored(), storedBefore);
+
+    sites.pop_back();
+    EXPECT_EQ(save(), "ok");
+    EXPECT_NE(stored(), storedBefore);
 }
 
 TEST_F(DemoDeploymentTest, EachDemoUserReadsAndChangesOnlyTheirOwnAccount) {

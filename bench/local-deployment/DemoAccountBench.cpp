@@ -1,0 +1,97 @@
+// What one small mutation costs the local deployment on a large account: a
+// timer-mode toggle, on an account whose three blocklists hold 512, 2,048 and
+// 8,192 sites (the last as many as the limits allow, each blocklist just
+// under 1 MiB) and whose routines each name every blocklist, against its
+// floor: the atomic, synced write of the same file alone, which a mutation
+// must wait for before it is acknowledged.
+#include "DemoAccount.h"
+#include "DemoAccountSeed.h"
+#include "platform/foundation/OwnedFile.h"
+
+#include "support/platform/async/ManualClock.h"
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tidewell::localdeployment {
+namespace {
+
+constexpr int sitesAtTheLimit = 8192;
+
+// The demo account with every blocklist holding `sites` sites of 115
+// characters (8,192 of them make a document just under 1 MiB), every filter
+// selected, and every routine naming every blocklist on every day.
+nlohmann::json largeAccount(int sites) {
+    nlohmann::json account = demoAccountSeed();
+    nlohmann::json blocklistIds = nlohmann::json::array();
+    nlohmann::json filterIds = nlohmann::json::array();
+    for (const nlohmann::json& filter : account["filters"]) filterIds.push_back(filter["_id"]);
+    for (nlohmann::json& blocklist : account["blocklists"]) {
+        blocklistIds.push_back(blocklist["_id"]);
+        blocklist["selectedFilters"] = filterIds;
+        nlohmann::json& urls = blocklist["urls"] = nlohmann::json::array();
+        for (int site = 0; site < sites; ++site)
+            urls.push_back(fmt::format("{}-{:06}.{}.example.com", blocklistIds.size(), site, std::string(100, 's')));
+    }
+    for (nlohmann::json& routine : account["scheduledSessions"]) {
+        routine["blocklistIds"] = blocklistIds;
+        routine["repeatOn"] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    }
+    account["focusSession"] = {{"_id", "s1"},
+                               {"session_state", "idle"},
+                               {"timer_mode", "countdown"},
+                               {"blockingEnabled", true},
+                               {"blocklistIds", blocklistIds}};
+    account["version"] = 1;
+    return account;
+}
+
+struct LargeAccountFile {
+    explicit LargeAccountFile(int scale) {
+        char pattern[] = "/tmp/tidewell-demo-account-bench-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        path = folder / "account.json";
+        // Compact, as the deployment keeps it.
+        std::ofstream(path) << largeAccount(sitesAtTheLimit * scale / 16).dump();
+    }
+    ~LargeAccountFile() { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+    std::filesystem::path path;
+};
+
+void toggleTimerMode(benchmark::State& state) {
+    LargeAccountFile file(static_cast<int>(state.range(0)));
+    platform::ManualClock clock{platform::Clock::TimePoint{}};
+    const auto account = DemoAccount::open(file.path, clock, platform::Logger("bench", "DemoAccount"));
+    bool countUp = false;
+    for (auto _ : state) {
+        countUp = !countUp;
+        auto changed = account->runMutation("focus_sessions:updateFocusSessionTimerMode",
+                                            {{"sessionId", "s1"}, {"timerMode", countUp ? "count_up" : "countdown"}});
+        if (!changed || changed->size() != 1) state.SkipWithError("the toggle changed no focus session");
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file.path)) / 1e6;
+}
+
+// The floor: a file of the same text, written as every write of it is.
+void writeTheFileAlone(benchmark::State& state) {
+    LargeAccountFile file(static_cast<int>(state.range(0)));
+    const auto text = platform::OwnedFile(file.path).read();
+    for (auto _ : state) {
+        if (!platform::OwnedFile(file.path).write(**text)) state.SkipWithError("the file was not written");
+    }
+    state.counters["file_MB"] = static_cast<double>((*text)->size()) / 1e6;
+}
+
+BENCHMARK(toggleTimerMode)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(writeTheFileAlone)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tidewell::localdeployment
