@@ -322,7 +322,8 @@ void AuthStore::deploymentAnswered(Answer answer) {
         return finishTokenUnderWay();
     }
     if (answer == Answer::accepted) return keepTokenUnderWay(true);
-    // The kept sign-in stays. A flood of links must not flood the log: one line a second.
+    // Refused, or a failure of the query, which proves no acceptance: the kept sign-in stays. A flood of links must not
+    // flood the log: one line a second.
     refusals_.refused("a sign-in: the deployment does not accept its token");
     if (!token()) state_ = State::error(std::string{refusedTokenMessage});
     finishTokenUnderWay();
