@@ -110,19 +110,25 @@ TEST_P(ALinksTokenTheDeploymentRefuses, LeavesTheSignInWorking) {
         const std::string token = co_await signIn();
 
         handOver(offeredToken());
-        co_await platform::untilTrue([&] { return logged(refusedLine) == 1; });
+        // Until the deployment has answered, or the offered token has taken the kept one's place.
+        co_await platform::untilTrue([&] {
+            const AuthToken* current = components.auth->token();
+            return logged(refusedLine) == 1 || !current || current->rawValue != token;
+        });
 
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(token)));
         EXPECT_EQ(keptToken(), token);
         EXPECT_EQ(logged("Signed in"), 1u);
+        if (HasFailure()) co_return;
         co_await changeTheAccount();
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(token)));
     }());
 }
 
 INSTANTIATE_TEST_SUITE_P(SignInCallback, ALinksTokenTheDeploymentRefuses,
-                         ::testing::Values("forged signature", "another deployment's token"), [](const auto& info) {
-                             std::string name = info.param;
+                         ::testing::Values("forged signature", "another deployment's token"),
+                         [](const auto& described) {
+                             std::string name = described.param;
                              std::ranges::replace_if(
                                  name, [](char c) { return !std::isalnum(c); }, '_');
                              return name;
@@ -139,11 +145,13 @@ TEST_F(SignInCallbackTest, ABurstOfForgedLinksCostsOneCheckAndOneLineAndTheUsers
         // Minted a second later, so it differs from the one kept.
         const std::string renewed = minter->mint(clock.now() + std::chrono::seconds(1));
         handOver(renewed);
-        co_await platform::untilTrue([&] { return logged("Signed in") == 2; });
+        co_await platform::untilTrue([&] { return logged("Signed in") >= 2; });
 
+        EXPECT_EQ(logged("Signed in"), 2u);
         EXPECT_EQ(logged(refusedLine), 1u);
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(renewed)));
         EXPECT_EQ(keptToken(), renewed);
+        if (HasFailure()) co_return;
         co_await changeTheAccount();
     }());
 }
