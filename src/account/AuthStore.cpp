@@ -2,11 +2,13 @@
 
 #include "account/AuthCallbackParser.h"
 #include "account/Configuration.h"
+#include "account/ConvexFocusSessionClient.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/OpenURLWithWorkspace.h"
 #include "platform/async/MainActorAssertion.h"
 #include "platform/async/RunElsewhere.h"
 #include "platform/security/SecretServiceKeychain.h"
+#include "sync/client/app/ErrorDescription.h"
 
 #include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
@@ -87,12 +89,14 @@ std::string AuthStore::signInPageNotOpenedMessage(std::string_view address) {
 }
 
 AuthStore::AuthStore(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
+                     std::shared_ptr<const FocusSessionObserving> deployment,
                      std::optional<platform::URL> expectedIssuerURL, std::uint64_t signInPendingResetDelayNanoseconds,
                      OpenURL openURL, platform::Clock& clock, platform::Logger logger,
                      std::optional<KeychainCalls> keychainCalls)
     : signInURL_(std::move(signInURL)),
       openURL_(std::move(openURL)),
       tokenStore_(std::move(tokenStore)),
+      deployment_(std::move(deployment)),
       keychainCalls_(std::move(keychainCalls)),
       expectedIssuerURL_(std::move(expectedIssuerURL)),
       signInPendingResetDelayNanoseconds_(signInPendingResetDelayNanoseconds),
@@ -102,13 +106,14 @@ AuthStore::AuthStore(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> 
                 [&clock] { return std::chrono::steady_clock::time_point(clock.now().time_since_epoch()); }) {}
 
 std::shared_ptr<AuthStore> AuthStore::create(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> tokenStore,
+                                             std::shared_ptr<const FocusSessionObserving> deployment,
                                              platform::Instant now, std::optional<platform::URL> expectedIssuerURL,
                                              std::uint64_t signInPendingResetDelayNanoseconds, OpenURL openURL,
                                              platform::Clock& clock, platform::Logger logger,
                                              std::optional<KeychainCalls> keychainCalls) {
     std::shared_ptr<AuthStore> store(new AuthStore(
-        std::move(signInURL), std::move(tokenStore), std::move(expectedIssuerURL), signInPendingResetDelayNanoseconds,
-        std::move(openURL), clock, std::move(logger), std::move(keychainCalls)));
+        std::move(signInURL), std::move(tokenStore), std::move(deployment), std::move(expectedIssuerURL),
+        signInPendingResetDelayNanoseconds, std::move(openURL), clock, std::move(logger), std::move(keychainCalls)));
     store->readStoredToken(now);
     return store;
 }
@@ -124,6 +129,7 @@ const std::shared_ptr<AuthStore>& AuthStore::shared(platform::MainActor& mainAct
         std::make_unique<KeychainAuthTokenStore>(std::make_shared<platform::SecretServiceKeychain>(),
                                                  std::string{KeychainAuthTokenStore::appService},
                                                  std::string{KeychainAuthTokenStore::appAccount}),
+        std::make_shared<ConvexFocusSessionClient>(resolveBackendDeploymentURL(), mainActor, mainClock),
         mainClock.now(), resolveExpectedIssuerURL(), sharedSignInPendingResetDelayNanoseconds,
         [&mainActor](const platform::URL& url, std::function<void()> failed) {
             openURLWithWorkspace(mainActor, url, std::move(failed));
@@ -250,7 +256,23 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     if (!token) return fail(unreadableCallbackMessage);
     if (const auto rejected = rejection(*token, now, expectedIssuerURL_)) return fail(rejected->message);
     if (switchRefused(*token)) return fail(accountSwitchRefusedMessage);
-    std::string raw = token->rawValue;
+    const auto same = [&](const AuthToken* held) { return held && held->rawValue == token->rawValue; };
+    if (same(this->token()) || same(tokenUnderWay_ ? &*tokenUnderWay_ : nullptr)) return;
+    waitingToken_ = std::move(*token);
+    if (!tokenUnderWay_) tryWaitingToken();
+}
+
+void AuthStore::tryWaitingToken() {
+    if (!waitingToken_) return;
+    tokenUnderWay_ = std::exchange(waitingToken_, std::nullopt);
+    // A kept sign-in stays in use until the deployment accepts the token that would replace it. With none in use, the
+    // token is taken at once, as the stores' queries will tell of it soon enough; the deployment's answer then only
+    // confirms it.
+    if (token()) return checkTokenUnderWay();
+    keepTokenUnderWay(false);
+}
+
+void AuthStore::keepTokenUnderWay(bool accepted) {
     ++savesUnderWay_;
     keychainWaitNotice_ = clock_.schedule(keychainWaitNoticeDelay, [weakStore = weak_from_this()] {
         const auto store = weakStore.lock();
@@ -258,8 +280,8 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
         store->logger_.notice("Waiting for the keyring to keep the sign-in token");
         store->isWaitingForKeychain_ = true;
     });
-    callKeychain<KeychainResult>([raw = std::move(raw)](AuthTokenStoring& store) { return store.save(raw); },
-                                 [token = std::move(*token)](AuthStore& store, KeychainResult saved) {
+    callKeychain<KeychainResult>([raw = tokenUnderWay_->rawValue](AuthTokenStoring& store) { return store.save(raw); },
+                                 [token = *tokenUnderWay_, accepted](AuthStore& store, KeychainResult saved) {
                                      if (--store.savesUnderWay_ == 0) {
                                          store.keychainWaitNotice_ = platform::Cancellable{};
                                          if (*store.isWaitingForKeychain_) store.isWaitingForKeychain_ = false;
@@ -267,10 +289,57 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
                                      // Something may have begun to block while the keychain took its time.
                                      if (store.switchRefused(token)) {
                                          if (saved) store.putBackStoredToken();
-                                         return store.fail(accountSwitchRefusedMessage);
+                                         store.fail(accountSwitchRefusedMessage);
+                                         return store.finishTokenUnderWay();
                                      }
-                                     store.finishSignIn(std::move(token), saved);
+                                     store.finishSignIn(token, saved, accepted);
                                  });
+}
+
+void AuthStore::checkTokenUnderWay() {
+    checkingSignedInToken_ = token() && token()->rawValue == tokenUnderWay_->rawValue;
+    const auto check = ++lastCheck_;
+    check_ = deployment_->observeFocusSession(
+        *tokenUnderWay_, [weakStore = weak_from_this(), check](ObservationResult<std::optional<FocusSession>> result) {
+            const auto store = weakStore.lock();
+            if (!store || !store->check_ || check != store->lastCheck_) return;
+            store->deploymentAnswered(result                                ? Answer::accepted
+                                      : sync::isAuthRefusal(result.error()) ? Answer::refused
+                                                                            : Answer::failed);
+        });
+}
+
+void AuthStore::deploymentAnswered(Answer answer) {
+    // One answer is all a check is for: its connection closes.
+    std::exchange(check_, nullptr)->cancel();
+    const AuthToken checked = *tokenUnderWay_;
+    if (checkingSignedInToken_) {
+        const AuthToken* current = token();
+        const bool stillSignedIn = current && current->rawValue == checked.rawValue;
+        if (stillSignedIn && answer == Answer::accepted) logger_.info("Signed in");
+        // A failure of the query itself says nothing of the token: the stores' own queries tell.
+        if (answer == Answer::refused) tokenRefused(checked);
+        return finishTokenUnderWay();
+    }
+    if (answer == Answer::accepted) return keepTokenUnderWay(true);
+    // Refused, or a failure of the query, which proves no acceptance: the kept sign-in stays. A flood of links must not
+    // flood the log: one line a second.
+    refusals_.refused("a sign-in: the deployment does not accept its token");
+    if (!token()) state_ = State::error(std::string{refusedTokenMessage});
+    finishTokenUnderWay();
+}
+
+void AuthStore::finishTokenUnderWay() {
+    tokenUnderWay_.reset();
+    tryWaitingToken();
+}
+
+void AuthStore::dropCallbackTokens() {
+    waitingToken_.reset();
+    if (!check_) return;
+    // The keychain call under way, if any, is not: its answer finishes its token.
+    std::exchange(check_, nullptr)->cancel();
+    tokenUnderWay_.reset();
 }
 
 bool AuthStore::switchRefused(const AuthToken& candidate) const {
@@ -279,10 +348,10 @@ bool AuthStore::switchRefused(const AuthToken& candidate) const {
     return another && refuseAccountSwitch && refuseAccountSwitch(subject);
 }
 
-void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
+void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved, bool accepted) {
     platform::assertOnMainActor();
     if (saved) {
-        logger_.info("Signed in");
+        if (accepted) logger_.info("Signed in");
         storedToken_ = token.rawValue;
     } else if (platform::isKeychainUnavailable(saved.error().status)) {
         // Many Linux desktops run no keyring: that is the platform lacking a keychain, not a failed save.
@@ -293,18 +362,22 @@ void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved) {
         logger_.error("Could not save the sign-in token: {}",
                       platform::Public{platform::keychainStatusDescription(saved.error().status)});
         state_ = State::error(std::string{saveFailedMessage});
-        return;
+        return finishTokenUnderWay();
     }
     endRestore();
     lastSubject_ = token.userInfo.subject;
     hasSignedIn_ = true;
     hasSignedInOrOut_ = true;
     state_ = State::signedIn(std::move(token));
+    if (accepted) return finishTokenUnderWay();
+    // Taken at once: "Signed in" waits for the deployment's word.
+    checkTokenUnderWay();
 }
 
 void AuthStore::signOut() {
     platform::assertOnMainActor();
     isSignInPending_ = false;
+    dropCallbackTokens();
     callKeychain<KeychainResult>([](AuthTokenStoring& store) { return store.deleteToken(); },
                                  [](AuthStore& store, KeychainResult deleted) { store.finishSignOut(deleted); });
 }

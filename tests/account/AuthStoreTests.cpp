@@ -1,7 +1,9 @@
 #include "account/AuthStore.h"
 #include "account/KeychainAuthTokenStore.h"
 #include "account/support/TestTokens.h"
+#include "focus/support/InMemoryFocusSessionClient.h"
 #include "support/URLTesting.h"
+#include "sync/client/mobile/client_error.h"
 
 #include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
@@ -48,6 +50,10 @@ using testing::url;
 
 class AuthStoreTest : public ::testing::Test {
 protected:
+    platform::MainActor mainActor;
+    // Asked about each callback's token: each check waits for the test's answer.
+    std::shared_ptr<testing::InMemoryFocusSessionClient> deployment =
+        std::make_shared<testing::InMemoryFocusSessionClient>(mainActor);
     const platform::GenericPasswordQuery item{"com.tidewellworks.macos.auth", "clerk-session-token"};
     std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
     platform::ManualClock clock{launch};
@@ -59,8 +65,8 @@ protected:
 
     std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(tokenIssuer)) {
         return AuthStore::create(
-            signInPage, std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account), clock.now(),
-            std::move(expectedIssuer), AuthStore::sharedSignInPendingResetDelayNanoseconds,
+            signInPage, std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account), deployment,
+            clock.now(), std::move(expectedIssuer), AuthStore::sharedSignInPendingResetDelayNanoseconds,
             [this](const platform::URL& page, std::function<void()> failed) {
                 opened.push_back(page);
                 openFailures.push_back(std::move(failed));
@@ -71,6 +77,22 @@ protected:
     void store(std::string_view text) {
         keychain->setItem(item, {platform::Data(text.begin(), text.end()),
                                  platform::KeychainAccessibility::whenUnlockedThisDeviceOnly});
+    }
+
+    // The tokens the deployment was asked about, in order.
+    std::vector<std::string> checkedTokens() const {
+        std::vector<std::string> tokens;
+        for (const auto& check : deployment->sessionQueries) tokens.push_back(check->tokenRawValue);
+        return tokens;
+    }
+    void answerLatestCheck(bool accepted) {
+        auto& check = *deployment->sessionQueries.back();
+        ASSERT_FALSE(check.cancelled) << "answered already";
+        if (accepted)
+            check.deliver(std::nullopt);
+        else
+            check.fail(
+                std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version 1")));
     }
 
     std::optional<std::string> stored() const {
@@ -170,13 +192,14 @@ TEST_F(AuthStoreTest, ACallbackIsCheckedInOrderAndOnlyAValidTokenIsStored) {
 TEST_F(AuthStoreTest, WithoutAnExpectedIssuerAnyIssuerOrNoneIsAccepted) {
     for (const auto& token : {tokenExpiringAt(launch + 1h, "https://anyone.example"),
                               testing::jwt(fmt::format(R"({{"exp":{}}})", epochSeconds(launch + 1h)))}) {
+        keychain = std::make_shared<InMemoryKeychain>();
         const auto authStore = makeStore(std::nullopt);
         authStore->handleCallbackURL(url(callback(token)), launch);
         EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(token)));
     }
 }
 
-TEST_F(AuthStoreTest, ABadCallbackNeverEndsASignedInSessionButANewValidTokenReplacesIt) {
+TEST_F(AuthStoreTest, ABadCallbackNeverEndsASignedInSessionButANewTokenTheDeploymentAcceptsReplacesIt) {
     const auto first = tokenExpiringAt(launch + 1h);
     store(first);
     const auto authStore = makeStore();
@@ -190,6 +213,7 @@ TEST_F(AuthStoreTest, ABadCallbackNeverEndsASignedInSessionButANewValidTokenRepl
 
     const auto second = tokenExpiringAt(launch + 2h);
     authStore->handleCallbackURL(url(callback(second)), launch);
+    answerLatestCheck(true);
 
     EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(second)));
     ASSERT_NE(authStore->token(), nullptr);
@@ -214,6 +238,7 @@ TEST_F(AuthStoreTest, AKeychainThatRefusesTheTokenEndsEvenASignedInSession) {
     keychain->refuse(KeychainCall::update, refusedByTheKeyring);
 
     authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 2h))), launch);
+    answerLatestCheck(true);
 
     EXPECT_EQ(authStore->state(), State::error("Tidewell could not save the sign-in token."));
     EXPECT_EQ(stored(), first);
@@ -459,6 +484,131 @@ TEST_F(AuthStoreTest, ATokenTheDeploymentRefusesAsksForANewSignInAndOnlyWhileItI
     EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(renewed)));
 }
 
+// A link hands over any token it likes: one with the right issuer and subject but a forged signature, or another
+// deployment's. While a kept sign-in is in use, only the deployment's acceptance lets a new token replace it.
+TEST_F(AuthStoreTest, WhileSignedInANewTokenReplacesTheKeptOneOnlyOnceTheDeploymentAcceptsIt) {
+    const auto kept = tokenExpiringAt(launch + 1h);
+    const auto offered = tokenExpiringAt(launch + 2h);
+    const struct {
+        const char* answer;
+        std::optional<bool> accepted;  // none: a failure of the query itself
+        bool replaced;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"accepted", true, true, {"Signed in"}},
+        {"refused", false, false, {"Refused a sign-in: the deployment does not accept its token"}},
+        {"a failure that is no refusal",
+         std::nullopt,
+         false,
+         {"Refused a sign-in: the deployment does not accept its token"}},
+    };
+    for (const auto& [answer, accepted, replaced, logged] : cases) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        store(kept);
+        deployment->sessionQueries.clear();
+        log = std::make_shared<platform::MemoryLogSink>();
+        const auto authStore = makeStore();
+
+        authStore->handleCallbackURL(url(callback(offered)), launch);
+
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(kept))) << answer << ": until the deployment answers";
+        EXPECT_EQ(stored(), kept) << answer;
+        EXPECT_EQ(checkedTokens(), std::vector{offered}) << answer;
+        if (accepted)
+            answerLatestCheck(*accepted);
+        else
+            deployment->sessionQueries.back()->fail(std::make_exception_ptr(std::runtime_error("Server error")));
+
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(replaced ? offered : kept))) << answer;
+        EXPECT_EQ(stored(), replaced ? offered : kept) << answer;
+        EXPECT_EQ(log->messages(), logged) << answer;
+        EXPECT_TRUE(deployment->sessionQueries.back()->cancelled) << answer << ": its connection closes";
+    }
+}
+
+// 500 links in a burst, each a forged token: one is checked at a time, the latest waits in place of earlier ones.
+TEST_F(AuthStoreTest, ABurstOfLinksIsCheckedOneAtATimeWithTheLatestWaitingAndLogsOneLineASecond) {
+    const auto kept = tokenExpiringAt(launch + 1h);
+    store(kept);
+    const auto authStore = makeStore();
+    std::vector<std::string> forged;
+    for (int link = 0; link < 500; ++link) {
+        forged.push_back(testing::jwt(fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_1","n":{}}})",
+                                                  epochSeconds(launch + 1h), tokenIssuer, link)));
+        authStore->handleCallbackURL(url(callback(forged.back())), launch);
+    }
+    EXPECT_EQ(checkedTokens(), std::vector{forged.front()});
+
+    answerLatestCheck(false);
+    EXPECT_EQ(checkedTokens(), (std::vector{forged.front(), forged.back()})) << "the latest, the others dropped";
+    answerLatestCheck(false);
+    EXPECT_EQ(deployment->sessionQueries.size(), 2u);
+
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(kept)));
+    EXPECT_EQ(stored(), kept);
+    EXPECT_EQ(log->messages(), std::vector<std::string>{"Refused a sign-in: the deployment does not accept its token"});
+    clock.advance(1s);
+    authStore->handleCallbackURL(url(callback(forged.front())), launch);
+    answerLatestCheck(false);
+    EXPECT_EQ(log->messages().back(),
+              "Refused a sign-in: the deployment does not accept its token (2 refusals since the last report)");
+
+    // The user's own sign-in still gets through.
+    const auto renewed = tokenExpiringAt(launch + 3h);
+    authStore->handleCallbackURL(url(callback(renewed)), launch);
+    answerLatestCheck(true);
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(renewed)));
+    EXPECT_EQ(std::ranges::count(log->messages(), std::string("Signed in")), 1);
+}
+
+// With no kept sign-in in use, a callback's token is taken at once, as before; the deployment's answer then says
+// "Signed in", or ends it with its reason.
+TEST_F(AuthStoreTest, WithNoKeptSignInInUseATokenIsTakenAtOnceAndSignedInOnlyOnceTheDeploymentAccepts) {
+    const auto refusedKept = tokenExpiringAt(launch + 1h);
+    const auto offered = tokenExpiringAt(launch + 2h);
+    const std::string refusedMessage{AuthStore::refusedTokenMessage};
+    for (const bool keptRefused : {false, true}) {
+        for (const bool accepted : {true, false}) {
+            keychain = std::make_shared<InMemoryKeychain>();
+            if (keptRefused) store(refusedKept);
+            deployment->sessionQueries.clear();
+            log = std::make_shared<platform::MemoryLogSink>();
+            const auto authStore = makeStore();
+            if (keptRefused) authStore->tokenRefused(AuthToken(refusedKept));
+
+            authStore->handleCallbackURL(url(callback(offered)), launch);
+
+            EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(offered))) << keptRefused << accepted;
+            EXPECT_EQ(stored(), offered) << keptRefused << accepted;
+            EXPECT_EQ(std::ranges::count(log->messages(), std::string("Signed in")), 0) << keptRefused << accepted;
+            ASSERT_EQ(checkedTokens(), std::vector{offered}) << keptRefused << accepted;
+
+            answerLatestCheck(accepted);
+
+            EXPECT_EQ(authStore->state(), accepted ? State::signedIn(AuthToken(offered)) : State::error(refusedMessage))
+                << keptRefused << accepted;
+            EXPECT_EQ(std::ranges::count(log->messages(), std::string("Signed in")), accepted ? 1 : 0)
+                << keptRefused << accepted;
+        }
+    }
+}
+
+// A sign-out drops what waits for the deployment: its answer, when it comes, signs nobody in.
+TEST_F(AuthStoreTest, ASignOutDropsTheTokensWaitingForTheDeployment) {
+    store(tokenExpiringAt(launch + 1h));
+    const auto authStore = makeStore();
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 2h))), launch);
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 3h))), launch);
+
+    authStore->signOut();
+    EXPECT_TRUE(deployment->sessionQueries.back()->cancelled);
+    deployment->sessionQueries.back()->deliver(std::nullopt);
+
+    EXPECT_EQ(authStore->state(), State::signedOut());
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_EQ(deployment->sessionQueries.size(), 1u) << "the waiting one is never tried";
+}
+
 TEST_F(AuthStoreTest, SignOutForgetsTheToken) {
     store(tokenExpiringAt(launch + 1h));
     const auto authStore = makeStore();
@@ -508,6 +658,7 @@ TEST_F(AuthStoreTest, AChangeRefusedWhenTheKeychainAnswersKeepsTheSignInAndPutsI
                 return ++asked == 2;
             };
             authStore->handleCallbackURL(url(callback(other)), launch);
+            answerLatestCheck(true);
         } else {
             authStore->refuseSignOut = [&] { return ++asked == 1; };
             authStore->signOut();
@@ -648,11 +799,13 @@ TEST_F(AuthStoreTest, EveryAssignmentPublishesAndANewObserverHearsTheCurrentStat
     std::vector<State> states;
     const auto subscription = authStore->statePublisher().sink([&](const State& state) { states.push_back(state); });
 
-    authStore->handleCallbackURL(url(callback(token)), launch);
+    const auto renewed = tokenExpiringAt(launch + 2h);
+    authStore->handleCallbackURL(url(callback(renewed)), launch);
+    answerLatestCheck(true);
     authStore->signOut();
     authStore->signOut();
 
-    EXPECT_EQ(states, (std::vector{State::signedIn(AuthToken(token)), State::signedIn(AuthToken(token)),
+    EXPECT_EQ(states, (std::vector{State::signedIn(AuthToken(token)), State::signedIn(AuthToken(renewed)),
                                    State::signedOut(), State::signedOut()}));
 }
 
@@ -664,9 +817,11 @@ TEST_F(AuthStoreTest, NoTokenReachesTheLog) {
     authStore->signIn();
     authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 1h, "https://clerk.other.example"))), launch);
     authStore->handleCallbackURL(url(callback(token)), launch);
+    answerLatestCheck(true);
     authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch - 1h))), launch);
     keychain->refuse(KeychainCall::update, platform::errSecInteractionNotAllowed);
-    authStore->handleCallbackURL(url(callback(token)), launch);
+    authStore->handleCallbackURL(url(callback(tokenExpiringAt(launch + 2h))), launch);
+    answerLatestCheck(true);
     keychain->refuse(KeychainCall::deleteItem, platform::errSecInteractionNotAllowed);
     authStore->signOut();
 

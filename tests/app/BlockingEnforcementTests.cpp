@@ -573,6 +573,7 @@ TEST_F(QuitGuardTest, ASignOutOrAccountSwitchTheKeychainAnswersAfterABlockBeganI
             parts.auth->handleCallbackURL(
                 *platform::URL::fromString("tidewell://auth/callback?token=" + validToken("someone-else")),
                 platform::Instant(clock.now()));
+        parts.signInChecks->acceptEveryToken();
         parts.focusClient->sessionQueries.back()->deliver(session(FocusSessionState::focus, 0s, 1500s, {"deep"}));
         mainActor.runUntilIdle();
         ASSERT_TRUE(run.menuBarController()->quitState().isBlocking()) << name;

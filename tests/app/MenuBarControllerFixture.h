@@ -76,6 +76,7 @@ protected:
     void signIn(const std::string& token) {
         components.auth->handleCallbackURL(*platform::URL::fromString("tidewell://auth/callback?token=" + token),
                                            platform::Instant(clock.now()));
+        components.signInChecks->acceptEveryToken();
         mainActor.runUntilIdle();
     }
     void deliverSession(std::optional<FocusSession> value) {

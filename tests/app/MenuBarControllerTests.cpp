@@ -208,9 +208,12 @@ TEST_F(MenuBarControllerTest, OnlyTheFirstOpenedURLReachesTheAuthStoreAfterTheHa
     mainActor.runUntilIdle();
     ASSERT_NE(components.auth->token(), nullptr);
     EXPECT_EQ(components.auth->token()->rawValue, validToken("first"));
+    EXPECT_EQ(components.signInChecks->sessionQueries.size(), 1u) << "the second never reached the store";
+    components.signInChecks->acceptEveryToken();
 
     delegate.receiveFromSecondStart("tidewell://auth/callback?token=" + validToken("third"));
     mainActor.runUntilIdle();
+    components.signInChecks->acceptEveryToken();
     EXPECT_EQ(components.auth->token()->rawValue, validToken("third"));
 
     delegate.open({});
@@ -247,6 +250,8 @@ TEST_F(QuitGuardTest, EveryQuitRoadIsRefusedWithTheAlertWhileAnythingBlocksAndCh
 TEST_F(QuitGuardTest, WhileAnythingBlocksASignInLinkForAnotherAccountIsRefusedButARenewedTokenIsTaken) {
     const auto openLink = [this](const std::string& token) {
         delegate.receiveFromSecondStart("tidewell://auth/callback?token=" + token);
+        mainActor.runUntilIdle();
+        components.signInChecks->acceptEveryToken();
         mainActor.runUntilIdle();
     };
     const auto mentions = [this](std::string_view text) {

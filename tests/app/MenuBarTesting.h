@@ -127,6 +127,8 @@ public:
                 *platform::URL::fromString("https://tidewell.test/desktop-auth"),
                 std::make_unique<KeychainAuthTokenStore>(
                     authKeychain ? authKeychain : std::shared_ptr<platform::Keychain>(keychain), "service", "account"),
+                deployment ? std::shared_ptr<const FocusSessionObserving>(deployment)
+                           : std::shared_ptr<const FocusSessionObserving>(signInChecks),
                 platform::Instant(clock_.now()), std::nullopt, 12'000'000'000,
                 [](const platform::URL&, std::function<void()>) {}, clock_, logger(), keychainCalls);
         return auth;
@@ -187,6 +189,8 @@ public:
     std::optional<AuthStore::KeychainCalls> keychainCalls;
     std::shared_ptr<platform::InMemoryUserDefaults> defaults = std::make_shared<platform::InMemoryUserDefaults>();
     std::shared_ptr<InMemoryFocusSessionClient> focusClient = std::make_shared<InMemoryFocusSessionClient>(mainActor_);
+    // The deployment's answers about a callback's token, apart from the focus-session store's queries.
+    std::shared_ptr<InMemoryFocusSessionClient> signInChecks = std::make_shared<InMemoryFocusSessionClient>(mainActor_);
     std::shared_ptr<InMemoryWebsiteBlockingBackend> routineBackend =
         std::make_shared<InMemoryWebsiteBlockingBackend>(mainActor_);
     std::shared_ptr<NoReleasePolicy> releasePolicy = std::make_shared<NoReleasePolicy>();

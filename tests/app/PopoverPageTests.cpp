@@ -288,7 +288,7 @@ TEST_F(PopoverPageTest, TheKeyringNoticeComesIntoViewAndANewSignInClearsAnOlderF
     authStore = AuthStore::create(
         url("https://tidewell.app/desktop-auth"),
         std::make_unique<KeychainAuthTokenStore>(keychain, "com.tidewellworks.macos.auth", "clerk-session-token"),
-        clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
+        signInChecks, clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
         [this](const platform::URL& page, std::function<void()>) { opened.push_back(page.absoluteString()); }, clock,
         logger, AuthStore::KeychainCalls{mainActor.context().get_executor(), keyring.get_executor()});
     keyring.poll();

@@ -127,7 +127,7 @@ TEST_F(SignInCardTest, ASignInTheKeyringHoldsSaysWithinSecondsThatItWaitsForTheK
     authStore = AuthStore::create(
         url("https://tidewell.app/desktop-auth"),
         std::make_unique<KeychainAuthTokenStore>(keychain, "com.tidewellworks.macos.auth", "clerk-session-token"),
-        clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
+        signInChecks, clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
         [](const platform::URL&, std::function<void()>) {}, clock, logger,
         AuthStore::KeychainCalls{mainActor.context().get_executor(), keyring.get_executor()});
     showCard();

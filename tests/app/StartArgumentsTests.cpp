@@ -80,6 +80,10 @@ TEST(StartArguments, ARefusedArgumentIsPrintedEscapedAndCut) {
     const std::string longArgument(131'071, 'x');
     // "é" is two bytes: a cut that would split it keeps the whole of it out.
     const std::string splitAtTheCut = std::string(63, 'a') + "\xc3\xa9tail";
+    const std::string strayAfterTheCut = std::string(64, 'a') + "\x80tail";
+    const std::string wholeThenStray = std::string(62, 'a') + "\xc3\xa9\x80tail";
+    // U+202E's three bytes straddle the cut.
+    const std::string formatAtTheCut = std::string(62, 'a') + "\u202etail";
     const Case cases[] = {
         {"escape sequences and control bytes", "bogus\x1b[2J\x1b[31mRED\a\x01\ttab\r\x7f",
          R"("bogus\x1b[2J\x1b[31mRED\x07\x01\x09tab\x0d\x7f")"},
@@ -90,10 +94,28 @@ TEST(StartArguments, ARefusedArgumentIsPrintedEscapedAndCut) {
          R"("csi\u{009b}31m bare\x9b31m")"},
         {"bytes that are not UTF-8", "bad\xff\xc3(", R"("bad\xff\xc3(")"},
         {"quotes and backslashes", R"(say "a\b")", R"("say \"a\\b\"")"},
+        {"format characters, which reorder or hide text",
+         "pay\u202egnp.exe \u200bzero \u2066iso\u2069 bom\ufeff soft\u00adhy tag\U000e0001",
+         R"("pay\u{202e}gnp.exe \u{200b}zero \u{2066}iso\u{2069} bom\u{feff} soft\u{00ad}hy tag\u{e0001}")"},
         {"readable text of any script, unchanged", "Übung—日本", "\"Übung—日本\""},
+        // Right-to-left letters, combining marks, a no-break space and emoji are shown, not escaped: only their
+        // format characters (the joiner) are.
+        {"right-to-left letters, marks, spaces and emoji beside format characters",
+         "\u05e9\u05dc\u05d5\u05dd e\u0301 a\u00a0b \U0001f469\u200d\U0001f4bb",
+         "\"\u05e9\u05dc\u05d5\u05dd e\u0301 a\u00a0b \U0001f469\\u{200d}\U0001f4bb\""},
         {"a long argument", longArgument, "\"" + std::string(64, 'x') + "\" (cut: the argument has 131071 bytes)"},
         {"a character at the cut", splitAtTheCut,
          "\"" + std::string(63, 'a') + "\" (cut: the argument has " + std::to_string(splitAtTheCut.size()) + " bytes)"},
+        // A stray continuation byte past the cut continues no character: the 64 bytes before it are all shown.
+        {"a stray continuation byte after the 64th", strayAfterTheCut,
+         "\"" + std::string(64, 'a') + "\" (cut: the argument has " + std::to_string(strayAfterTheCut.size()) +
+             " bytes)"},
+        {"a whole character, then a stray continuation byte, at the cut", wholeThenStray,
+         "\"" + std::string(62, 'a') + "é\" (cut: the argument has " + std::to_string(wholeThenStray.size()) +
+             " bytes)"},
+        {"a format character at the cut", formatAtTheCut,
+         "\"" + std::string(62, 'a') + "\" (cut: the argument has " + std::to_string(formatAtTheCut.size()) +
+             " bytes)"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -88,6 +88,7 @@ protected:
 
     void signIn(const std::string& token) {
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=" + token), clock.now());
+        signInChecks->acceptEveryToken();
         settle();
     }
     void signIn() { signIn(tokenText()); }
@@ -219,10 +220,12 @@ protected:
     std::shared_ptr<platform::PagePasteboard> pasteboard = std::make_shared<platform::PagePasteboard>(logger);
 
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
+    // The deployment's answers about a callback's token.
+    std::shared_ptr<InMemoryFocusSessionClient> signInChecks = std::make_shared<InMemoryFocusSessionClient>(mainActor);
     std::shared_ptr<AuthStore> authStore = AuthStore::create(
         url("https://tidewell.app/desktop-auth"),
         std::make_unique<KeychainAuthTokenStore>(keychain, "com.tidewellworks.macos.auth", "clerk-session-token"),
-        clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
+        signInChecks, clock.now(), std::nullopt, AuthStore::sharedSignInPendingResetDelayNanoseconds,
         [this](const platform::URL& page, std::function<void()> failed) {
             opened.push_back(page.absoluteString());
             openFailures.push_back(std::move(failed));

@@ -99,6 +99,13 @@ public:
         co_await record(std::move(call));
     }
 
+    // Delivers no session to every focus-session query not cancelled, also to those the deliveries open: how a
+    // deployment that accepts every token answers the sign-in's checks.
+    void acceptEveryToken() const {
+        for (std::size_t index = 0; index < sessionQueries.size(); ++index)
+            if (const auto query = sessionQueries[index]; !query->cancelled) query->deliver(std::nullopt);
+    }
+
     std::vector<std::string> callNames() const {
         std::vector<std::string> names;
         for (const Call& call : calls) names.push_back(call.name);
