@@ -34,9 +34,13 @@ constexpr std::size_t maximumCloseReasonBytes = 123;
 // 2026-03-10T09:20:00Z.
 const std::chrono::system_clock::time_point now{std::chrono::seconds(1'773'134'400)};
 
-std::map<std::string, std::string> valuesOf(const DemoAccount& account) {
-    std::map<std::string, std::string> values;
-    for (const std::string& query : DemoAccount::queryNames()) values[query] = account.queryValue(query)->dump();
+// Each also written, as an answer would be.
+std::map<std::string, json> valuesOf(const DemoAccount& account) {
+    std::map<std::string, json> values;
+    for (const std::string& query : DemoAccount::queryNames()) {
+        values[query] = *account.queryValue(query);
+        require(json::accept(values[query].dump()), "a query's value is written as JSON");
+    }
     return values;
 }
 
