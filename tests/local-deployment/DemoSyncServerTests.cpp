@@ -543,7 +543,10 @@ TEST_F(DemoSyncServerTest, AKeptConnectionThatAsksForMoreHasTheDeadlineFromThen)
 }
 
 TEST_F(DemoSyncServerTest, AFunctionItDoesNotHaveGetsAFailureAndIsNotKept) {
-    const std::vector<std::string> unknown{"notes:missing", "Notes:list", "notes:list" + std::string(300, 's')};
+    std::string accented = "notes:x";
+    while (accented.size() < 300) accented += "\u00e9";  // its 256th byte is the first of a character's two
+    const std::vector<std::string> unknown{"notes:missing", "Notes:list", "notes:list" + std::string(300, 's'),
+                                           accented};
     RawSyncConnection policy(server->port());
     std::vector<std::pair<std::uint32_t, std::string>> added{{0, publicQuery}};
     for (std::uint32_t queryId = 1; queryId <= unknown.size(); ++queryId)
