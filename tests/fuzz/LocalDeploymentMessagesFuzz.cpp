@@ -10,6 +10,7 @@
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
 #include "deployment/TransitionText.h"
+#include "platform/foundation/UnicodeText.h"
 #include "support/fuzz/FuzzDriver.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -76,9 +77,11 @@ deployment::Refusal handle(Connection& connection, DemoAccount& account, const j
             message, maximumQueries,
             [&](std::uint32_t queryId, const std::string& path) -> deployment::SyncConnectionState::Answer {
                 const auto value = account.queryValue(path);
-                if (!value)
-                    return {ModificationText(deployment::query_failed(queryId, deployment::unknown_function(path))),
-                            false};
+                if (!value) {
+                    const std::string failure = deployment::unknown_function(path);
+                    require(platform::isValidUTF8(failure), "a failure quotes the path it names as text");
+                    return {ModificationText(deployment::query_failed(queryId, failure)), false};
+                }
                 return {ModificationText::query_updated(queryId, written.text_of(path, [&] { return value->dump(); }))};
             });
     } else if (type == "Authenticate") {
