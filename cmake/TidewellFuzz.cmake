@@ -23,7 +23,7 @@ add_library(tidewell_fuzz_driver OBJECT "${PROJECT_SOURCE_DIR}/tests/support/fuz
 target_include_directories(tidewell_fuzz_driver PUBLIC "${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(tidewell_fuzz_driver PRIVATE tidewell_platform_logging tidewell_flags)
 
-# tidewell_fuzz_instrument(<library> [SOURCES <files under src>...])
+# tidewell_fuzz_instrument(<library> [SOURCES <files under src, or absolute>...])
 # Instruments a library so the fuzzer sees which of its branches an input
 # reaches: all of it, or only the named sources, which spares recompiling the
 # library's heavy units that no target fuzzes. Weak do-nothing hooks go into the
@@ -32,7 +32,7 @@ target_link_libraries(tidewell_fuzz_driver PRIVATE tidewell_platform_logging tid
 function(tidewell_fuzz_instrument target)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   if(ARG_SOURCES)
-    list(TRANSFORM ARG_SOURCES PREPEND "${PROJECT_SOURCE_DIR}/src/")
+    list(TRANSFORM ARG_SOURCES REPLACE "^([^/])" "${PROJECT_SOURCE_DIR}/src/\\1")
     set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${_coverage_flags})
   else()
     target_compile_options(${target} PRIVATE ${_coverage_flags})

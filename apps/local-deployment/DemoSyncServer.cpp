@@ -1,8 +1,10 @@
 #include "DemoSyncServer.h"
 
 #include "deployment/DeploymentSession.h"
+#include "deployment/MessageRefusal.h"
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
+#include "deployment/TransitionText.h"
 #include "platform/net/LocalListener.h"
 
 #include <boost/asio/io_context.hpp>
@@ -18,6 +20,10 @@ namespace tidewell::localdeployment {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 using deployment::DeploymentSession;
+using deployment::ModificationText;
+using deployment::Refusal;
+using deployment::ValueText;
+using deployment::WrittenValues;
 using nlohmann::json;
 
 namespace {
@@ -39,6 +45,8 @@ struct Connection {
     // As sent, to be run at the sign-in.
     std::vector<std::string> waitingMutations;
     std::size_t waitingBytes = 0;
+    // Closed for breaking a rule: it is sent nothing more and runs nothing more.
+    bool ending = false;
 };
 
 }  // namespace
@@ -83,12 +91,15 @@ public:
     }
 
     void publish(const std::string& user, const std::map<std::string, json>& values) {
+        WrittenValues written;
         for (const auto& [session, connection] : connections_) {
             if (connection->user.empty() || connection->user != user) continue;
-            std::vector<json> modifications;
+            std::vector<ModificationText> modifications;
             for (const auto& [queryId, path] : connection->state.queries()) {
-                if (const auto value = values.find(path); value != values.end())
-                    modifications.push_back(deployment::query_updated(queryId, value->second));
+                const auto value = values.find(path);
+                if (value == values.end()) continue;
+                modifications.push_back(ModificationText::query_updated(
+                    queryId, written.text_of(path, [&] { return value->second.dump(); })));
             }
             if (!modifications.empty()) pushTransition(*connection, std::move(modifications));
         }
@@ -139,32 +150,29 @@ private:
     }
     void count_open_connection(const DeploymentSession&, int) override {}
     void ended(const DeploymentSession& session) override { connections_.erase(&session); }
-    bool on_client_message(const DeploymentSession& session, const std::string& text) override {
+    Refusal on_client_message(const DeploymentSession& session, const std::string& text) override {
         const auto found = connections_.find(&session);
-        if (found == connections_.end()) return false;
+        if (found == connections_.end()) return deployment::try_again_later("the server is stopping");
         Connection& connection = *found->second;
         const json message = json::parse(text, nullptr, false);
-        // A message without the members its type needs, or with members of
-        // another type, is the peer's fault; a connection that sent one is closed.
-        try {
-            if (!message.is_object() || !handle(connection, message, text)) return false;
-        } catch (const json::exception&) {
-            return false;
-        } catch (const deployment::UnusableMessage&) {
-            return false;
-        }
-        return connection.waitingMutations.size() <= limits_.maximumWaitingMutations &&
-               holdsNoMoreThanAllowed(connection);
+        return deployment::refusal_of(message, [&]() -> Refusal {
+            if (auto refusal = handle(connection, message, text)) return refusal;
+            if (connection.waitingMutations.size() > limits_.maximumWaitingMutations)
+                return deployment::policy_violation("more mutations waiting for a sign-in than allowed");
+            if (heldBytes(connection) > boundOf(connection)) return deployment::policy_violation(heldTooMuch);
+            return std::nullopt;
+        });
     }
 
-    // False for a message of no type the protocol knows, or one the limits
-    // refuse; `text` is the message as sent.
-    bool handle(Connection& connection, const json& message, const std::string& text) {
+    // `text` is the message as sent.
+    Refusal handle(Connection& connection, const json& message, const std::string& text) {
         const std::string& type = message.at("type").get_ref<const std::string&>();
         if (type == "ModifyQuerySet") {
+            WrittenValues written;
             auto modifications = connection.state.change_query_set(
-                message, limits_.maximumQueries,
-                [&](std::uint32_t queryId, const std::string& path) { return answer(connection, queryId, path); });
+                message, limits_.maximumQueries, [&](std::uint32_t queryId, const std::string& path) {
+                    return answer(connection, queryId, path, written);
+                });
             pushTransition(connection, std::move(modifications));
         } else if (type == "Authenticate") {
             return authenticate(connection, message);
@@ -190,16 +198,16 @@ private:
             send(connection, deployment::function_succeeded(deployment::whole_number_member(message, "requestId"),
                                                             nullptr, std::nullopt));
         } else if (type != "Connect" && type != "Event") {
-            return false;
+            return deployment::protocol_error("unknown message type");
         }
-        return true;
+        return std::nullopt;
     }
 
     // Answers a query just added (by function path), and says whether it is kept.
     deployment::SyncConnectionState::Answer answer(Connection& connection, std::uint32_t queryId,
-                                                   const std::string& path) {
+                                                   const std::string& path, WrittenValues& written) {
         if (path.size() > deployment::maximum_function_path_bytes || !backend_.queries.contains(path))
-            return {deployment::query_failed(queryId, deployment::unknown_function(path)), false};
+            return {ModificationText(deployment::query_failed(queryId, deployment::unknown_function(path))), false};
         if (backend_.publicQueries.contains(path)) {
             // Asking for what anyone may read is what the app's signed-out
             // connection is for.
@@ -207,13 +215,19 @@ private:
                 connection.mayStay = true;
                 connection.peer.keepWithoutDeadline();
             }
-            return {deployment::query_updated(queryId, backend_.queryValue("", path))};
+            return {ModificationText::query_updated(queryId, valueOf("", path, written))};
         }
         if (connection.user.empty()) {
             awaitSignIn(connection);
             return {};
         }
-        return {deployment::query_updated(queryId, backend_.queryValue(connection.user, path))};
+        return {ModificationText::query_updated(queryId, valueOf(connection.user, path, written))};
+    }
+
+    // A public query's value is the same for every user, and a connection
+    // reads one user's records: the path tells the values of one message apart.
+    ValueText valueOf(const std::string& user, const std::string& path, WrittenValues& written) {
+        return written.text_of(path, [&] { return backend_.queryValue(user, path).dump(); });
     }
 
     // Without a sign-in, a connection that holds what needs one is kept only
@@ -224,7 +238,7 @@ private:
         if (std::exchange(connection.mayStay, false)) connection.peer.expireAfter(limits_.authenticationDeadline);
     }
 
-    bool authenticate(Connection& connection, const json& message) {
+    Refusal authenticate(Connection& connection, const json& message) {
         const bool hasToken = message.value("tokenType", "") == "User" && message.contains("value");
         connection.user = backend_.userOfToken(hasToken ? message.at("value").get<std::string>() : "");
         if (hasToken && connection.user.empty()) {
@@ -232,26 +246,31 @@ private:
             send(connection, deployment::auth_error(deployment::whole_number_member(message, "baseVersion"),
                                                     "The token is not valid"));
             runWaitingMutations(connection);
-            return true;
+            return std::nullopt;
         }
         connection.state.authenticate(message);
-        std::vector<json> modifications;
+        std::vector<ModificationText> modifications;
         if (!connection.user.empty()) {
             // A signed-in connection leaves the places of the signed-out.
-            if (!connection.peer.prove()) return false;
+            if (!connection.peer.prove())
+                return deployment::try_again_later("no place for another signed-in connection");
             connection.mayStay = true;
+            WrittenValues written;
             for (const auto& [queryId, path] : connection.state.queries())
-                modifications.push_back(deployment::query_updated(queryId, backend_.queryValue(connection.user, path)));
+                modifications.push_back(
+                    ModificationText::query_updated(queryId, valueOf(connection.user, path, written)));
         }
         pushTransition(connection, std::move(modifications));
         if (!connection.user.empty()) runWaitingMutations(connection);
-        return true;
+        return std::nullopt;
     }
 
     void runWaitingMutations(Connection& connection) {
         connection.waitingBytes = 0;
-        for (const std::string& waiting : std::exchange(connection.waitingMutations, {}))
+        for (const std::string& waiting : std::exchange(connection.waitingMutations, {})) {
+            if (connection.ending) return;
             runMutation(connection, json::parse(waiting));
+        }
     }
 
     void runMutation(Connection& connection, const json& message) {
@@ -268,21 +287,40 @@ private:
         pushTransition(connection, {});
     }
 
-    void pushTransition(Connection& connection, std::vector<json> modifications) {
-        send(connection, connection.state.transition(std::move(modifications), ++timestamp_));
+    // Measured before it is written: an answer that many identifiers ask for
+    // holds its value's text once until then.
+    void pushTransition(Connection& connection, std::vector<ModificationText> modifications) {
+        const deployment::TransitionText transition =
+            connection.state.transition(std::move(modifications), ++timestamp_);
+        if (mayHoldMore(connection, transition.size()))
+            connection.session->enqueue(DeploymentSession::Text{transition.text()});
     }
 
-    // A peer that does not read what it is sent is let go once it holds too much.
     void send(Connection& connection, const json& message) {
-        connection.session->enqueue(DeploymentSession::Text{message.dump()});
-        if (!holdsNoMoreThanAllowed(connection)) connection.session->drop();
+        std::string text = message.dump();
+        if (mayHoldMore(connection, text.size())) connection.session->enqueue(DeploymentSession::Text{std::move(text)});
     }
 
-    bool holdsNoMoreThanAllowed(const Connection& connection) const {
-        const std::size_t held =
-            connection.state.held_bytes() + connection.waitingBytes + connection.session->queued_bytes();
-        return held <= (connection.user.empty() ? limits_.maximumHeldBytesSignedOut : limits_.maximumHeldBytes);
+    // Whether the connection may be sent `bytes` more; one that may not, a
+    // peer that does not read what it is sent or asks for too large an
+    // answer, is closed instead.
+    bool mayHoldMore(Connection& connection, std::size_t bytes) {
+        if (connection.ending) return false;
+        if (heldBytes(connection) + bytes <= boundOf(connection)) return true;
+        connection.ending = true;
+        connection.session->end_with(deployment::policy_violation(heldTooMuch));
+        return false;
     }
+
+    std::size_t heldBytes(const Connection& connection) const {
+        return connection.state.held_bytes() + connection.waitingBytes + connection.session->queued_bytes();
+    }
+
+    std::size_t boundOf(const Connection& connection) const {
+        return connection.user.empty() ? limits_.maximumHeldBytesSignedOut : limits_.maximumHeldBytes;
+    }
+
+    static constexpr auto heldTooMuch = "more than this connection may hold";
 
     std::uint16_t port_ = 0;
     platform::Clock& clock_;

@@ -12,6 +12,8 @@
 
 #include <boost/asio/signal_set.hpp>
 
+#include <malloc.h>
+
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -70,6 +72,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A large value's text gets pages of its own, given back once its answer
+    // is sent or refused. Left to itself, glibc raises this bound to the
+    // largest block freed so far, and keeps that much heap after every answer.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     const std::optional<Options> options = parseOptions(argc, argv);
     if (!options) {
         std::cerr << usage;

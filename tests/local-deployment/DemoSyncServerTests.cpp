@@ -82,7 +82,8 @@ protected:
                                                    .maximumHeldBytes = 1 << 20,
                                                    .maximumHeldBytesSignedOut = 64 << 10,
                                                    .maximumMessageBytes = 48 << 10};
-    static constexpr std::size_t bigValueSize = 64 << 10;
+    // Six of them fit in what a signed-in connection may hold; seven do not.
+    static constexpr std::size_t bigValueSize = 160 << 10;
 
     void SetUp() override {
         FacadeFixture::SetUp();
@@ -94,6 +95,7 @@ protected:
         backend.userOfToken = [](const std::string& offered) { return offered == validToken ? "alice" : ""; };
         backend.queryValue = [this](const std::string& user, const std::string& query) {
             ++valuesBuilt;
+            if (query == "notes:big") return json(std::string(bigValueSize, 'y'));
             return json(user.empty() ? "anyone's " + query : user + "'s " + query);
         };
         backend.runMutation = [](const std::string&, const std::string& mutation,
@@ -101,7 +103,7 @@ protected:
             if (mutation != "notes:grow") return std::map<std::string, json>{};
             return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
         };
-        backend.queries = {publicQuery, "notes:list", "notes:other"};
+        backend.queries = {publicQuery, "notes:list", "notes:other", "notes:big"};
         backend.mutations = {"notes:add", "notes:grow"};
         backend.publicQueries = {publicQuery};
         return DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), chosen, deadlines);
@@ -204,6 +206,70 @@ TEST_F(DemoSyncServerTest, EveryMessageItCannotUseClosesItsConnectionAndGivesBac
     clients.back()->sendText(R"({"type":"Mutation","requestId":"2","udfPath":"notes:add","args":[{}]})");
     EXPECT_TRUE(clients.back()->closesWithinPatience());
     clients.back() = signedIn();
+}
+
+// The peer learns why it was let go, in words as well as a code.
+TEST_F(DemoSyncServerTest, AConnectionClosedForBreakingARuleIsToldWhy) {
+    using boost::beast::websocket::close_code;
+    std::vector<std::pair<std::uint32_t, std::string>> tooMany;
+    for (std::uint32_t queryId = 0; queryId <= limits.maximumQueries; ++queryId)
+        tooMany.emplace_back(queryId, "notes:list");
+    std::vector<std::string> waitingTooMany;
+    for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations + 1; ++id)
+        waitingTooMany.push_back(someMutation(id).dump());
+    struct Case {
+        std::string what;
+        std::vector<std::string> sent;
+        std::uint16_t code;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"not JSON", {R"({"type":)"}, close_code::protocol_error, "not a JSON object"},
+        {"unknown message type", {R"({"type":"Subscribe"})"}, close_code::protocol_error, "unknown message type"},
+        {"query set modification of no type it knows",
+         {R"({"type":"ModifyQuerySet","baseVersion":0,"newVersion":1,"modifications":[{"type":"Replace","queryId":0}]})"},
+         close_code::protocol_error,
+         "a query set modification neither adds nor removes"},
+        {"query set change without fields",
+         {R"({"type":"ModifyQuerySet"})"},
+         close_code::protocol_error,
+         "a member is missing or of another kind"},
+        {"base version with a fraction",
+         {R"({"type":"Authenticate","baseVersion":1.5,"tokenType":"User","value":"valid-token"})"},
+         close_code::protocol_error,
+         R"("baseVersion" is not a whole number of 32 bits)"},
+        {"base version with no next one",
+         {R"({"type":"Authenticate","baseVersion":4294967295,"tokenType":"User","value":"valid-token"})"},
+         close_code::protocol_error,
+         R"("baseVersion" leaves the identity no next version)"},
+        {"more queries than allowed",
+         {changeQuerySet(1, tooMany).dump()},
+         close_code::policy_error,
+         "more queries than the client may hold"},
+        {"more mutations waiting than allowed", waitingTooMany, close_code::policy_error,
+         "more mutations waiting for a sign-in than allowed"},
+    };
+    for (const Case& c : cases) {
+        RawSyncConnection connection(server->port());
+        for (const std::string& text : c.sent) connection.sendText(text);
+        EXPECT_TRUE(connection.closesWithinPatience()) << c.what;
+        EXPECT_EQ(connection.closeCode(), c.code) << c.what;
+        EXPECT_EQ(connection.closeReason(), c.reason) << c.what;
+    }
+
+    RawSyncConnection binary(server->port());
+    binary.sendBinary(changeQuerySet(1, {{0, publicQuery}}).dump());
+    EXPECT_TRUE(binary.closesWithinPatience());
+    EXPECT_EQ(binary.closeCode(), close_code::unknown_data);
+    EXPECT_EQ(binary.closeReason(), "the protocol speaks only in text");
+
+    std::vector<std::unique_ptr<RawSyncConnection>> clients;
+    for (std::size_t index = 0; index < signedInPlaces; ++index) clients.push_back(signedIn());
+    RawSyncConnection oneMore(server->port());
+    oneMore.send(authenticateWith());
+    EXPECT_TRUE(oneMore.closesWithinPatience());
+    EXPECT_EQ(oneMore.closeCode(), close_code::try_again_later);
+    EXPECT_EQ(oneMore.closeReason(), "no place for another signed-in connection");
 }
 
 // The app reads the release policy on a connection of its own that never
@@ -354,6 +420,41 @@ TEST_F(DemoSyncServerTest, AQuerySetChangeIsBoundedBeforeAnyAnswerIsMade) {
     EXPECT_EQ(valuesBuilt.load(), 2u);
 }
 
+// However many identifiers ask for a value in one message, or hold it when a
+// change is pushed, it is computed and written once; an answer larger than the
+// connection may hold is refused, with a close that says so, before it is made.
+TEST_F(DemoSyncServerTest, AValueIsMadeOnceForEveryIdentifierAndAnAnswerOverTheBoundIsRefusedWithAClose) {
+    using boost::beast::websocket::close_code;
+    const auto under = [](std::size_t count, const std::string& path) {
+        std::vector<std::pair<std::uint32_t, std::string>> added;
+        for (std::uint32_t queryId = 0; queryId < count; ++queryId) added.emplace_back(queryId, path);
+        return added;
+    };
+    const std::size_t fitting = limits.maximumHeldBytes / bigValueSize;
+    const auto client = signedIn();
+    const std::size_t built = valuesBuilt;
+    client->send(changeQuerySet(1, under(fitting, "notes:big")));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(*client, 1)), std::vector<json>(fitting, std::string(bigValueSize, 'y')));
+    EXPECT_EQ(valuesBuilt - built, 1u);
+
+    const auto greedy = signedIn();
+    greedy->send(changeQuerySet(1, under(fitting + 1, "notes:big")));
+    EXPECT_TRUE(greedy->closesWithinPatience());
+    EXPECT_EQ(greedy->closeCode(), close_code::policy_error);
+    EXPECT_EQ(greedy->closeReason(), "more than this connection may hold");
+    EXPECT_EQ(valuesBuilt - built, 2u);
+    EXPECT_TRUE(isAnswered(*client));
+
+    const auto holder = signedIn();
+    holder->send(changeQuerySet(1, under(fitting + 1, "notes:list")));
+    readUntilQuerySet(*holder, 1);
+    client->send(someMutation(2, "notes:grow"));
+    EXPECT_EQ(client->readUntil("MutationResponse").back()["success"], true);
+    EXPECT_TRUE(holder->closesWithinPatience());
+    EXPECT_EQ(holder->closeCode(), close_code::policy_error);
+    EXPECT_TRUE(isAnswered(*client));
+}
+
 // An upgrade request has no body; a peer cannot make the endpoint keep one
 // with its connection.
 TEST_F(DemoSyncServerTest, AnUpgradeWithABodyIsRefused) {
@@ -442,7 +543,10 @@ TEST_F(DemoSyncServerTest, AKeptConnectionThatAsksForMoreHasTheDeadlineFromThen)
 }
 
 TEST_F(DemoSyncServerTest, AFunctionItDoesNotHaveGetsAFailureAndIsNotKept) {
-    const std::vector<std::string> unknown{"notes:missing", "Notes:list", "notes:list" + std::string(300, 's')};
+    std::string accented = "notes:x";
+    while (accented.size() < 300) accented += "\u00e9";  // its 256th byte is the first of a character's two
+    const std::vector<std::string> unknown{"notes:missing", "Notes:list", "notes:list" + std::string(300, 's'),
+                                           accented};
     RawSyncConnection policy(server->port());
     std::vector<std::pair<std::uint32_t, std::string>> added{{0, publicQuery}};
     for (std::uint32_t queryId = 1; queryId <= unknown.size(); ++queryId)

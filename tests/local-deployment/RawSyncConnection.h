@@ -40,6 +40,11 @@ public:
 
     void send(const nlohmann::json& message) { sendText(message.dump()); }
     void sendText(const std::string& text) { socket_.write(boost::asio::buffer(text)); }
+    void sendBinary(const std::string& bytes) {
+        socket_.binary(true);
+        socket_.write(boost::asio::buffer(bytes));
+        socket_.text(true);
+    }
 
     // Messages until one of `type`, which is the last.
     std::vector<nlohmann::json> readUntil(const std::string& type) {
@@ -63,8 +68,12 @@ public:
         return error != boost::asio::error::timed_out;
     }
 
-    // The code of the deployment's closing frame, once a read found the connection closed by one.
+    // The code and reason of the deployment's closing frame, once a read found
+    // the connection closed by one.
     std::uint16_t closeCode() const { return socket_.reason().code; }
+    std::string closeReason() const {
+        return std::string(socket_.reason().reason.data(), socket_.reason().reason.size());
+    }
 
     // Without reading (so without answering pings): whether the deployment
     // ends the connection within the patience.

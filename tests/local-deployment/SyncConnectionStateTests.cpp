@@ -1,5 +1,6 @@
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
+#include "deployment/TransitionText.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,16 @@ json remove(std::uint32_t queryId) {
 
 json authenticate(std::uint32_t baseVersion) {
     return {{"type", "Authenticate"}, {"baseVersion", baseVersion}, {"tokenType", "None"}};
+}
+
+json parsed(const ModificationText& modification) {
+    std::string text;
+    modification.append_to(text);
+    return json::parse(text);
+}
+
+json endVersion(SyncConnectionState& state, std::uint64_t ts) {
+    return json::parse(state.transition({}, ts).text())["endVersion"];
 }
 
 TEST(SyncConnectionStateTest, CountsTheBytesOfEveryPathItKeeps) {
@@ -93,13 +104,16 @@ TEST(SyncConnectionStateTest, AnswersEachQueryOnceForItsLastChangeInTheMessage) 
         const auto answers = state.change_query_set(
             querySetChange(1, c.modifications), 2, [&](std::uint32_t id, const std::string& path) {
                 asked.emplace_back(id, path);
-                return SyncConnectionState::Answer{.modification = json("added " + std::to_string(id))};
+                return SyncConnectionState::Answer{.modification =
+                                                       ModificationText(json("added " + std::to_string(id)))};
             });
         EXPECT_EQ(asked, c.asked) << c.what;
         std::vector<std::string> answered;
-        for (const json& answer : answers)
+        for (const ModificationText& text : answers) {
+            const json answer = parsed(text);
             answered.push_back(answer.is_string() ? answer.get<std::string>()
                                                   : answer["type"].get<std::string>() + " " + answer["queryId"].dump());
+        }
         EXPECT_EQ(answered, c.answered) << c.what;
         EXPECT_EQ(state.queries().size(), c.held) << c.what;
     }
@@ -143,7 +157,7 @@ TEST(SyncConnectionStateTest, RefusesAMessageThatWouldHoldTooManyQueriesOrChange
         EXPECT_ANY_THROW(state.change_query_set(querySetChange(2, c.modifications), 3, counting)) << c.what;
         EXPECT_EQ(answered, 0u) << c.what;
         EXPECT_EQ(state.queries(), (std::map<std::uint32_t, std::string>{{0, "a:one"}})) << c.what;
-        EXPECT_EQ(state.transition({}, 1)["endVersion"]["querySet"], 1) << c.what;
+        EXPECT_EQ(endVersion(state, 1)["querySet"], 1) << c.what;
     }
 }
 
@@ -152,10 +166,49 @@ TEST(SyncConnectionStateTest, RefusesTheBaseVersionThatHasNoNextOne) {
     constexpr std::uint32_t largest = std::numeric_limits<std::uint32_t>::max();
     SyncConnectionState state;
     state.authenticate(authenticate(largest - 1));
-    EXPECT_EQ(state.transition({}, 1)["endVersion"]["identity"], largest);
+    EXPECT_EQ(endVersion(state, 1)["identity"], largest);
 
     EXPECT_THROW(state.authenticate(authenticate(largest)), UnusableMessage);
-    EXPECT_EQ(state.transition({}, 2)["endVersion"]["identity"], largest);
+    EXPECT_EQ(endVersion(state, 2)["identity"], largest);
+}
+
+// A value that many identifiers ask for is written once and spliced into the
+// transition; the size is known before the text is made.
+TEST(SyncConnectionStateTest, ATransitionIsMeasuredBeforeItIsWrittenAndSharesOneTextOfEachValue) {
+    const json value{{"urls", json::array({"a.example", "b.example"})}, {"name", "Work \"deep\" \u00e9"}};
+    WrittenValues values;
+    std::size_t computed = 0;
+    const auto compute = [&] {
+        ++computed;
+        return value.dump();
+    };
+    const ValueText shared = values.text_of("lists:get", compute);
+    EXPECT_EQ(values.text_of("lists:get", compute), shared);
+    EXPECT_EQ(computed, 1u);
+    SyncConnectionState state;
+    state.authenticate(authenticate(0));
+    std::vector<ModificationText> modifications;
+    for (std::uint32_t id = 0; id < 3; ++id) modifications.push_back(ModificationText::query_updated(id, shared));
+    modifications.emplace_back(json{{"type", "QueryRemoved"}, {"queryId", 9}});
+    const TransitionText transition = state.transition(std::move(modifications), 42);
+    EXPECT_EQ(shared.use_count(), 5) << "one text, not a copy per identifier";
+
+    const std::string text = transition.text();
+    EXPECT_EQ(transition.size(), text.size());
+    const json written = json::parse(text);
+    EXPECT_EQ(written["type"], "Transition");
+    EXPECT_EQ(written["startVersion"]["identity"], 0);
+    EXPECT_EQ(written["endVersion"]["identity"], 1);
+    ASSERT_EQ(written["modifications"].size(), 4u);
+    for (std::uint32_t id = 0; id < 3; ++id) {
+        EXPECT_EQ(written["modifications"][id],
+                  (json{{"type", "QueryUpdated"}, {"queryId", id}, {"value", value}, {"logLines", json::array()}}));
+    }
+    EXPECT_EQ(written["modifications"][3], (json{{"type", "QueryRemoved"}, {"queryId", 9}}));
+
+    const TransitionText empty = state.transition({}, 43);
+    EXPECT_EQ(empty.size(), empty.text().size());
+    EXPECT_EQ(json::parse(empty.text())["modifications"], json::array());
 }
 
 }  // namespace

@@ -68,8 +68,9 @@ public:
         // The status to refuse the handshake with, if it is to be.
         virtual std::optional<unsigned> screen(const Handshake& handshake) = 0;
         virtual void count_open_connection(const DeploymentSession& session, int change) = 0;
-        // False when the message cannot be used: the connection is then closed.
-        virtual bool on_client_message(const DeploymentSession& session, const std::string& text) = 0;
+        // How the connection ends when the message breaks a rule, as
+        // `end_with` ends it; none when the connection goes on.
+        virtual std::optional<Close> on_client_message(const DeploymentSession& session, const std::string& text) = 0;
     };
 
     virtual ~DeploymentSession() = default;
@@ -79,6 +80,10 @@ public:
     virtual std::size_t queued_bytes() const = 0;
     // Closes the connection at once, without a closing handshake.
     virtual void drop() = 0;
+    // Ends the connection with `close` after what is queued. Nothing enqueued
+    // after it is sent, the host hears no more of the peer, and a peer that
+    // has not answered the close by its idle deadline is dropped.
+    virtual void end_with(Close close) = 0;
 
     // Serve `socket` on its executor until the client goes; `host` and `tls`
     // must outlive the connection, which holds `host_owner` (if any) to that end.

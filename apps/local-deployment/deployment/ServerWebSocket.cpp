@@ -86,8 +86,9 @@ void ServerWebSocket<Transport>::drop() {
 
 template <typename Transport>
 void ServerWebSocket<Transport>::expire_when_idle(std::chrono::milliseconds idle) {
-    stream_.set_option(websocket::stream_base::timeout{
-        .handshake_timeout = websocket::stream_base::none(), .idle_timeout = idle, .keep_alive_pings = true});
+    // The opening handshake is over by now: the handshake timeout bounds the closing one.
+    stream_.set_option(
+        websocket::stream_base::timeout{.handshake_timeout = idle, .idle_timeout = idle, .keep_alive_pings = true});
 }
 
 template <typename Transport>

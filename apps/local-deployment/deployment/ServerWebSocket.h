@@ -62,7 +62,8 @@ public:
     // Closes the socket without a closing handshake.
     void drop();
     // Drops the connection once the peer has sent nothing for `idle`, pinging
-    // it when it has been quiet for half of that.
+    // it when it has been quiet for half of that, or has not answered a close
+    // frame within `idle`.
     void expire_when_idle(std::chrono::milliseconds idle);
     // A message longer than `bytes` fails its read once its frame header
     // tells, closing the connection with "message too big".

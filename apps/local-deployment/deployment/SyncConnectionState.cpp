@@ -18,8 +18,8 @@ json to_json(const SyncConnectionState::Version& version) {
 
 }  // namespace
 
-std::vector<json> SyncConnectionState::change_query_set(const json& message, std::size_t maximum_queries,
-                                                        const AddedQuery& added) {
+std::vector<ModificationText> SyncConnectionState::change_query_set(const json& message, std::size_t maximum_queries,
+                                                                    const AddedQuery& added) {
     const std::uint32_t new_version = whole_number_member(message, "newVersion");
     const json& changes = message.at("modifications");
     if (!changes.is_array()) throw UnusableMessage("\"modifications\" is not a list");
@@ -55,13 +55,13 @@ std::vector<json> SyncConnectionState::change_query_set(const json& message, std
         if (change.added_path && !held) ++query_count;
         if (!change.added_path && held) --query_count;
     }
-    if (query_count > maximum_queries) throw UnusableMessage("more queries than the client may hold");
+    if (query_count > maximum_queries) throw OverLimit("more queries than the client may hold");
     asked_query_set_ = new_version;
-    std::vector<json> modifications;
+    std::vector<ModificationText> modifications;
     for (Change& change : read) {
         forget(change.query_id);
         if (!change.added_path) {
-            modifications.push_back(json{{"type", "QueryRemoved"}, {"queryId", change.query_id}});
+            modifications.emplace_back(json{{"type", "QueryRemoved"}, {"queryId", change.query_id}});
             continue;
         }
         Answer answer = added(change.query_id, *change.added_path);
@@ -88,13 +88,10 @@ void SyncConnectionState::forget(std::uint32_t query_id) {
     }
 }
 
-json SyncConnectionState::transition(std::vector<json> modifications, std::uint64_t ts) {
+TransitionText SyncConnectionState::transition(std::vector<ModificationText> modifications, std::uint64_t ts) {
     const Version start = version_;
     version_ = Version{asked_query_set_, asked_identity_, ts};
-    return json{{"type", "Transition"},
-                {"startVersion", to_json(start)},
-                {"endVersion", to_json(version_)},
-                {"modifications", std::move(modifications)}};
+    return TransitionText(to_json(start), to_json(version_), std::move(modifications));
 }
 
 }  // namespace tidewell::deployment

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deployment/TransitionText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -27,7 +29,7 @@ public:
     // if it has one for the client yet, and whether the query is kept (a
     // function the server does not have is answered and forgotten).
     struct Answer {
-        std::optional<nlohmann::json> modification;
+        std::optional<ModificationText> modification;
         bool kept = true;
     };
     using AddedQuery = std::function<Answer(std::uint32_t query_id, const std::string& path)>;
@@ -37,10 +39,11 @@ public:
     // the message is answered once, for its last change there. Throws a JSON
     // error or `UnusableMessage`, having changed and answered nothing, for a
     // message not in the protocol's form (a modification that neither adds
-    // nor removes, say) and for one that would leave the client more than
-    // `maximum_queries` queries, counting those it adds that are not kept.
-    std::vector<nlohmann::json> change_query_set(const nlohmann::json& message, std::size_t maximum_queries,
-                                                 const AddedQuery& added);
+    // nor removes, say), and `OverLimit` for one that would leave the client
+    // more than `maximum_queries` queries, counting those it adds that are
+    // not kept.
+    std::vector<ModificationText> change_query_set(const nlohmann::json& message, std::size_t maximum_queries,
+                                                   const AddedQuery& added);
     // Applies an accepted "Authenticate" message: the next transition moves
     // the identity past its base version. Throws as above, also for the
     // largest base version, past which the identity has no number.
@@ -48,7 +51,7 @@ public:
 
     // A transition from the state the client has to the one it last asked
     // for, at server timestamp `ts`, with `modifications`.
-    nlohmann::json transition(std::vector<nlohmann::json> modifications, std::uint64_t ts);
+    TransitionText transition(std::vector<ModificationText> modifications, std::uint64_t ts);
 
     // Function path (as `function_path` gives it) by query identifier.
     const std::map<std::uint32_t, std::string>& queries() const { return queries_; }

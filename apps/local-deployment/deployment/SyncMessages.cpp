@@ -2,6 +2,7 @@
 
 #include "sync/protocol/CounterText.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -25,8 +26,12 @@ std::string function_path(std::string udf_path) {
 
 std::string unknown_function(std::string_view udf_path) {
     const bool cut = udf_path.size() > maximum_function_path_bytes;
-    return "Could not find public function for '" + std::string(udf_path.substr(0, maximum_function_path_bytes)) +
-           (cut ? "...'." : "'.");
+    std::size_t quoted = std::min(udf_path.size(), maximum_function_path_bytes);
+    // Cut between characters: half a character is no text, and no answer can carry it.
+    if (cut) {
+        while (quoted > 0 && (static_cast<unsigned char>(udf_path[quoted]) & 0xC0) == 0x80) --quoted;
+    }
+    return "Could not find public function for '" + std::string(udf_path.substr(0, quoted)) + (cut ? "...'." : "'.");
 }
 
 std::string timestamp_text(std::uint64_t nanoseconds) {

@@ -20,6 +20,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A client message in the protocol's form that would take its connection past
+// one of the server's limits; its connection is closed.
+class OverLimit final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The member `key` of `message` as a whole number of 32 bits; throws
 // `UnusableMessage` for a negative, fractional or larger number, rather than
 // wrapping it into a number the client never sent, and a JSON error when the

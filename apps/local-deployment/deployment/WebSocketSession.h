@@ -33,11 +33,14 @@ public:
           host_owner_(std::move(host_owner)),
           peer_(peer),
           socket_(std::move(socket), arguments...),
-          wake_(socket_.executor()) {
+          wake_(socket_.executor()),
+          written_(socket_.executor()) {
         wake_.expires_at(asio::steady_timer::time_point::max());
+        written_.expires_at(asio::steady_timer::time_point::max());
     }
 
     void enqueue(Outbound outbound) override {
+        if (ending_) return;
         queued_bytes_ += payload_size(outbound);
         outbound_.push_back(std::move(outbound));
         wake_.cancel();
@@ -46,6 +49,11 @@ public:
     std::size_t queued_bytes() const override { return queued_bytes_; }
 
     void drop() override { socket_.drop(); }
+
+    void end_with(Close close) override {
+        enqueue(std::move(close));
+        ending_ = true;
+    }
 
     asio::awaitable<void> run() {
         auto self = this->shared_from_this();
@@ -56,20 +64,26 @@ public:
         if (const auto limit = host_.message_size_limit()) socket_.limit_message_size(*limit);
         asio::co_spawn(socket_.executor(), write_loop(), asio::detached);
 
-        for (;;) {
+        // A peer that says what cannot be used is let go rather than kept on
+        // a half-understood state; what it sends after that is not read.
+        while (!ending_) {
             beast::flat_buffer message;
-            if (co_await socket_.read(message)) break;
-            // The protocol speaks only in text; a peer that says what cannot
-            // be used is let go rather than kept on a half-understood state.
-            if (!socket_.got_text() || !host_.on_client_message(*this, beast::buffers_to_string(message.data()))) {
-                socket_.drop();
-                break;
-            }
+            if (co_await socket_.read(message) || ending_) break;
+            auto refusal = socket_.got_text()
+                               ? host_.on_client_message(*this, beast::buffers_to_string(message.data()))
+                               : Close{websocket::close_code::unknown_data, "the protocol speaks only in text"};
+            if (refusal) end_with(std::move(*refusal));
         }
-        closed_ = true;
-        wake_.cancel();
+        // An ending connection's writer goes on to its close frame.
+        if (!ending_) {
+            closed_ = true;
+            wake_.cancel();
+        }
         host_.count_open_connection(*this, -1);
         host_.ended(*this);
+        // It keeps its place with the listener until the close frame is out
+        // and answered, or the peer's idle deadline has passed.
+        while (ending_ && writing_) co_await written_.async_wait(platform::useTuple);
     }
 
 private:
@@ -148,8 +162,10 @@ private:
                 socket_.drop();
             }
             queued_bytes_ -= payload_size(next);
-            if (error) break;
+            if (error || std::holds_alternative<Close>(next)) break;
         }
+        writing_ = false;
+        written_.cancel();
     }
 
     Host& host_;
@@ -157,9 +173,13 @@ private:
     platform::ListenerPeer peer_;
     ServerWebSocket<Transport> socket_;
     asio::steady_timer wake_;
+    // Wakes `run` once the writer has finished.
+    asio::steady_timer written_;
+    bool writing_ = true;
     std::deque<Outbound> outbound_;
     std::size_t queued_bytes_ = 0;
     bool closed_ = false;
+    bool ending_ = false;
 };
 
 // Serves `socket` over a `Transport` made of it and `arguments`, holding `host_owner`.

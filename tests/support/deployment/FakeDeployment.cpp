@@ -1,8 +1,10 @@
 #include "support/deployment/FakeDeployment.h"
 
 #include "deployment/DeploymentSession.h"
+#include "deployment/MessageRefusal.h"
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
+#include "deployment/TransitionText.h"
 #include "platform/async/AcceptPause.h"
 #include "platform/async/UseTuple.h"
 #include "support/deployment/TestCertificateAuthority.h"
@@ -101,20 +103,20 @@ public:
         on_server([&] { backend_ = std::move(backend); });
     }
 
-    void push_transition(Connection& connection, std::vector<json> modifications = {},
+    void push_transition(Connection& connection, std::vector<deployment::ModificationText> modifications = {},
                          std::optional<std::uint64_t> timestamp = std::nullopt) {
         clock_ = timestamp.value_or(clock_ + 1);
         connection.session->enqueue(
-            DeploymentSession::Text{connection.state.transition(std::move(modifications), clock_).dump()});
+            DeploymentSession::Text{connection.state.transition(std::move(modifications), clock_).text()});
     }
 
     // One transition to every open connection that holds `udf_path`, with
     // the modification that `make` gives for its query there.
     void push_to_holders(const std::string& udf_path, const std::function<json(std::uint32_t query_id)>& make) {
         for (auto& [session, connection] : connections_) {
-            std::vector<json> modifications;
+            std::vector<deployment::ModificationText> modifications;
             for (const auto& [query_id, path] : connection->state.queries()) {
-                if (path == udf_path) modifications.push_back(make(query_id));
+                if (path == udf_path) modifications.emplace_back(make(query_id));
             }
             if (!modifications.empty()) push_transition(*connection, std::move(modifications));
         }
@@ -184,7 +186,7 @@ public:
     // The newest connection stays scriptable after it ends.
     void ended(const DeploymentSession& session) override { connections_.erase(&session); }
     void record_handshake(Handshake handshake) override;
-    bool on_client_message(const DeploymentSession& session, const std::string& text) override;
+    deployment::Refusal on_client_message(const DeploymentSession& session, const std::string& text) override;
     std::optional<std::pair<unsigned, std::string>> take_refusal() override;
     const std::map<std::string, std::string>& handshake_headers() const override { return handshake_headers_; }
     // Any client may connect, for as long as it likes.
@@ -205,8 +207,7 @@ private:
     };
 
     asio::awaitable<void> accept_connections();
-    // False for a message of no type the protocol knows.
-    bool handle_client_message(Connection& connection, const json& message);
+    deployment::Refusal handle_client_message(Connection& connection, const json& message);
 
     Transport transport_;
     std::string authority_pem_;
@@ -256,38 +257,32 @@ std::optional<std::pair<unsigned, std::string>> FakeDeployment::Server::take_ref
     return std::pair{refusal_->status, refusal_->body};
 }
 
-bool FakeDeployment::Server::on_client_message(const DeploymentSession& session, const std::string& text) {
+deployment::Refusal FakeDeployment::Server::on_client_message(const DeploymentSession& session,
+                                                              const std::string& text) {
     json message = json::parse(text, nullptr, false);
     {
         std::lock_guard lock(mutex_);
         if (keeps_records_) messages_.push_back(message);
         changed_.notify_all();
     }
-    if (!message.is_object()) return false;
-    const auto found = connections_.find(&session);
-    if (found == connections_.end()) return true;
-    // A message without the members its type needs, or with members of
-    // another type, is the peer's fault; a connection that sent one is closed.
-    try {
+    return deployment::refusal_of(message, [&]() -> deployment::Refusal {
+        const auto found = connections_.find(&session);
+        if (found == connections_.end()) return std::nullopt;
         return handle_client_message(*found->second, message);
-    } catch (const json::exception&) {
-        return false;
-    } catch (const deployment::UnusableMessage&) {
-        return false;
-    }
+    });
 }
 
-bool FakeDeployment::Server::handle_client_message(Connection& connection, const json& message) {
+deployment::Refusal FakeDeployment::Server::handle_client_message(Connection& connection, const json& message) {
     const std::string type = message.at("type").get<std::string>();
     static const std::set<std::string, std::less<>> known{"Connect", "ModifyQuerySet", "Mutation",
                                                           "Action",  "Authenticate",   "Event"};
-    if (!known.contains(type)) return false;
+    if (!known.contains(type)) return deployment::protocol_error("unknown message type");
     if (type == "ModifyQuerySet") {
         auto modifications = connection.state.change_query_set(
             message, std::numeric_limits<std::size_t>::max(),
             [&](std::uint32_t query_id, const std::string& path) -> deployment::SyncConnectionState::Answer {
                 if (!backend_) return {};
-                return {query_updated(query_id, query_value(path))};
+                return {deployment::ModificationText(query_updated(query_id, query_value(path)))};
             });
         if (backend_) push_transition(connection, std::move(modifications));
     } else if (type == "Authenticate") {
@@ -300,7 +295,7 @@ bool FakeDeployment::Server::handle_client_message(Connection& connection, const
                 type == "Mutation");
         if (type == "Mutation") push_transition(connection);
     }
-    return true;
+    return std::nullopt;
 }
 
 FakeDeployment::FakeDeployment(std::unique_ptr<Server> server) : server_(std::move(server)) {}
@@ -407,7 +402,9 @@ void FakeDeployment::serve(Backend backend) {
 }
 
 void FakeDeployment::push_transition(std::vector<json> modifications, std::optional<std::uint64_t> timestamp) {
-    server_->on_server([&] { server_->push_transition(server_->newest(), std::move(modifications), timestamp); });
+    server_->on_server([&] {
+        server_->push_transition(server_->newest(), {modifications.begin(), modifications.end()}, timestamp);
+    });
 }
 
 std::uint64_t FakeDeployment::respond_to_mutation(std::uint32_t request_id, json result, std::uint64_t ahead) {
