@@ -3,8 +3,9 @@
 // answer or a close with a code and a short reason, never a crash. An answer
 // is measured exactly before it is written, holds no more queries than
 // allowed, and is JSON. A mutation among them runs against the demo account
-// with whatever arguments it carries: it either changes exactly the queries it
-// names, each of which still reads, or refuses and changes nothing.
+// with whatever arguments it carries: it either names every query it changed
+// (and may name one that reads a changed table yet kept its value), each of
+// which still reads, or refuses and changes nothing.
 #include "DemoAccount.h"
 #include "deployment/MessageRefusal.h"
 #include "deployment/SyncConnectionState.h"
@@ -59,7 +60,7 @@ void runMutation(DemoAccount& account, const json& message) {
     }
     for (const auto& [query, value] : after) {
         const bool named = std::ranges::find(*changed, query) != changed->end();
-        require(named == (value != before.at(query)), "a mutation names exactly the queries it changed");
+        require(named || value == before.at(query), "a mutation names every query it changed");
     }
 }
 
