@@ -11,10 +11,12 @@
 namespace tidewell {
 namespace {
 
-constexpr std::array<std::string_view, 27> genericPrograms{
-    "sh",     "bash",   "dash",  "zsh",  "ksh",  "mksh", "fish",   "csh",     "tcsh",
-    "env",    "python", "pypy",  "perl", "ruby", "node", "nodejs", "gjs",     "lua",
-    "luajit", "php",    "tclsh", "wish", "java", "mono", "wine",   "flatpak", "snap",
+// Interpreters and runtimes run the script or app their first path argument
+// names; launchers run what their arguments name.
+constexpr std::array<std::string_view, 28> genericPrograms{
+    "sh",     "bash", "dash", "zsh",  "ksh",  "mksh",     "fish",    "csh",  "tcsh",   "env",
+    "python", "pypy", "perl", "ruby", "node", "nodejs",   "gjs",     "lua",  "luajit", "php",
+    "tclsh",  "wish", "java", "mono", "wine", "electron", "flatpak", "snap",
 };
 
 // The dynamic loader ("ld-linux-x86-64.so.2", "ld64.so.2", "ld-musl-x86_64.so.1")
