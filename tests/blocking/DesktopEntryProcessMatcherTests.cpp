@@ -511,6 +511,10 @@ TEST(DesktopEntryProcessMatcherTest, TheSessionsServicesAreNeverEndedButLookalik
         FakeProcess process;
         bool ended;
     };
+    // An entry that starts the program by its path, and the program so started.
+    const auto started = [&services](const std::string& program, pid_t pid) {
+        return Case{program, {pid, program, {program}, services}, false};
+    };
     const std::vector<Case> cases{
         {"dbus-daemon --session --address=systemd: --nofork --nopidfile --systemd-activation",
          {10,
@@ -531,13 +535,9 @@ TEST(DesktopEntryProcessMatcherTest, TheSessionsServicesAreNeverEndedButLookalik
           services + "dbus-broker.service"},
          false},
         {"systemd --user", {13, "/usr/lib/systemd/systemd", {"/lib/systemd/systemd", "--user"}, serviceManager}, false},
-        {"pipewire", {14, "/usr/bin/pipewire", {"/usr/bin/pipewire"}, services + "pipewire.service"}, false},
-        {"pipewire-pulse",
-         {15, "/usr/bin/pipewire-pulse", {"/usr/bin/pipewire-pulse"}, services + "pipewire-pulse.service"},
-         false},
-        {"wireplumber",
-         {16, "/usr/bin/wireplumber", {"/usr/bin/wireplumber"}, services + "wireplumber.service"},
-         false},
+        started("/usr/bin/pipewire", 14),
+        started("/usr/bin/pipewire-pulse", 15),
+        started("/usr/bin/wireplumber", 16),
         {"pulseaudio --daemonize=no",
          {17, "/usr/bin/pulseaudio", {"/usr/bin/pulseaudio", "--daemonize=no"}, services + "pulseaudio.service"},
          false},
@@ -549,18 +549,10 @@ TEST(DesktopEntryProcessMatcherTest, TheSessionsServicesAreNeverEndedButLookalik
           {"/usr/bin/kwin_wayland", "--xwayland"},
           services + "plasma-kwin_wayland.service"},
          false},
-        {"/usr/libexec/xdg-desktop-portal",
-         {21, "/usr/libexec/xdg-desktop-portal", {"/usr/libexec/xdg-desktop-portal"}, services},
-         false},
-        {"/usr/libexec/xdg-desktop-portal-gnome",
-         {22, "/usr/libexec/xdg-desktop-portal-gnome", {"/usr/libexec/xdg-desktop-portal-gnome"}, services},
-         false},
-        {"/usr/libexec/xdg-document-portal",
-         {23, "/usr/libexec/xdg-document-portal", {"/usr/libexec/xdg-document-portal"}, services},
-         false},
-        {"/usr/libexec/xdg-permission-store",
-         {24, "/usr/libexec/xdg-permission-store", {"/usr/libexec/xdg-permission-store"}, services},
-         false},
+        started("/usr/libexec/xdg-desktop-portal", 21),
+        started("/usr/libexec/xdg-desktop-portal-gnome", 22),
+        started("/usr/libexec/xdg-document-portal", 23),
+        started("/usr/libexec/xdg-permission-store", 24),
         // Known by the kernel's 15 bytes of its name alone.
         {"/usr/libexec/xdg-desktop-portal-gtk", unreadable({25, "/usr/libexec/xdg-desktop-portal-gtk", {}, services}),
          false},
