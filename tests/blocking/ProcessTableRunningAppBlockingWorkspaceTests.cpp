@@ -197,8 +197,9 @@ bool sentNoSignal(pid_t pid) {
     std::map<std::string, std::string> fields;
     for (std::string line; std::getline(status, line);) {
         const auto colon = line.find(':');
-        if (colon != std::string::npos)
-            fields[line.substr(0, colon)] = line.substr(line.find_first_not_of(" \t", colon + 1));
+        if (colon == std::string::npos) continue;
+        std::istringstream value(line.substr(colon + 1));
+        value >> fields[line.substr(0, colon)];
     }
     const auto none = [](const std::string& mask) {
         return !mask.empty() && mask.find_first_not_of('0') == std::string::npos;
