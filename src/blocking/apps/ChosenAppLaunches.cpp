@@ -22,8 +22,8 @@ boost::asio::awaitable<std::vector<MacBlockedApp>> readLaunches(std::vector<std:
         if (!chosen.appPath ||
             std::ranges::find(apps, chosen.bundleIdentifier, &MacBlockedApp::bundleIdentifier) != apps.end())
             continue;
-        auto hidden = MacBlockedApp::fromAppBundle(*chosen.appPath, {}, ownBundleIdentifier);
-        if (hidden && hidden->bundleIdentifier == chosen.bundleIdentifier) apps.push_back(std::move(*hidden));
+        auto ownEntry = MacBlockedApp::fromAppBundle(*chosen.appPath, {}, ownBundleIdentifier);
+        if (ownEntry && ownEntry->bundleIdentifier == chosen.bundleIdentifier) apps.push_back(std::move(*ownEntry));
     }
     co_return apps;
 }

@@ -30,11 +30,13 @@ namespace tidewell {
 // command name.
 // Where several entries start the same program with different arguments (a
 // browser and its web apps, a launcher and its games), a process belongs to
-// the one whose own arguments it carries, the most of them winning. A blocked application is known by what its entry
-// named when chosen or last seen; being blocked decides only between entries that start the very same command, as a
-// renamed or copied entry does, and then also over the other entry's scope. Never an application's: the keyring, the
-// session's openers and services, Tidewell, the desktop's own components and an interactive shell; nor a browser for a
-// web app or page it hosts, which it runs in its own processes.
+// the one whose own arguments it carries, the most of them winning. A blocked
+// application is known by what its entry named when chosen or last seen; being
+// blocked decides only between entries that start the very same command, as a
+// renamed or copied entry does, and then also over the other entry's scope.
+// Never an application's: the keyring, the session's openers and services,
+// Tidewell, the desktop's own components and an interactive shell; nor a
+// browser for a web app or page it hosts, which it runs in its own processes.
 class DesktopEntryProcessMatcher final {
 public:
     struct Ownership {
