@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 
 namespace tidewell {
@@ -78,14 +79,19 @@ void routineDeliveryUntilSnapshotPublished(benchmark::State& state) {
     observer->filters(largeFilters());
     observer->settings(WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .accountSetupStatus = "complete"});
     mainActor.runUntilIdle();
-    const std::vector<ScheduledWebsiteBlockingSession> routines = largeRoutines(blocklists);
+    // Two lists that differ in one routine's name, delivered in turn: the store
+    // publishes only a change, so each delivery is one.
+    std::array<std::vector<ScheduledWebsiteBlockingSession>, 2> routines{largeRoutines(blocklists),
+                                                                         largeRoutines(blocklists)};
+    routines[1].front().name += " (renamed)";
 
     std::size_t published = 0;
+    std::size_t delivery = 0;
     auto subscription = store->snapshot.publisher().sink([&](const WebsiteBlockingSnapshot&) { ++published; });
     for (auto _ : state) {
         // The delivered value is the facade's freshly decoded list.
         state.PauseTiming();
-        std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered = routines;
+        std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered = routines[delivery++ % routines.size()];
         state.ResumeTiming();
         observer->routines(std::move(delivered));
         mainActor.runUntilIdle();

@@ -1,3 +1,4 @@
+#include "blocking/apps/AppEnforcementNote.h"
 #include "blocking/apps/DesktopEntryProcessMatcher.h"
 #include "blocking/apps/MacInstalledAppStore.h"
 #include "platform/appkit/LinuxProcessTable.h"
@@ -57,6 +58,7 @@ public:
         entry("steam-game-70", "Exec=steam steam://rungameid/70");
         entry("org.example.A", "Exec=electron " + path("opt/a/a.asar") + " %U");
         entry("org.example.B", "Exec=electron " + path("opt/b/b.asar") + " %U");
+        entry("org.example.C", "Exec=electron --app-id=c");
         entry("org.example.GameCopy", "Exec=env GAME_MODE=1 game --fullscreen");
         // Entries that start a program no application owns.
         entry("example-site", "Exec=xdg-open https://example.com/");
@@ -77,6 +79,12 @@ public:
     }
 
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+
+    // The process as run from one of the machine's folders.
+    FakeProcess within(const std::string& folder, FakeProcess process) const {
+        process.workingFolder = path(folder);
+        return process;
+    }
 
     DesktopEntryProcessMatcher matcher(const std::vector<MacBlockedApp>& blockedApps = {}) const {
         std::vector<MacBlockedApp> installed;
@@ -99,6 +107,20 @@ private:
     testing::TemporaryFolder folder_;
     std::filesystem::path root_ = folder_.path();
 };
+
+// An application chosen while its entry named `exec`, with no entry of its id installed now.
+MacBlockedApp chosenLaunching(std::string exec) {
+    MacBlockedApp app{"org.example.Old", "Old", std::nullopt, std::nullopt, {}};
+    app.launch = DesktopEntryLaunch{.exec = std::move(exec)};
+    return app;
+}
+
+// Neither its program's link nor its arguments shown: the kernel's name only.
+FakeProcess unreadable(FakeProcess process) {
+    process.hidesProgram = true;
+    process.arguments.clear();
+    return process;
+}
 
 // Reads each case's process as the process table shows it, and checks it
 // under the case's name.
@@ -128,10 +150,6 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
         process.hidesProgram = true;
         return process;
     };
-    const auto within = [&machine](const std::string& folder, FakeProcess process) {
-        process.workingFolder = machine.path(folder);
-        return process;
-    };
     struct Case {
         FakeProcess process;
         std::optional<std::string> expected;
@@ -156,20 +174,21 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
          "org.example.Planner"},
         // The entry's script by a path relative to the interpreter's working
         // folder, as "cd <folder>; ./notes.py" runs it.
-        {within("share/notes", {113, python, {"/usr/bin/python3", "./notes.py"}, std::string(terminal)}),
+        {machine.within("share/notes", {113, python, {"/usr/bin/python3", "./notes.py"}, std::string(terminal)}),
          "org.example.Notes"},
-        {within("share", {114, python, {"python3", "-u", "notes/notes.py"}, std::string(terminal)}),
+        {machine.within("share", {114, python, {"python3", "-u", "notes/notes.py"}, std::string(terminal)}),
          "org.example.Notes"},
-        {within("share/other", {115, python, {"python3", "../notes/notes.py"}, std::string(terminal)}),
+        {machine.within("share/other", {115, python, {"python3", "../notes/notes.py"}, std::string(terminal)}),
          "org.example.Notes"},
         // The script of an entry that names it relative to its own folder,
         // started from the entry or by its path.
-        {within("share/tasks", {126, python, {"python3", "tasks.py"}, std::string(terminal)}), "org.example.Tasks"},
+        {machine.within("share/tasks", {126, python, {"python3", "tasks.py"}, std::string(terminal)}),
+         "org.example.Tasks"},
         {{127, python, {"python3", machine.path("share/tasks/tasks.py")}, std::string(terminal)}, "org.example.Tasks"},
         // From an unknown working folder, or naming another file from the one it has.
         {{116, python, {"python3", "./notes.py"}, std::string(terminal)}, std::nullopt},
-        {within("share/other", {117, python, {"python3", "notes.py"}, std::string(terminal)}), std::nullopt},
-        {within("share/notes", {118, python, {"python3", "other.py"}, std::string(terminal)}), std::nullopt},
+        {machine.within("share/other", {117, python, {"python3", "notes.py"}, std::string(terminal)}), std::nullopt},
+        {machine.within("share/notes", {118, python, {"python3", "other.py"}, std::string(terminal)}), std::nullopt},
         // The same interpreters running anything else are no application.
         {{120, python, {"python3", machine.path("share/other/other.py")}, std::string(terminal)}, std::nullopt},
         {{121, python, {"python3"}, std::string(terminal)}, std::nullopt},
@@ -225,8 +244,8 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
           {"/lib64/ld-linux-x86-64.so.2", python, machine.path("share/notes/notes.py")},
           std::string(terminal)},
          "org.example.Notes"},
-        {within("share/notes",
-                {177, loader, {"/lib64/ld-linux-x86-64.so.2", python, "./notes.py"}, std::string(terminal)}),
+        {machine.within("share/notes",
+                        {177, loader, {"/lib64/ld-linux-x86-64.so.2", python, "./notes.py"}, std::string(terminal)}),
          "org.example.Notes"},
         {{175, loader, {"/lib64/ld-linux-x86-64.so.2", "/usr/bin/bash"}, std::string(terminal)}, std::nullopt},
         {{176, loader, {"/lib64/ld-linux-x86-64.so.2", "--list"}, std::string(terminal)}, std::nullopt},
@@ -268,11 +287,6 @@ TEST(DesktopEntryProcessMatcherTest, ProcessesStartedThroughWrappersAndSandboxes
 // takes a process from the entry whose very program it runs.
 TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndComesFirst) {
     MachineFixture machine;
-    const auto blocked = [](std::string exec) {
-        MacBlockedApp app{"org.example.Old", "Old", std::nullopt, std::nullopt, {}};
-        app.launch = DesktopEntryLaunch{.exec = std::move(exec)};
-        return app;
-    };
     const auto game = machine.path("bin/game");
     const std::string fromGameEntry = std::string(appScopes) + "app-gnome-org.example.Game-7.scope";
     const std::string fromOldEntry = std::string(appScopes) + "app-gnome-org.example.Old-7.scope";
@@ -286,11 +300,11 @@ TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndCom
         {"nothing blocked", {}, {10, game, {"game"}, std::string(terminal)}, "org.example.Game"},
         {"nothing blocked, started from the other entry", {}, {11, game, {"game"}, fromGameEntry}, "org.example.Game"},
         {"the same program",
-         {blocked("game --fullscreen")},
+         {chosenLaunching("game --fullscreen")},
          {12, game, {"game"}, std::string(terminal)},
          "org.example.Old"},
         {"the same program, started from the other entry",
-         {blocked("game --fullscreen")},
+         {chosenLaunching("game --fullscreen")},
          {13, game, {"game"}, fromGameEntry},
          "org.example.Old"},
         {"an entry known by its id alone, started from it",
@@ -298,10 +312,13 @@ TEST(DesktopEntryProcessMatcherTest, ABlockedAppIsKnownByWhatItsEntryNamedAndCom
          {14, "/usr/bin/true", {"true"}, fromOldEntry},
          "org.example.Old"},
         {"a program of the same name only",
-         {blocked("/gone/game")},
+         {chosenLaunching("/gone/game")},
          {15, game, {"game"}, std::string(terminal)},
          "org.example.Game"},
-        {"another program", {blocked("game")}, {16, "/usr/bin/less", {"less"}, std::string(terminal)}, std::nullopt},
+        {"another program",
+         {chosenLaunching("game")},
+         {16, "/usr/bin/less", {"less"}, std::string(terminal)},
+         std::nullopt},
     };
     checkEachProcess(cases, [&machine](const Case& testCase, const platform::RunningProcess& process) {
         EXPECT_EQ(machine.matcher(testCase.blockedApps).desktopId(process), testCase.expected);
@@ -318,22 +335,12 @@ TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
     const auto chosen = [&machine](const std::string& id) {
         return *MacBlockedApp::fromAppBundle(machine.path("applications/" + id + ".desktop"), {}, std::nullopt);
     };
-    const auto renamed = [] {
-        MacBlockedApp app{"org.example.Old", "Old", std::nullopt, std::nullopt, {}};
-        app.launch = DesktopEntryLaunch{.exec = "game --fullscreen"};
-        return app;
-    }();
+    const auto renamed = chosenLaunching("game --fullscreen");
     const std::string webApp = "chrome-agimnkijcaahngcdmfeangaknmldooml-Default";
     const std::string appId = "--app-id=agimnkijcaahngcdmfeangaknmldooml";
     const auto scopeOf = [](const std::string& id) { return std::string(appScopes) + "app-gnome-" + id + "-7.scope"; };
     const auto browser = machine.path("usr/lib/chromium/chromium");
     const auto bin = [&machine](const std::string& name) { return machine.path("bin/" + name); };
-    // Neither its program's link nor its arguments shown: the kernel's name only.
-    const auto unreadable = [](FakeProcess process) {
-        process.hidesProgram = true;
-        process.arguments.clear();
-        return process;
-    };
     struct Case {
         std::string name;
         MacBlockedApp chosen;
@@ -404,6 +411,41 @@ TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
          chosen("org.example.A"),
          {33, bin("electron"), {bin("electron") + " --type=renderer"}, std::string(terminal)},
          std::nullopt},
+        // A runtime runs the app its first path argument names, read from its working folder.
+        {"one runtime: the chosen app from its folder", chosen("org.example.A"),
+         machine.within("opt/a", {34, bin("electron"), {"electron", "./a.asar"}, std::string(terminal)}),
+         "org.example.A"},
+        {"one runtime: the chosen app by its bare name from its folder", chosen("org.example.A"),
+         machine.within("opt/a", {35, bin("electron"), {"electron", "a.asar"}, std::string(terminal)}),
+         "org.example.A"},
+        {"one runtime: the chosen app with another entry's arguments",
+         chosen("org.example.A"),
+         {36, bin("electron"), {"electron", machine.path("opt/a/a.asar"), "--app-id=c"}, std::string(terminal)},
+         "org.example.A"},
+        {"one runtime: the chosen app with the other app after it",
+         chosen("org.example.A"),
+         {37,
+          bin("electron"),
+          {"electron", machine.path("opt/a/a.asar"), machine.path("opt/b/b.asar")},
+          std::string(terminal)},
+         "org.example.A"},
+        {"one runtime: the chosen app after a module loaded first", chosen("org.example.A"),
+         machine.within("opt/a",
+                        {44, bin("electron"), {"electron", "-r", "preload", "./a.asar"}, std::string(terminal)}),
+         "org.example.A"},
+        {"one runtime: the chosen app after a module file loaded first",
+         chosen("org.example.A"),
+         {45,
+          bin("electron"),
+          {"electron", "--require", machine.path("opt/b/b.asar"), machine.path("opt/a/a.asar")},
+          std::string(terminal)},
+         "org.example.A"},
+        {"one runtime: the other app from its folder", chosen("org.example.A"),
+         machine.within("opt/b", {38, bin("electron"), {"electron", "b.asar"}, std::string(terminal)}),
+         "org.example.B"},
+        {"one runtime: the other app with the chosen one after it", chosen("org.example.A"),
+         machine.within("opt/b", {39, bin("electron"), {"electron", "b.asar", "../a/a.asar"}, std::string(terminal)}),
+         "org.example.B"},
         {"xdg-open chosen: another link opened",
          chosen("example-site"),
          {40, "/usr/bin/dash", {"/bin/sh", bin("xdg-open"), "https://tidewell.example/"}, std::string(terminal)},
@@ -429,6 +471,10 @@ TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
         {"script app chosen: its script",
          chosen("org.example.ShellApp"),
          {70, "/usr/bin/dash", {"sh", machine.path("share/shellapp/app.sh")}, std::string(terminal)},
+         "org.example.ShellApp"},
+        {"script app chosen: its script in a restricted shell",
+         chosen("org.example.ShellApp"),
+         {74, "/usr/bin/bash", {"bash", "-r", machine.path("share/shellapp/app.sh")}, std::string(terminal)},
          "org.example.ShellApp"},
         {"script app chosen: a command its entry's scope runs",
          chosen("org.example.ShellApp"),
@@ -463,6 +509,90 @@ TEST(DesktopEntryProcessMatcherTest, AChosenAppTakesOnlyItsOwnProcesses) {
         const auto ownership = machine.matcher({testCase.chosen}).ownership(process);
         EXPECT_EQ(ownership.desktopId, testCase.expected);
         EXPECT_EQ(ownership.hostedBlockedApp, testCase.hosted);
+    });
+}
+
+// The session's own services (its bus, the user's service manager, the sound
+// and display servers, the portals) are never ended, also when an entry that
+// runs one is chosen, and that entry's row says so. Programs whose names only
+// resemble theirs are ended as any other.
+TEST(DesktopEntryProcessMatcherTest, TheSessionsServicesAreNeverEndedButLookalikesAre) {
+    MachineFixture machine;
+    const std::string services = "/user.slice/user-1000.slice/user@1000.service/session.slice/";
+    const std::string serviceManager = "/user.slice/user-1000.slice/user@1000.service/init.scope";
+    struct Case {
+        // The chosen entry's command.
+        std::string name;
+        FakeProcess process;
+        bool ended;
+    };
+    // An entry that starts the program by its path, and the program so started.
+    const auto started = [&services](const std::string& program, pid_t pid) {
+        return Case{program, {pid, program, {program}, services}, false};
+    };
+    const std::vector<Case> cases{
+        {"dbus-daemon --session --address=systemd: --nofork --nopidfile --systemd-activation",
+         {10,
+          "/usr/bin/dbus-daemon",
+          {"/usr/bin/dbus-daemon", "--session", "--address=systemd:", "--nofork"},
+          services + "dbus.service"},
+         false},
+        {"dbus-broker-launch --scope user",
+         {11,
+          "/usr/bin/dbus-broker-launch",
+          {"/usr/bin/dbus-broker-launch", "--scope", "user"},
+          services + "dbus-broker.service"},
+         false},
+        {"dbus-broker --log 4 --controller 9 --scope user",
+         {12,
+          "/usr/bin/dbus-broker",
+          {"dbus-broker", "--log", "4", "--controller", "9", "--scope", "user"},
+          services + "dbus-broker.service"},
+         false},
+        {"systemd --user", {13, "/usr/lib/systemd/systemd", {"/lib/systemd/systemd", "--user"}, serviceManager}, false},
+        started("/usr/bin/pipewire", 14),
+        started("/usr/bin/pipewire-pulse", 15),
+        started("/usr/bin/wireplumber", 16),
+        {"pulseaudio --daemonize=no",
+         {17, "/usr/bin/pulseaudio", {"/usr/bin/pulseaudio", "--daemonize=no"}, services + "pulseaudio.service"},
+         false},
+        {"Xwayland :0 -rootless", {18, "/usr/bin/Xwayland", {"/usr/bin/Xwayland", ":0", "-rootless"}, services}, false},
+        {"Xorg :1 vt2", {19, "/usr/lib/xorg/Xorg", {"/usr/lib/xorg/Xorg", ":1", "vt2"}, services}, false},
+        {"kwin_wayland --xwayland",
+         {20,
+          "/usr/bin/kwin_wayland",
+          {"/usr/bin/kwin_wayland", "--xwayland"},
+          services + "plasma-kwin_wayland.service"},
+         false},
+        started("/usr/libexec/xdg-desktop-portal", 21),
+        started("/usr/libexec/xdg-desktop-portal-gnome", 22),
+        started("/usr/libexec/xdg-document-portal", 23),
+        started("/usr/libexec/xdg-permission-store", 24),
+        // Known by the kernel's 15 bytes of its name alone.
+        {"/usr/libexec/xdg-desktop-portal-gtk", unreadable({25, "/usr/libexec/xdg-desktop-portal-gtk", {}, services}),
+         false},
+        // Only their names resemble the services'.
+        {"systemdgenie", {30, "/usr/bin/systemdgenie", {"systemdgenie"}, std::string(terminal)}, true},
+        {"pulseaudio-equalizer-gtk",
+         {31, "/usr/bin/pulseaudio-equalizer-gtk", {"pulseaudio-equalizer-gtk"}, std::string(terminal)},
+         true},
+        {"pulseaudio-equalizer-gtk", unreadable({32, "/usr/bin/pulseaudio-equalizer-gtk", {}, std::string(terminal)}),
+         true},
+        {"kwin_rules_dialog", {33, "/usr/bin/kwin_rules_dialog", {"kwin_rules_dialog"}, std::string(terminal)}, true},
+        {"dbus-daemon-viewer",
+         {34, "/usr/bin/dbus-daemon-viewer", {"dbus-daemon-viewer"}, std::string(terminal)},
+         true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(appEnforcementNote({.exec = testCase.name}),
+                  testCase.ended
+                      ? std::nullopt
+                      : std::optional<std::string>("Runs a service of the session, which Tidewell never ends"));
+    }
+    checkEachProcess(cases, [&machine](const Case& testCase, const platform::RunningProcess& process) {
+        const auto expected = testCase.ended ? std::optional<std::string>("org.example.Old") : std::nullopt;
+        EXPECT_EQ(machine.matcher({chosenLaunching(testCase.name)}).desktopId(process), expected);
     });
 }
 

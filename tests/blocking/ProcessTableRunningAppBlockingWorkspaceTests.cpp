@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 extern char** environ;
@@ -113,9 +114,36 @@ protected:
         std::ofstream(viewerEntry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window %U\n";
     }
 
+    // A selections file as older versions wrote it, with the viewer chosen and no launch.
+    std::filesystem::path writeOlderSelections(const std::string& name) {
+        const auto selections = folder / "selections" / (name + ".json");
+        std::filesystem::create_directories(selections.parent_path());
+        std::ofstream(selections) << R"({"blocklists": {"focus": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")"
+                                  << viewerEntry.string()
+                                  << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+        return selections;
+    }
+
     std::shared_ptr<MacAppBlockingSelectionStore> openSelections(const std::filesystem::path& file) {
         return std::make_shared<MacAppBlockingSelectionStore>(file, std::chrono::system_clock::time_point{},
                                                               platform::Logger("test", "MacAppBlocking", logs));
+    }
+
+    // What Tidewell's start does first: the chosen apps' launches are read and remembered.
+    void rememberLaunchesAtStart(platform::MainActor& mainActor,
+                                 const std::shared_ptr<MacAppBlockingSelectionStore>& store) {
+        mainActor.spawn(rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment), std::nullopt));
+        ASSERT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+    }
+
+    // Blocks what the store holds, and expects the viewer ended where the change says it runs.
+    void expectChosenViewerEnded(const MacAppBlockingSelectionStore& store, const std::filesystem::path& viewer,
+                                 const EntryChange& change) {
+        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        const auto controller = MacRunningAppBlockingController::create(
+            makeWorkspace(table), platform::Logger("test", "MacAppBlocking", logs));
+        controller->apply(store.apps("focus"));
+        expectViewerEndedAtTheNextLook(*table, viewer, change);
     }
 
     // Starts the viewer where the change says, and expects it asked to quit once at the next look.
@@ -139,16 +167,46 @@ protected:
     std::shared_ptr<platform::MemoryLogSink> logs = std::make_shared<platform::MemoryLogSink>();
 };
 
-// Starts the entry's command as a desktop would, without a shell.
-pid_t launch(const std::filesystem::path& entry) {
+// Starts the entry's command as a desktop would, without a shell. One that
+// blocks every signal keeps any signal sent to it pending, so that a look at
+// it shows each signal it was sent, however soon after.
+pid_t launch(const std::filesystem::path& entry, bool blocksSignals = false) {
     std::istringstream words(*platform::DesktopEntry::read(entry)->value("Exec"));
     std::vector<std::string> arguments{std::istream_iterator<std::string>(words), {}};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    if (blocksSignals) {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes, &all);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     pid_t pid = -1;
-    if (::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const int error = ::posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    return error == 0 ? pid : -1;
+}
+
+// Whether a process launched blocking every signal has been sent none: none
+// pending, nor stopped or ended by one that cannot be blocked.
+bool sentNoSignal(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(status, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream value(line.substr(colon + 1));
+        value >> fields[line.substr(0, colon)];
+    }
+    const auto none = [](const std::string& mask) {
+        return !mask.empty() && mask.find_first_not_of('0') == std::string::npos;
+    };
+    const auto& state = fields["State"];
+    return none(fields["SigPnd"]) && none(fields["ShdPnd"]) && !state.empty() &&
+           std::string_view("RSD").find(state.front()) != std::string_view::npos;
 }
 
 bool stillRunning(pid_t pid) {
@@ -206,19 +264,22 @@ TEST_F(ProcessTableWorkspaceTest, OfTwoEntriesOfOneProgramOnlyTheChosenOnesProce
         std::make_shared<platform::LinuxProcessTable>("/proc", DesktopEntryProcessMatcher::argumentsOfProgramAt));
     const auto controller =
         MacRunningAppBlockingController::create(workspace, platform::Logger("test", "MacAppBlocking", logs));
-    const pid_t client = launch(folder / "data" / "applications" / "org.example.Launcher.desktop");
+    const pid_t client = launch(folder / "data" / "applications" / "org.example.Launcher.desktop", true);
     const pid_t game = launch(folder / "data" / "applications" / "org.example.LauncherGame.desktop");
     ASSERT_GT(client, 0);
     ASSERT_GT(game, 0);
 
     controller->apply({blockedApp("org.example.LauncherGame")});
     int status = 0;
-    ASSERT_EQ(::waitpid(game, &status, 0), game);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    const bool gameEnded = testing::holdsWithin(10s, [&] { return ::waitpid(game, &status, WNOHANG) == game; });
+    EXPECT_TRUE(gameEnded && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     clock.advance(ProcessTableRunningAppBlockingWorkspace::refreshInterval);
-    EXPECT_TRUE(stillRunning(client));
-    ::kill(client, SIGKILL);
-    ::waitpid(client, nullptr, 0);
+    EXPECT_TRUE(sentNoSignal(client));
+    // Only children not yet waited for: their ids cannot have passed to another process.
+    for (const pid_t pid : gameEnded ? std::vector<pid_t>{client} : std::vector<pid_t>{client, game}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
 }
 
 // On the clock's whole seconds, however far into one the observer comes: the
@@ -552,22 +613,33 @@ TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileLearnsItsLaunchAtStartBefo
     for (const auto& change : viewerEntryChanges()) {
         SCOPED_TRACE(change.name);
         installViewerEntry();
-        const auto selections = folder / "selections" / (change.name + ".json");
-        std::filesystem::create_directories(selections.parent_path());
-        std::ofstream(selections) << R"({"blocklists": {"focus": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")"
-                                  << viewerEntry.string()
-                                  << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+        const auto selections = writeOlderSelections(change.name);
         auto store = openSelections(selections);
-        mainActor.spawn(rememberChosenAppLaunches(store, MacInstalledAppStore::searchRoots(environment), std::nullopt));
-        ASSERT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+        rememberLaunchesAtStart(mainActor, store);
 
         change.change();
         if (change.restarts) store = openSelections(selections);
-        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
-        const auto controller = MacRunningAppBlockingController::create(
-            makeWorkspace(table), platform::Logger("test", "MacAppBlocking", logs));
-        controller->apply(store->apps("focus"));
-        expectViewerEndedAtTheNextLook(*table, viewer, change);
+        expectChosenViewerEnded(*store, viewer, change);
+    }
+}
+
+// A selection from an older file whose entry is already hidden (deleted) when
+// Tidewell first starts learns its launch from the entry's file, which is
+// still there, and stays blocked, also after a restart.
+TEST_F(ProcessTableWorkspaceTest, AnAppFromAnOlderFileWhoseEntryIsHiddenBeforeTheStartLearnsItsLaunchFromTheEntry) {
+    const auto viewer = installProgram("viewer");
+    platform::MainActor mainActor;
+    for (const auto& change : viewerEntryChanges()) {
+        installViewerEntry();
+        const auto selections = writeOlderSelections(change.name);
+        change.change();
+        // Removed or renamed: no file is left to learn from.
+        if (!std::filesystem::exists(viewerEntry)) continue;
+        SCOPED_TRACE(change.name);
+        auto store = openSelections(selections);
+        rememberLaunchesAtStart(mainActor, store);
+        if (change.restarts) store = openSelections(selections);
+        expectChosenViewerEnded(*store, viewer, change);
     }
 }
 

@@ -20,6 +20,8 @@ std::optional<std::string> appEnforcementNote(const DesktopEntryLaunch& launch) 
             return fmt::format("Opens through {}: block its site instead", program->name);
         case ProtectedProgram::keyring:
             return "Runs the keyring, which Tidewell never ends";
+        case ProtectedProgram::sessionService:
+            return "Runs a service of the session, which Tidewell never ends";
         case ProtectedProgram::desktopComponent:
             return "Runs part of the desktop, which Tidewell never ends";
         case ProtectedProgram::tidewell:

@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <ranges>
 #include <span>
 
 namespace tidewell {
 namespace {
 
-constexpr std::array<std::string_view, 27> genericPrograms{
-    "sh",     "bash",   "dash",  "zsh",  "ksh",  "mksh", "fish",   "csh",     "tcsh",
-    "env",    "python", "pypy",  "perl", "ruby", "node", "nodejs", "gjs",     "lua",
-    "luajit", "php",    "tclsh", "wish", "java", "mono", "wine",   "flatpak", "snap",
+// Interpreters and runtimes run the script or app their first path argument
+// names; launchers run what their arguments name.
+constexpr std::array<std::string_view, 28> genericPrograms{
+    "sh",     "bash", "dash", "zsh",  "ksh",  "mksh",     "fish",    "csh",  "tcsh",   "env",
+    "python", "pypy", "perl", "ruby", "node", "nodejs",   "gjs",     "lua",  "luajit", "php",
+    "tclsh",  "wish", "java", "mono", "wine", "electron", "flatpak", "snap",
 };
 
 // The dynamic loader ("ld-linux-x86-64.so.2", "ld64.so.2", "ld-musl-x86_64.so.1")
@@ -106,12 +109,29 @@ std::optional<std::filesystem::path> programPath(std::string_view command, std::
     return std::nullopt;
 }
 
-// The script an interpreter or launcher runs: its first argument after the
-// options, when that is an absolute path or, as "./app.py" run from its
-// folder, one relative to a known working folder.
+// A program's family: versioned names ("python3.11", "electron25") belong to theirs.
+std::string_view familyName(std::string_view name) {
+    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '.'))
+        name.remove_suffix(1);
+    return name;
+}
+
+// Node's runtimes load the module that "-r" or "--require" names before the app.
+bool takesModuleOption(std::span<const std::string> arguments, std::size_t index) {
+    if (arguments[index] != "-r" && arguments[index] != "--require") return false;
+    const auto program = std::filesystem::path(arguments.front()).filename().string();
+    const auto family = familyName(program);
+    return family == "node" || family == "nodejs" || family == "electron";
+}
+
+// The script an interpreter or launcher runs, or the app a runtime runs: its
+// first argument after the options, when that is an absolute path or, as
+// "./app.py" run from its folder, one relative to a known working folder.
 std::optional<std::filesystem::path> scriptArgument(std::span<const std::string> arguments,
                                                     const std::filesystem::path& workingFolder) {
-    for (const auto& argument : arguments | std::views::drop(1)) {
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const auto& argument = arguments[index];
+        if (takesModuleOption(arguments, index)) ++index;
         if (argument.starts_with('-')) continue;
         if (argument.starts_with('/')) return canonicalPath(argument);
         return workingFolder.is_absolute() ? canonicalPath(workingFolder / argument) : std::nullopt;
@@ -216,10 +236,7 @@ DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacBloc
 
 bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
     if (isDynamicLoader(name)) return true;
-    // Versioned names ("python3.11", "perl5.36") belong to their family.
-    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '.'))
-        name.remove_suffix(1);
-    return std::ranges::find(genericPrograms, name) != genericPrograms.end();
+    return std::ranges::find(genericPrograms, familyName(name)) != genericPrograms.end();
 }
 
 platform::ProgramArguments DesktopEntryProcessMatcher::argumentsOfProgramAt(const std::filesystem::path& program) {

@@ -17,10 +17,10 @@ namespace tidewell {
 // strongest evidence any entry has for it:
 // 1. its scope: the entry its systemd unit names, the entry of its Flatpak
 //    application or of its Snap;
-// 2. its exact program, or the script an interpreter runs as its first
-//    argument (relative to the process's working folder where it is not
-//    absolute; an entry's own script relative to the folder its "Path"
-//    names);
+// 2. its exact program, or the script an interpreter (or the app a runtime
+//    such as electron) runs as its first argument (relative to the process's
+//    working folder where it is not absolute; an entry's own script relative
+//    to the folder its "Path" names);
 // 3. a program of the same name as the entry's, unless that name is a generic
 //    interpreter or launcher (a wrapper script that execs the real program, as
 //    Debian's chromium).
@@ -29,15 +29,14 @@ namespace tidewell {
 // cannot be read, the process's first argument names it, else the kernel's
 // command name.
 // Where several entries start the same program with different arguments (a
-// browser and its web apps, a launcher and its games, one runtime for several
-// apps), a process belongs to the one whose own arguments it carries, the most
-// of them winning. A blocked application is known by what its entry named when
-// chosen or last seen; being blocked decides only between entries that start
-// the very same command, as a renamed or copied entry does, and then also over
-// the other entry's scope.
-// Never an application's: the keyring, the session's openers, Tidewell, the
-// desktop's own components and an interactive shell; nor a browser for a web
-// app or page it hosts, which it runs in its own processes.
+// browser and its web apps, a launcher and its games), a process belongs to
+// the one whose own arguments it carries, the most of them winning. A blocked
+// application is known by what its entry named when chosen or last seen; being
+// blocked decides only between entries that start the very same command, as a
+// renamed or copied entry does, and then also over the other entry's scope.
+// Never an application's: the keyring, the session's openers and services,
+// Tidewell, the desktop's own components and an interactive shell; nor a
+// browser for a web app or page it hosts, which it runs in its own processes.
 class DesktopEntryProcessMatcher final {
 public:
     struct Ownership {
@@ -66,8 +65,8 @@ public:
     // with "-" in the id escaped as "\x2d"), if it is one of `knownIds`.
     static std::optional<std::string> desktopIdOfControlGroup(std::string_view controlGroup,
                                                               const std::set<std::string, std::less<>>& knownIds);
-    // Interpreters, launchers and the dynamic loader run many applications, so
-    // their name tells none apart.
+    // Interpreters, runtimes, launchers and the dynamic loader run many
+    // applications, so their name tells none apart.
     static bool isGenericProgram(std::string_view name);
     // What a program's arguments tell of its entry: an interpreter's or a
     // launcher's, the script or file they name by its path; the dynamic

@@ -26,6 +26,26 @@ constexpr std::array<std::string_view, 16> openerPrograms{
     "kioclient*", "kfmclient", "gnome-open", "gvfs-open",          "mimeopen",   "handlr",      "mimeo",     "kstart*",
 };
 
+// The session's own services: its bus, the user's service manager, the sound
+// and display servers and the portals.
+constexpr std::array<std::string_view, 15> sessionServicePrograms{
+    "dbus-daemon",
+    "dbus-broker",
+    "dbus-broker-launch",
+    "systemd",
+    "pipewire",
+    "pipewire-pulse",
+    "wireplumber",
+    "pulseaudio",
+    "Xorg",
+    "Xwayland",
+    "kwin_wayland",
+    "kwin_x11",
+    "xdg-desktop-portal*",
+    "xdg-document-portal",
+    "xdg-permission-store",
+};
+
 constexpr std::array<std::string_view, 2> tidewellPrograms{"tidewell", "tidewell-browser-host"};
 
 constexpr std::array<std::string_view, 9> shellPrograms{"sh",   "bash", "dash", "zsh", "ksh",
@@ -85,6 +105,7 @@ std::optional<ProtectedProgram> protectedProgram(std::string_view programName) {
                             [programName](const auto& component) { return isNamed(component.program, programName); }))
         return ProtectedProgram::desktopComponent;
     if (isAnyOf(keyringPrograms, programName)) return ProtectedProgram::keyring;
+    if (isAnyOf(sessionServicePrograms, programName)) return ProtectedProgram::sessionService;
     if (isAnyOf(openerPrograms, programName)) return ProtectedProgram::opener;
     if (isAnyOf(tidewellPrograms, programName)) return ProtectedProgram::tidewell;
     return std::nullopt;

@@ -23,6 +23,9 @@ enum class ProtectedProgram {
     keyring,
     // Opens links and files for every program, Tidewell's own pages among them.
     opener,
+    // The session's bus, service manager, sound or display server, or a portal:
+    // ending one ends much of the session, the keyring with its bus.
+    sessionService,
     tidewell,
 };
 
