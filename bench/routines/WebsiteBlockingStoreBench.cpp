@@ -23,9 +23,11 @@ std::vector<WebsiteBlocklist> largeBlocklists() {
     std::vector<WebsiteBlocklist> blocklists;
     for (int list = 0; list < blocklistCount; ++list) {
         WebsiteBlocklist blocklist{.id = "blocklist-" + std::to_string(list), .name = "List"};
+        std::vector<std::string> sites;
         for (int site = 0; site < sitesPerBlocklist; ++site) {
-            blocklist.urls.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
+            sites.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
         }
+        blocklist.urls = platform::SharedList<std::string>(std::move(sites));
         blocklist.selectedFilters = {"filter-" + std::to_string(list % filterCount)};
         blocklists.push_back(std::move(blocklist));
     }
