@@ -66,6 +66,18 @@ std::vector<ScheduledWebsiteBlockingSession> largeRoutines(const std::vector<Web
     return routines;
 }
 
+// What the facade hands over after decoding an answer: sites of their own in
+// every copy of a blocklist. `renamed` makes it differ from the last answer.
+std::vector<ScheduledWebsiteBlockingSession> decodedRoutines(std::vector<ScheduledWebsiteBlockingSession> routines,
+                                                             bool renamed) {
+    for (ScheduledWebsiteBlockingSession& routine : routines) {
+        for (WebsiteBlocklist& blocklist : routine.blocklists)
+            blocklist.urls = platform::SharedList<std::string>(blocklist.urls.items());
+    }
+    if (renamed) routines.front().name += " (renamed)";
+    return routines;
+}
+
 void routineDeliveryUntilSnapshotPublished(benchmark::State& state) {
     platform::MainActor mainActor;
     auto observer = std::make_shared<CapturingObserver>();
@@ -85,9 +97,10 @@ void routineDeliveryUntilSnapshotPublished(benchmark::State& state) {
     std::size_t published = 0;
     auto subscription = store->snapshot.publisher().sink([&](const WebsiteBlockingSnapshot&) { ++published; });
     for (auto _ : state) {
-        // The delivered value is the facade's freshly decoded list.
+        // The delivered value is the facade's freshly decoded list, each a change.
         state.PauseTiming();
-        std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered = routines;
+        std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered =
+            decodedRoutines(routines, published % 2 == 1);
         state.ResumeTiming();
         observer->routines(std::move(delivered));
         mainActor.runUntilIdle();
