@@ -107,10 +107,12 @@ TEST_F(CoreConvexClientTest, EverySubscriberOfAQueryIsHandedTheOneValueTheClient
     const auto secondResult = run(second.poll_next());
     ASSERT_TRUE(firstResult && secondResult);
     EXPECT_EQ(*firstResult, value("shared"));
-    EXPECT_EQ(firstResult.get(), secondResult.get());
+    EXPECT_EQ(&*firstResult, &*secondResult);
 
     auto late = run(client.subscribe("messages:list", {})).value();
-    EXPECT_EQ(run(late.poll_next()).get(), firstResult.get()) << "a new subscriber starts from the kept value too";
+    const auto lateResult = run(late.poll_next());
+    ASSERT_TRUE(lateResult);
+    EXPECT_EQ(&*lateResult, &*firstResult) << "a new subscriber starts from the kept value too";
 }
 
 // The server's value can come while the subscription's own request is still
