@@ -17,8 +17,10 @@ inline std::vector<WebsiteBlocklist> largeAccountBlocklists(int count, int sites
     std::vector<WebsiteBlocklist> blocklists;
     for (int list = 0; list < count; ++list) {
         WebsiteBlocklist blocklist{.id = "blocklist-" + std::to_string(list), .name = "List " + std::to_string(list)};
+        std::vector<std::string> sites;
         for (int site = 0; site < sitesPerBlocklist; ++site)
-            blocklist.urls.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
+            sites.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
+        blocklist.urls = platform::SharedList<std::string>(std::move(sites));
         for (int app = 0; app < appsPerBlocklist; ++app)
             (void)selections.add(
                 MacBlockedApp{.bundleIdentifier = "org.example.app" + std::to_string(list * appsPerBlocklist + app),

@@ -31,24 +31,26 @@ WebsiteBlockingSnapshot largeAccount() {
     }
     for (int list = 0; list < blocklistCount; ++list) {
         WebsiteBlocklist blocklist{.id = "blocklist-" + std::to_string(list), .name = "List"};
+        std::vector<std::string> sites;
         for (int site = 0; site < sitesPerBlocklist; ++site) {
             // A mix of the forms people type: bare names, full URLs, "www." and wildcards.
             const std::string host = "site" + std::to_string(site) + ".list" + std::to_string(list) + ".com";
             switch (site % 4) {
                 case 0:
-                    blocklist.urls.push_back(host);
+                    sites.push_back(host);
                     break;
                 case 1:
-                    blocklist.urls.push_back("https://www." + host + "/feed?ref=home");
+                    sites.push_back("https://www." + host + "/feed?ref=home");
                     break;
                 case 2:
-                    blocklist.urls.push_back("*." + host);
+                    sites.push_back("*." + host);
                     break;
                 default:
-                    blocklist.urls.push_back(" WWW." + host + " ");
+                    sites.push_back(" WWW." + host + " ");
                     break;
             }
         }
+        blocklist.urls = platform::SharedList<std::string>(std::move(sites));
         blocklist.selectedFilters = {"filter-" + std::to_string(list % filterCount)};
         snapshot.blocklists.push_back(std::move(blocklist));
     }

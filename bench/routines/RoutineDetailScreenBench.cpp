@@ -44,8 +44,10 @@ std::vector<WebsiteFilter> catalogue(int count, const std::string& nameSuffix) {
 
 WebsiteBlocklist largeBlocklist(int scale) {
     WebsiteBlocklist blocklist{.id = "blocklist", .name = "Work"};
+    std::vector<std::string> sites;
     for (int site = 0; site < customSitesPerScale * scale; ++site)
-        blocklist.urls.push_back("site" + std::to_string(site) + ".com");
+        sites.push_back("site" + std::to_string(site) + ".com");
+    blocklist.urls = platform::SharedList<std::string>(std::move(sites));
     std::vector<WebsiteFilter> filters = catalogue(filtersPerScale * scale, "");
     blocklist.filters.assign(filters.begin(), filters.begin() + embeddedFilterCount);
     for (int index = 0; index < embeddedFilterCount; index += 2) blocklist.selectedFilters.push_back(filters[index].id);

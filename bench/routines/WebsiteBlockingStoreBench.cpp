@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <string>
 
 namespace tidewell {
@@ -24,9 +23,11 @@ std::vector<WebsiteBlocklist> largeBlocklists() {
     std::vector<WebsiteBlocklist> blocklists;
     for (int list = 0; list < blocklistCount; ++list) {
         WebsiteBlocklist blocklist{.id = "blocklist-" + std::to_string(list), .name = "List"};
+        std::vector<std::string> sites;
         for (int site = 0; site < sitesPerBlocklist; ++site) {
-            blocklist.urls.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
+            sites.push_back("site" + std::to_string(site) + ".list" + std::to_string(list) + ".com");
         }
+        blocklist.urls = platform::SharedList<std::string>(std::move(sites));
         blocklist.selectedFilters = {"filter-" + std::to_string(list % filterCount)};
         blocklists.push_back(std::move(blocklist));
     }
@@ -65,6 +66,18 @@ std::vector<ScheduledWebsiteBlockingSession> largeRoutines(const std::vector<Web
     return routines;
 }
 
+// What the facade hands over after decoding an answer: sites of their own in
+// every copy of a blocklist. `renamed` makes it differ from the last answer.
+std::vector<ScheduledWebsiteBlockingSession> decodedRoutines(std::vector<ScheduledWebsiteBlockingSession> routines,
+                                                             bool renamed) {
+    for (ScheduledWebsiteBlockingSession& routine : routines) {
+        for (WebsiteBlocklist& blocklist : routine.blocklists)
+            blocklist.urls = platform::SharedList<std::string>(blocklist.urls.items());
+    }
+    if (renamed) routines.front().name += " (renamed)";
+    return routines;
+}
+
 void routineDeliveryUntilSnapshotPublished(benchmark::State& state) {
     platform::MainActor mainActor;
     auto observer = std::make_shared<CapturingObserver>();
@@ -79,19 +92,15 @@ void routineDeliveryUntilSnapshotPublished(benchmark::State& state) {
     observer->filters(largeFilters());
     observer->settings(WebsiteBlockingUserSettings{.timezone = "Europe/Berlin", .accountSetupStatus = "complete"});
     mainActor.runUntilIdle();
-    // Two lists that differ in one routine's name, delivered in turn: the store
-    // publishes only a change, so each delivery is one.
-    std::array<std::vector<ScheduledWebsiteBlockingSession>, 2> routines{largeRoutines(blocklists),
-                                                                         largeRoutines(blocklists)};
-    routines[1].front().name += " (renamed)";
+    const std::vector<ScheduledWebsiteBlockingSession> routines = largeRoutines(blocklists);
 
     std::size_t published = 0;
-    std::size_t delivery = 0;
     auto subscription = store->snapshot.publisher().sink([&](const WebsiteBlockingSnapshot&) { ++published; });
     for (auto _ : state) {
-        // The delivered value is the facade's freshly decoded list.
+        // The delivered value is the facade's freshly decoded list, each a change.
         state.PauseTiming();
-        std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered = routines[delivery++ % routines.size()];
+        std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered =
+            decodedRoutines(routines, published % 2 == 1);
         state.ResumeTiming();
         observer->routines(std::move(delivered));
         mainActor.runUntilIdle();

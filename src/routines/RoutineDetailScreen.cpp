@@ -66,7 +66,7 @@ struct EditorState {
         const WebsiteBlocklist* first = routine.backingSets.empty() ? nullptr : &routine.backingSets.front();
         return {
             context.state(StateKey<std::vector<std::string>>{"websites"},
-                          first ? first->urls : std::vector<std::string>{}),
+                          first ? first->urls.items() : std::vector<std::string>{}),
             context.state(StateKey<std::set<std::string>>{"selectedFilterIds"},
                           first ? std::set<std::string>(first->selectedFilters.begin(), first->selectedFilters.end())
                                 : std::set<std::string>{}),
@@ -159,7 +159,7 @@ boost::asio::awaitable<void> save(EditorState state, std::shared_ptr<WebsiteBloc
         co_return;
     }
     const bool distractionSetChanged =
-        firstBackingSet && (websites != firstBackingSet->urls ||
+        firstBackingSet && (websites != firstBackingSet->urls.items() ||
                             selectedFilterIds != std::set<std::string>(firstBackingSet->selectedFilters.begin(),
                                                                        firstBackingSet->selectedFilters.end()));
     const bool activationChanged = routineActivated && routine.activated != routineActivated;

@@ -38,6 +38,19 @@ bool hasContent(const std::vector<std::string>& urls, const std::vector<std::str
     });
 }
 
+// Every routine carries its own copy of each blocklist it names, as the
+// blocklists query carries one more: each copy's sites that equal the query's
+// are made to share its list, so the account's sites are held once.
+void shareSites(std::vector<ScheduledWebsiteBlockingSession>& routines,
+                const std::vector<WebsiteBlocklist>& blocklists) {
+    for (ScheduledWebsiteBlockingSession& routine : routines) {
+        for (WebsiteBlocklist& copy : routine.blocklists) {
+            const auto original = std::ranges::find(blocklists, copy.id, &WebsiteBlocklist::id);
+            if (original != blocklists.end() && original->urls == copy.urls) copy.urls = original->urls;
+        }
+    }
+}
+
 }  // namespace
 
 MacAccountSetupState accountSetupStateForSettings(const WebsiteBlockingUserSettings& settings) {
@@ -180,6 +193,7 @@ void WebsiteBlockingStore::applyBlocklists(std::optional<std::vector<WebsiteBloc
     std::vector<WebsiteBlocklist> blocklists = std::move(delivered).value_or(std::vector<WebsiteBlocklist>{});
     if (*hasLoadedBlocklists && blocklists == blocklists_) return;
     blocklists_ = std::move(blocklists);
+    shareSites(scheduledSessions_, blocklists_);
     hasLoadedBlocklists = true;
     rebuildSnapshot();
 }
@@ -194,6 +208,7 @@ void WebsiteBlockingStore::applyScheduledSessions(
     std::optional<std::vector<ScheduledWebsiteBlockingSession>> delivered) {
     std::vector<ScheduledWebsiteBlockingSession> routines =
         std::move(delivered).value_or(std::vector<ScheduledWebsiteBlockingSession>{});
+    shareSites(routines, blocklists_);
     const bool changed = routines != scheduledSessions_;
     scheduledSessions_ = std::move(routines);
     pruneOptimisticRoutineActivations();

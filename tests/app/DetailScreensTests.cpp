@@ -22,7 +22,7 @@ constexpr std::string_view deepWorkAppsText = "Choose apps Tidewell blocks while
 constexpr std::string_view deepWorkSettingsText = "Deep Work Settings";
 
 WebsiteBlocklist workday(std::vector<std::string> urls = {"news.example"}) {
-    return {.id = "workday", .name = "Workday", .urls = std::move(urls)};
+    return {.id = "workday", .name = "Workday", .urls = platform::SharedList<std::string>(std::move(urls))};
 }
 
 ScheduledWebsiteBlockingSession workdayRoutine(std::vector<std::string> urls = {"news.example"}) {

@@ -25,7 +25,7 @@ ScheduledWebsiteBlockingSession mondayRoutine(std::string id, std::string name, 
 }
 
 WebsiteBlocklist blocklist(std::string id, std::optional<std::string> name, std::vector<std::string> urls = {}) {
-    return {.id = std::move(id), .name = std::move(name), .urls = std::move(urls)};
+    return {.id = std::move(id), .name = std::move(name), .urls = platform::SharedList<std::string>(std::move(urls))};
 }
 
 FocusSession focusSession(std::vector<std::string> blocklistIds, FocusSessionState state = FocusSessionState::focus) {

@@ -57,7 +57,7 @@ protected:
     WebsiteBlockingSnapshot waitForSites(const std::vector<std::string>& urls) {
         return waitForSnapshot([&](const WebsiteBlockingSnapshot& snapshot) {
             return snapshot.scheduledSessions.size() == 1 && snapshot.blocklists.size() == 1 &&
-                   snapshot.blocklists[0].urls == urls;
+                   snapshot.blocklists[0].urls.items() == urls;
         });
     }
 

@@ -143,6 +143,35 @@ TEST_F(WebsiteBlockingStoreTest, BuildsTheSnapshotFromEachDeliveryAfterTheCallba
     EXPECT_TRUE(*store->hasLoadedBlocklists);
 }
 
+// Each routine carries a copy of every blocklist it names, so an account's
+// sites come once from the blocklists query and again for every routine: the
+// store keeps them once, in whichever order the two queries answer.
+TEST_F(WebsiteBlockingStoreTest, ARoutinesCopyOfABlocklistSharesItsSitesWithTheBlocklistsQuery) {
+    const std::vector blocklists{WebsiteBlocklist{.id = "b1", .urls = {"news.example", "video.example"}},
+                                 WebsiteBlocklist{.id = "b2", .urls = {"mail.example"}}};
+    ScheduledWebsiteBlockingSession evenings = routine("r1", true);
+    evenings.blocklistIds = {"b1", "b2"};
+    // A copy that differs (the routine's answer was made before the blocklist's) keeps its own sites.
+    evenings.blocklists = {WebsiteBlocklist{.id = "b1", .urls = {"news.example", "video.example"}},
+                           WebsiteBlocklist{.id = "b2", .urls = {"old.example"}}};
+    const auto sitesOf = [](const WebsiteBlocklist& blocklist) { return &*blocklist.urls.begin(); };
+    for (const bool routinesFirst : {false, true}) {
+        SCOPED_TRACE(routinesFirst ? "routines answer first" : "blocklists answer first");
+        store->start(token, true);
+        if (routinesFirst) backend->routineQueries.back()->deliver(std::vector{evenings});
+        backend->blocklistQueries.back()->deliver(blocklists);
+        if (!routinesFirst) backend->routineQueries.back()->deliver(std::vector{evenings});
+        settle();
+
+        const WebsiteBlockingSnapshot& snapshot = *store->snapshot;
+        ASSERT_EQ(snapshot.scheduledSessions.size(), 1u);
+        EXPECT_EQ(snapshot.scheduledSessions[0], evenings) << "the routine reads as it was delivered";
+        const auto& copies = snapshot.scheduledSessions[0].blocklists;
+        EXPECT_EQ(sitesOf(copies[0]), sitesOf(snapshot.blocklists[0]));
+        EXPECT_NE(sitesOf(copies[1]), sitesOf(snapshot.blocklists[1]));
+    }
+}
+
 TEST_F(WebsiteBlockingStoreTest, DerivesTheSetupStateAndCarriesOnlyItInTheSnapshot) {
     struct Case {
         std::string name;

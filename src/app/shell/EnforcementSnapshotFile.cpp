@@ -4,34 +4,49 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tidewell::app {
 
 namespace {
 
-template <class Record>
-nlohmann::json arrayOf(const std::vector<Record>& records) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const Record& record : records) array.push_back(record.toJson());
-    return array;
+// The backend's texts are UTF-8 already; a stray byte must not lose the whole file.
+std::string text(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string encode(const EnforcementSnapshot& snapshot) {
+// A member holding the records as an array, written a record at a time: a
+// tree of the whole snapshot would take several times the file's size.
+template <class Record>
+void appendArray(std::vector<std::string>& pieces, std::string_view key, const std::vector<Record>& records) {
+    pieces.push_back(text(key) + ":[");
+    for (const Record& record : records) {
+        if (&record != &records.front()) pieces.emplace_back(",");
+        pieces.push_back(text(record.toJson()));
+    }
+    pieces.emplace_back("],");
+}
+
+// The file's text, in pieces to be written one after another.
+std::vector<std::string> encode(const EnforcementSnapshot& snapshot) {
     const WebsiteBlockingSnapshot& routines = snapshot.routines;
     nlohmann::json object{
         {"focusSession", snapshot.focusSession ? snapshot.focusSession->toJson() : nlohmann::json()},
-        {"blocklists", arrayOf(routines.blocklists)},
-        {"filters", arrayOf(routines.filters)},
-        {"scheduledSessions", arrayOf(routines.scheduledSessions)},
         {"hasCompletedOnboarding", routines.hasCompletedOnboarding},
         {"hasSkippedOnboarding", routines.hasSkippedOnboarding},
     };
     if (snapshot.subject) object["subject"] = *snapshot.subject;
     if (routines.timezone) object["timezone"] = *routines.timezone;
     if (routines.accountSetupStatus) object["accountSetupStatus"] = *routines.accountSetupStatus;
-    // The backend's texts are UTF-8 already; a stray byte must not lose the whole file.
-    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::vector<std::string> pieces{"{"};
+    appendArray(pieces, "blocklists", routines.blocklists);
+    appendArray(pieces, "filters", routines.filters);
+    appendArray(pieces, "scheduledSessions", routines.scheduledSessions);
+    // The other members, without the object's own opening brace.
+    pieces.push_back(text(object).substr(1));
+    return pieces;
 }
 
 std::expected<EnforcementSnapshot, std::string> decode(std::string_view text) {

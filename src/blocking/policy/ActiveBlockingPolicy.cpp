@@ -222,7 +222,7 @@ std::vector<const std::vector<std::string>*> blockedSiteLists(const std::vector<
         if (!active.contains(blocklist.id)) {
             continue;
         }
-        lists.push_back(&blocklist.urls);
+        lists.push_back(&blocklist.urls.items());
         for (const std::string& filterId : blocklist.selectedFilters) {
             const auto group = catalogue.find(filterId);
             if (group != catalogue.end() && addedFilterIds.insert(filterId).second) {

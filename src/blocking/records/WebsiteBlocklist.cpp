@@ -12,7 +12,7 @@ WebsiteBlocklist WebsiteBlocklist::fromJsonObject(platform::JsonObjectDecoder& o
     return {
         .id = object.required<std::string>("_id"),
         .name = object.optional<std::string>("name"),
-        .urls = object.optional<std::vector<std::string>>("urls", {}),
+        .urls = platform::SharedList<std::string>(object.optional<std::vector<std::string>>("urls", {})),
         .selectedFilters = platform::firstOfEach(object.optional<std::vector<std::string>>("selectedFilters", {})),
         .filters =
             platform::firstOfEach(object.optional<std::vector<WebsiteFilter>>("filters", {}), &WebsiteFilter::id),
@@ -20,7 +20,7 @@ WebsiteBlocklist WebsiteBlocklist::fromJsonObject(platform::JsonObjectDecoder& o
 }
 
 nlohmann::json WebsiteBlocklist::toJson() const {
-    nlohmann::json object{{"_id", id}, {"urls", urls}, {"selectedFilters", selectedFilters}};
+    nlohmann::json object{{"_id", id}, {"urls", urls.items()}, {"selectedFilters", selectedFilters}};
     if (name) object["name"] = *name;
     nlohmann::json filterObjects = nlohmann::json::array();
     for (const WebsiteFilter& filter : filters) filterObjects.push_back(filter.toJson());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blocking/records/WebsiteFilter.h"
+#include "platform/foundation/SharedList.h"
 
 namespace tidewell {
 
@@ -15,7 +16,9 @@ namespace tidewell {
 struct WebsiteBlocklist {
     std::string id{};
     std::optional<std::string> name{};
-    std::vector<std::string> urls{};
+    // Shared by every copy of the blocklist: the store, its snapshots, the
+    // routines' rows and the kept enforcement snapshot all pass it on.
+    platform::SharedList<std::string> urls{};
     std::vector<std::string> selectedFilters{};
     // Copies carried inside the blocklist document; blocking reads the catalogue instead.
     std::vector<WebsiteFilter> filters{};

@@ -25,15 +25,18 @@ StorageError failure(std::string_view what, const std::filesystem::path& path, i
     return StorageError{fmt::format("{} {}: {}", what, path.string(), systemErrorText(error))};
 }
 
-std::expected<void, StorageError> writeAll(int descriptor, std::string_view contents,
+template <class Piece>
+std::expected<void, StorageError> writeAll(int descriptor, std::span<const Piece> pieces,
                                            const std::filesystem::path& path) {
-    while (!contents.empty()) {
-        const ssize_t written = ::write(descriptor, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(failure("Could not write", path, errno));
+    for (std::string_view contents : pieces) {
+        while (!contents.empty()) {
+            const ssize_t written = ::write(descriptor, contents.data(), contents.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return std::unexpected(failure("Could not write", path, errno));
+            }
+            contents.remove_prefix(static_cast<std::size_t>(written));
         }
-        contents.remove_prefix(static_cast<std::size_t>(written));
     }
     if (::fsync(descriptor) != 0) return std::unexpected(failure("Could not write", path, errno));
     return {};
@@ -141,6 +144,15 @@ std::expected<std::optional<std::string>, StorageError> OwnedFile::read() const 
 }
 
 std::expected<void, StorageError> OwnedFile::write(std::string_view contents) const {
+    return writePieces(std::span<const std::string_view>(&contents, 1));
+}
+
+std::expected<void, StorageError> OwnedFile::write(std::span<const std::string> pieces) const {
+    return writePieces(pieces);
+}
+
+template <class Piece>
+std::expected<void, StorageError> OwnedFile::writePieces(std::span<const Piece> pieces) const {
     const auto folder = path_.parent_path();
     if (auto created = createOwnerOnlyFolders(folder); !created) return created;
 
@@ -148,7 +160,7 @@ std::expected<void, StorageError> OwnedFile::write(std::string_view contents) co
     const int descriptor = createLockedTemporary(folder, temporaryName);
     if (descriptor < 0) return std::unexpected(failure("Could not create a temporary file in", folder, errno));
 
-    auto written = writeAll(descriptor, contents, temporaryName);
+    auto written = writeAll(descriptor, pieces, temporaryName);
     // Holds the lock until the file has its name or is gone.
     const int lockHolder = ::dup(descriptor);
     if (::close(descriptor) != 0 && written)

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,9 @@ public:
     std::expected<std::optional<std::string>, StorageError> read() const;
 
     std::expected<void, StorageError> write(std::string_view contents) const;
+    // The pieces one after another, so that a large file's text need not be
+    // joined in memory first.
+    std::expected<void, StorageError> write(std::span<const std::string> pieces) const;
 
     // A file that does not exist is removed already.
     std::expected<void, StorageError> remove() const;
@@ -81,6 +85,9 @@ public:
     }
 
 private:
+    template <class Piece>
+    std::expected<void, StorageError> writePieces(std::span<const Piece> pieces) const;
+
     std::optional<StorageError> keepUnreadable(std::string_view problem, std::chrono::system_clock::time_point now,
                                                const Logger& logger) const;
 

@@ -12,6 +12,9 @@ namespace tidewell::platform {
 template <class T>
 class SharedList final {
 public:
+    using value_type = T;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
     SharedList() = default;
     SharedList(std::initializer_list<T> items) : items_(std::make_shared<const std::vector<T>>(items)) {}
     explicit SharedList(std::vector<T> items) : items_(std::make_shared<const std::vector<T>>(std::move(items))) {}
@@ -21,8 +24,8 @@ public:
 
     bool empty() const { return items().empty(); }
     std::size_t size() const { return items().size(); }
-    auto begin() const { return items().begin(); }
-    auto end() const { return items().end(); }
+    const_iterator begin() const { return items().begin(); }
+    const_iterator end() const { return items().end(); }
 
     friend bool operator==(const SharedList& left, const SharedList& right) {
         return left.items_ == right.items_ || left.items() == right.items();

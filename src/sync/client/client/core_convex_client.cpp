@@ -43,7 +43,7 @@ boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClien
     if (!subscription) co_return std::unexpected(std::move(subscription.error()));
     auto first = co_await subscription->poll_next();
     if (!first) throw InternalFault("INTERNAL BUG: Convex Client dropped prematurely.");
-    co_return std::move(*first);
+    co_return *first;
 }
 
 boost::asio::awaitable<std::expected<FunctionResult, SyncError>> CoreConvexClient::mutation(std::string_view udf_path,

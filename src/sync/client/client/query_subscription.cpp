@@ -15,7 +15,7 @@ boost::asio::awaitable<std::optional<QueryResults>> next_snapshot(
 
 }  // namespace
 
-QuerySubscription::QuerySubscription(std::optional<FunctionResult> initial_result, SubscriberId subscriber_id,
+QuerySubscription::QuerySubscription(std::shared_ptr<const FunctionResult> initial_result, SubscriberId subscriber_id,
                                      platform::ChannelSender<WorkerRequest> request_sender,
                                      platform::BroadcastReceiver<QueryResults> snapshots)
     : initial_result_(std::move(initial_result)),
@@ -28,12 +28,12 @@ QuerySubscription::~QuerySubscription() {
     if (request_sender_) (void)request_sender_->trySend(WorkerRequest{WorkerRequest::Unsubscribe{subscriber_id_}});
 }
 
-boost::asio::awaitable<std::optional<FunctionResult>> QuerySubscription::poll_next() {
-    if (initial_result_) co_return std::exchange(initial_result_, std::nullopt);
+boost::asio::awaitable<std::shared_ptr<const FunctionResult>> QuerySubscription::poll_next() {
+    if (initial_result_) co_return std::exchange(initial_result_, nullptr);
     while (auto snapshot = co_await next_snapshot(snapshots_)) {
-        if (auto result = snapshot->get(subscriber_id_)) co_return *result;
+        if (auto result = snapshot->get(subscriber_id_)) co_return result;
     }
-    co_return std::nullopt;
+    co_return nullptr;
 }
 
 boost::asio::awaitable<std::optional<QueryResults>> QuerySetSubscription::poll_next() {

@@ -166,8 +166,8 @@ private:
         // A caller that stopped waiting gets the subscription back, whose
         // release unsubscribes it again.
         (void)std::move(request.reply)
-            .send(QuerySubscription(initial ? std::optional<FunctionResult>(*initial) : std::nullopt, subscriber,
-                                    std::move(request.request_sender), std::move(snapshots)));
+            .send(QuerySubscription(std::move(initial), subscriber, std::move(request.request_sender),
+                                    std::move(snapshots)));
         co_return std::nullopt;
     }
 

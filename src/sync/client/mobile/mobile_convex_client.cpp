@@ -50,10 +50,10 @@ boost::asio::awaitable<std::expected<CoreConvexClient, SyncError>> build(ConvexC
 // Reads the subscription ahead of the forwarder, so that the forwarder can
 // look at its items and at the cancel signal without racing either.
 boost::asio::awaitable<void> pull(QuerySubscription subscription,
-                                  platform::ChannelSender<std::optional<FunctionResult>> items) {
+                                  platform::ChannelSender<std::shared_ptr<const FunctionResult>> items) {
     for (;;) {
         auto item = co_await subscription.poll_next();
-        const bool ended = !item.has_value();
+        const bool ended = !item;
         if (!co_await items.send(std::move(item)) || ended) co_return;
     }
 }
@@ -90,7 +90,7 @@ boost::asio::awaitable<void> forward_subscription(QuerySubscription subscription
                                                   std::shared_ptr<QuerySubscriber> subscriber,
                                                   platform::OneShotReceiver<SubscriptionHandle::Cancel> cancel) {
     const auto executor = co_await boost::asio::this_coro::executor;
-    auto [item_sender, items] = platform::makeChannel<std::optional<FunctionResult>>(executor, 1);
+    auto [item_sender, items] = platform::makeChannel<std::shared_ptr<const FunctionResult>>(executor, 1);
     // Released when forwarding ends, which aborts the reader and so unsubscribes.
     const auto reader = platform::spawnTask(executor, pull(std::move(subscription), std::move(item_sender)));
     for (;;) {

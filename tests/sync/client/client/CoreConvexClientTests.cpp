@@ -55,7 +55,11 @@ protected:
         return boost::asio::co_spawn(runtime_.executor(), std::move(task), boost::asio::use_future);
     }
 
-    FunctionResult next_result(QuerySubscription& subscription) { return run(subscription.poll_next()).value(); }
+    FunctionResult next_result(QuerySubscription& subscription) {
+        const auto result = run(subscription.poll_next());
+        if (!result) throw std::runtime_error("the subscription ended");
+        return *result;
+    }
 
     // Subscribes and returns the subscription with the query id the server saw.
     std::pair<QuerySubscription, std::uint32_t> subscribe(CoreConvexClient& client, const std::string& path) {
@@ -90,6 +94,25 @@ TEST_F(CoreConvexClientTest, FirstConnectThenASubscriptionReceivesEachTransition
     auto late = run(client.subscribe("messages:list", {})).value();
     EXPECT_EQ(next_result(late), FunctionResult(ErrorMessage{"boom"}))
         << "a new subscriber starts from the known result";
+}
+
+// A query's value can be megabytes: every subscriber is handed the one the
+// client keeps, the snapshot's, never a copy of its own.
+TEST_F(CoreConvexClientTest, EverySubscriberOfAQueryIsHandedTheOneValueTheClientKeeps) {
+    auto client = build();
+    auto [first, query_id] = subscribe(client, "messages:list");
+    auto second = run(client.subscribe("messages:list", {})).value();
+    deployment_->push_transition({FakeDeployment::query_updated(query_id, "shared")});
+    const auto firstResult = run(first.poll_next());
+    const auto secondResult = run(second.poll_next());
+    ASSERT_TRUE(firstResult && secondResult);
+    EXPECT_EQ(*firstResult, value("shared"));
+    EXPECT_EQ(&*firstResult, &*secondResult);
+
+    auto late = run(client.subscribe("messages:list", {})).value();
+    const auto lateResult = run(late.poll_next());
+    ASSERT_TRUE(lateResult);
+    EXPECT_EQ(&*lateResult, &*firstResult) << "a new subscriber starts from the kept value too";
 }
 
 // The server's value can come while the subscription's own request is still
