@@ -28,7 +28,8 @@ View tidewellTabItem(View label, bool isSelected, std::function<void()> select) 
 View tidewellTabBarBody(std::vector<View> items) {
     return HStack(std::move(items), VerticalAlignment::center, 4)
         .accessibilityAddTraits({AccessibilityTrait::isTabBar})
-        .padding(6)
+        // Room at the rounded ends for the focus ring's outer band, which reads against the bar.
+        .padding(EdgeInsets{6, 8, 6, 8})
         .background(Capsule()
                         .fill(tidewellPrimary())
                         .shadow(tidewellPrimary().opacity(0.22), 24, 0, 10)
