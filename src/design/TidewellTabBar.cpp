@@ -11,17 +11,19 @@ namespace tidewell {
 using namespace platform::ui;
 
 View tidewellTabItem(View label, bool isSelected, std::function<void()> select) {
-    const View capsule =
-        label.modifier(tidewellText(TidewellTextStyle::tab))
-            .foregroundColor(isSelected ? tidewellPrimary() : tidewellPrimaryForeground())
-            .frame(Frame::flexible().withMaxWidth(infinity))
-            .padding(EdgeInsets::vertical(10))
-            .contentShape(Rectangle())
-            .background(Capsule().fill(isSelected ? tidewellPrimaryForeground() : Color::clear()))
-            .overlay(Capsule().stroke(isSelected ? tidewellPrimaryForeground().opacity(0.26) : Color::clear(), {1}));
-    const View item = Button(capsule, std::move(select))
-                          .buttonStyle(plainButtonStyle())
-                          .frame(Frame::flexible().withMaxWidth(infinity));
+    const View capsule = label.modifier(tidewellText(TidewellTextStyle::tab))
+                             .foregroundColor(isSelected ? tidewellPrimary() : tidewellPrimaryForeground())
+                             .frame(Frame::flexible().withMaxWidth(infinity))
+                             .padding(EdgeInsets::vertical(10))
+                             .contentShape(Rectangle())
+                             .background(Capsule().fill(isSelected ? tidewellPrimaryForeground() : Color::clear()));
+    // Only the chosen tab is outlined: forced colours draw every outline, a clear one too, in the text's colour,
+    // and the outline is then all that tells the chosen tab from the others.
+    const View item =
+        Button(isSelected ? capsule.overlay(Capsule().stroke(tidewellPrimaryForeground().opacity(0.26), {1})) : capsule,
+               std::move(select))
+            .buttonStyle(plainButtonStyle())
+            .frame(Frame::flexible().withMaxWidth(infinity));
     return isSelected ? item.accessibilityAddTraits({AccessibilityTrait::isSelected}) : item;
 }
 

@@ -5,7 +5,8 @@ namespace tidewell::platform::ui {
 // The focus ring is a band of the accent between two of the window's own colour (Canvas), inside and out: whatever
 // surface or fill it lies on, the accent reads against the bands beside it, or the bands against the surface. An
 // element that clips its own drawing to its hit shape draws the ring inside its edge. Scrolled into view, a control
-// keeps room for its ring.
+// keeps room for its ring. Under forced colours a switch draws itself in the system's colours, which show its
+// track, its knob and its state where the browser would otherwise paint them all in the window's one colour.
 std::string_view pageStyleSheet() {
     return R"(*{box-sizing:border-box;margin:0}
 body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
@@ -24,7 +25,8 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 .tw-label{display:inline-flex;align-items:center;gap:.4em;max-width:100%}
 .tw-cut{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;min-width:0}
 .tw-symbol{width:1.15em;height:1.15em;flex:none}
-button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
+button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer;position:relative}
+button.tw-button:focus-visible::after{content:"";position:absolute;inset:-2px;z-index:3;border:2px solid Canvas;border-radius:inherit;pointer-events:none}
 button.tw-button[aria-disabled=true]{cursor:default}
 html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentColor 28%,transparent) transparent}
 :focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 5px Canvas}
@@ -94,6 +96,7 @@ progress.tw-bar::-webkit-progress-value{background:var(--tw-tint);border-radius:
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 .tw-alert.tw-styled{width:min(380px,calc(100% - 32px));padding:0;gap:0;text-align:start;box-shadow:none;background:none}
 .tw-modal.tw-in-panel{position:absolute;inset:auto;border-radius:12px}
+@media (forced-colors:active){.tw-toggle input{forced-color-adjust:none;background:Canvas;border:1px solid CanvasText}.tw-toggle input:checked{background:Highlight;border-color:Highlight}.tw-toggle input:disabled{opacity:1;border-color:GrayText}.tw-toggle input:disabled:checked{background:GrayText}.tw-toggle input:focus-visible{outline-color:CanvasText}.tw-toggle:not(.tw-checkbox) input::after{top:1px;left:1px;background:CanvasText;box-shadow:none}.tw-toggle:not(.tw-checkbox) input:checked::after{left:17px;background:HighlightText}.tw-toggle:not(.tw-checkbox) input:disabled::after{background:GrayText}.tw-toggle:not(.tw-checkbox) input:disabled:checked::after{background:Canvas}.tw-checkbox input::after{border-color:HighlightText}}
 )";
 }
 
