@@ -11,24 +11,27 @@ namespace tidewell {
 using namespace platform::ui;
 
 View tidewellTabItem(View label, bool isSelected, std::function<void()> select) {
-    const View capsule =
-        label.modifier(tidewellText(TidewellTextStyle::tab))
-            .foregroundColor(isSelected ? tidewellPrimary() : tidewellPrimaryForeground())
-            .frame(Frame::flexible().withMaxWidth(infinity))
-            .padding(EdgeInsets::vertical(10))
-            .contentShape(Rectangle())
-            .background(Capsule().fill(isSelected ? tidewellPrimaryForeground() : Color::clear()))
-            .overlay(Capsule().stroke(isSelected ? tidewellPrimaryForeground().opacity(0.26) : Color::clear(), {1}));
-    const View item = Button(capsule, std::move(select))
-                          .buttonStyle(plainButtonStyle())
-                          .frame(Frame::flexible().withMaxWidth(infinity));
+    const View capsule = label.modifier(tidewellText(TidewellTextStyle::tab))
+                             .foregroundColor(isSelected ? tidewellPrimary() : tidewellPrimaryForeground())
+                             .frame(Frame::flexible().withMaxWidth(infinity))
+                             .padding(EdgeInsets::vertical(10))
+                             .contentShape(Rectangle())
+                             .background(Capsule().fill(isSelected ? tidewellPrimaryForeground() : Color::clear()));
+    // Only the chosen tab is outlined: forced colours draw every outline, a clear one too, in the text's colour,
+    // and the outline is then all that tells the chosen tab from the others.
+    const View item =
+        Button(isSelected ? capsule.overlay(Capsule().stroke(tidewellPrimaryForeground().opacity(0.26), {1})) : capsule,
+               std::move(select))
+            .buttonStyle(plainButtonStyle())
+            .frame(Frame::flexible().withMaxWidth(infinity));
     return isSelected ? item.accessibilityAddTraits({AccessibilityTrait::isSelected}) : item;
 }
 
 View tidewellTabBarBody(std::vector<View> items) {
     return HStack(std::move(items), VerticalAlignment::center, 4)
         .accessibilityAddTraits({AccessibilityTrait::isTabBar})
-        .padding(6)
+        // Room at the rounded ends for the focus ring's outer band, which reads against the bar.
+        .padding(EdgeInsets{6, 8, 6, 8})
         .background(Capsule()
                         .fill(tidewellPrimary())
                         .shadow(tidewellPrimary().opacity(0.22), 24, 0, 10)

@@ -110,7 +110,11 @@ View appRow(const AppSelectionRow& row, std::optional<std::filesystem::path> ico
                VerticalAlignment::center, 10)
         .padding(10)
         .background(RoundedRectangle(12).fill(isSelected ? tidewellPrimary() : tidewellBackground()))
-        .overlay(RoundedRectangle(12).stroke(isSelected ? tidewellPrimary() : tidewellBorder(), {1}));
+        // A chosen row's outline is as thick as forced colours need to tell it from the others, which draw only
+        // their outlines, all in one colour; on the row's own fill it does not show, and inset, it lies no further
+        // outside the row than a hairline does.
+        .overlay(isSelected ? RoundedRectangle(12).inset(1).stroke(tidewellPrimary(), {3})
+                            : RoundedRectangle(12).stroke(tidewellBorder(), {1}));
 }
 
 // Everything a row shows and acts on: its application and icon, and where its buttons write.

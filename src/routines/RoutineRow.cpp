@@ -48,7 +48,9 @@ View RoutineRow::body() const {
             .padding(15)
             .frame(Frame::flexible(Alignment::topLeading()).withMaxWidth(infinity).withMinHeight(112))
             .background(RoundedRectangle(14).fill(theme.surface).shadow(Color::black().opacity(0.06), 8, 0, 2))
-            .overlay(isCurrentlyActive ? RoundedRectangle(14).stroke(tidewellPrimary(), {2})
+            // Thick enough to tell the running routine from the others under forced colours, which keep only outlines,
+            // and inset, so that it lies no further outside the card than a hairline does.
+            .overlay(isCurrentlyActive ? RoundedRectangle(14).inset(1).stroke(tidewellPrimary(), {3})
                                        : RoundedRectangle(14).stroke(theme.border, {1}));
     const View row = Button(card, onEdit).buttonStyle(plainButtonStyle()).help("Edit " + routine.title);
     return isCurrentlyActive ? row.accessibilityValue("On") : row;

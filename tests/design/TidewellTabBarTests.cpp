@@ -86,8 +86,10 @@ TEST_F(TabBarTest, SelectedTabIsDrawnOnItsOwnCapsuleWithTheSelectedTrait) {
         EXPECT_EQ(drawn.modifier<ContentShape>()->shape, Rectangle());
         EXPECT_EQ(layerPaint<Background>(drawn).shape, Capsule());
         EXPECT_EQ(layerPaint<Background>(drawn).fill, selectedNow ? tidewellPrimaryForeground() : Color::clear());
-        EXPECT_EQ(layerPaint<Overlay>(drawn).stroke,
-                  selectedNow ? tidewellPrimaryForeground().opacity(0.26) : Color::clear());
+        // Only the chosen tab is outlined: forced colours would draw a clear outline too.
+        ASSERT_EQ(drawn.attached<Overlay>() != nullptr, selectedNow) << title;
+        if (!selectedNow) continue;
+        EXPECT_EQ(layerPaint<Overlay>(drawn).stroke, tidewellPrimaryForeground().opacity(0.26));
         EXPECT_EQ(layerPaint<Overlay>(drawn).strokeStyle.lineWidth, 1);
     }
 }
@@ -101,7 +103,8 @@ TEST_F(TabBarTest, PressingATabWritesTheBindingAndMovesTheSelectionInOneRender) 
     EXPECT_EQ(layerPaint<Background>(capsule(shown, "Routines")).fill, tidewellPrimaryForeground());
     EXPECT_FALSE(isSelected(item(shown, "Focus")));
     EXPECT_EQ(layerPaint<Background>(capsule(shown, "Focus")).fill, Color::clear());
-    EXPECT_EQ(layerPaint<Overlay>(capsule(shown, "Focus")).stroke, Color::clear());
+    EXPECT_EQ(layerPaint<Overlay>(capsule(shown, "Routines")).stroke, tidewellPrimaryForeground().opacity(0.26));
+    EXPECT_EQ(capsule(shown, "Focus").attached<Overlay>(), nullptr);
 
     // The selected tab writes its value again.
     ASSERT_TRUE(shown->press(item(shown, "Routines")));
@@ -124,7 +127,7 @@ TEST_F(TabBarTest, BarIsAPaddedPrimaryCapsuleWithTwoShadowsAlsoWithNoTabs) {
         EXPECT_EQ(root.children.size(), tabs.size());
         EXPECT_EQ(root.as<kind::HStack>()->spacing, 4);
         EXPECT_EQ(root.as<kind::HStack>()->alignment, VerticalAlignment::center);
-        EXPECT_EQ(root.modifier<Padding>()->insets, EdgeInsets::all(6));
+        EXPECT_EQ(root.modifier<Padding>()->insets, (EdgeInsets{6, 8, 6, 8}));
         const Node& background = *root.attached<Background>();
         EXPECT_EQ(paint(background).shape, Capsule());
         EXPECT_EQ(paint(background).fill, tidewellPrimary());

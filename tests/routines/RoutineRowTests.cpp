@@ -50,14 +50,14 @@ TEST_F(RoutineRowTest, InactiveRowHasNoPillAndAHairlineInTheThemeBorder) {
     EXPECT_TRUE(shows("Mon-Fri, 9:00 AM - 5:00 PM"));
 }
 
-TEST_F(RoutineRowTest, ActiveRowShowsTheOnPillAndATwoPointPrimaryOutline) {
+TEST_F(RoutineRowTest, ActiveRowShowsTheOnPillAndAThreePointPrimaryOutline) {
     showRow(routineTitled("Evenings"), true);
     ASSERT_TRUE(shows("On"));
     const Node* pill = tree().findText("On")->enclosing<kind::HStack>();
     const Node* dot = pill->find<kind::ShapeView>();
     EXPECT_EQ(dot->as<kind::ShapeView>()->paint.fill, tidewellSuccess());
     EXPECT_EQ(outline().stroke, tidewellPrimary());
-    EXPECT_EQ(outline().strokeStyle.lineWidth, 2);
+    EXPECT_EQ(outline().strokeStyle.lineWidth, 3);
 }
 
 TEST_F(RoutineRowTest, TheWholeCardIsOneButtonThatEditsAndSaysWhatItEdits) {

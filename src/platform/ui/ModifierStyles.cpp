@@ -223,6 +223,7 @@ HtmlElement PageWriter::apply(std::size_t index, HtmlElement element, const Node
             },
             // Only the shape takes clicks, as far as the element's own area reaches.
             [&](const ContentShape& hitShape) {
+                element.addClass("tw-hit-shape");
                 element.style += "clip-path:" + hitShapeClip(hitShape.shape) + ";";
                 return std::move(element);
             },

@@ -2,6 +2,11 @@
 
 namespace tidewell::platform::ui {
 
+// The focus ring is a band of the accent between two of the window's own colour (Canvas), inside and out: whatever
+// surface or fill it lies on, the accent reads against the bands beside it, or the bands against the surface. An
+// element that clips its own drawing to its hit shape draws the ring inside its edge. Scrolled into view, a control
+// keeps room for its ring. Under forced colours a switch draws itself in the system's colours, which show its
+// track, its knob and its state where the browser would otherwise paint them all in the window's one colour.
 std::string_view pageStyleSheet() {
     return R"(*{box-sizing:border-box;margin:0}
 body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
@@ -20,10 +25,13 @@ body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
 .tw-label{display:inline-flex;align-items:center;gap:.4em;max-width:100%}
 .tw-cut{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;min-width:0}
 .tw-symbol{width:1.15em;height:1.15em;flex:none}
-button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer}
+button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretch;cursor:pointer;position:relative}
+button.tw-button:focus-visible::after{content:"";position:absolute;inset:-2px;z-index:3;border:2px solid Canvas;border-radius:inherit;pointer-events:none}
 button.tw-button[aria-disabled=true]{cursor:default}
 html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentColor 28%,transparent) transparent}
-:focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 2px Canvas}
+:focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 5px Canvas}
+.tw-hit-shape:focus-visible,button.tw-hit-shape:focus-visible{outline-offset:-4px;box-shadow:inset 0 0 0 5px Canvas}
+button,input,select,summary,[tabindex]{scroll-margin:8px}
 .tw-toggle{display:inline-flex;align-items:center;gap:8px}
 .tw-toggle input{appearance:none;margin:0;flex:none;width:38px;height:22px;border-radius:11px;background:var(--tw-off);position:relative;cursor:pointer;transition:background .2s}
 .tw-toggle input::after{content:"";position:absolute;top:2px;left:2px;width:18px;height:18px;border-radius:50%;background:#fff;box-shadow:0 1px 2px rgba(0,0,0,.3);transition:left .2s}
@@ -35,7 +43,7 @@ html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentCo
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%;caret-color:var(--tw-tint,currentColor);border-radius:4px}
 .tw-field::placeholder{color:currentColor;opacity:.45}
 .tw-field:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:4px}
-.tw-ring:has(.tw-field:focus-visible){outline:2px solid var(--tw-ring,#3b5bdb);outline-offset:2px;box-shadow:0 0 0 2px Canvas}.tw-ring .tw-field:focus-visible{outline:none}
+.tw-ring:has(.tw-field:focus-visible){outline:2px solid var(--tw-ring,#3b5bdb);outline-offset:2px;box-shadow:0 0 0 5px Canvas}.tw-ring .tw-field:focus-visible{outline:none}
 select.tw-picker{appearance:none;min-height:30px;padding:5px 28px 5px 10px;border-radius:6px;border:1px solid color-mix(in srgb,currentColor 20%,transparent);background-color:color-mix(in srgb,currentColor 4%,transparent);background-image:linear-gradient(45deg,transparent 50%,currentColor 50%),linear-gradient(135deg,currentColor 50%,transparent 50%);background-position:calc(100% - 15px) 55%,calc(100% - 10px) 55%;background-size:5px 5px;background-repeat:no-repeat;cursor:pointer}
 select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper{border:1px solid color-mix(in srgb,currentColor 20%,transparent);border-radius:6px;overflow:hidden;flex:none}
@@ -43,7 +51,7 @@ select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper button+button{border-left:1px solid color-mix(in srgb,currentColor 20%,transparent)}
 .tw-stepper button:hover:not([aria-disabled=true]){background:color-mix(in srgb,currentColor 10%,transparent)}
 .tw-stepper button:focus-visible{outline-offset:-2px;border-radius:6px;box-shadow:none}
-.tw-scroll{overflow:auto;min-height:0}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
+.tw-scroll{overflow:auto;min-height:0;scroll-padding:0 0 24px}.tw-scroll>*{flex:none!important}.tw-scroll.tw-hidden-bars{scrollbar-width:none}
 @property --tw-more-below{syntax:'<length>';inherits:false;initial-value:0px}
 @keyframes tw-more-below{from{--tw-more-below:24px}to{--tw-more-below:0px}}
 [role=alert],[role=status]{scroll-margin:24px}
@@ -88,6 +96,7 @@ progress.tw-bar::-webkit-progress-value{background:var(--tw-tint);border-radius:
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 .tw-alert.tw-styled{width:min(380px,calc(100% - 32px));padding:0;gap:0;text-align:start;box-shadow:none;background:none}
 .tw-modal.tw-in-panel{position:absolute;inset:auto;border-radius:12px}
+@media (forced-colors:active){.tw-toggle input{forced-color-adjust:none;background:Canvas;border:1px solid CanvasText}.tw-toggle input:checked{background:Highlight;border-color:Highlight}.tw-toggle input:disabled{opacity:1;border-color:GrayText}.tw-toggle input:disabled:checked{background:GrayText}.tw-toggle input:focus-visible{outline-color:CanvasText}.tw-toggle:not(.tw-checkbox) input::after{top:1px;left:1px;background:CanvasText;box-shadow:none}.tw-toggle:not(.tw-checkbox) input:checked::after{left:17px;background:HighlightText}.tw-toggle:not(.tw-checkbox) input:disabled::after{background:GrayText}.tw-toggle:not(.tw-checkbox) input:disabled:checked::after{background:Canvas}.tw-checkbox input::after{border-color:HighlightText}}
 )";
 }
 
