@@ -76,7 +76,9 @@ asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab
     for (const json& node : tree.at("nodes")) {
         if (node.value("ignored", false) || !node.contains("role")) continue;
         const std::string role = node["role"].value("value", "");
-        if (role != "button" && role != "tab" && role != "link" && role != "switch" && role != "checkbox") continue;
+        if (role != "button" && role != "tab" && role != "link" && role != "switch" && role != "checkbox" &&
+            role != "progressbar")
+            continue;
         const std::string name = node.contains("name") ? node["name"].value("value", "") : "";
         if (!isSpokenName(name)) found.push_back(role + " named \"" + name + "\"");
     }
@@ -137,6 +139,30 @@ asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab) 
         found.push_back(role + " " + wrong);
     }
     co_return found;
+}
+
+asio::awaitable<std::vector<ReadControl>> readControls(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    const json tree = co_await tab.call("Accessibility.getFullAXTree");
+    std::vector<ReadControl> read;
+    for (const json& node : tree.at("nodes")) {
+        const std::string role = axText(node, "role");
+        if (!node.value("ignored", false) && (isControl(role) || role == "textbox"))
+            read.push_back({role, axText(node, "name"), axText(node, "description")});
+    }
+    co_return read;
+}
+
+asio::awaitable<std::vector<int>> headingLevels(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    const json tree = co_await tab.call("Accessibility.getFullAXTree");
+    std::vector<int> levels;
+    for (const json& node : tree.at("nodes")) {
+        if (node.value("ignored", false) || axText(node, "role") != "heading") continue;
+        for (const json& property : node.value("properties", json::array()))
+            if (property.value("name", "") == "level") levels.push_back(property.at("value").at("value").get<int>());
+    }
+    co_return levels;
 }
 
 asio::awaitable<std::vector<std::string>> alertsWithoutDescription(BrowserTab& tab) {

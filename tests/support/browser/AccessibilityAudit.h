@@ -15,9 +15,9 @@ namespace tidewell::testing {
 // text is measured by `textsBelowContrast` instead.
 boost::asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab);
 
-// The controls in the page as it now stands that a screen reader would name
-// by nothing or by a symbol's name ("xmark", "slider.horizontal.3"): for
-// each, its role and name.
+// The controls and progress indicators in the page as it now stands that a
+// screen reader would name by nothing or by a symbol's name ("xmark",
+// "slider.horizontal.3"): for each, its role and name.
 boost::asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab);
 
 // The controls in the page as it now stands whose names do not say what they
@@ -29,6 +29,21 @@ boost::asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab
 // The alerts in the page as it now stands that a screen reader would give
 // only by their title and focused button: without a description.
 boost::asio::awaitable<std::vector<std::string>> alertsWithoutDescription(BrowserTab& tab);
+
+// A control as assistive technology reads it.
+struct ReadControl {
+    std::string role;
+    std::string name;
+    std::string description;
+
+    bool operator==(const ReadControl&) const = default;
+};
+
+// The controls in the page as it now stands, as a screen reader finds them, in the page's order.
+boost::asio::awaitable<std::vector<ReadControl>> readControls(BrowserTab& tab);
+
+// The levels of the page's headings, in the page's order.
+boost::asio::awaitable<std::vector<int>> headingLevels(BrowserTab& tab);
 
 // Fails the test, naming `screen`, for every finding above, every alert without a description, every control
 // named by a symbol or vaguely and every text below its contrast threshold.
