@@ -1091,7 +1091,8 @@ TEST_F(PopoverPageTest, TheEditorsAndThePickersControlsAreNamedByWhatTheyShowAnd
         co_await expectRead(tab, "button", "Remove YouTube", inChromium);
         co_await expectRead(tab, "button", "Add Example Site", "Opens through xdg-open: block its site instead");
         co_await expectRead(tab, "button", "Add Passwords Daemon", "Runs the keyring, which Tidewell never ends");
-        co_await expectRead(tab, "button", "Add Chromium");
+        // Without a note, the button is described by its tooltip alone.
+        co_await expectRead(tab, "button", "Add Chromium", "Add Chromium");
     }());
 }
 

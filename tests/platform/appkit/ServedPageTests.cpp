@@ -191,6 +191,24 @@ TEST_F(ServedPageTest, ThePageHoldsSoManyActionsAndThenTakesNoMoreUntilItConnect
     }());
 }
 
+// A page that gives up connecting again keeps only its notice: what was done
+// meanwhile will never arrive, and nothing shows it as done.
+TEST_F(ServedPageTest, APageThatStopsConnectingKeepsOnlyItsNotice) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
+        co_await tab.waitFor(shows("25 minutes"));
+        co_await testing::dropAndHoldPageSocket(tab);
+        co_await tab.click("input[type=checkbox]");
+        co_await tab.evaluate("tidewellSockets.fail = true, tidewellSockets.release()");
+        co_await tab.waitFor("document.documentElement.dataset.connection === 'lost'");
+        EXPECT_TRUE((co_await tab.evaluate("document.querySelectorAll('button, input').length === 0 && " +
+                                           shows("Tidewell is not reachable. Open Tidewell again to continue.")))
+                        .get<bool>());
+        EXPECT_FALSE(session->blockApps);
+    }());
+}
+
 TEST_F(ServedPageTest, ThePageFollowsThePreferredAppearance) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser.open(server->pageURL("popover"));

@@ -11,10 +11,11 @@ namespace tidewell::testing {
 
 // The page's WebSockets, as the page sees them, through a stand-in that the
 // test can tell to hold the next one unopened, as a slow or a restarting
-// connection would, and to drop the open one, as a lost connection does.
+// connection would, to fail every new one, as a program that is gone does,
+// and to drop the open one, as a lost connection does.
 inline const std::string heldPageSocketsScript = R"js((() => {
   const Real = WebSocket;
-  const sockets = {hold: false, waiting: [], current: null};
+  const sockets = {hold: false, fail: false, waiting: [], current: null};
   sockets.release = () => {
     sockets.hold = false;
     for (const start of sockets.waiting.splice(0)) start();
@@ -30,14 +31,24 @@ inline const std::string heldPageSocketsScript = R"js((() => {
       super();
       this.real = null;
       const start = () => {
+        if (sockets.fail) {
+          this.dispatchEvent(new CloseEvent('close', {code: 1006}));
+          return;
+        }
         this.real = new Real(address);
         sockets.current = this.real;
         for (const type of ['open', 'message', 'close', 'error'])
           this.real.addEventListener(type, (event) => this.dispatchEvent(new event.constructor(type, event)));
       };
-      if (!sockets.hold) return start();
-      sockets.waiting.push(start);
-      sockets.onHeld?.();
+      if (sockets.fail) {
+        // After the page has listened to it.
+        setTimeout(start);
+      } else if (!sockets.hold) {
+        start();
+      } else {
+        sockets.waiting.push(start);
+        sockets.onHeld?.();
+      }
     }
     get readyState() { return this.real ? this.real.readyState : 0; }
     send(data) { this.real.send(data); }
