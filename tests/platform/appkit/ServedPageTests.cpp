@@ -43,6 +43,15 @@ struct ServedPageTest : FocusScreenTest {
         return fmt::format("document.body.innerText.includes({})", nlohmann::json(text).dump());
     }
     static std::string isOpen() { return "document.documentElement.dataset.connection === 'open'"; }
+
+    // The page, shown and then cut off: its connection lost and the one it opens next held unopened.
+    asio::awaitable<BrowserTab> openCutOff() {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
+        co_await tab.waitFor(shows("25 minutes"));
+        co_await testing::dropAndHoldPageSocket(tab);
+        co_return tab;
+    }
 };
 
 TEST_F(ServedPageTest, AServedViewFollowsItsStoreAndTakesClicksTypingAndShortcuts) {
@@ -149,10 +158,7 @@ TEST_F(ServedPageTest, APageMissingAChangedElementConnectsAgainForTheWholeBody) 
 // meaning meanwhile does not.
 TEST_F(ServedPageTest, WhatIsDoneWhileThePageConnectsAgainArrivesOnceItOpens) {
     run([&]() -> asio::awaitable<void> {
-        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
-        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
-        co_await tab.waitFor(shows("25 minutes"));
-        co_await testing::dropAndHoldPageSocket(tab);
+        BrowserTab tab = co_await openCutOff();
 
         co_await tab.click("input[type=checkbox]");
         co_await tab.type("input[type=text]", "example.com");
@@ -175,10 +181,7 @@ TEST_F(ServedPageTest, WhatIsDoneWhileThePageConnectsAgainArrivesOnceItOpens) {
 TEST_F(ServedPageTest, ThePageHoldsSoManyActionsAndThenTakesNoMoreUntilItConnects) {
     constexpr int held = 64;
     run([&]() -> asio::awaitable<void> {
-        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
-        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
-        co_await tab.waitFor(shows("25 minutes"));
-        co_await testing::dropAndHoldPageSocket(tab);
+        BrowserTab tab = co_await openCutOff();
         for (int press = 0; press < held + 3; ++press) co_await tab.click("button[data-node]");
         EXPECT_TRUE((co_await tab.evaluate("document.querySelector('button[data-node]').closest('[inert]') !== null"))
                         .get<bool>());
@@ -195,10 +198,7 @@ TEST_F(ServedPageTest, ThePageHoldsSoManyActionsAndThenTakesNoMoreUntilItConnect
 // meanwhile will never arrive, and nothing shows it as done.
 TEST_F(ServedPageTest, APageThatStopsConnectingKeepsOnlyItsNotice) {
     run([&]() -> asio::awaitable<void> {
-        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
-        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
-        co_await tab.waitFor(shows("25 minutes"));
-        co_await testing::dropAndHoldPageSocket(tab);
+        BrowserTab tab = co_await openCutOff();
         co_await tab.click("input[type=checkbox]");
         co_await tab.evaluate("tidewellSockets.fail = true, tidewellSockets.release()");
         co_await tab.waitFor("document.documentElement.dataset.connection === 'lost'");
