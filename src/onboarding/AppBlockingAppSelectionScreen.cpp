@@ -74,21 +74,23 @@ View headerBar(const std::string& title, const std::function<void()>& onBack) {
 View rowAction(const AppSelectionRow& row, const std::function<void()>& add, const std::function<void()>& remove) {
     switch (row.state.kind) {
         case MacAppBlockingPickerState::Kind::available:
-            return Button(Image::system("plus").frame(Frame::fixed(32, 32)), add)
-                .modifier(tidewellPrimaryButton())
-                .help("Add " + row.displayName);
+            return describedByNote(Button(Image::system("plus").frame(Frame::fixed(32, 32)), add)
+                                       .modifier(tidewellPrimaryButton())
+                                       .help("Add " + row.displayName),
+                                   row.enforcementNote);
         case MacAppBlockingPickerState::Kind::selected:
-            return Button(Image::system("minus")
-                              .foregroundColor(tidewellPrimary())
-                              .frame(Frame::fixed(32, 32))
-                              .padding(EdgeInsets::horizontal(14))
-                              .frame(Frame::flexible().withMinHeight(36))
-                              .background(RoundedRectangle(6).fill(tidewellPrimaryForeground()))
-                              .contentShape(RoundedRectangle(6)),
-                          remove)
-                .buttonStyle(plainButtonStyle())
-                .help("Remove " + row.displayName)
-                .accessibilityLabel("Remove " + row.displayName);
+            return describedByNote(Button(Image::system("minus")
+                                              .foregroundColor(tidewellPrimary())
+                                              .frame(Frame::fixed(32, 32))
+                                              .padding(EdgeInsets::horizontal(14))
+                                              .frame(Frame::flexible().withMinHeight(36))
+                                              .background(RoundedRectangle(6).fill(tidewellPrimaryForeground()))
+                                              .contentShape(RoundedRectangle(6)),
+                                          remove)
+                                       .buttonStyle(plainButtonStyle())
+                                       .help("Remove " + row.displayName)
+                                       .accessibilityLabel("Remove " + row.displayName),
+                                   row.enforcementNote);
         case MacAppBlockingPickerState::Kind::unavailable:
             break;
     }

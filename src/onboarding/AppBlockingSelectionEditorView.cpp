@@ -26,13 +26,17 @@ View editorRow(const MacRoutineAppRowPresentation& row, const platform::ProcessE
                std::function<void()> remove) {
     std::optional<std::filesystem::path> icon;
     if (row.iconPath) icon = platform::desktopEntryIcon(*row.iconPath, environment);
+    const std::optional<std::string> note = row.app.launch.and_then(appEnforcementNote);
     return HStack({appIcon(icon, 24, 5),
                    VStack(appRowTexts(
                               tidewellStyledText(row.app.displayName, TidewellTextStyle::caption, tidewellForeground()),
-                              row.app.launch.and_then(appEnforcementNote), tidewellMutedForeground(),
-                              row.app.bundleIdentifier),
+                              note, tidewellMutedForeground(), row.app.bundleIdentifier),
                           HorizontalAlignment::leading, 2),
-                   Spacer(), Button("Remove", std::move(remove)).modifier(tidewellSecondaryButton())},
+                   Spacer(),
+                   describedByNote(Button("Remove", std::move(remove))
+                                       .modifier(tidewellSecondaryButton())
+                                       .accessibilityLabel("Remove " + row.app.displayName),
+                                   note)},
                   VerticalAlignment::center, 8)
         .padding(10)
         .background(RoundedRectangle(12).fill(tidewellBackground()))

@@ -32,6 +32,10 @@ std::vector<View> appRowTexts(View name, std::optional<std::string> enforcementN
     return details;
 }
 
+View describedByNote(View control, const std::optional<std::string>& enforcementNote) {
+    return enforcementNote ? control.accessibilityHint(*enforcementNote) : control;
+}
+
 View changeErrorLine(std::string text) {
     return tidewellStyledText(std::move(text), TidewellTextStyle::meta, tidewellDestructive()).textSelection(true);
 }

@@ -26,6 +26,9 @@ std::vector<platform::ui::View> appRowTexts(platform::ui::View name, std::option
                                             const platform::ui::Color& detailColor,
                                             std::optional<std::string> identifier = std::nullopt);
 
+// A row's control, described by the row's note: a screen reader choosing the app hears why blocking cannot end it.
+platform::ui::View describedByNote(platform::ui::View control, const std::optional<std::string>& enforcementNote);
+
 // The failure of the last change, under the content: selectable, in the destructive colour.
 platform::ui::View changeErrorLine(std::string text);
 

@@ -113,14 +113,17 @@ struct StepViews {
 
     View sitesSection() const {
         const Flow flowState = flow;
+        // The field's visible label: it names the field, whose placeholder is only an example.
+        const std::string title = "Blocked sites";
         std::vector<View> children{
-            tidewellStyledText("Blocked sites", TidewellTextStyle::cardTitle, tidewellForeground()),
+            tidewellStyledText(title, TidewellTextStyle::cardTitle, tidewellForeground()),
             HStack({TextField("example.com", Binding<std::string>([flowState] { return flowState->siteInput; },
                                                                   [flowState](std::string text) {
                                                                       update(flowState, [&](auto& changed) {
                                                                           changed.siteInput = std::move(text);
                                                                       });
                                                                   }))
+                        .accessibilityLabel(title)
                         // The rounded-border field look, in the design's type.
                         .modifier(tidewellText(TidewellTextStyle::caption))
                         .foregroundColor(tidewellForeground())

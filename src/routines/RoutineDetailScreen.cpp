@@ -39,6 +39,8 @@ using namespace platform::ui;
 namespace {
 
 constexpr std::string_view exampleDomain = "example.com";
+constexpr std::string_view enabledTitle = "Enabled";
+constexpr std::string_view customSitesTitle = "Custom sites";
 
 struct OpenedCounts {
     std::size_t categories = 0;
@@ -301,7 +303,7 @@ View RoutineEditor::header(const EditorState& state) const {
 
 View RoutineEditor::enabledCard(const EditorState& state, bool shownOn, bool isRunningNow) const {
     std::vector<View> texts{
-        tidewellStyledText("Enabled", TidewellTextStyle::cardTitle, tidewellForeground()),
+        tidewellStyledText(std::string(enabledTitle), TidewellTextStyle::cardTitle, tidewellForeground()),
         tidewellStyledText(routine().title == "Permanent Routine"
                                ? "When enabled, blocking runs around the clock."
                                : "When enabled, this routine can start automatically on "
@@ -323,11 +325,11 @@ View RoutineEditor::enabledCard(const EditorState& state, bool shownOn, bool isR
                                        state.feedback.set(RoutineEditorFeedback::idle());
                                    }};
     return TidewellCard{HStack({VStack(std::move(texts), HorizontalAlignment::leading, 6), Spacer(12),
-                                // The switch shows no words of its own; it is read by the routine's name.
+                                // The switch shows no words of its own: it is read by the card's title.
                                 Toggle(View(), activation)
                                     .tint(tidewellPrimary())
                                     .disabled(isRunningNow || *state.isSaving)
-                                    .accessibilityLabel(routine().title)},
+                                    .accessibilityLabel(std::string(enabledTitle))},
                                VerticalAlignment::center, 14)};
 }
 
@@ -372,6 +374,7 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
     };
 
     const View entryRow = HStack({TextField(std::string(exampleDomain), state.newWebsite.binding())
+                                      .accessibilityLabel(std::string(customSitesTitle))
                                       .modifier(tidewellText(TidewellTextStyle::caption))
                                       .padding(12)
                                       .background(RoundedRectangle(12).fill(tidewellBackground()))
@@ -420,9 +423,9 @@ View RoutineEditor::customSitesCard(const EditorState& state) const {
             siteRowHeight, HorizontalAlignment::center, 8);
     }
 
-    return TidewellCard{
-        VStack({cardHeading("Custom sites", "Add domains like youtube.com or reddit.com."), entryRow, siteList},
-               HorizontalAlignment::leading, 14)};
+    return TidewellCard{VStack(
+        {cardHeading(std::string(customSitesTitle), "Add domains like youtube.com or reddit.com."), entryRow, siteList},
+        HorizontalAlignment::leading, 14)};
 }
 
 View RoutineEditor::filtersCard(const EditorState& state) const {

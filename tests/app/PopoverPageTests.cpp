@@ -1050,6 +1050,52 @@ TEST_F(PopoverPageTest, SitesTypedFastIntoTheRoutineEditorArriveExactly) {
     }());
 }
 
+// A screen reader finds the control `role` named `name`, described by `description`.
+asio::awaitable<void> expectRead(BrowserTab& tab, std::string role, std::string name, std::string description = "") {
+    const auto read = co_await testing::readControls(tab);
+    if (std::ranges::find(read, testing::ReadControl{role, name, description}) != read.end()) co_return;
+    std::string found;
+    for (const auto& control : read)
+        found += "\n  " + control.role + " \"" + control.name + "\" (" + control.description + ")";
+    ADD_FAILURE() << "no " << role << " \"" << name << "\" described by \"" << description << "\" among:" << found;
+}
+
+// Each control is named by the words the screen shows for it, and what a row says of its app describes the
+// button that chooses or removes the app: any note, as the row has it.
+TEST_F(PopoverPageTest, TheEditorsAndThePickersControlsAreNamedByWhatTheyShowAndDescribedByTheirAppsNotes) {
+    const auto applications = folder / "share" / "applications";
+    std::filesystem::create_directories(applications);
+    const auto entry = [&](const std::string& id, const std::string& name, const std::string& exec) {
+        std::ofstream(applications / (id + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec << "\n";
+        return applications / (id + ".desktop");
+    };
+    entry("chromium", "Chromium", "/usr/bin/chromium %U");
+    const auto webApp = entry("chrome-agimnkijcaahngcdmfeangaknmldooml-Default", "YouTube",
+                              "chromium --profile-directory=Default --app-id=agimnkijcaahngcdmfeangaknmldooml");
+    entry("example-site", "Example Site", "xdg-open https://example.com/");
+    entry("org.example.Keyring", "Passwords Daemon", "gnome-keyring-daemon --start");
+    const std::string page = serveInPanel(workdayRoutineEditor());
+    const auto youTube = MacBlockedApp::fromAppBundle(webApp, {}, std::nullopt);
+    ASSERT_TRUE(youTube && selectionStore->add(*youTube, "workday"));
+    const std::string inChromium = "Runs inside Chromium: block its site instead";
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser->open(page);
+        co_await tab.waitFor(pageShows("Custom sites"));
+        // The switch by its card's title, the field by its card's, not by the routine or an example.
+        co_await expectRead(tab, "switch", "Enabled");
+        co_await expectRead(tab, "textbox", "Custom sites");
+
+        co_await clickButton(tab, "Select apps");
+        co_await tab.waitFor(pageShows("Passwords Daemon") + " && " + pageShows("Example Site"));
+        co_await expectRead(tab, "button", "Remove YouTube", inChromium);
+        co_await expectRead(tab, "button", "Add Example Site", "Opens through xdg-open: block its site instead");
+        co_await expectRead(tab, "button", "Add Passwords Daemon", "Runs the keyring, which Tidewell never ends");
+        // Without a note, the button is described by its tooltip alone.
+        co_await expectRead(tab, "button", "Add Chromium", "Add Chromium");
+    }());
+}
+
 TEST_F(PopoverPageTest, ARoutinesAppPickerLeadsBackToItsEditorAndTheEditorToTheTabs) {
     // In the panel, whose fixed size is what the screen's backdrop is first drawn for.
     const std::string page = serveInPanel(workdayRoutineEditor());

@@ -1,14 +1,19 @@
+#include "app/settings/LaunchAtLoginSettingsControl.h"
 #include "app/settings/TidewellSettingsView.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/SystemAppComponents.h"
 
 #include "app/support/ServedMenuBarFixture.h"
+#include "platform/appkit/ServedWindow.h"
 #include "platform/foundation/ProcessEnvironment.h"
+#include "platform/ui/ViewHost.h"
 #include "support/browser/AccessibilityAudit.h"
+#include "support/browser/HeldPageSockets.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +56,18 @@ protected:
     static std::string loginToggleIs(bool on) {
         return fmt::format("document.querySelector('input[type=checkbox]')?.checked === {}", on ? "true" : "false");
     }
+    // The browser turns a switch at the click; only Tidewell writes the entry, and then shows the switch, at rest,
+    // in a render of its own after the one the click was made on.
+    asio::awaitable<void> waitForTheLoginItem(BrowserTab& tab, bool on, int clickedOn) {
+        co_await platform::untilTrue([&] { return std::filesystem::exists(autostartEntry()) == on; });
+        co_await tab.waitFor(fmt::format(
+            "Number(document.documentElement.dataset.version) > {} && {} && "
+            "!document.querySelector('input[type=checkbox]').disabled && !document.querySelector('progress')",
+            clickedOn, loginToggleIs(on)));
+    }
+    static asio::awaitable<int> shownVersion(BrowserTab& tab) {
+        co_return std::stoi((co_await tab.evaluate("document.documentElement.dataset.version")).get<std::string>());
+    }
     // GCC 12 cannot keep an initializer list in a coroutine frame, hence the pack.
     template <class... Conditions>
     static std::string allOf(const std::string& first, const Conditions&... rest) {
@@ -80,6 +97,11 @@ TEST_F(SettingsPageTest, EnabledStatesAndCaptionsFollowSignInAndBlockingWithinOn
                                    shows("Clears local app selections stored on this Mac."),
                                    shows("Quit is unavailable while Tidewell is actively blocking.", false)));
         co_await testing::expectAccessibleLightAndDark(tab, "Settings window");
+        // The window's title, then its sections, one level below.
+        const auto levels = co_await testing::headingLevels(tab);
+        EXPECT_EQ(levels.empty() ? 0 : levels.front(), 1);
+        for (std::size_t index = 1; index < levels.size(); ++index)
+            EXPECT_LE(levels[index], levels[index - 1] + 1) << "heading " << index;
 
         deliver(countdownSession(FocusSessionState::focus, 1500s));
         co_await tab.waitFor(allOf(buttonIs("Quit Tidewell", false),
@@ -134,9 +156,9 @@ TEST_F(SettingsPageTest, TheToggleWritesAndRemovesTheAutostartEntry) {
         BrowserTab tab = co_await openSettingsPage();
         co_await tab.waitFor(loginToggleIs(false));
 
+        int version = co_await shownVersion(tab);
         co_await tab.click("input[type=checkbox]");
-        co_await tab.waitFor(loginToggleIs(true));
-        EXPECT_TRUE(std::filesystem::exists(autostartEntry()));
+        co_await waitForTheLoginItem(tab, true, version);
         std::ifstream file(autostartEntry());
         std::stringstream text;
         text << file.rdbuf();
@@ -144,9 +166,44 @@ TEST_F(SettingsPageTest, TheToggleWritesAndRemovesTheAutostartEntry) {
         EXPECT_EQ(std::filesystem::status(autostartEntry()).permissions() & std::filesystem::perms::group_all,
                   std::filesystem::perms::none);
 
+        version = co_await shownVersion(tab);
         co_await tab.click("input[type=checkbox]");
+        co_await waitForTheLoginItem(tab, false, version);
+    }());
+}
+
+// A click made while the page connects again, as after a lost connection, reaches Tidewell once it opens.
+TEST_F(SettingsPageTest, TheToggleClickedWhileThePageConnectsAgainWritesTheEntryOnceItOpens) {
+    std::filesystem::remove(autostartEntry());
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openSettingsPage();
+        co_await testing::holdablePageSockets(tab, served.server().pageURL(SettingsWindow::pageName));
         co_await tab.waitFor(loginToggleIs(false));
+        co_await testing::dropAndHoldPageSocket(tab);
+        const int version = co_await shownVersion(tab);
+        co_await tab.click("input[type=checkbox]");
         EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
+
+        co_await testing::releasePageSocket(tab);
+        co_await waitForTheLoginItem(tab, true, version);
+    }());
+}
+
+// While the login item changes, its spinner says what is under way.
+TEST_F(SettingsPageTest, TheSpinnerOfAChangingLoginItemIsNamed) {
+    served.server().serve("updating",
+                          std::make_shared<platform::ServedWindow>(
+                              platform::ui::ViewHost::create(
+                                  LaunchAtLoginSettingsControl{LaunchAtLoginState::Updating{false}, [](bool) {}, [] {}},
+                                  mainActor, clock),
+                              "Tidewell Settings", components.logger()));
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await browser.open(served.server().pageURL("updating"));
+        co_await tab.waitFor(shows("Open Tidewell at login") + " && document.querySelector('progress') !== null");
+        const auto read = co_await testing::readControls(tab);
+        EXPECT_NE(std::ranges::find(read, testing::ReadControl{"progressbar", "Updating Open Tidewell at login", ""}),
+                  read.end());
+        co_await testing::expectAccessibleLightAndDark(tab, "login item changing");
     }());
 }
 

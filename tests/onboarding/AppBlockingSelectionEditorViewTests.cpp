@@ -1,7 +1,10 @@
 #include "onboarding/AppBlockingSelectionEditorView.h"
 #include "onboarding/OnboardingFixture.h"
+#include "platform/ui/HtmlPage.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tidewell {
 namespace {
@@ -56,6 +59,24 @@ TEST_F(SelectionEditorTest, ShowsWhatItHasForNoBlocklistNoAppsAndAppsOfSeveralBl
     EXPECT_EQ(texts([](const Node& node) { return node.modifier<platform::ui::LineLimit>() != nullptr; }),
               (std::vector<std::string>{"org.example.Atlas", "org.example.Viewer"}))
         << "by display name, each with its identifier";
+}
+
+// Each Remove says which app it removes, and a row's note describes its button, as a screen reader reads them.
+TEST_F(SelectionEditorTest, EachRemoveNamesItsAppAndIsDescribedByTheRowsNote) {
+    std::ofstream(systemApps / "chromium.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Chromium\nExec=chromium\n";
+    std::ofstream(systemApps / "youtube.desktop")
+        << "[Desktop Entry]\nType=Application\nName=YouTube\nExec=chromium --app-id=agimnkijcaahngcdmfeangaknmldooml\n";
+    const auto webApp = MacBlockedApp::fromAppBundle(systemApps / "youtube.desktop", {}, std::nullopt);
+    ASSERT_TRUE(webApp && selectionStore->add(*webApp, "deep"));
+    ASSERT_TRUE(selectionStore->add(chosen("org.example.Viewer", "Viewer"), "deep"));
+    show(editor());
+    const std::string page = platform::ui::HtmlPage::body(tree()).html;
+    EXPECT_NE(page.find(R"(aria-label="Remove Viewer")"), std::string::npos);
+    EXPECT_NE(
+        page.find(R"(aria-label="Remove YouTube" aria-description="Runs inside Chromium: block its site instead")"),
+        std::string::npos)
+        << page;
 }
 
 TEST_F(SelectionEditorTest, RemovesOnlyEntriesEqualInEveryFieldSoADifferingOneKeepsItsRow) {

@@ -4,6 +4,7 @@
 #include "onboarding/MacAccountOnboardingView.h"
 #include "onboarding/MacWebOnboardingRequiredView.h"
 #include "onboarding/OnboardingFixture.h"
+#include "platform/ui/HtmlPage.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
@@ -145,6 +146,14 @@ TEST_F(OnboardingViewTest, DistractionsShowTwoCardsWithoutFiltersAndTheAppsLineF
 TEST_F(OnboardingViewTest, SitesBecomeChipsThatRemoveThemselvesAndReturnAddsNothing) {
     show(onboarding(MacAccountOnboardingMode::full));
     pressPrimary();
+    // The field is read by its card's title; its placeholder is only an example.
+    const std::string page = platform::ui::HtmlPage::body(tree()).html;
+    const auto input = page.find(R"(placeholder="example.com")");
+    ASSERT_NE(input, std::string::npos);
+    const std::string tag =
+        page.substr(page.rfind("<input", input), page.find('>', input) - page.rfind("<input", input));
+    EXPECT_NE(tag.find(R"(aria-label="Blocked sites")"), std::string::npos) << tag;
+    EXPECT_EQ(tag.find(R"(aria-label="example.com")"), std::string::npos) << tag;
     const Node* field = tree().find<kind::TextField>();
     host->type(*field, "  example.com ");
     settle();

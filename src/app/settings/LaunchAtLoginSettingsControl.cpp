@@ -32,7 +32,9 @@ View LaunchAtLoginSettingsControl::body() const {
                 Toggle(Text("Open Tidewell at login").modifier(tidewellText(TidewellTextStyle::body)), toggled)
                     .tint(tidewellPrimary())
                     .disabled(!state.acceptsChanges()),
-                state.is<LaunchAtLoginState::Updating>() ? ProgressView() : View{},
+                state.is<LaunchAtLoginState::Updating>()
+                    ? ProgressView().accessibilityLabel("Updating Open Tidewell at login")
+                    : View{},
             }),
             caption("Starts Tidewell automatically after you sign in to this Mac.", tidewellMutedForeground()),
             state.is<LaunchAtLoginState::RequiresApproval>()

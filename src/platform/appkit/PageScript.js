@@ -14,8 +14,40 @@
   let takenEdit = 0;
   const fields = new WeakMap();
 
+  const isOpen = () => socket?.readyState === WebSocket.OPEN;
   const send = (message) => {
-    if (socket && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
+    if (isOpen()) socket.send(JSON.stringify(message));
+  };
+  // What the user does while the connection is not open (the page keeps its
+  // last body while it connects again) waits for it and then goes, in order,
+  // with the render it was done on: the program refuses a held press whose
+  // control has since changed its meaning. A field's newer text stands for
+  // its older. The hold is bounded: once full, the page takes nothing more
+  // until the connection opens, so nothing is shown as done that will not be.
+  const mostHeld = 64;
+  let heldActions = [];
+  const holdInput = (holding) => {
+    for (const element of document.body.children)
+      if (element.id !== 'tw-disconnected' && !(element instanceof HTMLScriptElement)) {
+        if (holding && !element.inert) {
+          element.inert = true;
+          element.setAttribute('data-held-input', '');
+        } else if (!holding && element.hasAttribute('data-held-input')) {
+          element.removeAttribute('data-held-input');
+          element.inert = false;
+        }
+      }
+  };
+  const act = (message) => {
+    if (isOpen()) return send(message);
+    const last = heldActions.at(-1);
+    if (message.action === 'type' && last?.action === 'type' && last.node === message.node) heldActions.pop();
+    heldActions.push(message);
+    if (heldActions.length >= mostHeld) holdInput(true);
+  };
+  const sendHeld = () => {
+    for (const message of heldActions.splice(0)) send(message);
+    holdInput(false);
   };
   const sendState = () =>
     send({
@@ -28,7 +60,7 @@
     const message = {type: 'interaction', node, version, action};
     if (value !== undefined) message.value = value;
     if (edit !== undefined) message.edit = edit;
-    send(message);
+    act(message);
   };
 
   const pathOf = (node) => (node.nodeType === Node.ELEMENT_NODE ? node.getAttribute('data-path') : null);
@@ -612,21 +644,27 @@
     return notice;
   };
 
+  const unreachable = 'Tidewell is not reachable. Open Tidewell again to continue.';
   const showDisconnected = () => {
     document.documentElement.dataset.connection = 'closed';
     if (document.getElementById('tw-disconnected')) return;
-    document.body.prepend(connectionNotice('Tidewell is not reachable. Open Tidewell again to continue.'));
+    document.body.prepend(connectionNotice(unreachable));
     // The notice moved the page down: what covers the popover follows it.
     placeModals();
   };
 
-  // Tidewell quit and closed the page as it went: nothing on it answers any more, so the page keeps only the news.
-  const showQuit = () => {
-    document.documentElement.dataset.connection = 'quit';
+  // Nothing on the page answers any more, so it keeps only the news; what
+  // the user did meanwhile will never go, and is no longer shown as done.
+  const keepOnlyNotice = (connection, text) => {
+    document.documentElement.dataset.connection = connection;
     // No program says the appearance any more: the browser's own preference does.
     document.documentElement.style.colorScheme = 'light dark';
-    const notice = connectionNotice('Tidewell has quit. Open Tidewell again to continue.');
-    document.body.replaceChildren(notice, ...document.body.querySelectorAll(':scope > script'));
+    heldActions = [];
+    document.body.replaceChildren(connectionNotice(text), ...document.body.querySelectorAll(':scope > script'));
+  };
+  // Tidewell quit and closed the page as it went.
+  const showQuit = () => {
+    keepOnlyNotice('quit', 'Tidewell has quit. Open Tidewell again to continue.');
     document.title = 'Tidewell has quit';
   };
 
@@ -643,6 +681,7 @@
       document.getElementById('tw-disconnected')?.remove();
       placeModals();
       sendState();
+      sendHeld();
       reportedLists.clear();
       reportListsSoon();
     });
@@ -656,8 +695,9 @@
     socket.addEventListener('close', (event) => {
       socket = null;
       if (event.code === goingAway) return showQuit();
+      // The page stops trying to connect.
+      if (reconnectDelay > 8000) return keepOnlyNotice('lost', unreachable);
       showDisconnected();
-      if (reconnectDelay > 8000) return;
       setTimeout(connect, reconnectDelay);
       reconnectDelay *= 2;
     });
@@ -743,7 +783,7 @@
     if (activationKey && held) event.preventDefault();
     const activates = target.closest?.('button, summary, input') && activationKey && !held;
     if ((typing && !event.ctrlKey && !event.altKey && event.key !== 'Escape') || activates) return;
-    send({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
+    act({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
   });
 
   document.addEventListener('scroll', reportListsSoon, {capture: true, passive: true});

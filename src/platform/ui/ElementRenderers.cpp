@@ -205,7 +205,7 @@ HtmlElement PageWriter::render(const Node& node, const kind::Image& image) {
     element.tag = "span";
     element.addClass("tw-label");
     textStyle(element, node);
-    if (isDecorativeSymbol(node)) {
+    if (isNamedByItsButton(node)) {
         element.attribute("aria-hidden", "true");
     } else {
         element.attribute("role", "img");
@@ -339,7 +339,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::TextField& field) {
     element.attribute("type", "text");
     identify(element, node);
     element.attribute("placeholder", field.placeholder);
-    element.attribute("aria-label", field.placeholder);
+    // A field under a visible label is named by it; the placeholder, often an example, names it only without one.
+    if (!node.modifier<AccessibilityLabel>()) element.attribute("aria-label", field.placeholder);
     element.attribute("value", field.text.get());
     if (!node.environment.isEnabled) element.attribute("disabled", "disabled");
     return element;
@@ -445,7 +446,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::Section& section) {
                              cssColor(Color::primary().opacity(0.04), node.environment.colorScheme));
     rows.appendChildren(node, ParentAxis::column);
     if (!section.header.empty())
-        element.append(R"(<h3 class="tw-section-header">)" + escapeHtml(section.header) + "</h3>");
+        // Under the page's title, the one first-level heading.
+        element.append(R"(<h2 class="tw-section-header">)" + escapeHtml(section.header) + "</h2>");
     element.appendElement(std::move(rows));
     return element;
 }
@@ -475,6 +477,8 @@ HtmlElement PageWriter::render(const Node& node, const kind::ProgressView& progr
         // it takes the colour of the text beside it.
         element.addClass("tw-spinner");
         if (node.environment.tint) element.style = "color:" + tint + ";";
+        // In a button the button's words say what is under way; read again, they would name it twice.
+        if (isNamedByItsButton(node)) element.attribute("aria-hidden", "true");
         return element;
     }
     // Drawn by the page rather than left to the browser, which picks a near-white track beside a mid-tone tint

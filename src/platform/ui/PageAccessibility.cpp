@@ -60,7 +60,7 @@ const Help* tooltipOf(const Node& node) {
 
 }  // namespace
 
-bool PageWriter::isDecorativeSymbol(const Node& node) {
+bool PageWriter::isNamedByItsButton(const Node& node) {
     for (const Node* above = node.parent; above; above = above->parent) {
         if (!above->is<kind::Button>()) continue;
         return !shownWords(*above).empty() || above->modifier<AccessibilityLabel>() || tooltipOf(*above);

@@ -115,8 +115,9 @@ private:
     static std::string headingText(const Node& node);
     // Whether the node's own element, rather than its outermost one, is what a person acts on.
     static bool carriesOwnAccessibility(const Node& node);
-    // A symbol inside a control that is named otherwise (by its words, its label or its tooltip) is not read.
-    static bool isDecorativeSymbol(const Node& node);
+    // Whether the node lies in a button named otherwise (by its words, its label or its tooltip): a symbol or
+    // a spinner there is not read.
+    static bool isNamedByItsButton(const Node& node);
     // The words a view shows, in order.
     static std::string shownWords(const Node& node);
 

@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewHost.h"
 #include "support/browser/HeadlessChromium.h"
+#include "support/browser/HeldPageSockets.h"
 
 #include "support/platform/async/ManualClock.h"
 #include "support/platform/logging/MemoryLogSink.h"
@@ -42,6 +43,15 @@ struct ServedPageTest : FocusScreenTest {
         return fmt::format("document.body.innerText.includes({})", nlohmann::json(text).dump());
     }
     static std::string isOpen() { return "document.documentElement.dataset.connection === 'open'"; }
+
+    // The page, shown and then cut off: its connection lost and the one it opens next held unopened.
+    asio::awaitable<BrowserTab> openCutOff() {
+        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
+        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
+        co_await tab.waitFor(shows("25 minutes"));
+        co_await testing::dropAndHoldPageSocket(tab);
+        co_return tab;
+    }
 };
 
 TEST_F(ServedPageTest, AServedViewFollowsItsStoreAndTakesClicksTypingAndShortcuts) {
@@ -140,6 +150,62 @@ TEST_F(ServedPageTest, APageMissingAChangedElementConnectsAgainForTheWholeBody) 
         co_await tab.click("button[data-node]");
         co_await tab.waitFor(shows("Cancels: 1"));
         EXPECT_EQ(session->cancels, 1);
+    }());
+}
+
+// What the user does while the page connects again reaches the program, in
+// order, once the connection opens; a press on a control that changed its
+// meaning meanwhile does not.
+TEST_F(ServedPageTest, WhatIsDoneWhileThePageConnectsAgainArrivesOnceItOpens) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openCutOff();
+
+        co_await tab.click("input[type=checkbox]");
+        co_await tab.type("input[type=text]", "example.com");
+        co_await tab.click("button[data-node]");
+        // Meanwhile the button comes to mean something else.
+        session->minutes = 50;
+        EXPECT_FALSE(session->blockApps);
+        EXPECT_EQ(session->site, "");
+
+        co_await testing::releasePageSocket(tab);
+        co_await tab.waitFor(isOpen() + " && " + shows("Apps blocked") + " && " + shows("Site: example.com") + " && " +
+                             shows("Stop focusing"));
+        EXPECT_TRUE(session->blockApps);
+        EXPECT_EQ(session->site, "example.com");
+        EXPECT_EQ(session->cancels, 0) << "a held press of a control whose meaning changed";
+    }());
+}
+
+// Only so much is held: past it the page takes nothing more until it connects again.
+TEST_F(ServedPageTest, ThePageHoldsSoManyActionsAndThenTakesNoMoreUntilItConnects) {
+    constexpr int held = 64;
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openCutOff();
+        for (int press = 0; press < held + 3; ++press) co_await tab.click("button[data-node]");
+        EXPECT_TRUE((co_await tab.evaluate("document.querySelector('button[data-node]').closest('[inert]') !== null"))
+                        .get<bool>());
+
+        co_await testing::releasePageSocket(tab);
+        co_await tab.waitFor(isOpen() + " && " + shows("Cancels: " + std::to_string(held)));
+        co_await tab.click("button[data-node]");
+        co_await tab.waitFor(shows("Cancels: " + std::to_string(held + 1)));
+        EXPECT_EQ(session->cancels, held + 1);
+    }());
+}
+
+// A page that gives up connecting again keeps only its notice: what was done
+// meanwhile will never arrive, and nothing shows it as done.
+TEST_F(ServedPageTest, APageThatStopsConnectingKeepsOnlyItsNotice) {
+    run([&]() -> asio::awaitable<void> {
+        BrowserTab tab = co_await openCutOff();
+        co_await tab.click("input[type=checkbox]");
+        co_await tab.evaluate("tidewellSockets.fail = true, tidewellSockets.release()");
+        co_await tab.waitFor("document.documentElement.dataset.connection === 'lost'");
+        EXPECT_TRUE((co_await tab.evaluate("document.querySelectorAll('button, input').length === 0 && " +
+                                           shows("Tidewell is not reachable. Open Tidewell again to continue.")))
+                        .get<bool>());
+        EXPECT_FALSE(session->blockApps);
     }());
 }
 

@@ -139,6 +139,38 @@ asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab& tab) 
     co_return found;
 }
 
+namespace {
+
+// The nodes of the settled page's accessibility tree that assistive technology reads, in the page's order.
+asio::awaitable<std::vector<json>> readNodes(BrowserTab& tab) {
+    co_await tab.waitUntilSettled();
+    const json tree = co_await tab.call("Accessibility.getFullAXTree");
+    std::vector<json> read;
+    for (const json& node : tree.at("nodes"))
+        if (!node.value("ignored", false)) read.push_back(node);
+    co_return read;
+}
+
+}  // namespace
+
+asio::awaitable<std::vector<ReadControl>> readControls(BrowserTab& tab) {
+    std::vector<ReadControl> read;
+    for (const json& node : co_await readNodes(tab))
+        if (const std::string role = axText(node, "role"); isControl(role) || role == "textbox")
+            read.push_back({role, axText(node, "name"), axText(node, "description")});
+    co_return read;
+}
+
+asio::awaitable<std::vector<int>> headingLevels(BrowserTab& tab) {
+    std::vector<int> levels;
+    for (const json& node : co_await readNodes(tab)) {
+        if (axText(node, "role") != "heading") continue;
+        for (const json& property : node.value("properties", json::array()))
+            if (property.value("name", "") == "level") levels.push_back(property.at("value").at("value").get<int>());
+    }
+    co_return levels;
+}
+
 asio::awaitable<std::vector<std::string>> alertsWithoutDescription(BrowserTab& tab) {
     co_await tab.waitUntilSettled();
     const json tree = co_await tab.call("Accessibility.getFullAXTree");

@@ -30,6 +30,21 @@ boost::asio::awaitable<std::vector<std::string>> controlsNamedVaguely(BrowserTab
 // only by their title and focused button: without a description.
 boost::asio::awaitable<std::vector<std::string>> alertsWithoutDescription(BrowserTab& tab);
 
+// A control as assistive technology reads it.
+struct ReadControl {
+    std::string role;
+    std::string name;
+    std::string description;
+
+    bool operator==(const ReadControl&) const = default;
+};
+
+// The controls in the page as it now stands, as a screen reader finds them, in the page's order.
+boost::asio::awaitable<std::vector<ReadControl>> readControls(BrowserTab& tab);
+
+// The levels of the page's headings, in the page's order.
+boost::asio::awaitable<std::vector<int>> headingLevels(BrowserTab& tab);
+
 // Fails the test, naming `screen`, for every finding above, every alert without a description, every control
 // named by a symbol or vaguely and every text below its contrast threshold.
 boost::asio::awaitable<void> expectAccessible(BrowserTab& tab, std::string_view screen);
