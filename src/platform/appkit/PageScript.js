@@ -632,8 +632,21 @@
     for (const notice of document.querySelectorAll('[role="alert"], [role="status"]')) {
       if (revealedNotices.has(notice) || notice.closest('[inert], [aria-hidden="true"]')) continue;
       revealedNotices.add(notice);
-      notice.scrollIntoView({block: 'nearest'});
+      keepInView(notice, revealFrames, lastUserScroll);
     }
+  };
+  // The layout can still move for a few frames after a notice appears (texts
+  // fitted, a scroller given its height), which would leave it below the fold
+  // again: it is brought into view each frame for a while, unless the user
+  // scrolls meanwhile. In view, scrolling to it is a no-op.
+  const revealFrames = 12;
+  let lastUserScroll = 0;
+  for (const kind of ['wheel', 'touchmove', 'keydown', 'mousedown'])
+    addEventListener(kind, () => ++lastUserScroll, {capture: true, passive: true});
+  const keepInView = (notice, frames, userScroll) => {
+    if (!notice.isConnected || userScroll !== lastUserScroll) return;
+    notice.scrollIntoView({block: 'nearest'});
+    if (frames > 1) requestAnimationFrame(() => keepInView(notice, frames - 1, userScroll));
   };
 
   const connectionNotice = (text) => {
