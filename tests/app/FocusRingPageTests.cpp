@@ -126,6 +126,9 @@ TEST_P(FocusRingPageTest, EveryControlsRingReadsAgainstWhatIsNextToItInBothAppea
             co_await tab.call("Emulation.setFocusEmulationEnabled", focusEmulation);
             co_await tab.preferDark(dark);
             co_await tab.waitFor("document.body.innerText.includes(" + nlohmann::json(GetParam().shows).dump() + ")");
+            // The page takes its appearance from Tidewell's next render: a ring shot before it would be measured
+            // against the other appearance's colours.
+            co_await tab.waitFor("document.documentElement.dataset.appearance === '" + appearance + "'");
             co_await tab.waitUntilSettled();
             const std::string controls = testing::keyboardControls("document");
             const int count = (co_await tab.evaluate(controls + ".length")).get<int>();
