@@ -1,5 +1,6 @@
 #include "deployment/SyncMessages.h"
 
+#include "platform/foundation/UnicodeText.h"
 #include "sync/protocol/CounterText.h"
 
 #include <algorithm>
@@ -26,11 +27,8 @@ std::string function_path(std::string udf_path) {
 
 std::string unknown_function(std::string_view udf_path) {
     const bool cut = udf_path.size() > maximum_function_path_bytes;
-    std::size_t quoted = std::min(udf_path.size(), maximum_function_path_bytes);
     // Cut between characters: half a character is no text, and no answer can carry it.
-    if (cut) {
-        while (quoted > 0 && (static_cast<unsigned char>(udf_path[quoted]) & 0xC0) == 0x80) --quoted;
-    }
+    const std::size_t quoted = platform::characterBoundaryAtOrBefore(udf_path, maximum_function_path_bytes);
     return "Could not find public function for '" + std::string(udf_path.substr(0, quoted)) + (cut ? "...'." : "'.");
 }
 

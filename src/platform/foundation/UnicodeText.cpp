@@ -111,4 +111,10 @@ std::string lowercased(std::string_view text) {
     return U_SUCCESS(status) ? lowered : asciiLowered;
 }
 
+std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t index) {
+    index = std::min(index, text.size());
+    while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80) --index;
+    return index;
+}
+
 }  // namespace tidewell::platform

@@ -21,6 +21,10 @@ std::u32string codePoints(std::string_view text);
 // separators, tab, line feed to carriage return, next line).
 std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 
+// The nearest index at or before `index` that starts a character (or ends
+// the text): text cut there keeps no half of a character.
+std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t index);
+
 // Unicode lower-casing, independent of the user's locale.
 std::string lowercased(std::string_view text);
 

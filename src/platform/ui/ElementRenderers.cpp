@@ -1,3 +1,4 @@
+#include "platform/foundation/UnicodeText.h"
 #include "platform/ui/PageWriter.h"
 #include "platform/ui/SymbolImage.h"
 
@@ -62,8 +63,7 @@ std::string outlineSvg(const Shape& shape, double inset) {
 
 // Halves of a text cut at a character boundary near its middle.
 std::pair<std::string_view, std::string_view> splitInHalves(std::string_view text) {
-    std::size_t middle = text.size() / 2;
-    while (middle > 0 && (static_cast<unsigned char>(text[middle]) & 0xC0) == 0x80) --middle;
+    const std::size_t middle = platform::characterBoundaryAtOrBefore(text, text.size() / 2);
     return {text.substr(0, middle), text.substr(middle)};
 }
 
