@@ -59,13 +59,15 @@ nlohmann::json onboardedBlocklists(std::string_view idPrefix) {
                   {"filter_shopping", "filter_social"})};
 }
 
+// Every routine starts turned off: one that ran at once would block, and refuse
+// to quit, from the first minute of a demo on a weekday.
 nlohmann::json onboardedRoutines(std::string_view idPrefix) {
     const std::string prefix(idPrefix);
     const nlohmann::json workdays = {"monday", "tuesday", "wednesday", "thursday", "friday"};
     const nlohmann::json everyDay = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
-    return {routine(prefix + "routine_morning_focus", "Morning focus", "morning_focus", true, false, {9, 0, 12, 0},
+    return {routine(prefix + "routine_morning_focus", "Morning focus", "morning_focus", false, false, {9, 0, 12, 0},
                     workdays, {prefix + "blocklist_deep_work", prefix + "blocklist_distractions"}),
-            routine(prefix + "routine_afternoon_focus", "Afternoon focus", "afternoon_focus", true, false,
+            routine(prefix + "routine_afternoon_focus", "Afternoon focus", "afternoon_focus", false, false,
                     {14, 0, 17, 30}, workdays, {prefix + "blocklist_distractions"}),
             routine(prefix + "routine_wind_down", "Wind down", "wind_down", false, false, {21, 30, 23, 0}, everyDay,
                     {prefix + "blocklist_evening"}),

@@ -2,6 +2,7 @@
 #include "DemoDay.h"
 #include "DocumentLimits.h"
 #include "account/MacReleasePolicy.h"
+#include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/records/FocusSession.h"
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
 #include "blocking/records/WebsiteBlockingUserSettings.h"
@@ -308,6 +309,28 @@ TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
     ASSERT_FALSE(routines.empty());
     EXPECT_FALSE(routines[0].blocklists.empty());
     EXPECT_THAT(account->completeWebOnboarding(), IsEmpty());
+}
+
+// A first demo must not start blocking, and refusing to quit, because it
+// happens to run within a routine's hours.
+TEST_F(DemoAccountTest, NoRoutineOfASeededOrNewlySetUpAccountBlocksUntilTheUserTurnsItOn) {
+    std::unique_ptr<DemoAccount> newUser = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
+    newUser->completeWebOnboarding();
+    for (const char* which : {"seeded", "newly set up"}) {
+        WebsiteBlockingSnapshot snapshot;
+        snapshot.blocklists = read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
+        snapshot.scheduledSessions =
+            read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
+        snapshot.timezone = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value().timezone;
+        ASSERT_FALSE(snapshot.scheduledSessions.empty()) << which;
+        // Within the morning's, the afternoon's and the evening's hours of a Monday.
+        for (const auto sinceNine : {1h, 6h, 13h}) {
+            const auto now = std::chrono::time_point_cast<platform::Instant::duration>(demoDayStart + sinceNine);
+            EXPECT_THAT(activeBlocklistIds(std::nullopt, snapshot, now, {}), IsEmpty())
+                << which << " account, " << sinceNine.count() << " h after nine";
+        }
+        account.swap(newUser);
+    }
 }
 
 TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAfterIt) {
