@@ -102,6 +102,41 @@ protected:
         if (std::string_view(GetParam()) == "forged signature") return forgedSignature(minter->mint(clock.now()));
         return localdeployment::DemoTokenMinter(std::string(issuer)).mint(clock.now());
     }
+
+    // The link starts Tidewell (a browser opens it while Tidewell is not running): the kept token is still being
+    // read, or the keyring is locked and cannot give it yet.
+    void startByTheLink(bool locked) {
+        // Keychain calls answered in turns of the main actor's own, after the link's.
+        components.keychainCalls =
+            AuthStore::KeychainCalls{mainActor.context().get_executor(), mainActor.context().get_executor()};
+        const std::string kept = minter->mint(clock.now());
+        ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(kept));
+        if (locked)
+            components.keychain->refuse(platform::KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+        const std::string offered = offeredToken();
+
+        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        handOver(offered);
+        run([&]() -> asio::awaitable<void> {
+            co_await platform::untilTrue([&] {
+                const AuthToken* current = components.auth->token();
+                return logged(refusedLine) == 1 || (current && current->rawValue == offered);
+            });
+            EXPECT_EQ(keptToken(), kept);
+            EXPECT_EQ(logged(refusedLine), 1u);
+            if (locked) {
+                EXPECT_EQ(components.auth->token(), nullptr) << "the link's token is not used";
+                EXPECT_TRUE(components.auth->isRestoring());
+                components.keychain->stopRefusing();
+            }
+            co_await platform::untilTrue([&] { return !components.auth->isRestoring(); });
+            EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(kept)));
+            EXPECT_EQ(keptToken(), kept);
+            if (HasFailure()) co_return;
+            co_await changeTheAccount();
+            EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(kept)));
+        }());
+    }
 };
 
 TEST_P(ALinksTokenTheDeploymentRefuses, LeavesTheSignInWorking) {
@@ -123,6 +158,14 @@ TEST_P(ALinksTokenTheDeploymentRefuses, LeavesTheSignInWorking) {
         co_await changeTheAccount();
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(token)));
     }());
+}
+
+TEST_P(ALinksTokenTheDeploymentRefuses, StartingTidewellLeavesTheKeptSignIn) {
+    startByTheLink(false);
+}
+
+TEST_P(ALinksTokenTheDeploymentRefuses, StartingTidewellWithTheKeyringLockedLeavesTheKeptSignInForWhenItIsUnlocked) {
+    startByTheLink(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(SignInCallback, ALinksTokenTheDeploymentRefuses,
