@@ -629,7 +629,8 @@ protected:
         deployment->sessionQueries.clear();
         log = std::make_shared<platform::MemoryLogSink>();
         store(kept);
-        if (path == Kept::lockedKeyring) keychain->refuse(KeychainCall::copyMatching, errSecInteractionNotAllowed);
+        if (path == Kept::lockedKeyring)
+            keychain->refuse(KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
         auto authStore =
             makeStore(url(tokenIssuer), path == Kept::beingRead ? std::optional{onTheMainActor()} : std::nullopt);
         if (path == Kept::refusedSince) authStore->tokenRefused(AuthToken(kept));
@@ -649,8 +650,6 @@ protected:
         return path == Kept::refusedSince ? State::error(std::string{AuthStore::refusedTokenMessage})
                                           : State::signedIn(AuthToken(kept));
     }
-
-    static constexpr platform::KeychainStatus errSecInteractionNotAllowed = platform::errSecInteractionNotAllowed;
 };
 
 TEST_F(AuthStoreKeptTest, ALinksTokenReplacesAKeptSignInOnlyOnceTheDeploymentAcceptsIt) {
@@ -701,9 +700,11 @@ TEST_F(AuthStoreKeptTest, ALinkWhoseCheckGetsNoAnswerKeepsTheKeptSignInAndHoldsU
             const State before = authStore->state();
             const bool reading = authStore->isRestoring();
 
-            if (timesOut)
+            if (timesOut) {
                 clock.advance(1ms);
-            else
+                // An answer after the deadline counts for nothing.
+                deployment->sessionQueries.front()->deliver(std::nullopt);
+            } else
                 deployment->sessionQueries.front()->fail(std::make_exception_ptr(std::runtime_error("Server error")));
 
             EXPECT_EQ(authStore->state(), before) << name << timesOut;
