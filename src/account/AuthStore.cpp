@@ -96,7 +96,7 @@ AuthStore::AuthStore(platform::URL signInURL, std::unique_ptr<AuthTokenStoring> 
     : signInURL_(std::move(signInURL)),
       openURL_(std::move(openURL)),
       tokenStore_(std::move(tokenStore)),
-      deployment_(std::move(deployment)),
+      callbackSignIn_(CallbackSignIn::create(std::move(deployment), clock, logger)),
       keychainCalls_(std::move(keychainCalls)),
       expectedIssuerURL_(std::move(expectedIssuerURL)),
       signInPendingResetDelayNanoseconds_(signInPendingResetDelayNanoseconds),
@@ -114,6 +114,23 @@ std::shared_ptr<AuthStore> AuthStore::create(platform::URL signInURL, std::uniqu
     std::shared_ptr<AuthStore> store(new AuthStore(
         std::move(signInURL), std::move(tokenStore), std::move(deployment), std::move(expectedIssuerURL),
         signInPendingResetDelayNanoseconds, std::move(openURL), clock, std::move(logger), std::move(keychainCalls)));
+    CallbackSignIn& callbacks = *store->callbackSignIn_;
+    const std::weak_ptr<AuthStore> weakStore = store;
+    // A token in the keychain is kept even when refused since: a start without the deployment enforces for it.
+    callbacks.keepsSignIn = [weakStore] {
+        const auto owner = weakStore.lock();
+        return owner && (owner->signInInUseOrUnread() || owner->storedToken_);
+    };
+    callbacks.take = [weakStore](const AuthToken& token, bool accepted) {
+        if (const auto owner = weakStore.lock()) owner->keepCallbackToken(token, accepted);
+    };
+    callbacks.confirmed = [weakStore](const AuthToken& token, CallbackSignIn::Answer answer) {
+        if (const auto owner = weakStore.lock()) owner->deploymentConfirmed(token, answer);
+    };
+    callbacks.refused = [weakStore] {
+        const auto owner = weakStore.lock();
+        if (owner && !owner->signInInUseOrUnread()) owner->state_ = State::error(std::string{refusedTokenMessage});
+    };
     store->readStoredToken(now);
     return store;
 }
@@ -254,25 +271,18 @@ void AuthStore::handleCallbackURL(const platform::URL& url, platform::Instant no
     isSignInPending_ = false;
     auto token = AuthCallbackParser::parse(url);
     if (!token) return fail(unreadableCallbackMessage);
-    if (const auto rejected = rejection(*token, now, expectedIssuerURL_)) return fail(rejected->message);
-    if (switchRefused(*token)) return fail(accountSwitchRefusedMessage);
-    const auto same = [&](const AuthToken* held) { return held && held->rawValue == token->rawValue; };
-    if (same(this->token()) || same(tokenUnderWay_ ? &*tokenUnderWay_ : nullptr)) return;
-    waitingToken_ = std::move(*token);
-    if (!tokenUnderWay_) tryWaitingToken();
+    if (const auto rejected = rejection(*token, now, expectedIssuerURL_))
+        return fail(rejected->message, rejected->logged);
+    if (const AuthToken* held = this->token(); held && held->rawValue == token->rawValue) return;
+    callbackSignIn_->offer(std::move(*token));
 }
 
-void AuthStore::tryWaitingToken() {
-    if (!waitingToken_) return;
-    tokenUnderWay_ = std::exchange(waitingToken_, std::nullopt);
-    // A kept sign-in stays in use until the deployment accepts the token that would replace it. With none in use, the
-    // token is taken at once, as the stores' queries will tell of it soon enough; the deployment's answer then only
-    // confirms it.
-    if (token()) return checkTokenUnderWay();
-    keepTokenUnderWay(false);
-}
-
-void AuthStore::keepTokenUnderWay(bool accepted) {
+void AuthStore::keepCallbackToken(const AuthToken& token, bool accepted) {
+    // Asked only now: what a link claims is shown to nobody before a kept sign-in's deployment has accepted it.
+    if (switchRefused(token)) {
+        fail(accountSwitchRefusedMessage);
+        return callbackSignIn_->finish();
+    }
     ++savesUnderWay_;
     keychainWaitNotice_ = clock_.schedule(keychainWaitNoticeDelay, [weakStore = weak_from_this()] {
         const auto store = weakStore.lock();
@@ -280,8 +290,8 @@ void AuthStore::keepTokenUnderWay(bool accepted) {
         store->logger_.notice("Waiting for the keyring to keep the sign-in token");
         store->isWaitingForKeychain_ = true;
     });
-    callKeychain<KeychainResult>([raw = tokenUnderWay_->rawValue](AuthTokenStoring& store) { return store.save(raw); },
-                                 [token = *tokenUnderWay_, accepted](AuthStore& store, KeychainResult saved) {
+    callKeychain<KeychainResult>([raw = token.rawValue](AuthTokenStoring& store) { return store.save(raw); },
+                                 [token, accepted](AuthStore& store, KeychainResult saved) {
                                      if (--store.savesUnderWay_ == 0) {
                                          store.keychainWaitNotice_ = platform::Cancellable{};
                                          if (*store.isWaitingForKeychain_) store.isWaitingForKeychain_ = false;
@@ -290,56 +300,18 @@ void AuthStore::keepTokenUnderWay(bool accepted) {
                                      if (store.switchRefused(token)) {
                                          if (saved) store.putBackStoredToken();
                                          store.fail(accountSwitchRefusedMessage);
-                                         return store.finishTokenUnderWay();
+                                         return store.callbackSignIn_->finish();
                                      }
                                      store.finishSignIn(token, saved, accepted);
                                  });
 }
 
-void AuthStore::checkTokenUnderWay() {
-    checkingSignedInToken_ = token() && token()->rawValue == tokenUnderWay_->rawValue;
-    const auto check = ++lastCheck_;
-    check_ = deployment_->observeFocusSession(
-        *tokenUnderWay_, [weakStore = weak_from_this(), check](ObservationResult<std::optional<FocusSession>> result) {
-            const auto store = weakStore.lock();
-            if (!store || !store->check_ || check != store->lastCheck_) return;
-            store->deploymentAnswered(result                                ? Answer::accepted
-                                      : sync::isAuthRefusal(result.error()) ? Answer::refused
-                                                                            : Answer::failed);
-        });
-}
-
-void AuthStore::deploymentAnswered(Answer answer) {
-    // One answer is all a check is for: its connection closes.
-    std::exchange(check_, nullptr)->cancel();
-    const AuthToken checked = *tokenUnderWay_;
-    if (checkingSignedInToken_) {
-        const AuthToken* current = token();
-        const bool stillSignedIn = current && current->rawValue == checked.rawValue;
-        if (stillSignedIn && answer == Answer::accepted) logger_.info("Signed in");
-        // A failure of the query itself says nothing of the token: the stores' own queries tell.
-        if (answer == Answer::refused) tokenRefused(checked);
-        return finishTokenUnderWay();
-    }
-    if (answer == Answer::accepted) return keepTokenUnderWay(true);
-    // Refused, or a failure of the query, which proves no acceptance: the kept sign-in stays. A flood of links must not
-    // flood the log: one line a second.
-    refusals_.refused("a sign-in: the deployment does not accept its token");
-    if (!token()) state_ = State::error(std::string{refusedTokenMessage});
-    finishTokenUnderWay();
-}
-
-void AuthStore::finishTokenUnderWay() {
-    tokenUnderWay_.reset();
-    tryWaitingToken();
-}
-
-void AuthStore::dropCallbackTokens() {
-    waitingToken_.reset();
-    if (!check_) return;
-    // The keychain call under way, if any, is not: its answer finishes its token.
-    std::exchange(check_, nullptr)->cancel();
-    tokenUnderWay_.reset();
+void AuthStore::deploymentConfirmed(const AuthToken& checked, CallbackSignIn::Answer answer) {
+    const AuthToken* current = token();
+    const bool stillSignedIn = current && current->rawValue == checked.rawValue;
+    if (stillSignedIn && answer == CallbackSignIn::Answer::accepted) logger_.info("Signed in");
+    // No answer says nothing of the token: the stores' own queries tell.
+    if (answer == CallbackSignIn::Answer::refused) tokenRefused(checked);
 }
 
 bool AuthStore::switchRefused(const AuthToken& candidate) const {
@@ -362,22 +334,22 @@ void AuthStore::finishSignIn(AuthToken token, const KeychainResult& saved, bool 
         logger_.error("Could not save the sign-in token: {}",
                       platform::Public{platform::keychainStatusDescription(saved.error().status)});
         state_ = State::error(std::string{saveFailedMessage});
-        return finishTokenUnderWay();
+        return callbackSignIn_->finish();
     }
     endRestore();
     lastSubject_ = token.userInfo.subject;
     hasSignedIn_ = true;
     hasSignedInOrOut_ = true;
     state_ = State::signedIn(std::move(token));
-    if (accepted) return finishTokenUnderWay();
+    if (accepted) return callbackSignIn_->finish();
     // Taken at once: "Signed in" waits for the deployment's word.
-    checkTokenUnderWay();
+    callbackSignIn_->signedIn();
 }
 
 void AuthStore::signOut() {
     platform::assertOnMainActor();
     isSignInPending_ = false;
-    dropCallbackTokens();
+    callbackSignIn_->drop();
     callKeychain<KeychainResult>([](AuthTokenStoring& store) { return store.deleteToken(); },
                                  [](AuthStore& store, KeychainResult deleted) { store.finishSignOut(deleted); });
 }
@@ -432,10 +404,13 @@ void AuthStore::tokenRefused(const AuthToken& refused) {
     state_ = State::error(std::string{refusedTokenMessage});
 }
 
-void AuthStore::fail(std::string_view message) {
-    // Kinds without variable parts, one line a second each: a flood of links must not flood the log.
-    refusals_.refused(fmt::format("a sign-in: {}", message));
-    if (token()) return;
+void AuthStore::fail(std::string_view message, std::string_view reason) {
+    // Kinds without variable parts, one line a second each: a flood of links must not flood the log. A sign-in in use
+    // or unread stays, so the line asks nobody to sign in again.
+    const bool stays = signInInUseOrUnread();
+    refusals_.refused(stays && !reason.empty() ? fmt::format("a sign-in: its token cannot be used, since {}", reason)
+                                               : fmt::format("a sign-in: {}", message));
+    if (stays) return;
     state_ = State::error(std::string{message});
 }
 

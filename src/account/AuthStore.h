@@ -2,6 +2,7 @@
 
 #include "account/AuthToken.h"
 #include "account/AuthTokenStoring.h"
+#include "account/CallbackSignIn.h"
 #include "account/FocusSessionObserving.h"
 #include "platform/async/Clock.h"
 #include "platform/async/MainActor.h"
@@ -30,11 +31,8 @@ namespace tidewell {
 // token the callback brings, keeps it in the keychain, restores it at launch
 // and signs out. Confined to the main actor.
 //
-// A callback's token may come from anyone who can open a link, so while a
-// kept sign-in is in use a new token replaces it only once the deployment has
-// accepted it: until then the kept one stays in use and in the keychain.
-// Callbacks' tokens are handled one at a time; the latest to come meanwhile
-// waits, in place of any earlier one, so a burst of links costs one check.
+// Callbacks' tokens come in through a `CallbackSignIn`: one at a time, and
+// checked with the deployment before they replace a kept sign-in.
 class AuthStore final : public platform::ObservableObject, public std::enable_shared_from_this<AuthStore> {
 public:
     struct State {
@@ -172,13 +170,15 @@ public:
     void signIn();
 
     // Accepts the token of a callback URL, also without a pending sign-in. A
-    // bad callback never ends a signed-in session, nor does one for another
-    // subject that `refuseAccountSwitch` refuses, nor one whose token the
-    // deployment refuses. The token is signed in once the keychain has
-    // answered (and, while a kept sign-in is in use, the deployment has
-    // accepted it first); with no keychain to keep it in (no keyring, or a
-    // locked one), it is signed in for this run only and `tokenNotKept`
-    // learns why. "Signed in" is logged once the deployment has accepted it.
+    // bad callback never ends a signed-in session, nor one whose stored token
+    // is still being read, nor does one for another subject that
+    // `refuseAccountSwitch` refuses, nor one whose token the deployment
+    // refuses. While a sign-in is kept (in use, in the keychain, or not read
+    // from it yet) the deployment must accept the token before anything else
+    // is done with it. The token is signed in once the keychain has answered;
+    // with no keychain to keep it in (no keyring, or a locked one), it is
+    // signed in for this run only and `tokenNotKept` learns why. "Signed in"
+    // is logged once the deployment has accepted it.
     void handleCallbackURL(const platform::URL& url, platform::Instant now);
 
     // Asked, with the new subject, when a callback would replace the last
@@ -232,24 +232,19 @@ private:
     // A sign-in or a sign-out has decided: a read under way or due is of no use any more.
     void endRestore();
     bool switchRefused(const AuthToken& candidate) const;
-    // Takes the waiting token, if any, as the one under way.
-    void tryWaitingToken();
-    // Keeps the token under way in the keychain, then signs it in.
-    void keepTokenUnderWay(bool accepted);
-    // Asks the deployment about the token under way.
-    void checkTokenUnderWay();
-    enum class Answer { accepted, refused, failed };
-    void deploymentAnswered(Answer answer);
-    // The token under way is done with: the waiting one is tried.
-    void finishTokenUnderWay();
-    // Drops the token under way, unless the keychain has it, and the waiting one.
-    void dropCallbackTokens();
+    // A sign-in is in use, or the stored one not read yet: a bad link then ends nothing.
+    bool signInInUseOrUnread() const { return token() || restoring_; }
+    // Keeps a callback's token in the keychain, then signs it in.
+    void keepCallbackToken(const AuthToken& token, bool accepted);
+    // The deployment's word on a token taken at once.
+    void deploymentConfirmed(const AuthToken& token, CallbackSignIn::Answer answer);
     void finishSignIn(AuthToken token, const KeychainResult& saved, bool accepted);
     void finishSignOut(const KeychainResult& deleted);
     // Stores `storedToken_` again (none: deletes the item) after a change that was refused once it had taken effect
     // in the keychain, or a stored token refused at the start.
     void putBackStoredToken();
-    void fail(std::string_view message);
+    // `reason` says why in the log while a sign-in is in use or unread, which it leaves as it is.
+    void fail(std::string_view message, std::string_view reason = {});
 
     platform::Published<State> state_{*this, State::signedOut()};
     platform::Published<bool> isSignInPending_{*this, false};
@@ -258,16 +253,7 @@ private:
     OpenURL openURL_;
     // Shared with the keychain call under way.
     std::shared_ptr<AuthTokenStoring> tokenStore_;
-    std::shared_ptr<const FocusSessionObserving> deployment_;
-    // The callback's token being checked or kept, and the latest callback's token, which waits for it.
-    std::optional<AuthToken> tokenUnderWay_;
-    std::optional<AuthToken> waitingToken_;
-    // The deployment's answer under way about the token under way, and whether that token is already signed in
-    // (taken at once, with no kept sign-in in use): then the answer only confirms or ends it.
-    std::shared_ptr<FocusSessionObservation> check_;
-    bool checkingSignedInToken_ = false;
-    // Counts the checks: only the latest one's answer counts.
-    std::uint64_t lastCheck_ = 0;
+    std::shared_ptr<CallbackSignIn> callbackSignIn_;
     std::optional<KeychainCalls> keychainCalls_;
     // The subject of the last signed-in token, kept through an error state: another
     // account's sign-in is a switch until a real sign-out.

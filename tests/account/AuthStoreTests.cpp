@@ -63,7 +63,8 @@ protected:
     std::vector<std::function<void()>> openFailures;
     const platform::URL signInPage = url("https://tidewell.example/desktop-auth");
 
-    std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(tokenIssuer)) {
+    std::shared_ptr<AuthStore> makeStore(std::optional<platform::URL> expectedIssuer = url(tokenIssuer),
+                                         std::optional<AuthStore::KeychainCalls> keychainCalls = std::nullopt) {
         return AuthStore::create(
             signInPage, std::make_unique<KeychainAuthTokenStore>(keychain, item.service, item.account), deployment,
             clock.now(), std::move(expectedIssuer), AuthStore::sharedSignInPendingResetDelayNanoseconds,
@@ -71,7 +72,11 @@ protected:
                 opened.push_back(page);
                 openFailures.push_back(std::move(failed));
             },
-            clock, platform::Logger{"com.tidewellworks.macos", "AuthStore", log});
+            clock, platform::Logger{"com.tidewellworks.macos", "AuthStore", log}, std::move(keychainCalls));
+    }
+    // Keychain calls answered only as the main actor runs: until then the stored token is still being read.
+    AuthStore::KeychainCalls onTheMainActor() {
+        return AuthStore::KeychainCalls{mainActor.context().get_executor(), mainActor.context().get_executor()};
     }
 
     void store(std::string_view text) {
@@ -93,6 +98,15 @@ protected:
         else
             check.fail(
                 std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version 1")));
+    }
+
+    std::size_t logged(std::string_view line) const {
+        return static_cast<std::size_t>(std::ranges::count(log->messages(), std::string(line)));
+    }
+    std::size_t loggedAskingToSignInAgain() const {
+        return static_cast<std::size_t>(std::ranges::count_if(log->messages(), [](const std::string& message) {
+            return message.find("sign in again") != std::string::npos;
+        }));
     }
 
     std::optional<std::string> stored() const {
@@ -407,9 +421,10 @@ TEST_F(AuthStoreTest, ASignInOrSignOutWhileTheStoredTokenIsUnreadEndsTheReading)
         // The keyring lets writes through (another program unlocked the item's collection meanwhile).
         const auto fresh = testing::jwt(
             fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_2"}})", epochSeconds(launch + 2h), tokenIssuer));
-        if (signsIn)
+        if (signsIn) {
             authStore->handleCallbackURL(url(callback(fresh)), launch);
-        else
+            answerLatestCheck(true);
+        } else
             authStore->signOut();
         keychain->stopRefusing();
         clock.advance(10min);
@@ -481,6 +496,7 @@ TEST_F(AuthStoreTest, ATokenTheDeploymentRefusesAsksForANewSignInAndOnlyWhileItI
 
     const auto renewed = tokenExpiringAt(launch + 3h);
     authStore->handleCallbackURL(url(callback(renewed)), launch);
+    answerLatestCheck(true);
     EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(renewed)));
 }
 
@@ -500,7 +516,7 @@ TEST_F(AuthStoreTest, WhileSignedInANewTokenReplacesTheKeptOneOnlyOnceTheDeploym
         {"a failure that is no refusal",
          std::nullopt,
          false,
-         {"Refused a sign-in: the deployment does not accept its token"}},
+         {"Could not check the sign-in link with the deployment; open the link again once Tidewell is connected"}},
     };
     for (const auto& [answer, accepted, replaced, logged] : cases) {
         keychain = std::make_shared<InMemoryKeychain>();
@@ -561,34 +577,237 @@ TEST_F(AuthStoreTest, ABurstOfLinksIsCheckedOneAtATimeWithTheLatestWaitingAndLog
     EXPECT_EQ(std::ranges::count(log->messages(), std::string("Signed in")), 1);
 }
 
-// With no kept sign-in in use, a callback's token is taken at once, as before; the deployment's answer then says
-// "Signed in", or ends it with its reason.
-TEST_F(AuthStoreTest, WithNoKeptSignInInUseATokenIsTakenAtOnceAndSignedInOnlyOnceTheDeploymentAccepts) {
-    const auto refusedKept = tokenExpiringAt(launch + 1h);
+// With nothing kept (the keyring read and found empty), a callback's token is taken at once, as before; the
+// deployment's answer then says "Signed in", or ends it with its reason.
+TEST_F(AuthStoreTest, WithNothingKeptATokenIsTakenAtOnceAndSignedInOnlyOnceTheDeploymentAccepts) {
     const auto offered = tokenExpiringAt(launch + 2h);
     const std::string refusedMessage{AuthStore::refusedTokenMessage};
-    for (const bool keptRefused : {false, true}) {
-        for (const bool accepted : {true, false}) {
-            keychain = std::make_shared<InMemoryKeychain>();
-            if (keptRefused) store(refusedKept);
-            deployment->sessionQueries.clear();
-            log = std::make_shared<platform::MemoryLogSink>();
-            const auto authStore = makeStore();
-            if (keptRefused) authStore->tokenRefused(AuthToken(refusedKept));
+    for (const bool accepted : {true, false}) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        deployment->sessionQueries.clear();
+        log = std::make_shared<platform::MemoryLogSink>();
+        const auto authStore = makeStore();
+
+        authStore->handleCallbackURL(url(callback(offered)), launch);
+
+        EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(offered))) << accepted;
+        EXPECT_EQ(stored(), offered) << accepted;
+        EXPECT_EQ(logged("Signed in"), 0u) << accepted;
+        ASSERT_EQ(checkedTokens(), std::vector{offered}) << accepted;
+
+        answerLatestCheck(accepted);
+
+        EXPECT_EQ(authStore->state(), accepted ? State::signedIn(AuthToken(offered)) : State::error(refusedMessage))
+            << accepted;
+        EXPECT_EQ(logged("Signed in"), accepted ? 1u : 0u) << accepted;
+    }
+}
+
+// What of a kept sign-in there is when a link comes: whatever it is, the link's token replaces it only once the
+// deployment has accepted it. A start by the link itself finds the stored token still being read.
+enum class Kept { inUse, beingRead, lockedKeyring, refusedSince };
+
+struct KeptPath {
+    const char* name;
+    Kept kept;
+};
+
+constexpr KeptPath keptPaths[] = {
+    {"a kept sign-in in use", Kept::inUse},
+    {"the stored token still being read", Kept::beingRead},
+    {"a keyring locked at the start", Kept::lockedKeyring},
+    {"a kept token the deployment refused since", Kept::refusedSince},
+};
+
+class AuthStoreKeptTest : public AuthStoreTest {
+protected:
+    const std::string kept = tokenExpiringAt(launch + 1h);
+
+    // A store started over the kept token, in the given state of it.
+    std::shared_ptr<AuthStore> startKeeping(Kept path) {
+        keychain = std::make_shared<InMemoryKeychain>();
+        deployment->sessionQueries.clear();
+        log = std::make_shared<platform::MemoryLogSink>();
+        store(kept);
+        if (path == Kept::lockedKeyring)
+            keychain->refuse(KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+        auto authStore =
+            makeStore(url(tokenIssuer), path == Kept::beingRead ? std::optional{onTheMainActor()} : std::nullopt);
+        if (path == Kept::refusedSince) authStore->tokenRefused(AuthToken(kept));
+        return authStore;
+    }
+
+    // The keyring gives the kept token, where it had not yet.
+    void finishReading(Kept path) {
+        mainActor.runUntilIdle();
+        if (path != Kept::lockedKeyring) return;
+        keychain->stopRefusing();
+        clock.advance(AuthStore::firstRestoreRetryDelay);
+    }
+
+    // What the kept sign-in shows once the keyring has given it.
+    State keptState(Kept path) const {
+        return path == Kept::refusedSince ? State::error(std::string{AuthStore::refusedTokenMessage})
+                                          : State::signedIn(AuthToken(kept));
+    }
+};
+
+TEST_F(AuthStoreKeptTest, ALinksTokenReplacesAKeptSignInOnlyOnceTheDeploymentAcceptsIt) {
+    const auto offered = tokenExpiringAt(launch + 2h);
+    for (const auto& [name, path] : keptPaths) {
+        for (const bool accepted : {false, true}) {
+            const auto authStore = startKeeping(path);
+            std::vector<State> published;
+            const auto observing =
+                authStore->statePublisher().sink([&](const State& state) { published.push_back(state); });
 
             authStore->handleCallbackURL(url(callback(offered)), launch);
+            mainActor.runUntilIdle();
 
-            EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(offered))) << keptRefused << accepted;
-            EXPECT_EQ(stored(), offered) << keptRefused << accepted;
-            EXPECT_EQ(std::ranges::count(log->messages(), std::string("Signed in")), 0) << keptRefused << accepted;
-            ASSERT_EQ(checkedTokens(), std::vector{offered}) << keptRefused << accepted;
+            EXPECT_EQ(stored(), kept) << name << accepted << ": untouched before the answer";
+            EXPECT_EQ(std::ranges::count(published, State::signedIn(AuthToken(offered))), 0) << name << accepted;
+            ASSERT_EQ(checkedTokens(), std::vector{offered}) << name << accepted;
 
             answerLatestCheck(accepted);
+            finishReading(path);
 
-            EXPECT_EQ(authStore->state(), accepted ? State::signedIn(AuthToken(offered)) : State::error(refusedMessage))
-                << keptRefused << accepted;
-            EXPECT_EQ(std::ranges::count(log->messages(), std::string("Signed in")), accepted ? 1 : 0)
-                << keptRefused << accepted;
+            EXPECT_EQ(authStore->state(), accepted ? State::signedIn(AuthToken(offered)) : keptState(path))
+                << name << accepted;
+            EXPECT_EQ(stored(), accepted ? offered : kept) << name << accepted;
+            EXPECT_EQ(logged("Refused a sign-in: the deployment does not accept its token"), accepted ? 0u : 1u)
+                << name << accepted;
+            EXPECT_EQ(logged("Signed in"), accepted ? 1u : 0u) << name << accepted;
+            EXPECT_FALSE(authStore->isRestoring()) << name << accepted;
+        }
+    }
+}
+
+// A deployment out of reach never answers, and one may fail without refusing: neither says anything of the token.
+// The kept sign-in stays, one line asks the user to open the link again, and the next link is checked.
+TEST_F(AuthStoreKeptTest, ALinkWhoseCheckGetsNoAnswerKeepsTheKeptSignInAndHoldsUpNoLaterLink) {
+    const auto offered = tokenExpiringAt(launch + 2h);
+    const auto later = tokenExpiringAt(launch + 3h);
+    const std::string unchecked =
+        "Could not check the sign-in link with the deployment; open the link again once Tidewell is connected";
+    for (const bool timesOut : {true, false}) {
+        for (const auto& [name, path] : keptPaths) {
+            const auto authStore = startKeeping(path);
+            authStore->handleCallbackURL(url(callback(offered)), launch);
+            authStore->handleCallbackURL(url(callback(later)), launch);
+            mainActor.runUntilIdle();
+            clock.advance(CallbackSignIn::checkDeadline - 1ms);
+            EXPECT_EQ(logged(unchecked), 0u) << name << timesOut;
+            const State before = authStore->state();
+            const bool reading = authStore->isRestoring();
+
+            if (timesOut) {
+                clock.advance(1ms);
+                // An answer after the deadline counts for nothing.
+                deployment->sessionQueries.front()->deliver(std::nullopt);
+            } else
+                deployment->sessionQueries.front()->fail(std::make_exception_ptr(std::runtime_error("Server error")));
+
+            EXPECT_EQ(authStore->state(), before) << name << timesOut;
+            EXPECT_EQ(authStore->isRestoring(), reading)
+                << name << timesOut << ": still read until the keyring answers";
+            EXPECT_EQ(stored(), kept) << name << timesOut;
+            EXPECT_EQ(logged(unchecked), 1u) << name << timesOut;
+            EXPECT_EQ(logged("Refused a sign-in: the deployment does not accept its token"), 0u) << name << timesOut;
+            EXPECT_TRUE(deployment->sessionQueries.front()->cancelled) << name << timesOut << ": its connection closes";
+
+            ASSERT_EQ(checkedTokens(), (std::vector{offered, later})) << name << timesOut << ": the later link";
+            answerLatestCheck(true);
+            mainActor.runUntilIdle();
+            EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(later))) << name << timesOut;
+            EXPECT_EQ(stored(), later) << name << timesOut;
+        }
+    }
+}
+
+// Taken at once with nothing kept, a token's confirmation that never comes holds up no later link either.
+TEST_F(AuthStoreTest, AConfirmationThatNeverComesHoldsUpNoLaterLink) {
+    const auto first = tokenExpiringAt(launch + 1h);
+    const auto later = tokenExpiringAt(launch + 2h);
+    const auto authStore = makeStore();
+    authStore->handleCallbackURL(url(callback(first)), launch);
+    authStore->handleCallbackURL(url(callback(later)), launch);
+    ASSERT_EQ(checkedTokens(), std::vector{first});
+
+    clock.advance(CallbackSignIn::checkDeadline);
+
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(first)));
+    EXPECT_TRUE(log->messages().empty()) << "the sign-in stays in use, with nothing to open again";
+    ASSERT_EQ(checkedTokens(), (std::vector{first, later}));
+    answerLatestCheck(true);
+    EXPECT_EQ(authStore->state(), State::signedIn(AuthToken(later)));
+}
+
+// What a link claims reaches nobody before its check: no account-switch question (whose refusal shows an alert), and
+// no "Please sign in again" while a kept sign-in stays.
+TEST_F(AuthStoreKeptTest, NothingALinkClaimsIsShownBeforeItsCheck) {
+    const auto otherAccount =
+        testing::jwt(fmt::format(R"({{"exp":{},"iss":"{}","sub":"user_2"}})", epochSeconds(launch + 2h), tokenIssuer));
+    for (const auto& [name, path] : keptPaths) {
+        const auto authStore = startKeeping(path);
+        // Refused while something blocks, as the guard does.
+        int askedAboutTheLink = 0;
+        authStore->refuseAccountSwitch = [&](const std::optional<std::string>& subject) {
+            if (subject != "user_2") return false;
+            ++askedAboutTheLink;
+            return true;
+        };
+
+        authStore->handleCallbackURL(url(callback(otherAccount)), launch);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(askedAboutTheLink, 0) << name << ": before the check";
+        answerLatestCheck(false);
+        EXPECT_EQ(askedAboutTheLink, 0) << name << ": refused";
+
+        authStore->handleCallbackURL(url(callback(otherAccount)), launch);
+        answerLatestCheck(true);
+        mainActor.runUntilIdle();
+        EXPECT_EQ(askedAboutTheLink, 1) << name << ": accepted";
+
+        finishReading(path);
+        // Signed out, the accepted link's refusal shows.
+        EXPECT_EQ(authStore->state(), path == Kept::refusedSince
+                                          ? State::error(std::string{AuthStore::accountSwitchRefusedMessage})
+                                          : keptState(path))
+            << name;
+        EXPECT_EQ(stored(), kept) << name;
+    }
+}
+
+TEST_F(AuthStoreKeptTest, ABadLinkWhileAKeptSignInIsInUseOrBeingReadLogsOneRefusalAndAsksNobodyToSignInAgain) {
+    const struct {
+        std::string token;
+        std::string logged;
+    } links[] = {
+        {"opaque", "Refused a sign-in: its token cannot be used, since it has no expiry"},
+        {tokenExpiringAt(launch - 1s), "Refused a sign-in: its token cannot be used, since it has expired"},
+        {tokenExpiringAt(launch + 1h, "https://clerk.other.example"),
+         "Refused a sign-in: its token cannot be used, since it came from another Tidewell environment"},
+    };
+    for (const auto& [name, path] : keptPaths) {
+        if (path == Kept::refusedSince) continue;  // signed out: the link's message shows
+        for (const auto& [token, line] : links) {
+            const auto authStore = startKeeping(path);
+            std::vector<State> published;
+            const auto observing =
+                authStore->statePublisher().sink([&](const State& state) { published.push_back(state); });
+
+            for (int link = 0; link < 3; ++link) authStore->handleCallbackURL(url(callback(token)), launch);
+            finishReading(path);
+
+            EXPECT_EQ(authStore->state(), keptState(path)) << name << line;
+            EXPECT_EQ(
+                std::ranges::count_if(
+                    published, [](const State& state) { return std::holds_alternative<State::Error>(state.value); }),
+                0)
+                << name << line;
+            EXPECT_EQ(logged(line), 1u) << name;
+            EXPECT_EQ(loggedAskingToSignInAgain(), 0u) << name << line;
+            EXPECT_EQ(stored(), kept) << name << line;
         }
     }
 }
@@ -703,7 +922,10 @@ TEST_F(AuthStoreTest, BeforeAnyoneSignsInOrOutSinceTheStartEverySubjectsSignInIs
             return true;
         };
 
-        for (const auto& token : {user1, user2}) authStore->handleCallbackURL(url(callback(token)), launch);
+        for (const auto& token : {user1, user2}) {
+            authStore->handleCallbackURL(url(callback(token)), launch);
+            deployment->acceptEveryToken();
+        }
 
         EXPECT_EQ(asked, askedAbout) << start;
         EXPECT_EQ(authStore->hasSignedInOrOutSinceStart(), accountKnown)

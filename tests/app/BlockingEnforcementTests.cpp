@@ -307,6 +307,7 @@ TEST_F(QuitGuardTest, AfterAStartWithoutItsTokenOnlyTheKeptAccountMaySignInWhile
         ASSERT_EQ(restarted.blockedApps(), std::vector<std::string>{"com.example.chat"}) << locked;
 
         auth.handleCallbackURL(callback(validToken("someone-else")), platform::Instant(clock.now()));
+        restarted.components.signInChecks->acceptEveryToken();
         advance(5s);
         EXPECT_EQ(auth.token(), nullptr) << locked;
         ASSERT_EQ(alerts.size(), 1u) << locked;
@@ -323,6 +324,7 @@ TEST_F(QuitGuardTest, AfterAStartWithoutItsTokenOnlyTheKeptAccountMaySignInWhile
         // The kept account resumes.
         const auto alertsShown = alerts.size();
         auth.handleCallbackURL(callback(validToken()), platform::Instant(clock.now()));
+        restarted.components.signInChecks->acceptEveryToken();
         mainActor.runUntilIdle();
         ASSERT_NE(auth.token(), nullptr) << locked;
         EXPECT_EQ(auth.token()->rawValue, validToken()) << locked;
@@ -352,6 +354,39 @@ TEST_F(QuitGuardTest, AfterAStartWithoutItsTokenOnlyTheKeptAccountMaySignInWhile
     EXPECT_EQ(next.components.auth->token()->userInfo.subject, "someone-else");
     EXPECT_TRUE(next.components.recordedAlerts->presented.empty());
     EXPECT_FALSE(next.refusesQuit());
+}
+
+// A link may claim any account: the refusal of a switch (with its alert) comes only once the deployment has
+// accepted the link's token, and a token it refuses shows nothing at all.
+TEST_F(QuitGuardTest, ALinkForAnotherAccountWhileBlockingShowsTheAlertOnlyOnceItsTokenIsAccepted) {
+    launchWithFacts();
+    deliverSession(session(FocusSessionState::focus, 0s, 1500s, {"deep"}));
+    ASSERT_TRUE(controller().quitState().isBlocking());
+    const auto& alerts = components.recordedAlerts->presented;
+    const auto link = *platform::URL::fromString("tidewell://auth/callback?token=" + validToken("someone-else"));
+    auto& auth = *components.auth;
+    auto& checks = *components.signInChecks;
+
+    auth.handleCallbackURL(link, platform::Instant(clock.now()));
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(alerts.empty()) << "before the check";
+    ASSERT_FALSE(checks.sessionQueries.empty());
+    checks.sessionQueries.back()->fail(
+        std::make_exception_ptr(sync::ClientError::auth("The token is not valid for identity version 1")));
+    mainActor.runUntilIdle();
+    EXPECT_TRUE(alerts.empty()) << "refused";
+    EXPECT_EQ(std::ranges::count(components.logSink->messages(),
+                                 std::string("Refused a sign-in: the deployment does not accept its token")),
+              1);
+
+    auth.handleCallbackURL(link, platform::Instant(clock.now()));
+    checks.acceptEveryToken();
+    mainActor.runUntilIdle();
+    ASSERT_EQ(alerts.size(), 1u) << "accepted";
+    EXPECT_NE(alerts.back().informativeText.find("Signing in to another account is unavailable"), std::string::npos);
+    ASSERT_NE(auth.token(), nullptr);
+    EXPECT_EQ(auth.token()->rawValue, validToken());
+    EXPECT_TRUE(controller().quitState().isBlocking());
 }
 
 TEST_F(QuitGuardTest, AnUnreadableKeptSnapshotIsSetAsideAndEnforcesNothing) {

@@ -302,9 +302,14 @@ TEST_F(QuitGuardTest, AFloodOfAnotherAccountsLinksWhileBlockingShowsOneAlertAndL
         return std::ranges::count_if(components.logSink->messages(),
                                      [&](const std::string& line) { return line.starts_with(start); });
     };
-    const auto openLinks = [this](int count) {
+    // Each another account's; the deployment accepts their tokens, and only then is the switch refused.
+    int opened = 0;
+    const auto openLinks = [this, &opened](int count) {
         for (int link = 0; link < count; ++link)
-            delegate.receiveFromSecondStart("tidewell://auth/callback?token=" + validToken("someone-else"));
+            delegate.receiveFromSecondStart("tidewell://auth/callback?token=" +
+                                            validToken("someone-else-" + std::to_string(++opened)));
+        mainActor.runUntilIdle();
+        components.signInChecks->acceptEveryToken();
         mainActor.runUntilIdle();
     };
     launchWithFacts();
@@ -312,6 +317,7 @@ TEST_F(QuitGuardTest, AFloodOfAnotherAccountsLinksWhileBlockingShowsOneAlertAndL
 
     openLinks(500);
 
+    EXPECT_EQ(components.signInChecks->sessionQueries.size(), 2u) << "the first link, then the latest";
     EXPECT_EQ(alertsShown, 1);
     EXPECT_EQ(linesStarting("Alert: Tidewell is protecting an active boundary"), 1);
     EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in"), 1);
@@ -322,7 +328,7 @@ TEST_F(QuitGuardTest, AFloodOfAnotherAccountsLinksWhileBlockingShowsOneAlertAndL
     advance(1s);
     openLinks(1);
     EXPECT_EQ(alertsShown, 2);
-    EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in while Tidewell is blocking. (500 "
+    EXPECT_EQ(linesStarting("Refused a sign-in: Another account cannot sign in while Tidewell is blocking. (2 "
                             "refusals since the last report)"),
               1);
 }

@@ -302,9 +302,11 @@ TEST_F(PopoverPageTest, TheKeyringNoticeComesIntoViewAndANewSignInClearsAnOlderF
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("keyring"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
-        // The browser hands back a good token, which the keyring does not keep in time.
+        // The browser hands back a good token, which the keyring does not keep in time. It has not given what it
+        // keeps yet either, so the deployment is asked first.
         authStore->signIn();
         authStore->handleCallbackURL(url("tidewell://auth/callback?token=" + tokenText()), clock.now());
+        signInChecks->acceptEveryToken();
         clock.advance(3s);
         co_await tab.waitFor(pageShows(SignInCard::keychainWaitTitle) + " && " + pageShows("Signing in"));
         // With no scroll of the user's, the notice comes whole into the popover's visible height, as a status.

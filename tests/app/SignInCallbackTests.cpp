@@ -21,6 +21,7 @@ namespace asio = boost::asio;
 
 constexpr std::string_view issuer = "https://demo.tidewell.invalid";
 constexpr std::string_view refusedLine = "Refused a sign-in: the deployment does not accept its token";
+constexpr std::string_view uncheckedLine = CallbackSignIn::uncheckedLine;
 
 // The whole application against the demo deployment on loopback, which verifies every token, on the real clock.
 // Callbacks reach it as a later start hands them over.
@@ -41,6 +42,10 @@ protected:
         const auto messages = components.logSink->messages();
         return static_cast<std::size_t>(std::ranges::count(messages, std::string(line)));
     }
+    // The check of a link's token has ended without taking it. While the sync client restarts after the
+    // deployment's first refusals, it may fail the query with a dropped request before the refusal itself comes:
+    // that failure says nothing of the token, so the line says the link could not be checked.
+    std::size_t turnedAway() const { return logged(refusedLine) + logged(uncheckedLine); }
 
     std::optional<std::string> keptToken() const {
         const auto kept = KeychainAuthTokenStore(components.keychain, "service", "account").load();
@@ -102,6 +107,41 @@ protected:
         if (std::string_view(GetParam()) == "forged signature") return forgedSignature(minter->mint(clock.now()));
         return localdeployment::DemoTokenMinter(std::string(issuer)).mint(clock.now());
     }
+
+    // The link starts Tidewell (a browser opens it while Tidewell is not running): the kept token is still being
+    // read, or the keyring is locked and cannot give it yet.
+    void startByTheLink(bool locked) {
+        // Keychain calls answered in turns of the main actor's own, after the link's.
+        components.keychainCalls =
+            AuthStore::KeychainCalls{mainActor.context().get_executor(), mainActor.context().get_executor()};
+        const std::string kept = minter->mint(clock.now());
+        ASSERT_TRUE(KeychainAuthTokenStore(components.keychain, "service", "account").save(kept));
+        if (locked)
+            components.keychain->refuse(platform::KeychainCall::copyMatching, platform::errSecInteractionNotAllowed);
+        const std::string offered = offeredToken();
+
+        delegate.applicationDidFinishLaunching(platform::InMemoryProcessEnvironment{});
+        handOver(offered);
+        run([&]() -> asio::awaitable<void> {
+            co_await platform::untilTrue([&] {
+                const AuthToken* current = components.auth->token();
+                return turnedAway() == 1 || (current && current->rawValue == offered);
+            });
+            EXPECT_EQ(turnedAway(), 1u);
+            if (locked) {
+                EXPECT_EQ(components.auth->token(), nullptr) << "the link's token is not used";
+                EXPECT_TRUE(components.auth->isRestoring());
+                components.keychain->stopRefusing();
+            }
+            EXPECT_EQ(keptToken(), kept);
+            co_await platform::untilTrue([&] { return !components.auth->isRestoring(); });
+            EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(kept)));
+            EXPECT_EQ(keptToken(), kept);
+            if (HasFailure()) co_return;
+            co_await changeTheAccount();
+            EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(kept)));
+        }());
+    }
 };
 
 TEST_P(ALinksTokenTheDeploymentRefuses, LeavesTheSignInWorking) {
@@ -113,16 +153,25 @@ TEST_P(ALinksTokenTheDeploymentRefuses, LeavesTheSignInWorking) {
         // Until the deployment has answered, or the offered token has taken the kept one's place.
         co_await platform::untilTrue([&] {
             const AuthToken* current = components.auth->token();
-            return logged(refusedLine) == 1 || !current || current->rawValue != token;
+            return turnedAway() == 1 || !current || current->rawValue != token;
         });
 
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(token)));
         EXPECT_EQ(keptToken(), token);
+        EXPECT_EQ(turnedAway(), 1u);
         EXPECT_EQ(logged("Signed in"), 1u);
         if (HasFailure()) co_return;
         co_await changeTheAccount();
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(token)));
     }());
+}
+
+TEST_P(ALinksTokenTheDeploymentRefuses, StartingTidewellLeavesTheKeptSignIn) {
+    startByTheLink(false);
+}
+
+TEST_P(ALinksTokenTheDeploymentRefuses, StartingTidewellWithTheKeyringLockedLeavesTheKeptSignInForWhenItIsUnlocked) {
+    startByTheLink(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(SignInCallback, ALinksTokenTheDeploymentRefuses,
@@ -148,7 +197,7 @@ TEST_F(SignInCallbackTest, ABurstOfForgedLinksCostsOneCheckAndOneLineAndTheUsers
         co_await platform::untilTrue([&] { return logged("Signed in") >= 2; });
 
         EXPECT_EQ(logged("Signed in"), 2u);
-        EXPECT_EQ(logged(refusedLine), 1u);
+        EXPECT_EQ(turnedAway(), 1u);
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(renewed)));
         EXPECT_EQ(keptToken(), renewed);
         if (HasFailure()) co_return;
