@@ -178,10 +178,10 @@ function(tidewell_benchmark name)
                                         "--benchmark_filter=${ARG_SMOKE_FILTER}")
     # A benchmark that cannot run reports an error and still exits with 0. A
     # fixture's parts that outlive the frame they were made in show only with
-    # the sanitizer's fake stack. The idle benchmarks measure a second, not a
-    # minute.
+    # the sanitizer's fake stack. TIDEWELL_BENCH_SMOKE makes the measuring
+    # loops take a few samples and the idle ones measure a second (SmokeRun.h).
     set_tests_properties(bench.${name} PROPERTIES LABELS bench
-                         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_stack_use_after_return=1;TIDEWELL_IDLE_SECONDS=1"
+                         ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8;ASAN_OPTIONS=detect_stack_use_after_return=1;TIDEWELL_BENCH_SMOKE=1"
                          FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
   endif()
 endfunction()

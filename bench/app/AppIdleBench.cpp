@@ -12,8 +12,8 @@
 //
 // TIDEWELL_IDLE_ATTACH names a tool that takes `-p <pid>` and ends on SIGINT
 // ("strace -f -c -o idle.strace", "perf record -g -o idle.perf"): it watches
-// the program for the measured minute (see IdleWindow.h for a shorter one).
-#include "IdleWindow.h"
+// the program for the measured minute (see SmokeRun.h for a shorter one).
+#include "SmokeRun.h"
 #include "app/MenuBarPage.h"
 #include "app/SignedInApp.h"
 
@@ -143,7 +143,7 @@ void reportThreads(benchmark::State& state, const std::string& caseName, const s
 // Lets the program settle, then measures its next minute.
 void measureMinute(benchmark::State& state, const std::string& caseName, const std::string& pid,
                    platform::MainActor& mainActor) {
-    platform::runSteps(mainActor, pause(settle));
+    platform::runSteps(mainActor, pause(settleTime(settle)));
     platform::SystemClock clock(mainActor);
     const auto newProcesses = std::make_shared<NewProcesses>();
     const auto before = testing::processThreads(pid);

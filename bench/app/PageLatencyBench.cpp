@@ -5,6 +5,7 @@
 // takes from the click that opens it to the sheet in the page. Run it with a
 // Secret Service of its own:
 //   tests/support/with-secret-service.sh build/release/bench/app/tidewell_app_process_bench
+#include "SmokeRun.h"
 #include "app/MenuBarPage.h"
 #include "app/SignedInApp.h"
 
@@ -56,12 +57,12 @@ void measureChanges(Latencies& latencies, bool sessionBlocks, PopoverShown shown
     testing::HeadlessChromium browser(mainActor.context());
     platform::runSteps(mainActor, [&]() -> boost::asio::awaitable<void> {
         testing::BrowserTab page = co_await showMenuBarPage(browser, app.pageAskedFor(), shown);
-        for (int index = 0; index < roundTripCount; ++index) {
+        for (int index = 0; index < samples(roundTripCount); ++index) {
             const auto asked = Clock::now();
             co_await page.waitFor(stripText("true"));
             latencies.roundTrips.push_back(microsecondsSince(asked));
         }
-        for (int index = 0; index < changeCount; ++index) {
+        for (int index = 0; index < samples(changeCount); ++index) {
             const Change& change = changes[static_cast<std::size_t>(index) % changes.size()];
             const auto changed = Clock::now();
             app.setFocusSession(change.left, sessionBlocks);
@@ -108,7 +109,7 @@ void ComponentBoardClickToPage(benchmark::State& state) {
             platform::runSteps(mainActor, [&]() -> boost::asio::awaitable<void> {
                 testing::BrowserTab page =
                     co_await showMenuBarPage(browser, app.pageAskedFor(), PopoverShown::settingsTab);
-                for (int index = 0; index < boardOpenCount; ++index) {
+                for (int index = 0; index < samples(boardOpenCount); ++index) {
                     const std::string open = co_await buttonNode(page, "Open component board");
                     co_await page.waitUntilSettled();
                     const auto clicked = Clock::now();

@@ -58,7 +58,7 @@ void NavigationToBlockedPage(benchmark::State& state) {
                                                [](const auto& host) { return host->hasAnsweredLatestRedirects(); });
                 });
                 const auto requestsBefore = setup.pages->requestsTo("blocked.example");
-                for (int index = 0; index < navigationCount; ++index) {
+                for (int index = 0; index < samples(navigationCount); ++index) {
                     const auto blockedPagesServed = setup.pages->requestsTo("tidewell.example", "/blocked-page");
                     const auto started = Clock::now();
                     nlohmann::json navigation{{"url", fmt::format("http://blocked.example/{}", index)}};

@@ -2,7 +2,7 @@
 // how long a server transition takes to reach a subscriber as a decoded
 // record, a mutation's round trip, and what one and seven idle connections
 // cost.
-#include "IdleWindow.h"
+#include "SmokeRun.h"
 #include "platform/async/Runtime.h"
 #include "platform/async/SharedExecutor.h"
 #include "platform/async/Uuid.h"
@@ -280,7 +280,7 @@ void report_against_floor(benchmark::State& state, test::FakeDeployment& deploym
         return allocation_count.load(std::memory_order_relaxed) - start;
     };
     for (auto _ : state) {
-        for (int index = 0; index < mutation_count; ++index) {
+        for (int index = 0; index < bench::samples(mutation_count); ++index) {
             auto allocated = allocation_count.load(std::memory_order_relaxed);
             auto sent = Clock::now();
             bare.mutate(static_cast<RequestId>(index));
@@ -296,8 +296,8 @@ void report_against_floor(benchmark::State& state, test::FakeDeployment& deploym
     bench::reportLatencyPercentiles(state, floor, "floor_");
     bench::reportLatencyPercentiles(state, client);
     state.counters["p50_over_floor"] = state.counters["p50_us"] / state.counters["floor_p50_us"];
-    state.counters["floor_allocations"] = static_cast<double>(floor_allocations) / mutation_count;
-    state.counters["allocations"] = static_cast<double>(client_allocations) / mutation_count;
+    state.counters["floor_allocations"] = static_cast<double>(floor_allocations) / bench::samples(mutation_count);
+    state.counters["allocations"] = static_cast<double>(client_allocations) / bench::samples(mutation_count);
 }
 
 void MutationRoundTripAtTheCore(benchmark::State& state) {
@@ -340,7 +340,7 @@ void TransitionToDecodedRecord(benchmark::State& state) {
     int version = 0;
     for (auto _ : state) {
         microseconds.clear();
-        for (int transition = 0; transition < 1000; ++transition) {
+        for (int transition = 0; transition < bench::samples(1000); ++transition) {
             const auto sent = Clock::now();
             deployment->push_transition({test::FakeDeployment::query_updated(query, blocklist(++version))});
             microseconds.push_back(std::chrono::duration<double, std::micro>(arrivals.take() - sent).count());
