@@ -670,7 +670,8 @@ TEST_F(DemoAccountTest, KeepsListsAndDocumentsRightAtTheLimits) {
 // heals as it is read, rather than costing every read again.
 TEST_F(DemoAccountTest, AFileWithRepeatedIdentifiersIsReadWithEachOnce) {
     std::ofstream(dataFile, std::ios::trunc) << R"({
-        "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"}, "focusStats": {"dailyMinutes": 0, "weeklyMinutes": 0, "yearlyMinutes": 0, "timezone": "Europe/London"},
+        "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"},
+        "focusStats": {"dailyMinutes": 0, "weeklyMinutes": 0, "yearlyMinutes": 0, "timezone": "Europe/London"},
         "filters": [{"_id": "f1", "name": "News", "urls": ["cnn.com"]},
                     {"_id": "f2", "name": "Video", "urls": ["youtube.com"]}],
         "blocklists": [{"_id": "b1", "name": "Work", "urls": [], "selectedFilters": ["f2", "f1", "f2", "f1", "f2"]},
