@@ -4,6 +4,8 @@
 #include "DemoAccountSeed.h"
 #include "DocumentLimits.h"
 #include "MutationArguments.h"
+#include "RecordShape.h"
+#include "TimeLimits.h"
 #include "blocking/records/FocusSession.h"
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
 #include "blocking/records/WebsiteBlockingWeekday.h"
@@ -11,6 +13,7 @@
 #include "platform/foundation/FirstOfEach.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/OwnedFile.h"
+#include "platform/foundation/RawValue.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -123,11 +126,6 @@ std::expected<void, std::string> checkAllNamed(const nlohmann::json& documents, 
     return {};
 }
 
-template <class Enumeration>
-bool isRawValueOf(const std::string& text) {
-    return fromRawValue(std::type_identity<Enumeration>{}, text).has_value();
-}
-
 std::expected<void, std::string> nonBlank(const std::string& text, std::string_view what) {
     if (std::ranges::all_of(text, [](unsigned char c) { return std::isspace(c); })) {
         return std::unexpected(std::string(what) + " must not be blank.");
@@ -193,7 +191,7 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              const std::string sessionId = arguments.text("sessionId");
              const std::string timerMode = arguments.text("timerMode");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
-             if (!isRawValueOf<TimerMode>(timerMode)) {
+             if (!platform::isRawValue<TimerMode>(timerMode)) {
                  return std::unexpected("\"timerMode\" must be \"countdown\" or \"count_up\".");
              }
              auto session = focusSession(account, sessionId);
@@ -228,9 +226,9 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              const std::string sessionId = arguments.text("sessionId");
              const std::string state = arguments.text("sessionState");
              const bool recordsFocusEvent = arguments.optionalBoolean("recordFocusEvent").value_or(false);
-             const std::optional<double> periodEnd = arguments.optionalNumber("periodEndTime");
+             const std::optional<double> periodEnd = arguments.optionalTime("periodEndTime");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
-             if (!isRawValueOf<FocusSessionState>(state)) {
+             if (!platform::isRawValue<FocusSessionState>(state)) {
                  return std::unexpected("\"sessionState\" must be \"idle\", \"focus\" or \"break\".");
              }
              auto session = focusSession(account, sessionId);
@@ -283,12 +281,12 @@ const std::map<std::string, Mutation, std::less<>>& mutations() {
              const std::optional<std::string> type = arguments.optionalText("type");
              if (auto problem = arguments.problem()) return std::unexpected(*problem);
              for (const nlohmann::json& weekday : routine["repeatOn"]) {
-                 if (!isRawValueOf<WebsiteBlockingWeekday>(weekday.get<std::string>())) {
+                 if (!platform::isRawValue<WebsiteBlockingWeekday>(weekday.get<std::string>())) {
                      return std::unexpected("\"repeatOn\" holds " + weekday.dump() + ", which is no weekday.");
                  }
              }
              if (type) {
-                 if (!isRawValueOf<ScheduledWebsiteBlockingSessionType>(*type)) {
+                 if (!platform::isRawValue<ScheduledWebsiteBlockingSessionType>(*type)) {
                      return std::unexpected("\"type\" \"" + *type + "\" is no routine type.");
                  }
                  routine["type"] = *type;
@@ -346,59 +344,26 @@ std::expected<nlohmann::json, std::string> decodeStoredAccount(std::string_view 
     std::optional<nlohmann::json> stored = platform::parseJsonText(text);
     if (!stored || !stored->is_object()) return std::unexpected("not a JSON object");
     if (stored->value("version", 0) != storedVersion) return std::unexpected("not a demo account of this version");
-    const auto holds = [&](const char* key, nlohmann::json::value_t kind) {
-        return stored->contains(key) && (*stored)[key].type() == kind;
-    };
-    using Kind = nlohmann::json::value_t;
-    const bool wellFormed = holds("filters", Kind::array) && holds("blocklists", Kind::array) &&
-                            holds("scheduledSessions", Kind::array) && holds("userSettings", Kind::object) &&
-                            holds("focusStats", Kind::object) && holds("nextIdentifier", Kind::number_unsigned) &&
-                            stored->contains("focusSession");
-    if (!wellFormed) return std::unexpected("a demo account with missing or malformed records");
+    stored->erase("version");
+    if (auto problem = RecordShape::problemIn(*stored))
+        return std::unexpected("a demo account with a malformed record: " + *problem);
     for (nlohmann::json& blocklist : (*stored)["blocklists"]) keepFirstOfEach(blocklist, "selectedFilters");
     for (nlohmann::json& routine : (*stored)["scheduledSessions"]) {
         keepFirstOfEach(routine, "blocklistIds");
         keepFirstOfEach(routine, "repeatOn");
     }
     keepFirstOfEach((*stored)["focusSession"], "blocklistIds");
-    stored->erase("version");
     return std::move(*stored);
-}
-
-// The tables whose values are documents, as the limits name them: a table of
-// many, or one.
-struct DocumentTable {
-    bool holdsMany;
-    std::string_view documentName;
-};
-
-const std::map<std::string, DocumentTable, std::less<>>& documentTables() {
-    static const std::map<std::string, DocumentTable, std::less<>> tables{
-        {"filters", {true, "filter"}},
-        {"blocklists", {true, "blocklist"}},
-        {"scheduledSessions", {true, "routine"}},
-        {"focusSession", {false, "focus session"}},
-        {"userSettings", {false, "user settings"}},
-        {"focusStats", {false, "focus statistics"}},
-    };
-    return tables;
-}
-
-std::string identifierOf(const nlohmann::json& document) {
-    const auto id = document.is_object() ? document.find("_id") : document.end();
-    return id != document.end() && id->is_string() ? id->get<std::string>() : std::string();
 }
 
 // A table's compact text, or why one of its documents goes over a limit.
 std::expected<std::string, std::string> encodeTable(std::string_view name, const nlohmann::json& value) {
-    const auto table = documentTables().find(name);
-    if (table == documentTables().end()) return value.dump();
-    if (!table->second.holdsMany)
-        return DocumentLimits::encode(value, fmt::format("the {}", table->second.documentName));
+    const std::optional<RecordShape::DocumentTable> table = RecordShape::documentTable(name);
+    if (!table) return value.dump();
+    if (!table->holdsMany) return DocumentLimits::encode(value, RecordShape::nameOf(*table, value));
     std::string text = "[";
     for (const nlohmann::json& document : value) {
-        auto encoded = DocumentLimits::encode(
-            document, fmt::format("the {} \"{}\"", table->second.documentName, identifierOf(document)));
+        auto encoded = DocumentLimits::encode(document, RecordShape::nameOf(*table, document));
         if (!encoded) return encoded;
         if (text.size() > 1) text += ',';
         text += *encoded;
@@ -531,9 +496,7 @@ std::optional<platform::Clock::TimePoint> DemoAccount::nextPeriodEnd() const {
     if (!session.is_object() || session.value("session_state", "idle") == "idle" ||
         !session.contains("period_end_time_epoch"))
         return std::nullopt;
-    // Rounded up, so that a timer set for it never wakes before the period has ended.
-    return platform::Clock::TimePoint(std::chrono::ceil<std::chrono::milliseconds>(
-        std::chrono::duration<double, std::milli>(session["period_end_time_epoch"].get<double>())));
+    return TimeLimits::timePoint(session["period_end_time_epoch"].get<double>());
 }
 
 std::vector<std::string> DemoAccount::moveOnEndedPeriod() {

@@ -45,7 +45,10 @@ private:
             if (end && (!next || *end < *next)) next = end;
         }
         wake_.reset();
-        if (!next) return;
+        // Ended periods were moved on above: an end still past is one that
+        // could not be (its change not kept), and a timer set for it would
+        // wake at once, again and again. The next mutation tries again.
+        if (!next || *next <= clock_.now()) return;
         wake_ = clock_.schedule(*next - clock_.now(), [weak = weak_from_this()] {
             if (const auto timer = weak.lock()) timer->rearm();
         });

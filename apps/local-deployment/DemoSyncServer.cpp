@@ -5,6 +5,7 @@
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
 #include "deployment/TransitionText.h"
+#include "platform/foundation/TerminalText.h"
 #include "platform/net/LocalListener.h"
 
 #include <boost/asio/io_context.hpp>
@@ -63,8 +64,7 @@ public:
         // its upgrade the authentication deadline, unless it asks for a public
         // query (and stays among the signed-out) or signs in (and leaves them).
         listener =
-            platform::TcpListener::open(io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines,
-                                        platform::Logger(std::string(platform::tidewellLogSubsystem), "DemoSyncServer"),
+            platform::TcpListener::open(io.get_executor(), {asio::ip::address_v4::loopback(), port}, deadlines, logger_,
                                         {.name = "the demo's sync server",
                                          .limits = {.unproven = limits_.maximumSignedOut,
                                                     .proven = limits_.maximumSignedIn,
@@ -227,7 +227,21 @@ private:
     // A public query's value is the same for every user, and a connection
     // reads one user's records: the path tells the values of one message apart.
     ValueText valueOf(const std::string& user, const std::string& path, WrittenValues& written) {
-        return written.text_of(path, [&] { return backend_.queryValue(user, path).dump(); });
+        return written.text_of(path, [&] {
+            try {
+                return backend_.queryValue(user, path).dump();
+            } catch (const std::exception& failure) {
+                logFault("answer", path, failure);
+                throw deployment::ServerFault("the server could not answer a query");
+            }
+        });
+    }
+
+    // The backend reads records of its own: what it throws is no fault of the client's.
+    void logFault(std::string_view doing, const std::string& path, const std::exception& failure) const {
+        logger_.error("Could not {} {}: {}", platform::Public{doing},
+                      platform::Public{platform::quotedForTerminal(path)},
+                      platform::Public{platform::quotedForTerminal(failure.what())});
     }
 
     // Without a sign-in, a connection that holds what needs one is kept only
@@ -279,8 +293,14 @@ private:
         if (connection.user.empty()) return send(connection, deployment::mutation_failed(requestId, "Not signed in"));
         // The wire form carries the one argument object in an array.
         const json& args = message.at("args");
-        auto changed = backend_.runMutation(connection.user, deployment::function_path(path),
-                                            args.is_array() && args.size() == 1 ? args[0] : args);
+        std::expected<std::map<std::string, json>, std::string> changed;
+        try {
+            changed = backend_.runMutation(connection.user, deployment::function_path(path),
+                                           args.is_array() && args.size() == 1 ? args[0] : args);
+        } catch (const std::exception& failure) {
+            logFault("run", path, failure);
+            changed = std::unexpected("The deployment failed to run it; its log says why.");
+        }
         if (!changed) return send(connection, deployment::mutation_failed(requestId, std::move(changed.error())));
         send(connection, deployment::function_succeeded(requestId, nullptr, ++timestamp_));
         publish(connection.user, *changed);
@@ -326,6 +346,7 @@ private:
     platform::Clock& clock_;
     Backend backend_;
     Limits limits_;
+    platform::Logger logger_{std::string(platform::tidewellLogSubsystem), "DemoSyncServer"};
     std::unique_ptr<platform::TcpListener> listener;
     const std::map<std::string, std::string> noHeaders_;
     // One server clock for every connection, as a deployment has.

@@ -1,5 +1,7 @@
 #include "DocumentLimits.h"
 
+#include "platform/foundation/TerminalText.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -19,7 +21,7 @@ std::optional<std::string> firstOverLimit(const nlohmann::json& value, const std
     } else if (value.is_object()) {
         if (auto over = DocumentLimits::objectOverLimit(field, value.size())) return over;
         for (const auto& [key, item] : value.items()) {
-            if (auto over = firstOverLimit(item, "\"" + key + "\"")) return over;
+            if (auto over = firstOverLimit(item, platform::quotedForTerminal(key))) return over;
         }
     }
     return std::nullopt;
@@ -55,8 +57,9 @@ std::expected<std::string, std::string> DocumentLimits::encode(const nlohmann::j
         return std::unexpected(fmt::format("in {}, {}", document, *over));
     std::string text = value.dump();
     if (text.size() > maximumDocumentBytes) {
-        return std::unexpected(fmt::format("\"{}\" makes {} {} bytes long; a document is at most {} bytes (1 MiB)",
-                                           largestField(value), document, text.size(), maximumDocumentBytes));
+        return std::unexpected(fmt::format("{} makes {} {} bytes long; a document is at most {} bytes (1 MiB)",
+                                           platform::quotedForTerminal(largestField(value)), document, text.size(),
+                                           maximumDocumentBytes));
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "MutationArguments.h"
 
 #include "DocumentLimits.h"
+#include "TimeLimits.h"
 #include "platform/foundation/FirstOfEach.h"
 
 #include <cmath>
@@ -107,6 +108,16 @@ double MutationArguments::minutes(const std::string& key) {
     const double value = number(key);
     if (!problem_) isValidMinutes(key, value);
     return value;
+}
+
+std::optional<double> MutationArguments::optionalTime(const std::string& key) {
+    const nlohmann::json* value = find(key);
+    if (!value) return std::nullopt;
+    if (auto problem = TimeLimits::problem("\"" + key + "\"", *value)) {
+        fail(*problem + ".");
+        return std::nullopt;
+    }
+    return value->get<double>();
 }
 
 double MutationArguments::wholeNumber(const std::string& key, double upperBound) {

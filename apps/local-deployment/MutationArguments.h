@@ -33,6 +33,8 @@ public:
     // A whole number of minutes in (0, 1440], as the app's durations are.
     double minutes(const std::string& key);
     std::optional<double> optionalMinutes(const std::string& key);
+    // A time in milliseconds since 1970 that the account can keep (see `TimeLimits`).
+    std::optional<double> optionalTime(const std::string& key);
     // A whole number in [0, upperBound].
     double wholeNumber(const std::string& key, double upperBound);
 

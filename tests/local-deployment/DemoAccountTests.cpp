@@ -1,6 +1,7 @@
 #include "DemoAccount.h"
 #include "DemoDay.h"
 #include "DocumentLimits.h"
+#include "TimeLimits.h"
 #include "account/MacReleasePolicy.h"
 #include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/records/FocusSession.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <set>
 
 namespace tidewell::localdeployment {
@@ -78,11 +80,30 @@ protected:
         return session().id;
     }
 
+    // Keeps `text` as the data file and opens it again: the file is set aside
+    // whole, a seeded account takes its place, and a line names `named`.
+    void expectSetAsideNaming(const std::string& text, const std::string& named) {
+        std::ofstream(dataFile, std::ios::trunc) << text;
+
+        account = open();
+
+        EXPECT_EQ(allQueryValues(), seeded) << named;
+        std::vector<std::filesystem::path> setAside;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFile.parent_path())) {
+            if (entry.path() != dataFile) setAside.push_back(entry.path());
+        }
+        ASSERT_EQ(setAside.size(), 1u) << named;
+        EXPECT_TRUE(readFile(setAside[0]) == text) << named;
+        EXPECT_THAT(log->messages(), ::testing::Contains(HasSubstr(named)));
+        std::filesystem::remove(setAside[0]);
+    }
+
     tidewell::testing::TemporaryFolder folder;
     std::filesystem::path dataFile = folder / "build" / "demo-account.json";
     platform::ManualClock clock{demoDayStart};
     std::shared_ptr<platform::MemoryLogSink> log = std::make_shared<platform::MemoryLogSink>();
     std::unique_ptr<DemoAccount> account = open();
+    const std::map<std::string, nlohmann::json> seeded = allQueryValues();
 };
 
 TEST_F(DemoAccountTest, SeedsAnAccountThatTheAppsDecodersRead) {
@@ -528,6 +549,76 @@ TEST_P(DemoAccountRefusalTest, SaysWhyAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(BadArguments, DemoAccountRefusalTest, ::testing::ValuesIn(refusalCases),
                          [](const auto& testCase) { return testCase.param.description; });
 
+// Every time a mutation takes, given one the account could not keep: past
+// what its timer can be set for, before 1970, or no finite number. Each is
+// refused naming its field.
+std::vector<RefusalCase> timeRefusalCases() {
+    struct TimeField {
+        std::string description;
+        std::string function;
+        nlohmann::json arguments;  // the others the function takes
+        std::string key;
+    };
+    const TimeField fields[] = {
+        {"PeriodEnd",
+         "focus_sessions:updateFocusSession",
+         {{"sessionId", nullptr}, {"sessionState", "focus"}},
+         "periodEndTime"},
+        {"Countdown", "focus_sessions:startWorkSession", {{"sessionId", nullptr}}, "countDownDurationMinutes"},
+        {"CountUpLimit", "focus_sessions:startWorkSession", {{"sessionId", nullptr}}, "countUpLimitMinutes"},
+        {"Break", "focus_sessions:startBreakSession", {{"sessionId", nullptr}}, "durationMinutes"},
+        {"RoutineStartHour", "scheduled_sessions:updateScheduledSession", routineArguments(), "startTimeHour"},
+        {"RoutineStartMinute", "scheduled_sessions:updateScheduledSession", routineArguments(), "startTimeMinute"},
+        {"RoutineEndHour", "scheduled_sessions:updateScheduledSession", routineArguments(), "endTimeHour"},
+        {"RoutineEndMinute", "scheduled_sessions:updateScheduledSession", routineArguments(), "endTimeMinute"},
+    };
+    const std::pair<std::string, nlohmann::json> values[] = {
+        {"Largest", 1e308},
+        {"PastNanosecondsSince1970", 9.3e18},
+        {"PastMillisecondsOfTheClock", 9.22e15},
+        {"OneMillisecondPastTheLatest", 9'223'372'036'855.0},
+        {"Negative", -1.0},
+        {"JustBefore1970", -0.001},
+        {"NotANumber", std::numeric_limits<double>::quiet_NaN()},
+        {"Infinite", std::numeric_limits<double>::infinity()},
+        {"NegativeInfinite", -std::numeric_limits<double>::infinity()},
+        // As the wire form tags a float it has no JSON number for (NaN).
+        {"TaggedNotANumber", {{"$float", "AAAAAAAA+H8="}}},
+        {"Text", "soon"},
+    };
+    std::vector<RefusalCase> cases;
+    for (const TimeField& field : fields) {
+        for (const auto& [name, value] : values) {
+            nlohmann::json arguments = field.arguments;
+            arguments[field.key] = value;
+            const std::string named = "\"" + field.key + "\" must be";
+            cases.push_back({field.description + name, field.function, arguments,
+                             field.key == "periodEndTime"
+                                 ? named + " a time from 0 to 9223372036854 milliseconds since 1970."
+                                 : named});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(TimesItCannotKeep, DemoAccountRefusalTest, ::testing::ValuesIn(timeRefusalCases()),
+                         [](const auto& testCase) { return testCase.param.description; });
+
+// The latest time that the clock holds is kept, and its timer set for it.
+TEST_F(DemoAccountTest, KeepsAnEndAsLateAsItsTimerCanBeSetFor) {
+    const std::string sessionId = createSession();
+
+    run("focus_sessions:updateFocusSession",
+        {{"sessionId", sessionId}, {"sessionState", "focus"}, {"periodEndTime", TimeLimits::latestMilliseconds}});
+
+    EXPECT_EQ(account->nextPeriodEnd(),
+              std::chrono::floor<std::chrono::milliseconds>(platform::Clock::TimePoint::max()));
+    account = open();
+    EXPECT_EQ(account->nextPeriodEnd(),
+              std::chrono::floor<std::chrono::milliseconds>(platform::Clock::TimePoint::max()));
+    EXPECT_THAT(log->messages(), IsEmpty());
+}
+
 // "Advance Focus Timer" after a countdown has run out sends the period's own end.
 // The identifiers as a list `times` over.
 nlohmann::json repeated(const std::vector<std::string>& ids, int times) {
@@ -602,7 +693,8 @@ TEST_F(DemoAccountTest, KeepsListsAndDocumentsRightAtTheLimits) {
 // heals as it is read, rather than costing every read again.
 TEST_F(DemoAccountTest, AFileWithRepeatedIdentifiersIsReadWithEachOnce) {
     std::ofstream(dataFile, std::ios::trunc) << R"({
-        "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"}, "focusStats": {},
+        "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"},
+        "focusStats": {"dailyMinutes": 0, "weeklyMinutes": 0, "yearlyMinutes": 0, "timezone": "Europe/London"},
         "filters": [{"_id": "f1", "name": "News", "urls": ["cnn.com"]},
                     {"_id": "f2", "name": "Video", "urls": ["youtube.com"]}],
         "blocklists": [{"_id": "b1", "name": "Work", "urls": [], "selectedFilters": ["f2", "f1", "f2", "f1", "f2"]},
@@ -629,7 +721,6 @@ TEST_F(DemoAccountTest, AFileWithRepeatedIdentifiersIsReadWithEachOnce) {
 // Cut to fit, a file would lose what the user kept; read whole, it would cost
 // every read of it. It is set aside whole, as an unreadable file is.
 TEST_F(DemoAccountTest, AFileBeyondALimitIsSetAsideWholeWithALineNamingTheFieldAndTheLimit) {
-    const auto seeded = allQueryValues();
     const nlohmann::json kept = nlohmann::json::parse(readFile(dataFile));
     struct Stretch {
         std::function<void(nlohmann::json& stored)> apply;
@@ -654,21 +745,91 @@ TEST_F(DemoAccountTest, AFileBeyondALimitIsSetAsideWholeWithALineNamingTheFieldA
     for (const Stretch& stretch : stretches) {
         nlohmann::json stored = kept;
         stretch.apply(stored);
-        const std::string text = stored.dump(2);
-        std::ofstream(dataFile, std::ios::trunc) << text;
-
-        account = open();
-
-        EXPECT_EQ(allQueryValues(), seeded) << stretch.named;
-        std::vector<std::filesystem::path> setAside;
-        for (const auto& entry : std::filesystem::directory_iterator(dataFile.parent_path())) {
-            if (entry.path() != dataFile) setAside.push_back(entry.path());
-        }
-        ASSERT_EQ(setAside.size(), 1u) << stretch.named;
-        EXPECT_TRUE(readFile(setAside[0]) == text) << stretch.named;
-        EXPECT_THAT(log->messages(), ::testing::Contains(HasSubstr(stretch.named)));
-        std::filesystem::remove(setAside[0]);
+        expectSetAsideNaming(stored.dump(2), stretch.named);
     }
+}
+
+// A focus session in the middle of a period, as the app's mutations leave it.
+nlohmann::json runningSession(double start, double end) {
+    return {{"_id", "focus_session_1"},
+            {"session_state", "focus"},
+            {"timer_mode", "countdown"},
+            {"blockingEnabled", true},
+            {"blocklistIds", {"blocklist_distractions"}},
+            {"period_start_time_epoch", start},
+            {"period_end_time_epoch", end}};
+}
+
+// A record the deployment or the app could not read, or a time the
+// deployment could not set its timer for, would fail every read of it, or
+// wake the timer for ever: such a file is set aside as one beyond a limit is.
+TEST_F(DemoAccountTest, AFileWithARecordOfAnotherShapeIsSetAsideWithALineNamingTheDocumentAndTheField) {
+    const nlohmann::json kept = nlohmann::json::parse(readFile(dataFile));
+    const double start = 1'797'238'800'000.0;
+    const std::string timeRange = "must be a time from 0 to 9223372036854 milliseconds since 1970";
+    struct Misshape {
+        std::function<void(nlohmann::json& stored)> apply;
+        std::string named;
+    };
+    const Misshape misshapes[] = {
+        {[&](nlohmann::json& stored) { stored["focusSession"] = runningSession(start, 1e308); },
+         "in the focus session, \"period_end_time_epoch\" " + timeRange},
+        {[&](nlohmann::json& stored) { stored["focusSession"] = runningSession(start, 9.3e18); },
+         "in the focus session, \"period_end_time_epoch\" " + timeRange},
+        {[&](nlohmann::json& stored) { stored["focusSession"] = runningSession(start, 9.22e15); },
+         "in the focus session, \"period_end_time_epoch\" " + timeRange},
+        {[&](nlohmann::json& stored) { stored["focusSession"] = runningSession(-5, start); },
+         "in the focus session, \"period_start_time_epoch\" " + timeRange},
+        {[&](nlohmann::json& stored) {
+             stored["focusSession"] = runningSession(start, start);
+             stored["focusSession"]["period_end_time_epoch"] = "soon";
+         },
+         "in the focus session, \"period_end_time_epoch\" " + timeRange},
+        {[&](nlohmann::json& stored) {
+             stored["focusSession"] = runningSession(start, start);
+             stored["focusSession"]["session_state"] = "paused";
+         },
+         "in the focus session, \"session_state\" must be \"idle\", \"focus\" or \"break\""},
+        {[](nlohmann::json& stored) { stored["blocklists"][0] = 5; }, "the blocklist at index 0 is no object"},
+        {[](nlohmann::json& stored) { stored["blocklists"] = 5; }, "\"blocklists\" must be a list"},
+        {[](nlohmann::json& stored) { stored["blocklists"][1]["urls"] = "x.com"; },
+         "in the blocklist \"blocklist_deep_work\", \"urls\" must be a list of strings"},
+        {[](nlohmann::json& stored) { stored["filters"][0].erase("_id"); },
+         "in the filter at index 0, \"_id\" is missing"},
+        {[](nlohmann::json& stored) { stored["scheduledSessions"][0]["startTimeHour"] = "nine"; },
+         "in the routine \"routine_morning_focus\", \"startTimeHour\" must be a whole number"},
+        {[](nlohmann::json& stored) {
+             stored["scheduledSessions"][2]["repeatOn"] = {"friday", "funday"};
+         },
+         "in the routine \"routine_wind_down\", \"repeatOn\" must be a list of weekdays"},
+        {[](nlohmann::json& stored) { stored["focusStats"].erase("dailyMinutes"); },
+         "in the focus statistics, \"dailyMinutes\" is missing"},
+        {[](nlohmann::json& stored) { stored["userSettings"] = nlohmann::json::array(); },
+         "the user settings is no object"},
+        {[](nlohmann::json& stored) { stored["nextIdentifier"] = -1; },
+         "\"nextIdentifier\" must be a whole number of 0 or more"},
+    };
+    for (const Misshape& misshape : misshapes) {
+        nlohmann::json stored = kept;
+        misshape.apply(stored);
+        expectSetAsideNaming(stored.dump(2), misshape.named);
+    }
+}
+
+// A key or an identifier typed into the file by hand reaches the terminal as
+// text: a control character in it is written as an escape, never sent raw.
+TEST_F(DemoAccountTest, ControlCharactersFromTheFileAreEscapedInTheLineThatNamesThem) {
+    const nlohmann::json kept = nlohmann::json::parse(readFile(dataFile));
+    nlohmann::json keyed = kept;
+    keyed["blocklists"][0]["\x1b[2J\a"] = overTheListLimit("example.com");
+    expectSetAsideNaming(keyed.dump(), R"(in the blocklist "blocklist_distractions", "\x1b[2J\x07" holds 8193 values)");
+    nlohmann::json named = kept;
+    named["blocklists"][0]["_id"] = "list\x1b]0;owned\a";
+    named["blocklists"][0]["urls"] = "example.com";
+    expectSetAsideNaming(named.dump(), R"(in the blocklist "list\x1b]0;owned\x07", "urls" must be a list of strings)");
+
+    for (const std::string& line : log->messages())
+        EXPECT_TRUE(std::ranges::none_of(line, [](unsigned char byte) { return byte < 0x20 || byte == 0x7f; })) << line;
 }
 
 TEST_F(DemoAccountTest, CompletingACountdownThatRanOutOffersItsBreakAndCountsItUpToItsEnd) {
@@ -755,7 +916,6 @@ TEST_F(DemoAccountTest, AChangedAccountIsThereAfterARestart) {
 }
 
 TEST_F(DemoAccountTest, AnUnreadableFileIsSetAsideAndAFreshAccountSeeded) {
-    const auto seeded = allQueryValues();
     createSession();
     for (const std::string& unreadable : {std::string("{\"version\": 1"), std::string("{\"version\": 99}"),
                                           std::string("{\"version\": 1, \"filters\": {}}")}) {

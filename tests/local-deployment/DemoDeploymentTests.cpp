@@ -1,6 +1,7 @@
 #include "DemoDeployment.h"
 #include "DemoPagesServer.h"
 #include "DemoToken.h"
+#include "DocumentLimits.h"
 #include "RawSyncConnection.h"
 #include "account/support/FacadeFixture.h"
 #include "account/support/TestTokens.h"
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -229,6 +231,56 @@ TEST_F(DemoDeploymentTest, ARestartOnTheSameDataFolderAcceptsTheTokensOfTheRunBe
     tidewell::testing::Inbox<std::string> events;
     observeFocusSession(events, kept);
     EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 focus"), "focus_session_1 break");
+}
+
+// Each of these would wake the period timer at once, find nothing it could
+// move on, and set it again, for ever, spinning the deployment's one thread:
+// a kept end that no timer can be set for, and an ended period whose move on
+// cannot be kept (here its credit would take the statistics over a limit).
+TEST_F(DemoDeploymentTest, NeverSetsItsPeriodTimerForThePast) {
+    const platform::Logger logger("test", "DemoAccount", log);
+    const auto timersAfterStartingOn = [&](const std::filesystem::path& dataFile) {
+        onMain([&] {
+            demo = DemoDeployment::start(DemoAccount::open(dataFile, clock, logger),
+                                         DemoAccount::startNew(clock, logger), minter, mainActor, clock, 0);
+        });
+        // Once what its start posted has run.
+        return onMain([&] { return clock.pendingCount(); });
+    };
+    const auto keptWith = [&](const std::string& name, const std::function<void(json & stored)>& change) {
+        const auto dataFile = folder / name;
+        DemoAccount::open(dataFile, clock, logger);
+        std::ifstream kept(dataFile);
+        json stored = json::parse(kept);
+        change(stored);
+        std::ofstream(dataFile, std::ios::trunc) << stored.dump();
+        return dataFile;
+    };
+    advanceClock(std::chrono::minutes(25));
+    const double periodEnd = 25 * 60'000.0;
+    const auto endedSession = [&](double end) {
+        return json{{"_id", "focus_session_1"},
+                    {"session_state", "focus"},
+                    {"blocklistIds", json::array()},
+                    {"period_start_time_epoch", 0.0},
+                    {"period_end_time_epoch", end}};
+    };
+    const std::size_t idle = timersAfterStartingOn(keptWith("idle.json", [](json&) {}));
+
+    EXPECT_EQ(timersAfterStartingOn(
+                  keptWith("unkeepable.json", [&](json& stored) { stored["focusSession"] = endedSession(1e308); })),
+              idle);
+
+    const auto stuck = keptWith("stuck.json", [&](json& stored) {
+        stored["focusSession"] = endedSession(periodEnd);
+        json& stats = stored["focusStats"];
+        stats["timezone"] = "";
+        stats["timezone"] = std::string(DocumentLimits::maximumDocumentBytes - stats.dump().size(), 'x');
+    });
+    const auto probe = DemoAccount::open(stuck, clock, logger);
+    EXPECT_THAT(probe->moveOnEndedPeriod(), ::testing::IsEmpty()) << "its move on is not kept";
+    EXPECT_LE(probe->nextPeriodEnd(), clock.now());
+    EXPECT_EQ(timersAfterStartingOn(stuck), idle);
 }
 
 TEST_F(DemoDeploymentTest, ARefusedMutationReachesTheCallerAndChangesNothing) {

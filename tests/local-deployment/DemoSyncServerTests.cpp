@@ -5,6 +5,7 @@
 
 #include "support/platform/async/VirtualMonotonicClock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -96,15 +97,19 @@ protected:
         backend.queryValue = [this](const std::string& user, const std::string& query) {
             ++valuesBuilt;
             if (query == "notes:big") return json(std::string(bigValueSize, 'y'));
+            // As a backend throws on a stored record it cannot read.
+            if (query == "notes:broken") return json(json("soon").get<double>());
             return json(user.empty() ? "anyone's " + query : user + "'s " + query);
         };
         backend.runMutation = [](const std::string&, const std::string& mutation,
                                  const json&) -> std::expected<std::map<std::string, json>, std::string> {
+            if (mutation == "notes:break")
+                return std::map<std::string, json>{{"notes:list", json("soon").get<double>()}};
             if (mutation != "notes:grow") return std::map<std::string, json>{};
             return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
         };
-        backend.queries = {publicQuery, "notes:list", "notes:other", "notes:big"};
-        backend.mutations = {"notes:add", "notes:grow"};
+        backend.queries = {publicQuery, "notes:list", "notes:other", "notes:big", "notes:broken"};
+        backend.mutations = {"notes:add", "notes:grow", "notes:break"};
         backend.publicQueries = {publicQuery};
         return DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), chosen, deadlines);
     }
@@ -270,6 +275,31 @@ TEST_F(DemoSyncServerTest, AConnectionClosedForBreakingARuleIsToldWhy) {
     EXPECT_TRUE(oneMore.closesWithinPatience());
     EXPECT_EQ(oneMore.closeCode(), close_code::try_again_later);
     EXPECT_EQ(oneMore.closeReason(), "no place for another signed-in connection");
+}
+
+// What the backend throws is a fault of the deployment's own, not of the
+// client's message: a query it cannot answer closes the connection as an
+// internal error, a mutation it cannot run fails, and the log says why.
+TEST_F(DemoSyncServerTest, TheBackendsOwnFailureIsNeverBlamedOnTheClient) {
+    using boost::beast::websocket::close_code;
+    ::testing::internal::CaptureStderr();
+    auto mutating = signedIn();
+    mutating->send(someMutation(2, "notes:break"));
+    const json answer = mutating->readUntil("MutationResponse").back();
+    EXPECT_EQ(answer["success"], false);
+    EXPECT_EQ(answer["result"], "The deployment failed to run it; its log says why.");
+    EXPECT_TRUE(isAnswered(*mutating));
+
+    auto reading = signedIn();
+    reading->send(changeQuerySet(1, {{0, "notes:broken"}}));
+    EXPECT_TRUE(reading->closesWithinPatience());
+    EXPECT_EQ(reading->closeCode(), close_code::internal_error);
+    EXPECT_EQ(reading->closeReason(), "the server could not answer a query");
+
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    const std::string why = R"("[json.exception.type_error.302] type must be number, but is string")";
+    EXPECT_THAT(logged, ::testing::HasSubstr(R"(Could not run "notes:break": )" + why)) << logged;
+    EXPECT_THAT(logged, ::testing::HasSubstr(R"(Could not answer "notes:broken": )" + why)) << logged;
 }
 
 // The app reads the release policy on a connection of its own that never

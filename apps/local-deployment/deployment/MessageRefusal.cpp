@@ -31,6 +31,10 @@ DeploymentSession::Close policy_violation(std::string reason) {
     return closing(websocket::close_code::policy_error, std::move(reason));
 }
 
+DeploymentSession::Close internal_error(std::string reason) {
+    return closing(websocket::close_code::internal_error, std::move(reason));
+}
+
 DeploymentSession::Close try_again_later(std::string reason) {
     return closing(websocket::close_code::try_again_later, std::move(reason));
 }
@@ -45,6 +49,8 @@ Refusal refusal_of(const nlohmann::json& message, const std::function<Refusal()>
         return protocol_error(unusable.what());
     } catch (const OverLimit& over) {
         return policy_violation(over.what());
+    } catch (const ServerFault& fault) {
+        return internal_error(fault.what());
     }
 }
 

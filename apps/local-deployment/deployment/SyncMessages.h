@@ -27,6 +27,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure of the server's own while it handled a client message, such as a
+// stored record it could not read: no fault of the client's message.
+class ServerFault final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The member `key` of `message` as a whole number of 32 bits; throws
 // `UnusableMessage` for a negative, fractional or larger number, rather than
 // wrapping it into a number the client never sent, and a JSON error when the

@@ -2,9 +2,9 @@
 
 #include "account/AuthCallbackParser.h"
 #include "app/common/AppEnvironment.h"
+#include "platform/foundation/TerminalText.h"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -39,40 +39,15 @@ bool isCallbackURL(std::string_view argument) {
 // Of a refused argument, as much as a reader needs to recognise it.
 constexpr std::size_t shownArgumentBytes = 64;
 
-// Characters a terminal acts on or hides rather than shows: control
-// characters (C0, DEL and C1, ESC among them) and format characters (the
-// bidirectional overrides and isolates, zero-width ones, the soft hyphen).
-bool isEscaped(UChar32 character) {
-    return character < 0x20 || (character >= 0x7f && character < 0xa0) || u_charType(character) == U_FORMAT_CHAR;
-}
-
-// The argument as the terminal should print it, not act on it: the
-// characters above and bytes that are not UTF-8 are written as escapes, and a
-// long one is cut with a note of its size.
+// The argument as the terminal should print it, not act on it, and a long
+// one cut with a note of its size.
 std::string shownArgument(std::string_view argument) {
     std::int32_t end = static_cast<std::int32_t>(std::min(argument.size(), shownArgumentBytes));
     // Not within a character: back to its start when the byte at the cut continues one begun before it. A stray
     // continuation byte begins nothing, so the cut stays.
     if (static_cast<std::size_t>(end) < argument.size())
         U8_SET_CP_START(reinterpret_cast<const std::uint8_t*>(argument.data()), 0, end);
-    std::string shown = "\"";
-    for (std::int32_t index = 0; index < end;) {
-        const std::int32_t start = index;
-        UChar32 character = 0;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(argument.data()), index, end, character);
-        if (character == '"' || character == '\\') {
-            shown += '\\';
-            shown += static_cast<char>(character);
-        } else if (character < 0) {
-            for (std::int32_t byte = start; byte < index; ++byte)
-                shown += fmt::format("\\x{:02x}", static_cast<std::uint8_t>(argument[byte]));
-        } else if (isEscaped(character)) {
-            shown += character < 0x80 ? fmt::format("\\x{:02x}", character) : fmt::format("\\u{{{:04x}}}", character);
-        } else {
-            shown.append(argument.substr(start, index - start));
-        }
-    }
-    shown += '"';
+    std::string shown = platform::quotedForTerminal(argument.substr(0, end));
     if (static_cast<std::size_t>(end) < argument.size())
         shown += fmt::format(" (cut: the argument has {} bytes)", argument.size());
     return shown;

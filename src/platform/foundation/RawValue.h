@@ -27,4 +27,10 @@ std::optional<E> caseWithRawValue(std::span<const E> cases, std::string_view tex
     return std::nullopt;
 }
 
+// Whether `text` is exactly the raw value of one of E's cases.
+template <RawValueEnumeration E>
+bool isRawValue(std::string_view text) {
+    return fromRawValue(std::type_identity<E>{}, text).has_value();
+}
+
 }  // namespace tidewell::platform
