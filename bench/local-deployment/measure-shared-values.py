@@ -16,7 +16,7 @@ and over from a process of its own.
 ATTACKS="rename unread" picks the attacks; HOLD=n the seconds the unread
 connections stay open (5), ASKING=n those the re-asking lasts (10). A
 deployment that passes 4 GB is killed, and the run says so."""
-import json, multiprocessing, os, sys, threading, time
+import json, multiprocessing, os, queue, sys, threading, time
 from deployment_probe import (ROUTINES, WS, authenticate, keep_alive, largest_deployment, query_set,
                               read_until_query_set, reset_peak, rss_kb, stop_deployment)
 
@@ -76,12 +76,13 @@ def attack_rename(port, token, proc, measure):
         renamer.send(renaming_mutation(routine))
         while True:
             text = renamer.read()
-            if text is None or '"MutationResponse"' in text[:40]: break
+            if text is None or '"MutationResponse"' in text: break
         outcome["mutation succeeded"] = text is not None and '"success":true' in text
         pushed = 0
         for index, s in enumerate(subscribers):
             text = s.read()
-            pushed += text is not None and '"Transition"' in text[:30] and " renamed" in text
+            while text is not None and '"Transition"' not in text[:30]: text = s.read()
+            pushed += text is not None and " renamed" in text
             if index % 8 == 0: keep_alive(subscribers[index:])
         outcome["subscribers sent the renamed routine"] = pushed
         outcome["all sent it after s"] = round(time.monotonic() - started, 2)
@@ -90,10 +91,8 @@ def attack_rename(port, token, proc, measure):
 def attack_unread(port, token, proc, measure):
     hold = float(os.environ.get("HOLD", "5"))
     with measure as outcome:
-        attackers = [WS(port) for _ in range(63)]
-        for a in attackers:
-            authenticate(a, token)
-            a.send(query_set(1, [(0, ROUTINES)]))
+        attackers = [signed_in(port, token) for _ in range(63)]
+        for a in attackers: a.send(query_set(1, [(0, ROUTINES)]))
         time.sleep(hold)
         outcome[f"rss held after {hold:g} s"] = f"{rss_kb(proc.pid) / 1024:.0f} MB"
         for a in attackers: a.close()
@@ -133,7 +132,10 @@ class Measure:
         if not self.killed: time.sleep(1.0)
         self.watching.set(); self.watchdog.join()
         self.stop.set()
-        waits = self.results.get(timeout=30) if not self.killed else []
+        try:
+            waits = self.results.get(timeout=30) if not self.killed else []
+        except queue.Empty:  # still waiting for an answer
+            self.other.kill(); waits = [float("inf")]
         self.other.join()
         mb = lambda kb: f"{kb / 1024:.0f} MB"
         if self.killed:
