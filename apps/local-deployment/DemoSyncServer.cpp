@@ -91,7 +91,8 @@ public:
     }
 
     void publish(const std::string& user, const std::map<std::string, json>& values) {
-        WrittenValues written;
+        WrittenValues& written = written_[user];
+        for (const auto& [path, value] : values) written.forget(path);
         for (const auto& [session, connection] : connections_) {
             if (connection->user.empty() || connection->user != user) continue;
             std::vector<ModificationText> modifications;
@@ -168,11 +169,9 @@ private:
     Refusal handle(Connection& connection, const json& message, const std::string& text) {
         const std::string& type = message.at("type").get_ref<const std::string&>();
         if (type == "ModifyQuerySet") {
-            WrittenValues written;
             auto modifications = connection.state.change_query_set(
-                message, limits_.maximumQueries, [&](std::uint32_t queryId, const std::string& path) {
-                    return answer(connection, queryId, path, written);
-                });
+                message, limits_.maximumQueries,
+                [&](std::uint32_t queryId, const std::string& path) { return answer(connection, queryId, path); });
             pushTransition(connection, std::move(modifications));
         } else if (type == "Authenticate") {
             return authenticate(connection, message);
@@ -205,7 +204,7 @@ private:
 
     // Answers a query just added (by function path), and says whether it is kept.
     deployment::SyncConnectionState::Answer answer(Connection& connection, std::uint32_t queryId,
-                                                   const std::string& path, WrittenValues& written) {
+                                                   const std::string& path) {
         if (path.size() > deployment::maximum_function_path_bytes || !backend_.queries.contains(path))
             return {ModificationText(deployment::query_failed(queryId, deployment::unknown_function(path))), false};
         if (backend_.publicQueries.contains(path)) {
@@ -215,19 +214,20 @@ private:
                 connection.mayStay = true;
                 connection.peer.keepWithoutDeadline();
             }
-            return {ModificationText::query_updated(queryId, valueOf("", path, written))};
+            return {ModificationText::query_updated(queryId, valueOf("", path))};
         }
         if (connection.user.empty()) {
             awaitSignIn(connection);
             return {};
         }
-        return {ModificationText::query_updated(queryId, valueOf(connection.user, path, written))};
+        return {ModificationText::query_updated(queryId, valueOf(connection.user, path))};
     }
 
-    // A public query's value is the same for every user, and a connection
-    // reads one user's records: the path tells the values of one message apart.
-    ValueText valueOf(const std::string& user, const std::string& path, WrittenValues& written) {
-        return written.text_of(path, [&] {
+    // Written once for every connection that reads it, until it changes. A
+    // public query's value is the same for every user, and a connection reads
+    // one user's records.
+    ValueText valueOf(const std::string& user, const std::string& path) {
+        return written_[user].text_of(path, [&] {
             try {
                 return backend_.queryValue(user, path).dump();
             } catch (const std::exception& failure) {
@@ -269,10 +269,8 @@ private:
             if (!connection.peer.prove())
                 return deployment::try_again_later("no place for another signed-in connection");
             connection.mayStay = true;
-            WrittenValues written;
             for (const auto& [queryId, path] : connection.state.queries())
-                modifications.push_back(
-                    ModificationText::query_updated(queryId, valueOf(connection.user, path, written)));
+                modifications.push_back(ModificationText::query_updated(queryId, valueOf(connection.user, path)));
         }
         pushTransition(connection, std::move(modifications));
         if (!connection.user.empty()) runWaitingMutations(connection);
@@ -307,13 +305,13 @@ private:
         pushTransition(connection, {});
     }
 
-    // Measured before it is written: an answer that many identifiers ask for
-    // holds its value's text once until then.
+    // Measured before it is sent, and sent as its pieces: each value's text
+    // is held once, however many identifiers and connections it answers, and
+    // counts toward the bound of each connection that holds it.
     void pushTransition(Connection& connection, std::vector<ModificationText> modifications) {
         const deployment::TransitionText transition =
             connection.state.transition(std::move(modifications), ++timestamp_);
-        if (mayHoldMore(connection, transition.size()))
-            connection.session->enqueue(DeploymentSession::Text{transition.text()});
+        if (mayHoldMore(connection, transition.size())) connection.session->enqueue(transition.pieced());
     }
 
     void send(Connection& connection, const json& message) {
@@ -352,6 +350,9 @@ private:
     // One server clock for every connection, as a deployment has.
     std::uint64_t timestamp_ = 1'700'000'000'000'000'000;
     std::map<const DeploymentSession*, std::shared_ptr<Connection>> connections_;
+    // The values last written of each user's records ("" for the public
+    // queries), as every change to them is published here.
+    std::map<std::string, WrittenValues, std::less<>> written_;
     platform::Cancellable heartbeat_;
     bool stopped_ = false;
 };

@@ -35,7 +35,8 @@ public:
         // The user a token names; "" for one this deployment does not believe.
         std::function<std::string(const std::string& token)> userOfToken;
         // A query's value (by function path, "module:function") for a user;
-        // "" for the public queries.
+        // "" for the public queries. Asked once and written once for every
+        // connection that reads it, until a change to it is published.
         std::function<nlohmann::json(const std::string& user, const std::string& query)> queryValue;
         // Runs a mutation as a user: the new values of the queries it
         // changed, or the message of the error it throws.
@@ -109,7 +110,8 @@ public:
     std::string url() const;
 
     // Pushes the new values of queries (by function path) to the user's open
-    // connections that hold them.
+    // connections that hold them. Every change to a user's records comes
+    // through here or a mutation: the server answers from what it last wrote.
     void publish(const std::string& user, const std::map<std::string, nlohmann::json>& values);
 
     class Server;

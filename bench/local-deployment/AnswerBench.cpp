@@ -1,7 +1,10 @@
 // The answer to one message that asks for a large value under many query
 // identifiers: the value written once and spliced in for each, against a copy
 // of it per identifier made into one JSON document and written whole (how
-// answers were built before), and the floor of writing the value once.
+// answers were built before), and the floor of writing the value once. And
+// one value sent to many connections, each answer held until its peer reads
+// it: the answers sharing the value's text, against a copy of the whole
+// answer per connection (how they were held before).
 #include "deployment/SyncConnectionState.h"
 #include "deployment/SyncMessages.h"
 #include "deployment/TransitionText.h"
@@ -11,15 +14,19 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using nlohmann::json;
 using tidewell::deployment::ModificationText;
+using tidewell::deployment::PiecedText;
 using tidewell::deployment::SyncConnectionState;
 using tidewell::deployment::TransitionText;
+using tidewell::deployment::ValueText;
 using tidewell::deployment::WrittenValues;
 
 // The routines query of an account whose four routines each name all three of
@@ -93,6 +100,50 @@ void BM_AnswerCopyingTheValuePerIdentifier(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_AnswerCopyingTheValuePerIdentifier)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Each of `connections` connections' answer to a change of the value, as its
+// queue holds it until its peer reads it.
+template <typename Hold>
+auto queuedAnswers(const ValueText& value, std::size_t connections, Hold hold) {
+    std::vector<decltype(hold(std::declval<const TransitionText&>()))> queues;
+    for (std::size_t index = 0; index < connections; ++index) {
+        SyncConnectionState connection;
+        queues.push_back(hold(connection.transition({ModificationText::query_updated(0, value)}, 1)));
+    }
+    return queues;
+}
+
+// A change is written once, as the server writes it.
+ValueText changedValue() {
+    return std::make_shared<const std::string>(routinesValue().dump());
+}
+
+void BM_AnswersToManyConnectionsSharingTheValue(benchmark::State& state) {
+    std::size_t heldBytes = 0;
+    for (auto _ : state) {
+        const ValueText value = changedValue();
+        const auto queues = queuedAnswers(value, static_cast<std::size_t>(state.range(0)),
+                                          [](const TransitionText& transition) { return transition.pieced(); });
+        heldBytes = value->size();
+        for (const PiecedText& queued : queues) heldBytes += queued.size() - value->size();
+        benchmark::DoNotOptimize(queues.data());
+    }
+    state.counters["held MB"] = static_cast<double>(heldBytes) / 1e6;
+}
+BENCHMARK(BM_AnswersToManyConnectionsSharingTheValue)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_AnswersToManyConnectionsCopyingTheValue(benchmark::State& state) {
+    std::size_t heldBytes = 0;
+    for (auto _ : state) {
+        const auto queues = queuedAnswers(changedValue(), static_cast<std::size_t>(state.range(0)),
+                                          [](const TransitionText& transition) { return transition.text(); });
+        heldBytes = 0;
+        for (const std::string& queued : queues) heldBytes += queued.size();
+        benchmark::DoNotOptimize(queues.data());
+    }
+    state.counters["held MB"] = static_cast<double>(heldBytes) / 1e6;
+}
+BENCHMARK(BM_AnswersToManyConnectionsCopyingTheValue)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // 64 identifiers of a 0.7 MB value are over a connection's 16 MiB: measured,
 // and refused without being made.

@@ -24,6 +24,7 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr auto validToken = "valid-token";
+constexpr auto othersToken = "bob's-token";
 constexpr auto publicQuery = "downloads:getMacReleasePolicy";
 
 json authenticateWith(const json& token = validToken) {
@@ -93,7 +94,9 @@ protected:
 
     std::unique_ptr<DemoSyncServer> start(DemoSyncServer::Limits chosen) {
         DemoSyncServer::Backend backend;
-        backend.userOfToken = [](const std::string& offered) { return offered == validToken ? "alice" : ""; };
+        backend.userOfToken = [](const std::string& offered) {
+            return offered == validToken ? "alice" : offered == othersToken ? "bob" : "";
+        };
         backend.queryValue = [this](const std::string& user, const std::string& query) {
             ++valuesBuilt;
             if (query == "notes:big") return json(std::string(bigValueSize, 'y'));
@@ -129,9 +132,9 @@ protected:
     }
 
     // A signed-in connection that the server answers.
-    std::unique_ptr<RawSyncConnection> signedIn() {
+    std::unique_ptr<RawSyncConnection> signedIn(const char* offered = validToken) {
         auto connection = std::make_unique<RawSyncConnection>(server->port());
-        connection->send(authenticateWith());
+        connection->send(authenticateWith(offered));
         connection->send(someMutation(1));
         EXPECT_EQ(connection->readUntil("MutationResponse").back()["success"], true);
         return connection;
@@ -467,12 +470,13 @@ TEST_F(DemoSyncServerTest, AValueIsMadeOnceForEveryIdentifierAndAnAnswerOverTheB
     EXPECT_EQ(valuesIn(readUntilQuerySet(*client, 1)), std::vector<json>(fitting, std::string(bigValueSize, 'y')));
     EXPECT_EQ(valuesBuilt - built, 1u);
 
+    // The text it shares with the first still counts whole toward its bound.
     const auto greedy = signedIn();
     greedy->send(changeQuerySet(1, under(fitting + 1, "notes:big")));
     EXPECT_TRUE(greedy->closesWithinPatience());
     EXPECT_EQ(greedy->closeCode(), close_code::policy_error);
     EXPECT_EQ(greedy->closeReason(), "more than this connection may hold");
-    EXPECT_EQ(valuesBuilt - built, 2u);
+    EXPECT_EQ(valuesBuilt - built, 1u);
     EXPECT_TRUE(isAnswered(*client));
 
     const auto holder = signedIn();
@@ -483,6 +487,52 @@ TEST_F(DemoSyncServerTest, AValueIsMadeOnceForEveryIdentifierAndAnAnswerOverTheB
     EXPECT_TRUE(holder->closesWithinPatience());
     EXPECT_EQ(holder->closeCode(), close_code::policy_error);
     EXPECT_TRUE(isAnswered(*client));
+}
+
+// A peer that asks again, reconnects or signs in anew, and every other peer of
+// the same user, is answered from the one text written of the value until it
+// changes; a change is written once for all that hold it and answers whoever
+// asks after it. Another user's records are his own.
+TEST_F(DemoSyncServerTest, AValueIsComputedOnceForEveryConnectionThatReadsItUntilItChanges) {
+    const std::size_t built = valuesBuilt;
+    const std::vector<json> before{"alice's notes:list"};
+    std::vector<std::unique_ptr<RawSyncConnection>> readers;
+    for (int index = 0; index < 2; ++index) {
+        readers.push_back(signedIn());
+        readers.back()->send(changeQuerySet(1, {{0, "notes:list"}}));
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*readers.back(), 1)), before) << "reader " << index;
+    }
+    readers[0]->send(changeQuerySet(2, {{1, "notes:list"}}, {0}));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(*readers[0], 2)), before) << "asked again";
+    RawSyncConnection late(server->port());
+    late.send(changeQuerySet(1, {{0, "notes:list"}}));
+    late.send(authenticateWith());
+    late.send(changeQuerySet(2, {}));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(late, 2)), before) << "answered at its sign-in";
+    EXPECT_EQ(valuesBuilt - built, 1u);
+
+    readers[1]->send(someMutation(2, "notes:grow"));
+    const std::vector<json> grown{std::string(bigValueSize, 'x')};
+    EXPECT_EQ(valuesIn(readers[1]->readUntil("Transition")), grown);
+    EXPECT_EQ(valuesIn(readers[0]->readUntil("Transition")), grown);
+    EXPECT_EQ(valuesIn(late.readUntil("Transition")), grown);
+    readers[0]->send(changeQuerySet(3, {{2, "notes:list"}}));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(*readers[0], 3)), grown) << "asked after the change";
+    EXPECT_EQ(valuesBuilt - built, 1u) << "the change is written from the value it pushed";
+
+    const auto bob = signedIn(othersToken);
+    bob->send(changeQuerySet(1, {{0, "notes:list"}}));
+    EXPECT_EQ(valuesIn(readUntilQuerySet(*bob, 1)), std::vector<json>{"bob's notes:list"});
+    EXPECT_EQ(valuesBuilt - built, 2u);
+
+    // What anyone may read is written once for every connection without a sign-in.
+    const std::size_t signedInBuilt = valuesBuilt;
+    for (int index = 0; index < 3; ++index) {
+        RawSyncConnection anyone(server->port());
+        anyone.send(changeQuerySet(1, {{0, publicQuery}}));
+        EXPECT_EQ(valuesIn(readUntilQuerySet(anyone, 1)), std::vector<json>{"anyone's " + std::string(publicQuery)});
+    }
+    EXPECT_EQ(valuesBuilt - signedInBuilt, 1u);
 }
 
 // An upgrade request has no body; a peer cannot make the endpoint keep one

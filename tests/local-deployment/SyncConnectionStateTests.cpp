@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tidewell::deployment {
@@ -30,9 +31,9 @@ json authenticate(std::uint32_t baseVersion) {
 }
 
 json parsed(const ModificationText& modification) {
-    std::string text;
+    PiecedText text;
     modification.append_to(text);
-    return json::parse(text);
+    return json::parse(text.joined());
 }
 
 json endVersion(SyncConnectionState& state, std::uint64_t ts) {
@@ -172,8 +173,9 @@ TEST(SyncConnectionStateTest, RefusesTheBaseVersionThatHasNoNextOne) {
     EXPECT_EQ(endVersion(state, 2)["identity"], largest);
 }
 
-// A value that many identifiers ask for is written once and spliced into the
-// transition; the size is known before the text is made.
+// A value that many identifiers and connections ask for is written once and
+// sent from where it lies: each transition refers to it rather than holding a
+// copy, yet counts all its bytes. The size is known before the text is made.
 TEST(SyncConnectionStateTest, ATransitionIsMeasuredBeforeItIsWrittenAndSharesOneTextOfEachValue) {
     const json value{{"urls", json::array({"a.example", "b.example"})}, {"name", "Work \"deep\" \u00e9"}};
     WrittenValues values;
@@ -185,20 +187,32 @@ TEST(SyncConnectionStateTest, ATransitionIsMeasuredBeforeItIsWrittenAndSharesOne
     const ValueText shared = values.text_of("lists:get", compute);
     EXPECT_EQ(values.text_of("lists:get", compute), shared);
     EXPECT_EQ(computed, 1u);
-    SyncConnectionState state;
-    state.authenticate(authenticate(0));
-    std::vector<ModificationText> modifications;
-    for (std::uint32_t id = 0; id < 3; ++id) modifications.push_back(ModificationText::query_updated(id, shared));
-    modifications.emplace_back(json{{"type", "QueryRemoved"}, {"queryId", 9}});
-    const TransitionText transition = state.transition(std::move(modifications), 42);
-    EXPECT_EQ(shared.use_count(), 5) << "one text, not a copy per identifier";
+    const auto answer = [&](SyncConnectionState& state, std::uint64_t ts) {
+        std::vector<ModificationText> modifications;
+        for (std::uint32_t id = 0; id < 3; ++id) modifications.push_back(ModificationText::query_updated(id, shared));
+        modifications.emplace_back(json{{"type", "QueryRemoved"}, {"queryId", 9}});
+        return state.transition(std::move(modifications), ts);
+    };
+    SyncConnectionState one;
+    one.authenticate(authenticate(0));
+    SyncConnectionState other;
+    const TransitionText transition = answer(one, 42);
+    const TransitionText othersTransition = answer(other, 43);
+    EXPECT_EQ(shared.use_count(), 8) << "one text, not a copy per identifier or connection";
+    for (const TransitionText* sent : {&transition, &othersTransition}) {
+        std::size_t sharing = 0;
+        for (const std::string_view piece : sent->pieced().pieces()) sharing += piece.data() == shared->data();
+        EXPECT_EQ(sharing, 3u) << "each identifier's value is the shared text itself";
+    }
 
     const std::string text = transition.text();
     EXPECT_EQ(transition.size(), text.size());
+    EXPECT_EQ(othersTransition.size(), othersTransition.text().size());
     const json written = json::parse(text);
     EXPECT_EQ(written["type"], "Transition");
     EXPECT_EQ(written["startVersion"]["identity"], 0);
     EXPECT_EQ(written["endVersion"]["identity"], 1);
+    EXPECT_EQ(json::parse(othersTransition.text())["endVersion"]["identity"], 0);
     ASSERT_EQ(written["modifications"].size(), 4u);
     for (std::uint32_t id = 0; id < 3; ++id) {
         EXPECT_EQ(written["modifications"][id],
@@ -206,9 +220,15 @@ TEST(SyncConnectionStateTest, ATransitionIsMeasuredBeforeItIsWrittenAndSharesOne
     }
     EXPECT_EQ(written["modifications"][3], (json{{"type", "QueryRemoved"}, {"queryId", 9}}));
 
-    const TransitionText empty = state.transition({}, 43);
+    const TransitionText empty = one.transition({}, 44);
     EXPECT_EQ(empty.size(), empty.text().size());
     EXPECT_EQ(json::parse(empty.text())["modifications"], json::array());
+
+    // A changed value is written afresh; what was sent of the old one stays as it was.
+    values.forget("lists:get");
+    const ValueText changed = values.text_of("lists:get", [] { return json("changed").dump(); });
+    EXPECT_EQ(*changed, R"("changed")");
+    EXPECT_EQ(json::parse(transition.text())["modifications"][0]["value"], value);
 }
 
 }  // namespace

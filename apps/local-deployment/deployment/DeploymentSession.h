@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deployment/Handshake.h"
+#include "deployment/PiecedText.h"
 #include "platform/net/ListenerPeer.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -41,7 +42,8 @@ public:
         std::string reason;
     };
     struct Drop {};
-    using Outbound = std::variant<Text, Binary, Ping, Close, Drop>;
+    // A text message whose large pieces are shared with other connections'.
+    using Outbound = std::variant<Text, PiecedText, Binary, Ping, Close, Drop>;
 
     // What a connection asks of its server; called on the connection's executor.
     class Host {

@@ -59,10 +59,13 @@ asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Tran
 }
 
 template <typename Transport>
-asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::write(std::string_view payload,
-                                                                                              bool text) {
+asio::awaitable<typename ServerWebSocket<Transport>::Error> ServerWebSocket<Transport>::write(
+    std::vector<std::string_view> payload, bool text) {
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(payload.size());
+    for (const std::string_view piece : payload) buffers.push_back(asio::buffer(piece));
     stream_.text(text);
-    auto [error, size] = co_await stream_.async_write(asio::buffer(payload), useTuple);
+    auto [error, size] = co_await stream_.async_write(buffers, useTuple);
     co_return error;
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tidewell::deployment {
 
@@ -56,7 +57,8 @@ public:
     // One whole message; `got_text` then tells whether it came in text frames.
     boost::asio::awaitable<Error> read(boost::beast::flat_buffer& message);
     bool got_text() const { return stream_.got_text(); }
-    boost::asio::awaitable<Error> write(std::string_view payload, bool text);
+    // One message of `payload`'s pieces, in order, written where they lie.
+    boost::asio::awaitable<Error> write(std::vector<std::string_view> payload, bool text);
     boost::asio::awaitable<Error> ping();
     boost::asio::awaitable<Error> close(const boost::beast::websocket::close_reason& reason);
     // Closes the socket without a closing handshake.

@@ -91,7 +91,7 @@ void SyncConnectionState::forget(std::uint32_t query_id) {
 TransitionText SyncConnectionState::transition(std::vector<ModificationText> modifications, std::uint64_t ts) {
     const Version start = version_;
     version_ = Version{asked_query_set_, asked_identity_, ts};
-    return TransitionText(to_json(start), to_json(version_), std::move(modifications));
+    return TransitionText(to_json(start), to_json(version_), modifications);
 }
 
 }  // namespace tidewell::deployment

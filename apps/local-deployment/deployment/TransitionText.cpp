@@ -4,16 +4,14 @@ namespace tidewell::deployment {
 
 using nlohmann::json;
 
-namespace {
-
-constexpr std::string_view transition_end = "]}";
-
-}  // namespace
-
 ValueText WrittenValues::text_of(const std::string& path, const std::function<std::string()>& write) {
     auto [text, unwritten] = texts_.try_emplace(path);
     if (unwritten) text->second = std::make_shared<const std::string>(write());
     return text->second;
+}
+
+void WrittenValues::forget(const std::string& path) {
+    texts_.erase(path);
 }
 
 ModificationText::ModificationText(const json& modification) : text_(modification.dump()) {}
@@ -24,33 +22,22 @@ ModificationText ModificationText::query_updated(std::uint32_t query_id, ValueTe
         std::move(value));
 }
 
-void ModificationText::append_to(std::string& text) const {
-    text += text_;
+void ModificationText::append_to(PiecedText& text) const {
+    text.append(text_);
     if (!value_) return;
-    text += *value_;
-    text += '}';
+    text.append(value_);
+    text.append("}");
 }
 
 TransitionText::TransitionText(const json& start_version, const json& end_version,
-                               std::vector<ModificationText> modifications)
-    : head_(R"({"type":"Transition","startVersion":)" + start_version.dump() + R"(,"endVersion":)" +
-            end_version.dump() + R"(,"modifications":[)"),
-      modifications_(std::move(modifications)) {
-    size_ = head_.size() + transition_end.size();
-    for (const ModificationText& modification : modifications_) size_ += modification.size();
-    if (!modifications_.empty()) size_ += modifications_.size() - 1;  // the commas between them
-}
-
-std::string TransitionText::text() const {
-    std::string text;
-    text.reserve(size_);
-    text += head_;
-    for (std::size_t index = 0; index < modifications_.size(); ++index) {
-        if (index > 0) text += ',';
-        modifications_[index].append_to(text);
+                               const std::vector<ModificationText>& modifications) {
+    text_.append(R"({"type":"Transition","startVersion":)" + start_version.dump() + R"(,"endVersion":)" +
+                 end_version.dump() + R"(,"modifications":[)");
+    for (std::size_t index = 0; index < modifications.size(); ++index) {
+        if (index > 0) text_.append(",");
+        modifications[index].append_to(text_);
     }
-    text += transition_end;
-    return text;
+    text_.append("]}");
 }
 
 }  // namespace tidewell::deployment

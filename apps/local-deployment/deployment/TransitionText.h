@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deployment/PiecedText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -16,13 +18,14 @@ namespace tidewell::deployment {
 // and connections it answers.
 using ValueText = std::shared_ptr<const std::string>;
 
-// The values written for one message or one change pushed to subscribers, by
-// function path: each is computed and written at its first use, once however
-// many query identifiers and connections it answers.
+// The values written of one set of records, by function path: each is
+// computed and written at its first use, and then shared by every query
+// identifier and connection it answers until `forget` says it changed.
 class WrittenValues final {
 public:
     // `write` computes the value and returns its JSON text.
     ValueText text_of(const std::string& path, const std::function<std::string()>& write);
+    void forget(const std::string& path);
 
 private:
     std::map<std::string, ValueText, std::less<>> texts_;
@@ -36,8 +39,7 @@ public:
     explicit ModificationText(const nlohmann::json& modification);
     static ModificationText query_updated(std::uint32_t query_id, ValueText value);
 
-    std::size_t size() const { return text_.size() + (value_ ? value_->size() + 1 : 0); }
-    void append_to(std::string& text) const;
+    void append_to(PiecedText& text) const;
 
 private:
     ModificationText(std::string text, ValueText value) : text_(std::move(text)), value_(std::move(value)) {}
@@ -48,19 +50,20 @@ private:
 };
 
 // A transition's text, measured before it is written: one too large for its
-// connection is refused without a copy of the values it would carry.
+// connection is refused without a copy of the values it would carry, and one
+// sent is written from its pieces, each value shared with every other message
+// that carries it.
 class TransitionText final {
 public:
     TransitionText(const nlohmann::json& start_version, const nlohmann::json& end_version,
-                   std::vector<ModificationText> modifications);
+                   const std::vector<ModificationText>& modifications);
 
-    std::size_t size() const { return size_; }
-    std::string text() const;
+    std::size_t size() const { return text_.size(); }
+    const PiecedText& pieced() const { return text_; }
+    std::string text() const { return text_.joined(); }
 
 private:
-    std::string head_;
-    std::vector<ModificationText> modifications_;
-    std::size_t size_ = 0;
+    PiecedText text_;
 };
 
 }  // namespace tidewell::deployment

@@ -130,9 +130,13 @@ private:
 
     static std::size_t payload_size(const Outbound& outbound) {
         if (const auto* text = std::get_if<Text>(&outbound)) return text->text.size();
+        if (const auto* pieced = std::get_if<PiecedText>(&outbound)) return pieced->size();
         if (const auto* binary = std::get_if<Binary>(&outbound)) return binary->bytes.size();
         return 0;
     }
+
+    // Made outside the coroutine: GCC 12 cannot initialise a list in a co_await.
+    static std::vector<std::string_view> one_piece(std::string_view whole) { return {whole}; }
 
     asio::awaitable<void> write_loop() {
         auto self = this->shared_from_this();
@@ -146,9 +150,11 @@ private:
             outbound_.pop_front();
             boost::system::error_code error;
             if (auto* text = std::get_if<Text>(&next)) {
-                error = co_await socket_.write(text->text, true);
+                error = co_await socket_.write(one_piece(text->text), true);
+            } else if (auto* pieced = std::get_if<PiecedText>(&next)) {
+                error = co_await socket_.write(pieced->pieces(), true);
             } else if (auto* binary = std::get_if<Binary>(&next)) {
-                error = co_await socket_.write(binary->bytes, false);
+                error = co_await socket_.write(one_piece(binary->bytes), false);
             } else if (std::holds_alternative<Ping>(next)) {
                 error = co_await socket_.ping();
             } else if (auto* close = std::get_if<Close>(&next)) {
