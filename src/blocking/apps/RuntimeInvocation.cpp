@@ -72,6 +72,30 @@ const ValuedOption* valuedOption(const Family& family, std::string_view name) {
     return found == family.options.end() ? nullptr : &*found;
 }
 
+// The option that takes a value an argument gives, with that value where
+// the argument holds it too ("--title=myapp", "-Wignore"; "-Bm" holds none).
+struct GivenOption {
+    const ValuedOption* option = nullptr;
+    std::optional<std::string> value;
+};
+
+GivenOption givenOption(const Family& family, std::string_view argument) {
+    if (argument.starts_with("--")) {
+        const auto equals = argument.find('=');
+        if (equals == std::string_view::npos) return {valuedOption(family, argument), std::nullopt};
+        return {valuedOption(family, argument.substr(0, equals)), std::string(argument.substr(equals + 1))};
+    }
+    if (const auto* option = valuedOption(family, argument)) return {option, std::nullopt};
+    if (!family.groupsShortOptions) return {};
+    for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+        if (const auto* option = valuedOption(family, std::string{'-', argument[letter]})) {
+            const auto rest = argument.substr(letter + 1);
+            return {option, rest.empty() ? std::nullopt : std::optional<std::string>(rest)};
+        }
+    }
+    return {};
+}
+
 // A node process that named itself shows its title alone, the rest of its
 // command line blanked: no longer its program's name, nor followed by anything.
 bool showsATitle(const Family& family, std::span<const std::string> arguments) {
@@ -105,21 +129,9 @@ RuntimeInvocation RuntimeInvocation::of(std::string_view program, std::span<cons
             break;
         }
         if (!family) continue;
-        // The option, and where its value starts within the argument (none: the next argument).
-        const ValuedOption* option = valuedOption(*family, argument);
-        std::string_view attached;
-        if (!option && family->groupsShortOptions && !argument.starts_with("--")) {
-            for (std::size_t letter = 1; letter < argument.size() && !option; ++letter) {
-                option = valuedOption(*family, std::string{'-', argument[letter]});
-                attached = std::string_view(argument).substr(letter + 1);
-            }
-        }
+        auto [option, value] = givenOption(*family, argument);
         if (!option) continue;
-        std::optional<std::string> value;
-        if (!attached.empty())
-            value = std::string(attached);
-        else if (index + 1 < arguments.size())
-            value = arguments[++index];
+        if (!value && index + 1 < arguments.size()) value = arguments[++index];
         switch (option->value) {
             case Value::skipped:
                 break;
@@ -130,7 +142,7 @@ RuntimeInvocation RuntimeInvocation::of(std::string_view program, std::span<cons
                 invocation.module = std::move(value);
                 return invocation;
             case Value::title:
-                invocation.title = std::move(value);
+                if (value && !value->empty()) invocation.title = std::move(value);
                 break;
         }
     }
