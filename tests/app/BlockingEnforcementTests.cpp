@@ -2,13 +2,20 @@
 
 #include "app/MenuBarControllerFixture.h"
 
+#include "blocking/apps/ChosenAppLaunches.h"
+#include "blocking/apps/MacInstalledAppStore.h"
+#include "blocking/apps/MacRunningAppBlockingController.h"
+#include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
+#include "platform/foundation/ProcessEnvironment.h"
 #include "support/AsyncTesting.h"
+#include "support/platform/appkit/InMemoryProcessTable.h"
 #include "sync/client/mobile/client_error.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio/thread_pool.hpp>
 
 #include <future>
+#include <map>
 
 namespace tidewell::app {
 namespace {
@@ -223,6 +230,69 @@ TEST_F(QuitGuardTest, ARestartWithoutTheDeploymentEnforcesTheLastLoadedSessionUn
     advance(1440s);
     EXPECT_EQ(restarted.blockedApps(), std::vector<std::string>{});
     EXPECT_FALSE(restarted.refusesQuit()) << "the kept session has ended";
+}
+
+// An app chosen in a version that kept no launch, whose entry is already
+// hidden when this version first starts, learns its launch from the entry's
+// file once the start has read it. However that start blocks it at once (the
+// kept focus session, an "Always on" routine), the running block hears of
+// the launch as soon as it is learnt and asks the app's program to quit.
+TEST_F(QuitGuardTest, ALaunchLearntAtStartReachesTheBlockAlreadyRunning) {
+    const auto applications = components.folder / "applications";
+    const auto viewer = components.folder / "bin" / "viewer";
+    std::filesystem::create_directories(applications);
+    std::filesystem::create_directories(viewer.parent_path());
+    std::ofstream(viewer).put('\n');
+    const auto entry = applications / "org.example.Viewer.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --new-window\nHidden=true\n";
+    platform::InMemoryProcessEnvironment environment;
+    environment.set("HOME", components.folder.path().string());
+    environment.set("XDG_DATA_HOME", components.folder.path().string());
+    environment.set("XDG_DATA_DIRS", (components.folder / "system").string());
+    environment.set("PATH", viewer.parent_path().string());
+    const auto chooseViewerInAnOlderVersion = [&] {
+        std::ofstream(components.dataFolder / "MacAppBlockingSelections.json")
+            << R"({"blocklists": {"apps": [{"addedAt": "2025-03-01T09:30:00Z", "appPath": ")" << entry.string()
+            << R"(", "bundleIdentifier": "org.example.Viewer", "displayName": "Viewer"}]}})";
+    };
+    const struct {
+        const char* name;
+        std::function<void()> block;
+    } cases[] = {
+        {"a kept focus session", [&] { make(Fact::application); }},
+        {"an \"Always on\" routine", [&] { deliverBlocklists({permanentRoutine("always", "apps")}); }},
+    };
+    launchWithFacts();
+    for (const auto& [name, block] : cases) {
+        SCOPED_TRACE(name);
+        block();
+        chooseViewerInAnOlderVersion();
+        const auto table = std::make_shared<platform::InMemoryProcessTable>(1000, 500);
+        table->start({10,
+                      1000,
+                      1,
+                      viewer,
+                      "/user.slice/user-1000.slice/session-2.scope",
+                      {"viewer"},
+                      std::nullopt,
+                      "viewer",
+                      {}});
+        LaterRun restarted(mainActor, clock, components, [&](testing::InMemoryAppComponents& parts) {
+            parts.shownAppController = MacRunningAppBlockingController::create(
+                ProcessTableRunningAppBlockingWorkspace::create(table, environment, std::nullopt, clock),
+                parts.logger());
+        });
+        mainActor.runUntilIdle();
+        ASSERT_TRUE(restarted.refusesQuit());
+        ASSERT_TRUE(table->terminationRequests.empty()) << "no launch known yet";
+
+        mainActor.spawn(rememberChosenAppLaunches(restarted.components.selections,
+                                                  MacInstalledAppStore::searchRoots(environment), std::nullopt));
+        ASSERT_TRUE(testing::runUntilOutOfWork(mainActor.context()));
+        ASSERT_TRUE(restarted.components.selections->apps("apps").front().launch.has_value());
+        EXPECT_EQ(table->terminationRequests, (std::map<pid_t, int>{{10, 1}}));
+        reset();
+    }
 }
 
 TEST_F(QuitGuardTest, AKeptSnapshotServesItsOwnSubjectOrAStartWithoutATokenAndOnlySigningOutRemovesIt) {

@@ -163,7 +163,7 @@ public:
             .popover = shownPopover,
             .registerFonts = [this] { asked.push_back("fonts"); },
             .websiteBlockingController = websiteController,
-            .appBlockingController = appController,
+            .appBlockingController = shownAppController,
             .screens = screens,
             .makePopoverContent = makePopoverContent,
             .launchAtLoginController = launchAtLogin,
@@ -204,6 +204,8 @@ public:
     app::PopoverContentFactory makePopoverContent;
     std::shared_ptr<RecordingWebsiteController> websiteController = std::make_shared<RecordingWebsiteController>();
     std::shared_ptr<RecordingAppController> appController = std::make_shared<RecordingAppController>();
+    // What the controller is given; a test may put the running-application blocker in its place.
+    std::shared_ptr<AppBlockingControlling> shownAppController = appController;
     std::shared_ptr<platform::InMemoryScreenSet> screens = [] {
         auto set = std::make_shared<platform::InMemoryScreenSet>();
         set->plug(platform::Screen{.number = 1, .localizedName = "Display", .frame = {}});

@@ -35,7 +35,7 @@ TEST(FocusBlockingCoordinator, ForwardsOnlyHostListsThatDifferFromTheLastOneInOr
     EXPECT_EQ(controller->calls, (std::vector<Hosts>{{"a.com", "b.com"}, {"b.com", "a.com"}, {"b.com"}, {}}));
 }
 
-TEST(AppBlockingCoordinator, ForwardsTheFullRecordsOnlyWhenTheBundleIdentifiersChange) {
+TEST(AppBlockingCoordinator, ForwardsTheFullRecordsOnlyWhenTheBundleIdentifiersOrLaunchesChange) {
     auto controller = std::make_shared<RecordingAppController>();
     AppBlockingCoordinator coordinator(controller);
 
@@ -55,14 +55,27 @@ TEST(AppBlockingCoordinator, ForwardsTheFullRecordsOnlyWhenTheBundleIdentifiersC
     coordinator.apply(renamed);
     EXPECT_EQ(controller->calls.size(), 1u);
 
-    const std::vector<MacBlockedApp> reordered{renamed[1], renamed[0]};
+    // What an entry names to start its app is how the blocker tells the app's
+    // processes apart: one learnt, or changed, is forwarded at once.
+    auto learnt = renamed;
+    learnt[1].launch = DesktopEntryLaunch{.exec = "slack %U"};
+    auto changed = learnt;
+    changed[1].launch->exec = "slack --enable-features=x %U";
+    for (const auto* launches : {&learnt, &changed}) {
+        coordinator.apply(*launches);
+        coordinator.apply(*launches);
+        EXPECT_EQ(controller->calls.back(), *launches);
+    }
+    ASSERT_EQ(controller->calls.size(), 3u);
+
+    const std::vector<MacBlockedApp> reordered{changed[1], changed[0]};
     coordinator.apply(reordered);
-    ASSERT_EQ(controller->calls.size(), 2u);
+    ASSERT_EQ(controller->calls.size(), 4u);
     EXPECT_EQ(controller->calls.back(), reordered);
 
     coordinator.apply({});
     coordinator.apply({});
-    ASSERT_EQ(controller->calls.size(), 3u);
+    ASSERT_EQ(controller->calls.size(), 5u);
     EXPECT_TRUE(controller->calls.back().empty());
 }
 

@@ -321,6 +321,28 @@ TEST_F(SelectionStoreTest, AChangeThatCannotBeSavedIsReportedLoggedAndNotKept) {
     for (const auto& entry : log->entries()) EXPECT_EQ(entry.level, platform::LogLevel::error);
 }
 
+// What an entry names is what blocking knows a chosen app by: learnt while
+// the file cannot be written, it is reported and logged, yet known (and
+// published) at once, and the next save that succeeds writes it.
+TEST_F(SelectionStoreTest, ALaunchThatCannotBeSavedIsStillKnownAndSavedLater) {
+    auto store = open();
+    ASSERT_TRUE(store->add(selectedApp("org.example.Viewer", "Viewer"), "L"));
+    breakTheFile();
+    publications = 0;
+
+    auto seen = selectedApp("org.example.Viewer", "Viewer");
+    seen.launch = DesktopEntryLaunch{.exec = "viewer %U"};
+    const auto remembered = store->rememberLaunches({seen});
+
+    ASSERT_FALSE(remembered);
+    EXPECT_EQ(log->entries().size(), 1u);
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(store->apps("L"), std::vector{seen});
+    std::filesystem::remove_all(fileURL);
+    ASSERT_TRUE(store->add(selectedApp("org.example.Other", "Other"), "M"));
+    EXPECT_EQ(MacAppBlockingSelectionStore(fileURL, {}, logger).apps("L"), std::vector{seen});
+}
+
 TEST_F(SelectionStoreTest, RefusesToWriteOverAnUnreadableFileThatCouldNotBeSetAside) {
     fileURL = temporary / (std::string(240, 's') + ".json");
     writeFile("not json");

@@ -1,11 +1,11 @@
 #include "blocking/apps/DesktopEntryProcessMatcher.h"
 
 #include "blocking/apps/ProtectedPrograms.h"
+#include "blocking/apps/RuntimeInvocation.h"
 #include "platform/foundation/DesktopEntry.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <ranges>
 #include <span>
 
@@ -109,34 +109,19 @@ std::optional<std::filesystem::path> programPath(std::string_view command, std::
     return std::nullopt;
 }
 
-// A program's family: versioned names ("python3.11", "electron25") belong to theirs.
-std::string_view familyName(std::string_view name) {
-    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '.'))
-        name.remove_suffix(1);
-    return name;
+// The script an interpreter or launcher runs, or the app a runtime runs,
+// when its path is absolute or, as "./app.py" run from its folder, relative
+// to a known working folder.
+std::optional<std::filesystem::path> scriptFile(const RuntimeInvocation& invocation,
+                                                const std::filesystem::path& workingFolder) {
+    if (!invocation.file) return std::nullopt;
+    const std::filesystem::path file{*invocation.file};
+    if (file.is_absolute()) return canonicalPath(file);
+    return workingFolder.is_absolute() ? canonicalPath(workingFolder / file) : std::nullopt;
 }
 
-// Node's runtimes load the module that "-r" or "--require" names before the app.
-bool takesModuleOption(std::span<const std::string> arguments, std::size_t index) {
-    if (arguments[index] != "-r" && arguments[index] != "--require") return false;
-    const auto program = std::filesystem::path(arguments.front()).filename().string();
-    const auto family = familyName(program);
-    return family == "node" || family == "nodejs" || family == "electron";
-}
-
-// The script an interpreter or launcher runs, or the app a runtime runs: its
-// first argument after the options, when that is an absolute path or, as
-// "./app.py" run from its folder, one relative to a known working folder.
-std::optional<std::filesystem::path> scriptArgument(std::span<const std::string> arguments,
-                                                    const std::filesystem::path& workingFolder) {
-    for (std::size_t index = 1; index < arguments.size(); ++index) {
-        const auto& argument = arguments[index];
-        if (takesModuleOption(arguments, index)) ++index;
-        if (argument.starts_with('-')) continue;
-        if (argument.starts_with('/')) return canonicalPath(argument);
-        return workingFolder.is_absolute() ? canonicalPath(workingFolder / argument) : std::nullopt;
-    }
-    return std::nullopt;
+std::string fileName(std::string_view path) {
+    return std::filesystem::path(path).filename().string();
 }
 
 // "env NAME=value ... program ..." runs the program.
@@ -236,7 +221,7 @@ DesktopEntryProcessMatcher::DesktopEntryProcessMatcher(const std::vector<MacBloc
 
 bool DesktopEntryProcessMatcher::isGenericProgram(std::string_view name) {
     if (isDynamicLoader(name)) return true;
-    return std::ranges::find(genericPrograms, familyName(name)) != genericPrograms.end();
+    return std::ranges::find(genericPrograms, programFamily(name)) != genericPrograms.end();
 }
 
 platform::ProgramArguments DesktopEntryProcessMatcher::argumentsOfProgramAt(const std::filesystem::path& program) {
@@ -251,17 +236,19 @@ std::optional<DesktopEntryProcessMatcher::LaunchedProgram> DesktopEntryProcessMa
     const auto arguments = platform::desktopEntryExecArguments(launch.exec.value_or(""));
     const auto command = withoutEnv(arguments);
     if (command.empty()) return std::nullopt;
-    std::string name = std::filesystem::path(command.front()).filename().string();
+    std::string name = fileName(command.front());
     if (name == "flatpak") {
         // "flatpak run --command=<program> <application> …" runs that program in the sandbox.
         constexpr std::string_view option = "--command=";
         const auto program = std::ranges::find_if(
             command, [option](const std::string& argument) { return argument.starts_with(option); });
-        if (program != command.end()) name = std::filesystem::path(program->substr(option.size())).filename().string();
+        if (program != command.end()) name = fileName(program->substr(option.size()));
     } else if (isGenericProgram(name)) {
-        const auto script = std::ranges::find_if(
-            command | std::views::drop(1), [](const std::string& argument) { return !argument.starts_with('-'); });
-        if (script != command.end()) name = std::filesystem::path(*script).filename().string();
+        const auto invocation = RuntimeInvocation::of(name, command);
+        if (invocation.file)
+            name = fileName(*invocation.file);
+        else if (invocation.module)
+            name = *invocation.module;
     }
     return LaunchedProgram{name, browserName(name) && namesAPage(command.subspan(1))};
 }
@@ -284,9 +271,12 @@ void DesktopEntryProcessMatcher::addApp(const MacBlockedApp& app, bool blocked, 
         entry.arguments.insert(command.begin() + 1, command.end());
         entry.hostedByBrowser = launchedProgram(launch).value_or(LaunchedProgram{}).hostedByBrowser;
         if (!addProgram(command.front(), index, executableSearchPath)) {
+            const auto invocation = RuntimeInvocation::of(fileName(command.front()), command);
             // An entry's command runs in the folder its "Path" names, if any.
-            if (const auto script = scriptArgument(command, launch.workingFolder.value_or("")))
+            if (const auto script = scriptFile(invocation, launch.workingFolder.value_or("")))
                 append(entriesByScript_[*script], {index});
+            if (invocation.module) append(entriesByModule_[*invocation.module], {index});
+            if (invocation.title) append(entriesByTitle_[*invocation.title], {index});
         }
     }
     if (launch.tryExec && !launch.tryExec->empty()) addProgram(*launch.tryExec, index, executableSearchPath);
@@ -315,17 +305,18 @@ DesktopEntryProcessMatcher::Ownership DesktopEntryProcessMatcher::ownership(
     const platform::RunningProcess& process) const {
     const auto running = processProgram(process);
     if (!running) return {};
-    // What the process is: the script an interpreter runs, else its program.
+    // What the process is: the script or module an interpreter runs, else its program.
     const auto programName = running->program.filename().string();
-    const bool generic = isGenericProgram(programName);
-    const auto script = generic ? scriptArgument(running->arguments, process.workingFolder) : std::nullopt;
-    auto name = script ? script->filename().string() : programName;
+    const auto invocation =
+        isGenericProgram(programName) ? RuntimeInvocation::of(programName, running->arguments) : RuntimeInvocation{};
+    const auto script = scriptFile(invocation, process.workingFolder);
+    auto name = script ? script->filename().string() : invocation.module.value_or(programName);
     if (name.empty()) name = process.command;
     if (protectedProgram(name) || (!ownProgram().empty() && process.executable == ownProgram())) return {};
     if (isShellProgram(programName) && runsNothingGiven(running->arguments)) return {};
 
     const auto carried = carriedArguments(running->arguments);
-    const auto programs = programEntries(process, running->program, running->named, script);
+    const auto programs = programEntries(process, running->program, running->named, invocation, script);
     const auto& [byPath, byName] = programs;
     const auto& programGroup = byPath.empty() ? byName : byPath;
     // A scope names the entry that started the process; where that entry
@@ -426,6 +417,7 @@ DesktopEntryProcessMatcher::Group DesktopEntryProcessMatcher::scopeEntries(
 std::pair<DesktopEntryProcessMatcher::Group, DesktopEntryProcessMatcher::Group>
 DesktopEntryProcessMatcher::programEntries(const platform::RunningProcess& process,
                                            const std::filesystem::path& program, bool named,
+                                           const RuntimeInvocation& invocation,
                                            const std::optional<std::filesystem::path>& script) const {
     Group byPath = entriesAt(entriesByProgram_, program);
     // A path the process named may hold links; the link of its program never does.
@@ -435,6 +427,9 @@ DesktopEntryProcessMatcher::programEntries(const platform::RunningProcess& proce
     Group byName;
     if (isGenericProgram(name)) {
         if (script) append(byPath, entriesAt(entriesByScript_, *script));
+        if (invocation.module) append(byPath, entriesAt(entriesByModule_, *invocation.module));
+        // A name the process gave itself tells no more than a program's name.
+        if (invocation.title) byName = entriesAt(entriesByTitle_, *invocation.title);
     } else if (!name.empty()) {
         byName = entriesAt(entriesByProgramName_, name);
     }

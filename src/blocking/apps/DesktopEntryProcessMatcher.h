@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocking/apps/MacBlockedApp.h"
+#include "blocking/apps/RuntimeInvocation.h"
 #include "platform/appkit/ProcessTable.h"
 
 #include <filesystem>
@@ -17,13 +18,15 @@ namespace tidewell {
 // strongest evidence any entry has for it:
 // 1. its scope: the entry its systemd unit names, the entry of its Flatpak
 //    application or of its Snap;
-// 2. its exact program, or the script an interpreter (or the app a runtime
-//    such as electron) runs as its first argument (relative to the process's
-//    working folder where it is not absolute; an entry's own script relative
-//    to the folder its "Path" names);
+// 2. its exact program, or what an interpreter or runtime runs (see
+//    `RuntimeInvocation`): the script (or the app, for a runtime such as
+//    electron) that its first operand names, relative to the process's
+//    working folder where it is not absolute (an entry's own script relative
+//    to the folder its "Path" names), or the module that "python3 -m" runs;
 // 3. a program of the same name as the entry's, unless that name is a generic
 //    interpreter or launcher (a wrapper script that execs the real program, as
-//    Debian's chromium).
+//    Debian's chromium), or the title a node process gave itself as the
+//    entry's command has it do.
 // A program run through the dynamic loader is the loader's first argument; one
 // deleted since it started is known by the path it had; where a program's path
 // cannot be read, the process's first argument names it, else the kernel's
@@ -74,7 +77,8 @@ public:
     // of the entries that start it started it.
     static platform::ProgramArguments argumentsOfProgramAt(const std::filesystem::path& program);
     // The file name of the program a launch runs, or of the script its
-    // interpreter runs; and whether it opens a page or web app in a browser.
+    // interpreter runs, or the module it runs; and whether it opens a page or
+    // web app in a browser.
     struct LaunchedProgram {
         std::string name;
         bool hostedByBrowser = false;
@@ -100,10 +104,12 @@ private:
     // False when the program is an interpreter or launcher, which tells nothing.
     bool addProgram(std::string_view program, std::size_t entry, std::string_view executableSearchPath);
     Group scopeEntries(const platform::RunningProcess& process) const;
-    // Of the process's program (`named` when only its arguments name it) or the
-    // script its interpreter runs: by its exact path, and by its name.
+    // Of the process's program (`named` when only its arguments name it) or
+    // what its interpreter runs (`script` where that is a file found): by its
+    // exact path or module, and by its name or the name it gave itself.
     std::pair<Group, Group> programEntries(const platform::RunningProcess& process,
                                            const std::filesystem::path& program, bool named,
+                                           const RuntimeInvocation& invocation,
                                            const std::optional<std::filesystem::path>& script) const;
     // The one entry of those with equal evidence that the process belongs to.
     std::optional<std::size_t> chosenOf(const Group& group, const std::set<std::string, std::less<>>& carried) const;
@@ -116,6 +122,9 @@ private:
     Index<std::filesystem::path> entriesByProgram_;
     Index<std::filesystem::path> entriesByScript_;
     Index<std::string> entriesByProgramName_;
+    // By the module a Python interpreter runs, and the title a node process gives itself.
+    Index<std::string> entriesByModule_;
+    Index<std::string> entriesByTitle_;
     // By the first 15 bytes of the name, as the kernel shows a program.
     Index<std::string> entriesByCommand_;
     Index<std::string> entriesByFlatpak_;

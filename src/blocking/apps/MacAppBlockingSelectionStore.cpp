@@ -94,7 +94,11 @@ std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::rememb
         }
     }
     if (!changed) return {};
-    return commit(std::move(selections));
+    // A launch serves only to block its app: it is known at once, also when
+    // it cannot be saved now (logged), and the next save writes it.
+    auto saved = write(selections);
+    selectionsByBlocklistId_ = std::move(selections);
+    return saved;
 }
 
 std::expected<void, platform::StorageError> MacAppBlockingSelectionStore::save() {

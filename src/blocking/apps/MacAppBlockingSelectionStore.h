@@ -22,6 +22,7 @@ namespace tidewell {
 // selections file. Every change is saved first and published only once saved:
 // a change that cannot be saved is reported, logged and leaves both the map and
 // the file as they were, so the map never claims what the file does not hold.
+// Only what entries name to start the chosen apps is known before it is saved.
 class MacAppBlockingSelectionStore final : public platform::ObservableObject {
 public:
     // Reads the file once. A file that exists but cannot be read or decoded is
@@ -57,7 +58,8 @@ public:
     std::expected<void, platform::StorageError> discardAll();
     std::expected<void, platform::StorageError> save();
     // The chosen applications among these remember what their entries name
-    // now; saved and published once, and only when something changed.
+    // now; saved and published once, and only when something changed. Kept
+    // in the map also when the save fails, as blocking goes by it.
     std::expected<void, platform::StorageError> rememberLaunches(const std::vector<MacBlockedApp>& installedApps);
 
 private:

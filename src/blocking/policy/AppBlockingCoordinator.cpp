@@ -3,11 +3,11 @@
 namespace tidewell {
 
 void AppBlockingCoordinator::apply(const std::vector<MacBlockedApp>& blockedApps) {
-    std::vector<std::string> bundleIdentifiers;
-    bundleIdentifiers.reserve(blockedApps.size());
-    for (const auto& app : blockedApps) bundleIdentifiers.push_back(app.bundleIdentifier);
-    if (bundleIdentifiers == lastAppliedBundleIdentifiers_) return;
-    lastAppliedBundleIdentifiers_ = std::move(bundleIdentifiers);
+    std::vector<AppliedApp> applied;
+    applied.reserve(blockedApps.size());
+    for (const auto& app : blockedApps) applied.emplace_back(app.bundleIdentifier, app.launch);
+    if (applied == lastApplied_) return;
+    lastApplied_ = std::move(applied);
     controller_->apply(blockedApps);
 }
 
