@@ -1,7 +1,7 @@
 """Drives a release build of the local deployment from outside, as a client
 would: its WebSocket, sign-in, query sets, and the largest account a real
 deployment's limits allow. Shared by the measurements beside it."""
-import base64, html, json, os, re, socket, struct, subprocess, urllib.request
+import base64, html, json, os, re, signal, socket, struct, subprocess, time, urllib.request
 
 def rss_kb(pid, key="VmRSS"):
     with open(f"/proc/{pid}/status") as f:
@@ -113,3 +113,15 @@ def largest_account(data_file):
     with open(data_file, "w") as f: json.dump(account, f)
     return max(len(json.dumps(b)) for b in account["blocklists"]), len(ids), len(account["scheduledSessions"])
 
+
+def prepare_largest_account(binary, work):
+    """A fresh account file in `work`, seeded by the deployment and then made
+    the largest the limits allow: its path, and what largest_account says."""
+    os.makedirs(work, exist_ok=True)
+    data = os.path.join(work, "account.json")
+    for name in ("account.json", "demo-signing-key"):
+        try: os.remove(os.path.join(work, name))
+        except FileNotFoundError: pass
+    proc, port, auth = start(binary, data)  # seeds the account file
+    time.sleep(0.3); proc.send_signal(signal.SIGTERM); proc.wait()
+    return data, largest_account(data)

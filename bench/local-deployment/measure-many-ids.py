@@ -12,20 +12,13 @@ ROUNDS=n repeats the attack on the same deployment; CONNECTIONS="1 3" picks the
 counts. A deployment that passes 4 GB is killed, and the run says so."""
 import json, os, signal, sys, threading, time
 
-from local_deployment_driver import WS, authenticate, largest_account, query_set, read_until_query_set, rss_kb, start, token_of
+from local_deployment_driver import WS, authenticate, prepare_largest_account, query_set, read_until_query_set, rss_kb, start, token_of
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
 KILL_ABOVE_KB = 4 * 1024 * 1024  # a "before" server that would take the machine's memory is stopped
 
 def run(connections):
-    os.makedirs(WORK, exist_ok=True)
-    data = os.path.join(WORK, "account.json")
-    for name in ("account.json", "demo-signing-key"):
-        try: os.remove(os.path.join(WORK, name))
-        except FileNotFoundError: pass
-    proc, port, auth = start(BINARY, data)            # seeds the account file
-    time.sleep(0.3); proc.send_signal(signal.SIGTERM); proc.wait()
-    doc, lists, routines = largest_account(data)
+    data, (doc, lists, routines) = prepare_largest_account(BINARY, WORK)
     proc, port, auth = start(BINARY, data)
     token = token_of(auth)
     try:

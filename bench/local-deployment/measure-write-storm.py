@@ -10,7 +10,7 @@ after the last mutation was sent.
     bench/local-deployment/measure-write-storm.py build/release/apps/local-deployment/tidewell-local-deployment /tmp/storm"""
 import json, os, signal, sys, threading, time
 
-from local_deployment_driver import WS, authenticate, largest_account, query_set, read_until_query_set, start, token_of
+from local_deployment_driver import WS, authenticate, prepare_largest_account, query_set, read_until_query_set, start, token_of
 
 BINARY, WORK = sys.argv[1], sys.argv[2]
 SECONDS = float(os.environ.get("STORM_SECONDS", "20"))
@@ -23,14 +23,7 @@ def mutation(request_id, path, args):
     return {"type": "Mutation", "requestId": request_id, "udfPath": path, "args": [args]}
 
 def main():
-    os.makedirs(WORK, exist_ok=True)
-    data = os.path.join(WORK, "account.json")
-    for name in ("account.json", "demo-signing-key"):
-        try: os.remove(os.path.join(WORK, name))
-        except FileNotFoundError: pass
-    proc, port, auth = start(BINARY, data)  # seeds the account file
-    time.sleep(0.3); proc.send_signal(signal.SIGTERM); proc.wait()
-    largest_account(data)
+    data, _ = prepare_largest_account(BINARY, WORK)
     file_bytes = os.path.getsize(data)
     proc, port, auth = start(BINARY, data)
     try:

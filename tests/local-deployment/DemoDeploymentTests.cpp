@@ -126,6 +126,19 @@ protected:
         return event;
     }
 
+    // The set-up user's new session, watched in `events`, in a focus period of 25 minutes.
+    void startFocusingFor25Minutes(tidewell::testing::Inbox<std::string>& events) {
+        observeFocusSession(events);
+        EXPECT_EQ(events.take(), "none");
+        EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
+        EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
+        EXPECT_EQ(outcomeOf([&] {
+                      return facade(demo->url()).startWorkSession(setUpUser, "focus_session_1", std::nullopt, 25);
+                  }),
+                  "ok");
+        EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 idle"), "focus_session_1 focus");
+    }
+
     std::shared_ptr<const DemoTokenMinter> minter = std::make_shared<DemoTokenMinter>("https://demo.tidewell.test");
     const AuthToken setUpUser{minter->mint(clock.now())};
     const AuthToken newUser{minter->mint(clock.now(), newDemoUser)};
@@ -183,14 +196,7 @@ TEST_F(DemoDeploymentTest, ACreatedSessionReachesEveryConnectionHoldingTheQuery)
 
 TEST_F(DemoDeploymentTest, MovesASessionOnAtTheEndOfEachPeriodAndPushesIt) {
     tidewell::testing::Inbox<std::string> events;
-    observeFocusSession(events);
-    EXPECT_EQ(events.take(), "none");
-    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
-    EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
-    EXPECT_EQ(
-        outcomeOf([&] { return facade(demo->url()).startWorkSession(setUpUser, "focus_session_1", std::nullopt, 25); }),
-        "ok");
-    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 idle"), "focus_session_1 focus");
+    startFocusingFor25Minutes(events);
 
     advanceClock(std::chrono::minutes(25));
     EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 focus"), "focus_session_1 break");
@@ -288,13 +294,7 @@ TEST_F(DemoDeploymentWriteFailureTest, AMutationThatCannotBeKeptFailsForTheAppAn
 
 TEST_F(DemoDeploymentWriteFailureTest, APeriodsEndThatCannotBeKeptIsNotShownAndIsTriedAgainLater) {
     tidewell::testing::Inbox<std::string> events;
-    observeFocusSession(events);
-    EXPECT_EQ(events.take(), "none");
-    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
-    EXPECT_EQ(
-        outcomeOf([&] { return facade(demo->url()).startWorkSession(setUpUser, "focus_session_1", std::nullopt, 25); }),
-        "ok");
-    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 idle"), "focus_session_1 focus");
+    startFocusingFor25Minutes(events);
     // A mutation that changes nothing is answered after every change before it.
     const auto afterEarlierChanges = [&] {
         EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
