@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tidewell::localdeployment {
 
@@ -17,6 +18,16 @@ std::map<std::string, nlohmann::json> valuesOf(const DemoAccount& account, const
     std::map<std::string, nlohmann::json> values;
     for (const std::string& query : queries) values[query] = *account.queryValue(query);
     return values;
+}
+
+// Writes `file` on the shared pool, so that a large account's write holds up
+// no other client, and tells `written` back on the caller's thread.
+boost::asio::awaitable<void> writtenElsewhere(AccountFileText file, DemoAccountWriter::Written written) {
+    written(co_await platform::runElsewhere(
+        platform::sharedExecutor(),
+        [](AccountFileText text) -> boost::asio::awaitable<std::expected<void, platform::StorageError>> {
+            co_return text.write();
+        }(std::move(file))));
 }
 
 }  // namespace
@@ -38,13 +49,13 @@ public:
         });
     }
 
+private:
     // Long enough that a full disk costs no more than a failed write now and then.
     static constexpr platform::Clock::Duration retryDelay = std::chrono::seconds(15);
 
-private:
     // The moves of one rearming, each user's after the changes before it.
     struct Round {
-        std::size_t waiting = demoUsers.size();
+        std::size_t waiting = std::size(demoUsers);
         bool failed = false;
     };
 
@@ -56,15 +67,15 @@ private:
                 .submit(
                     [](DemoAccount& account) -> DemoAccountWriter::Outcome { return account.stageMoveOnEndedPeriod(); },
                     [weak = weak_from_this(), round = latest_,
-                     subject = std::string(user.subject)](DemoAccountWriter::Outcome moved) {
-                        if (const auto timer = weak.lock()) timer->moved(*round, subject, moved);
+                     subject = std::string(user.subject)](DemoAccountWriter::Outcome outcome) {
+                        if (const auto timer = weak.lock()) timer->moved(*round, subject, outcome);
                     });
         }
     }
 
-    void moved(Round& round, const std::string& subject, const DemoAccountWriter::Outcome& moved) {
-        if (moved) {
-            demo_.server_->publish(subject, valuesOf(demo_.accountOf(subject), *moved));
+    void moved(Round& round, const std::string& subject, const DemoAccountWriter::Outcome& outcome) {
+        if (outcome) {
+            demo_.server_->publish(subject, valuesOf(demo_.accountOf(subject), *outcome));
         } else {
             round.failed = true;
         }
@@ -95,15 +106,8 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
                                                       platform::MainActor& mainActor, platform::Clock& clock,
                                                       std::uint16_t port) {
     std::unique_ptr<DemoDeployment> demo(new DemoDeployment(std::move(account), std::move(newUserAccount)));
-    // Written on the shared pool, so that a large account's write holds up no other client.
     const auto writeElsewhere = [&mainActor](AccountFileText file, DemoAccountWriter::Written written) {
-        mainActor.spawn([](AccountFileText file, DemoAccountWriter::Written written) -> boost::asio::awaitable<void> {
-            written(co_await platform::runElsewhere(
-                platform::sharedExecutor(),
-                [](AccountFileText file) -> boost::asio::awaitable<std::expected<void, platform::StorageError>> {
-                    co_return file.write();
-                }(std::move(file))));
-        }(std::move(file), std::move(written)));
+        mainActor.spawn(writtenElsewhere(std::move(file), std::move(written)));
     };
     const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "DemoDeployment");
     demo->writer_ = DemoAccountWriter::create(*demo->account_, writeElsewhere, logger);

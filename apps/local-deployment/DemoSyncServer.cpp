@@ -300,15 +300,15 @@ private:
                 // in the values by the time its client takes it as done; also
                 // when its own connection has gone.
                 if (changed) server->publish(user, *changed);
-                const std::shared_ptr<Connection> connection = asker.lock();
-                if (!connection) return;
-                connection->runningBytes -= textBytes;
+                const std::shared_ptr<Connection> held = asker.lock();
+                if (!held) return;
+                held->runningBytes -= textBytes;
                 if (!changed)
-                    return server->answerMutation(*connection, place,
+                    return server->answerMutation(*held, place,
                                                   deployment::mutation_failed(requestId, std::move(changed.error())));
-                connection->answers.answer(place, [server = server.get(), connection = connection.get(), requestId] {
-                    server->send(*connection, deployment::function_succeeded(requestId, nullptr, ++server->timestamp_));
-                    server->pushTransition(*connection, {});
+                held->answers.answer(place, [server = server.get(), to = held.get(), requestId] {
+                    server->send(*to, deployment::function_succeeded(requestId, nullptr, ++server->timestamp_));
+                    server->pushTransition(*to, {});
                 });
             });
     }
