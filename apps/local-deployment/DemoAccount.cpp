@@ -493,7 +493,7 @@ std::unique_ptr<DemoAccount> DemoAccount::startNew(const platform::Clock& clock,
 
 void DemoAccount::setKept(Records records) {
     records_ = std::make_unique<Records>(std::move(records));
-    dropStaged();
+    forgetStaged();
 }
 
 std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionName) const {
@@ -608,10 +608,15 @@ void DemoAccount::keepStaged() {
         records_->account[table] = std::move(staged_->edited().at(table));
         records_->encoded[table] = std::move(text);
     }
-    dropStaged();
+    forgetStaged();
 }
 
-void DemoAccount::dropStaged() {
+void DemoAccount::dropStaged(const platform::StorageError& why) {
+    logger_.error("Could not keep the demo account: {}", platform::Public{why.description});
+    forgetStaged();
+}
+
+void DemoAccount::forgetStaged() {
     staged_ = std::make_unique<AccountDraft>(records_->account);
     stagedEncoded_.clear();
 }
@@ -619,8 +624,7 @@ void DemoAccount::dropStaged() {
 std::expected<void, std::string> DemoAccount::writeStaged() {
     if (auto file = stagedFile()) {
         if (auto written = file->write(); !written) {
-            dropStaged();
-            logger_.error("Could not keep the demo account: {}", platform::Public{written.error().description});
+            dropStaged(written.error());
             return std::unexpected(keepFailureMessage(written.error()));
         }
     }

@@ -78,8 +78,9 @@ public:
     std::optional<AccountFileText> stagedFile() const;
     // The staged file was written: the staged changes are kept.
     void keepStaged();
-    // The staged file could not be written: the account is as last kept.
-    void dropStaged();
+    // The staged file could not be written, for `why`: the account is as
+    // last kept, and the log says why.
+    void dropStaged(const platform::StorageError& why);
     // Writes the staged file here and now, then keeps the staged changes, or
     // drops them and says why in the user's words.
     std::expected<void, std::string> writeStaged();
@@ -89,6 +90,7 @@ private:
     using EncodedTables = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
     DemoAccount(std::filesystem::path dataFile, const platform::Clock& clock, platform::Logger logger);
     void setKept(Records records);
+    void forgetStaged();
     // Stages the tables `changed` edited, if they keep to the limits.
     std::expected<std::vector<std::string>, std::string> stage(AccountDraft changed);
     // The file of the kept records with the `changed` tables in their place.

@@ -38,8 +38,7 @@ void DemoAccountWriter::finish(std::vector<Staged> batch, const std::expected<vo
     if (written) {
         account_.keepStaged();
     } else {
-        account_.dropStaged();
-        logger_.error("Could not keep the demo account: {}", platform::Public{written.error().description});
+        account_.dropStaged(written.error());
         const std::string failure = keepFailureMessage(written.error());
         for (Staged& staged : batch) {
             if (staged.outcome) staged.outcome = std::unexpected(failure);

@@ -2,7 +2,6 @@
 
 #include "AccountFileText.h"
 #include "platform/foundation/StorageError.h"
-#include "platform/logging/Logger.h"
 
 #include <expected>
 #include <functional>
@@ -31,10 +30,8 @@ public:
     using Written = std::function<void(std::expected<void, platform::StorageError>)>;
     using FileWrite = std::function<void(AccountFileText file, Written written)>;
 
-    static std::shared_ptr<DemoAccountWriter> create(DemoAccount& account, FileWrite writeFile,
-                                                     platform::Logger logger) {
-        return std::shared_ptr<DemoAccountWriter>(
-            new DemoAccountWriter(account, std::move(writeFile), std::move(logger)));
+    static std::shared_ptr<DemoAccountWriter> create(DemoAccount& account, FileWrite writeFile) {
+        return std::shared_ptr<DemoAccountWriter>(new DemoAccountWriter(account, std::move(writeFile)));
     }
 
     // Runs `change` after those submitted before it, and calls `done` once
@@ -50,10 +47,9 @@ private:
         Outcome outcome;
     };
 
-    DemoAccountWriter(DemoAccount& account, FileWrite writeFile, platform::Logger logger)
+    DemoAccountWriter(DemoAccount& account, FileWrite writeFile)
         : account_(account),
-          writeFile_(std::move(writeFile)),
-          logger_(std::move(logger)) {}
+          writeFile_(std::move(writeFile)) {}
 
     void runWaiting();
     void finish(std::vector<Staged> batch, const std::expected<void, platform::StorageError>& written);
@@ -61,7 +57,6 @@ private:
 
     DemoAccount& account_;
     FileWrite writeFile_;
-    platform::Logger logger_;
     std::vector<std::pair<Change, Done>> waiting_;
     // A write under way, or answers being given: what comes now waits.
     bool busy_ = false;

@@ -109,9 +109,8 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     const auto writeElsewhere = [&mainActor](AccountFileText file, DemoAccountWriter::Written written) {
         mainActor.spawn(writtenElsewhere(std::move(file), std::move(written)));
     };
-    const platform::Logger logger(std::string(platform::tidewellLogSubsystem), "DemoDeployment");
-    demo->writer_ = DemoAccountWriter::create(*demo->account_, writeElsewhere, logger);
-    demo->newUserWriter_ = DemoAccountWriter::create(*demo->newUserAccount_, writeElsewhere, logger);
+    demo->writer_ = DemoAccountWriter::create(*demo->account_, writeElsewhere);
+    demo->newUserWriter_ = DemoAccountWriter::create(*demo->newUserAccount_, writeElsewhere);
     demo->periods_ = std::make_shared<PeriodTimer>(*demo, mainActor, clock);
     DemoSyncServer::Backend backend;
     // Users are told apart by whose records they read, so that a change reaches everyone who reads them.

@@ -110,9 +110,8 @@ void toggleTimerModeInAStorm(benchmark::State& state) {
     std::condition_variable wake;
     std::vector<std::function<void()>> arrived;
     std::size_t writes = 0;
-    const auto writer = DemoAccountWriter::create(
-        *account,
-        [&](AccountFileText text, DemoAccountWriter::Written written) {
+    const auto writer =
+        DemoAccountWriter::create(*account, [&](AccountFileText text, DemoAccountWriter::Written written) {
             ++writes;
             std::thread([&, text = std::move(text), written = std::move(written)] {
                 auto outcome = text.write();
@@ -120,8 +119,7 @@ void toggleTimerModeInAStorm(benchmark::State& state) {
                 arrived.push_back([written, outcome] { written(outcome); });
                 wake.notify_one();
             }).detach();
-        },
-        platform::Logger("bench", "DemoAccountWriter"));
+        });
     const auto toggles = static_cast<std::size_t>(state.range(1));
     bool countUp = false;
     std::size_t answered = 0;

@@ -19,9 +19,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr auto focusSessionQuery = "focus_sessions:getFocusSession";
+constexpr auto sessionQuery = "focus_sessions:getFocusSession";
 
-std::string readFile(const std::filesystem::path& path) {
+std::string storedText(const std::filesystem::path& path) {
     std::ifstream file(path);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
@@ -70,11 +70,11 @@ protected:
         submit(name, "focus_sessions:startWorkSession", {{"sessionId", session}, {"countDownDurationMinutes", 25.0}});
     }
 
-    nlohmann::json kept() const { return *account->queryValue(focusSessionQuery); }
+    nlohmann::json kept() const { return *account->queryValue(sessionQuery); }
     std::string keptMode() const { return kept()["timer_mode"]; }
     nlohmann::json onDisk() const {
         return *DemoAccount::open(dataFile, clock, platform::Logger("test", "DemoAccount", log))
-                    ->queryValue(focusSessionQuery);
+                    ->queryValue(sessionQuery);
     }
 
     tidewell::testing::TemporaryFolder folder;
@@ -85,11 +85,10 @@ protected:
         DemoAccount::open(dataFile, clock, platform::Logger("test", "DemoAccount", log));
     std::string session = [this] {
         EXPECT_TRUE(account->runMutation("focus_sessions:createFocusSession", nullptr).has_value());
-        return (*account->queryValue(focusSessionQuery))["_id"].get<std::string>();
+        return (*account->queryValue(sessionQuery))["_id"].get<std::string>();
     }();
     HeldWrites writes;
-    std::shared_ptr<DemoAccountWriter> writer =
-        DemoAccountWriter::create(*account, writes.seam(), platform::Logger("test", "DemoAccountWriter", log));
+    std::shared_ptr<DemoAccountWriter> writer = DemoAccountWriter::create(*account, writes.seam());
     std::vector<std::string> answers;
 };
 
@@ -106,14 +105,14 @@ TEST_F(DemoAccountWriterTest, ChangesThatComeDuringAWriteShareTheNextAndAreAnswe
     EXPECT_EQ(writes.pending.size(), 1u);
 
     writes.finish();
-    EXPECT_THAT(answers, ElementsAre(std::string("first ok ") + focusSessionQuery));
+    EXPECT_THAT(answers, ElementsAre(std::string("first ok ") + sessionQuery));
     EXPECT_EQ(keptMode(), "count_up");
     ASSERT_EQ(writes.pending.size(), 1u);
 
     writes.finish();
     // Each change saw those before it; the values they changed come once, with the first.
     EXPECT_THAT(answers,
-                ElementsAre(std::string("first ok ") + focusSessionQuery, std::string("second ok ") + focusSessionQuery,
+                ElementsAre(std::string("first ok ") + sessionQuery, std::string("second ok ") + sessionQuery,
                             "refused failed: No focus session has the identifier \"focus_session_9\".", "third ok"));
     EXPECT_TRUE(writes.pending.empty());
     EXPECT_EQ(keptMode(), "count_up");
@@ -143,22 +142,21 @@ TEST_P(DemoAccountWriterFailureTest, FailsEveryChangeItCarriedKeepsNoneAndTheNex
     startWork("lost too");
     writes.finish();
     const nlohmann::json keptBefore = kept();
-    const std::string storedBefore = readFile(dataFile);
+    const std::string storedBefore = storedText(dataFile);
 
     writes.finish(failure.systemError);
 
     const std::string failed = std::string(" failed: ") + failure.message;
-    EXPECT_THAT(answers,
-                ElementsAre(std::string("kept ok ") + focusSessionQuery, "lost" + failed, "lost too" + failed));
+    EXPECT_THAT(answers, ElementsAre(std::string("kept ok ") + sessionQuery, "lost" + failed, "lost too" + failed));
     EXPECT_EQ(kept(), keptBefore);
-    EXPECT_EQ(readFile(dataFile), storedBefore);
+    EXPECT_EQ(storedText(dataFile), storedBefore);
     EXPECT_THAT(log->messages(), ::testing::Contains(HasSubstr("Could not keep the demo account")));
 
     // Room again: the next change starts from what was kept, and so does the file.
     answers.clear();
     startWork("next");
     writes.finish();
-    EXPECT_THAT(answers, ElementsAre(std::string("next ok ") + focusSessionQuery));
+    EXPECT_THAT(answers, ElementsAre(std::string("next ok ") + sessionQuery));
     const nlohmann::json stored = onDisk();
     EXPECT_EQ(stored["session_state"], "focus");
     EXPECT_EQ(stored["timer_mode"], "count_up");

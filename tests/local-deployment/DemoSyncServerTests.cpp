@@ -531,7 +531,7 @@ TEST_F(DemoSyncServerTest, AFailureSentAfterAMutationWaitingForTheSignInIsAnswer
 TEST_F(DemoSyncServerTest, MutationsWaitingForTheirChangeToBeKeptCountTowardTheBound) {
     const auto connection = signedIn();
     const json arguments{{"note", std::string(40 << 10, 'n')}};
-    for (std::uint32_t id = 2; id < 2 + (limits.maximumHeldBytes / (40 << 10)); ++id)
+    for (std::uint32_t id = 2; id <= 2 + limits.maximumHeldBytes / (40 << 10); ++id)
         connection->send(someMutation(id, "notes:slow", arguments));
     EXPECT_TRUE(connection->closesWithinPatience());
 }
