@@ -127,7 +127,7 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
                               const std::string& user, const std::string& function, const nlohmann::json& arguments,
                               std::function<void(DemoSyncServer::Backend::MutationOutcome)> done) {
         demo->writerOf(user).submit(
-            [function, arguments](DemoAccount& account) { return account.stageMutation(function, arguments); },
+            [function, arguments](DemoAccount& records) { return records.stageMutation(function, arguments); },
             [demo, user, periods, done = std::move(done)](DemoAccountWriter::Outcome changed) {
                 if (!changed) return done(std::unexpected(std::move(changed.error())));
                 if (const auto timer = periods.lock(); timer && !changed->empty()) timer->rearmSoon();
