@@ -15,7 +15,10 @@ namespace tidewell::localdeployment {
 // tables it edited.
 class AccountDraft final {
 public:
-    explicit AccountDraft(const nlohmann::json& account) : account_(account) {}
+    explicit AccountDraft(const nlohmann::json& account) : account_(&account) {}
+    // A change on top of `earlier`, a change not yet kept: it reads the tables
+    // as `earlier` left them, and leaves `earlier` as it was until it is taken.
+    static AccountDraft after(const AccountDraft& earlier) { return AccountDraft(&earlier); }
 
     // The table as the change has left it so far.
     const nlohmann::json& operator[](std::string_view table) const;
@@ -26,7 +29,10 @@ public:
     std::map<std::string, nlohmann::json, std::less<>>& edited() { return edited_; }
 
 private:
-    const nlohmann::json& account_;
+    explicit AccountDraft(const AccountDraft* earlier) : earlier_(earlier) {}
+
+    const nlohmann::json* account_ = nullptr;
+    const AccountDraft* earlier_ = nullptr;
     std::map<std::string, nlohmann::json, std::less<>> edited_;
 };
 

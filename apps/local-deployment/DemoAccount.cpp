@@ -3,6 +3,7 @@
 #include "AccountDraft.h"
 #include "DemoAccountSeed.h"
 #include "DocumentLimits.h"
+#include "KeepFailure.h"
 #include "MutationArguments.h"
 #include "RecordShape.h"
 #include "TimeLimits.h"
@@ -386,8 +387,8 @@ std::vector<std::string> namesIn(const Table& table) {
 struct DemoAccount::Records {
     nlohmann::json account;
     // Each table's compact text as last kept, so that keeping a change
-    // encodes only the tables it changed.
-    std::map<std::string, std::string, std::less<>> encoded;
+    // encodes only the tables it changed; shared with writes under way.
+    EncodedTables encoded;
 
     // The records of `account`, or why one of its documents goes over a limit.
     static std::expected<Records, std::string> of(nlohmann::json account) {
@@ -395,7 +396,7 @@ struct DemoAccount::Records {
         for (const auto& [table, value] : account.items()) {
             auto text = encodeTable(table, value);
             if (!text) return std::unexpected(std::move(text.error()));
-            records.encoded.emplace(table, std::move(*text));
+            records.encoded.emplace(table, std::make_shared<const std::string>(std::move(*text)));
         }
         records.account = std::move(account);
         return records;
@@ -438,11 +439,11 @@ std::unique_ptr<DemoAccount> DemoAccount::open(std::filesystem::path dataFile, c
         demo->logger_.error("The demo account runs in memory only: {}",
                             platform::Public{stored.writeBlocker->description});
     }
-    if (stored.value) {
-        demo->records_ = std::make_unique<Records>(std::move(*stored.value));
-    } else {
-        demo->records_ = std::make_unique<Records>(Records::of(demoAccountSeed()).value());
-        demo->save();
+    const bool seeded = !stored.value;
+    demo->setKept(seeded ? Records::of(demoAccountSeed()).value() : std::move(*stored.value));
+    if (seeded && demo->mayWrite_) {
+        if (auto written = demo->fileWith({}).write(); !written)
+            demo->logger_.error("Could not keep the demo account: {}", platform::Public{written.error().description});
     }
     return demo;
 }
@@ -451,8 +452,13 @@ std::unique_ptr<DemoAccount> DemoAccount::startNew(const platform::Clock& clock,
     std::unique_ptr<DemoAccount> demo(new DemoAccount({}, clock, std::move(logger)));
     demo->mayWrite_ = false;
     demo->idPrefix_ = "new_user_";
-    demo->records_ = std::make_unique<Records>(Records::of(newAccountSeed()).value());
+    demo->setKept(Records::of(newAccountSeed()).value());
     return demo;
+}
+
+void DemoAccount::setKept(Records records) {
+    records_ = std::make_unique<Records>(std::move(records));
+    forgetStaged();
 }
 
 std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionName) const {
@@ -463,20 +469,28 @@ std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionN
 
 std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(std::string_view functionName,
                                                                               const nlohmann::json& arguments) {
+    auto changed = stageMutation(functionName, arguments);
+    if (!changed) return changed;
+    if (auto written = writeStaged(); !written) return std::unexpected(std::move(written.error()));
+    return changed;
+}
+
+std::expected<std::vector<std::string>, std::string> DemoAccount::stageMutation(std::string_view functionName,
+                                                                                const nlohmann::json& arguments) {
     auto mutation = mutations().find(functionName);
     if (mutation == mutations().end()) {
         return std::unexpected(deployment::unknown_function(functionName));
     }
-    AccountDraft changed(records_->account);
+    AccountDraft changed = AccountDraft::after(*staged_);
     MutationArguments reader(arguments);
     if (auto applied = mutation->second(changed, reader, epochMilliseconds(clock_.now())); !applied) {
         return std::unexpected(std::move(applied.error()));
     }
-    return keep(std::move(changed));
+    return stage(std::move(changed));
 }
 
-std::vector<std::string> DemoAccount::completeWebOnboarding() {
-    AccountDraft changed(records_->account);
+std::vector<std::string> DemoAccount::stageWebOnboarding() {
+    AccountDraft changed = AccountDraft::after(*staged_);
     if (changed["blocklists"].empty()) changed.edit("blocklists") = onboardedBlocklists(idPrefix_);
     if (changed["scheduledSessions"].empty()) changed.edit("scheduledSessions") = onboardedRoutines(idPrefix_);
     // A session made before setup blocks nothing; setup gives it the blocklist
@@ -488,7 +502,7 @@ std::vector<std::string> DemoAccount::completeWebOnboarding() {
     settings["accountSetupStatus"] = "complete";
     settings["hasCompletedOnboarding"] = true;
     // The seed's records are well within the limits.
-    return keep(std::move(changed)).value_or(std::vector<std::string>{});
+    return stage(std::move(changed)).value_or(std::vector<std::string>{});
 }
 
 std::optional<platform::Clock::TimePoint> DemoAccount::nextPeriodEnd() const {
@@ -499,13 +513,13 @@ std::optional<platform::Clock::TimePoint> DemoAccount::nextPeriodEnd() const {
     return TimeLimits::timePoint(session["period_end_time_epoch"].get<double>());
 }
 
-std::vector<std::string> DemoAccount::moveOnEndedPeriod() {
+std::vector<std::string> DemoAccount::stageMoveOnEndedPeriod() {
     const double now = epochMilliseconds(clock_.now());
-    const nlohmann::json& running = records_->account["focusSession"];
+    AccountDraft changed = AccountDraft::after(*staged_);
+    const nlohmann::json& running = changed["focusSession"];
     if (!running.is_object() || !running.contains("period_end_time_epoch")) return {};
     const double end = running["period_end_time_epoch"].get<double>();
     if (end > now) return {};
-    AccountDraft changed(records_->account);
     nlohmann::json& session = changed.edit("focusSession");
     if (session["session_state"] == "focus") {
         // A focus period that ran its course counts in full, and its break is offered.
@@ -519,16 +533,16 @@ std::vector<std::string> DemoAccount::moveOnEndedPeriod() {
         session.erase("period_end_time_epoch");
     }
     // It changes a few numbers of small documents: within the limits.
-    return keep(std::move(changed)).value_or(std::vector<std::string>{});
+    return stage(std::move(changed)).value_or(std::vector<std::string>{});
 }
 
-std::expected<std::vector<std::string>, std::string> DemoAccount::keep(AccountDraft changed) {
-    std::map<std::string, std::string, std::less<>> encoded;
+std::expected<std::vector<std::string>, std::string> DemoAccount::stage(AccountDraft changed) {
+    EncodedTables encoded;
     for (const auto& [table, value] : changed.edited()) {
-        if (value == records_->account[table]) continue;
+        if (value == (*staged_)[table]) continue;
         auto text = encodeTable(table, value);
         if (!text) return std::unexpected(text.error() + ".");
-        encoded.emplace(table, std::move(*text));
+        encoded.emplace(table, std::make_shared<const std::string>(std::move(*text)));
     }
     if (encoded.empty()) return {};
     std::vector<std::string> changedQueries;
@@ -537,32 +551,62 @@ std::expected<std::vector<std::string>, std::string> DemoAccount::keep(AccountDr
             changedQueries.push_back(name);
     }
     for (auto& [table, text] : encoded) {
-        records_->account[table] = std::move(changed.edited().find(table)->second);
-        records_->encoded[table] = std::move(text);
+        staged_->edited().insert_or_assign(table, std::move(changed.edited().find(table)->second));
+        stagedEncoded_.insert_or_assign(table, std::move(text));
     }
-    save();
     return changedQueries;
 }
 
-void DemoAccount::save() const {
-    if (!mayWrite_) return;
+bool DemoAccount::hasStaged() const {
+    return !stagedEncoded_.empty();
+}
+
+std::optional<AccountFileText> DemoAccount::stagedFile() const {
+    if (!mayWrite_ || !hasStaged()) return std::nullopt;
+    return fileWith(stagedEncoded_);
+}
+
+void DemoAccount::keepStaged() {
+    for (auto& [table, text] : stagedEncoded_) {
+        records_->account[table] = std::move(staged_->edited().at(table));
+        records_->encoded[table] = std::move(text);
+    }
+    forgetStaged();
+}
+
+void DemoAccount::dropStaged(const platform::StorageError& why) {
+    logger_.error("Could not keep the demo account: {}", platform::Public{why.description});
+    forgetStaged();
+}
+
+void DemoAccount::forgetStaged() {
+    staged_ = std::make_unique<AccountDraft>(records_->account);
+    stagedEncoded_.clear();
+}
+
+std::expected<void, std::string> DemoAccount::writeStaged() {
+    if (auto file = stagedFile()) {
+        if (auto written = file->write(); !written) {
+            dropStaged(written.error());
+            return std::unexpected(keepFailureMessage(written.error()));
+        }
+    }
+    keepStaged();
+    return {};
+}
+
+AccountFileText DemoAccount::fileWith(const EncodedTables& changed) const {
     // Compact, and spliced from each table's kept text, so that a change
     // costs the encoding of what it changed and the write of the file.
-    std::size_t size = 32;
-    for (const auto& [table, encoded] : records_->encoded) size += table.size() + encoded.size() + 4;
-    std::string stored;
-    stored.reserve(size);
-    stored += fmt::format("{{\"version\":{}", storedVersion);
-    for (const auto& [table, encoded] : records_->encoded) {
-        stored += ',';
-        stored += nlohmann::json(table).dump();
-        stored += ':';
-        stored += encoded;
+    AccountFileText file(dataFile_);
+    file.append(fmt::format("{{\"version\":{}", storedVersion));
+    for (const auto& [table, kept] : records_->encoded) {
+        const auto staged = changed.find(table);
+        file.append(fmt::format(",{}:", nlohmann::json(table).dump()));
+        file.append(staged != changed.end() ? staged->second : kept);
     }
-    stored += '}';
-    if (auto written = platform::OwnedFile(dataFile_).write(stored); !written) {
-        logger_.error("Could not keep the demo account: {}", platform::Public{written.error().description});
-    }
+    file.append(std::string("}"));
+    return file;
 }
 
 }  // namespace tidewell::localdeployment

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoAccount.h"
+#include "DemoAccountWriter.h"
 #include "DemoSyncServer.h"
 #include "DemoToken.h"
 #include "platform/async/Clock.h"
@@ -49,10 +50,15 @@ private:
     class PeriodTimer;
     DemoDeployment(std::unique_ptr<DemoAccount> account, std::unique_ptr<DemoAccount> newUserAccount);
     DemoAccount& accountOf(std::string_view subject) const;
+    DemoAccountWriter& writerOf(std::string_view subject) const;
 
     // Touched only on the main actor once serving has begun.
     std::unique_ptr<DemoAccount> account_;
     std::unique_ptr<DemoAccount> newUserAccount_;
+    // After the accounts they change; the server, which their answers reach,
+    // goes before them.
+    std::shared_ptr<DemoAccountWriter> writer_;
+    std::shared_ptr<DemoAccountWriter> newUserWriter_;
     std::unique_ptr<DemoSyncServer> server_;
     // Before the server in going, so that no period is moved on during its teardown.
     std::shared_ptr<PeriodTimer> periods_;

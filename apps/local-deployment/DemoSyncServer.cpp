@@ -1,5 +1,6 @@
 #include "DemoSyncServer.h"
 
+#include "MutationAnswerOrder.h"
 #include "deployment/DeploymentSession.h"
 #include "deployment/MessageRefusal.h"
 #include "deployment/SyncConnectionState.h"
@@ -43,9 +44,12 @@ struct Connection {
     // Without a sign-in, it asked for what needs one: it has the
     // authentication deadline until it signs in.
     bool awaitsSignIn = false;
-    // As sent, to be run at the sign-in.
-    std::vector<std::string> waitingMutations;
+    // As sent, with their places among the answers, to be run at the sign-in.
+    std::vector<std::pair<std::uint64_t, std::string>> waitingMutations;
     std::size_t waitingBytes = 0;
+    // Of the mutations run and not yet answered, as sent.
+    std::size_t runningBytes = 0;
+    MutationAnswerOrder answers;
     // Closed for breaking a rule: it is sent nothing more and runs nothing more.
     bool ending = false;
 };
@@ -182,13 +186,14 @@ private:
             message.at("args");
             if (path.size() > deployment::maximum_function_path_bytes ||
                 !backend_.mutations.contains(deployment::function_path(path))) {
-                send(connection, deployment::mutation_failed(requestId, deployment::unknown_function(path)));
+                answerMutation(connection, connection.answers.takePlace(),
+                               deployment::mutation_failed(requestId, deployment::unknown_function(path)));
             } else if (connection.user.empty() && !connection.tokenRefused) {
                 awaitSignIn(connection);
-                connection.waitingMutations.push_back(text);
+                connection.waitingMutations.emplace_back(connection.answers.takePlace(), text);
                 connection.waitingBytes += text.size();
             } else {
-                runMutation(connection, message);
+                runMutation(connection, connection.answers.takePlace(), message, text.size());
             }
         } else if (type == "Action") {
             // The demo has no actions of its own: each answers null.
@@ -279,30 +284,54 @@ private:
 
     void runWaitingMutations(Connection& connection) {
         connection.waitingBytes = 0;
-        for (const std::string& waiting : std::exchange(connection.waitingMutations, {})) {
+        for (const auto& [place, waiting] : std::exchange(connection.waitingMutations, {})) {
             if (connection.ending) return;
-            runMutation(connection, json::parse(waiting));
+            runMutation(connection, place, json::parse(waiting), waiting.size());
         }
     }
 
-    void runMutation(Connection& connection, const json& message) {
+    // `textBytes` is the message's length as sent; `place` its answer's.
+    void runMutation(Connection& connection, std::uint64_t place, const json& message, std::size_t textBytes) {
         const auto requestId = deployment::whole_number_member(message, "requestId");
         const std::string& path = message.at("udfPath").get_ref<const std::string&>();
-        if (connection.user.empty()) return send(connection, deployment::mutation_failed(requestId, "Not signed in"));
+        if (connection.user.empty())
+            return answerMutation(connection, place, deployment::mutation_failed(requestId, "Not signed in"));
+        // Held until it is answered: a peer that sends faster than the
+        // account is written keeps its mutations here meanwhile.
+        connection.runningBytes += textBytes;
         // The wire form carries the one argument object in an array.
         const json& args = message.at("args");
-        std::expected<std::map<std::string, json>, std::string> changed;
+        auto answered = [weak = weak_from_this(), user = connection.user,
+                         asker = std::weak_ptr(connections_.at(connection.session.get())), place, requestId,
+                         textBytes](Backend::MutationOutcome changed) {
+            const auto server = weak.lock();
+            if (!server || server->stopped_) return;
+            // Published before the answer, so that the mutation's effect is
+            // in the values by the time its client takes it as done; also
+            // when its own connection has gone.
+            if (changed) server->publish(user, *changed);
+            const std::shared_ptr<Connection> held = asker.lock();
+            if (!held) return;
+            held->runningBytes -= textBytes;
+            if (!changed)
+                return server->answerMutation(*held, place,
+                                              deployment::mutation_failed(requestId, std::move(changed.error())));
+            held->answers.answer(place, [server = server.get(), to = held.get(), requestId] {
+                server->send(*to, deployment::function_succeeded(requestId, nullptr, ++server->timestamp_));
+                server->pushTransition(*to, {});
+            });
+        };
         try {
-            changed = backend_.runMutation(connection.user, deployment::function_path(path),
-                                           args.is_array() && args.size() == 1 ? args[0] : args);
+            backend_.runMutation(connection.user, deployment::function_path(path),
+                                 args.is_array() && args.size() == 1 ? args[0] : args, answered);
         } catch (const std::exception& failure) {
             logFault("run", path, failure);
-            changed = std::unexpected("The deployment failed to run it; its log says why.");
+            answered(std::unexpected(std::string(deployment::mutation_fault_message)));
         }
-        if (!changed) return send(connection, deployment::mutation_failed(requestId, std::move(changed.error())));
-        send(connection, deployment::function_succeeded(requestId, nullptr, ++timestamp_));
-        publish(connection.user, *changed);
-        pushTransition(connection, {});
+    }
+
+    void answerMutation(Connection& connection, std::uint64_t place, json answer) {
+        connection.answers.answer(place, [this, &connection, answer = std::move(answer)] { send(connection, answer); });
     }
 
     // Measured before it is sent, and sent as its pieces: each value's text
@@ -331,7 +360,8 @@ private:
     }
 
     std::size_t heldBytes(const Connection& connection) const {
-        return connection.state.held_bytes() + connection.waitingBytes + connection.session->queued_bytes();
+        return connection.state.held_bytes() + connection.waitingBytes + connection.runningBytes +
+               connection.session->queued_bytes();
     }
 
     std::size_t boundOf(const Connection& connection) const {

@@ -38,10 +38,14 @@ public:
         // "" for the public queries. Asked once and written once for every
         // connection that reads it, until a change to it is published.
         std::function<nlohmann::json(const std::string& user, const std::string& query)> queryValue;
-        // Runs a mutation as a user: the new values of the queries it
-        // changed, or the message of the error it throws.
-        std::function<std::expected<std::map<std::string, nlohmann::json>, std::string>(
-            const std::string& user, const std::string& mutation, const nlohmann::json& arguments)>
+        // The new values of the queries a mutation changed, or the message of
+        // the error it throws.
+        using MutationOutcome = std::expected<std::map<std::string, nlohmann::json>, std::string>;
+        // Runs a mutation as a user, and calls `done` on the server's thread
+        // once its change is kept (or it failed). A user's mutations are
+        // done in the order they were run.
+        std::function<void(const std::string& user, const std::string& mutation, const nlohmann::json& arguments,
+                           std::function<void(MutationOutcome)> done)>
             runMutation;
         // The functions it has, by path: a query or mutation that names
         // another is answered with a failure and not kept.

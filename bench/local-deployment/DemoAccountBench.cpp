@@ -3,9 +3,13 @@
 // 8,192 sites (the last as many as the limits allow, each blocklist just
 // under 1 MiB) and whose routines each name every blocklist, against its
 // floor: the atomic, synced write of the same file alone, which a mutation
-// must wait for before it is acknowledged.
+// must wait for before it is acknowledged. And a storm of toggles from one
+// client, as the deployment takes them: those that come while a write is
+// under way share the next, so the bytes written per toggle fall with the
+// storm's size.
 #include "DemoAccount.h"
 #include "DemoAccountSeed.h"
+#include "DemoAccountWriter.h"
 #include "platform/foundation/OwnedFile.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -14,10 +18,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tidewell::localdeployment {
 namespace {
@@ -90,8 +99,65 @@ void writeTheFileAlone(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>((*text)->size()) / 1e6;
 }
 
+// `range(1)` toggles arrive at once, as from a client that sends faster than
+// the file is written; each is answered once its change is on disk, written
+// on another thread as the deployment writes it.
+void toggleTimerModeInAStorm(benchmark::State& state) {
+    LargeAccountFile file(static_cast<int>(state.range(0)));
+    platform::ManualClock clock{platform::Clock::TimePoint{}};
+    const auto account = DemoAccount::open(file.path, clock, platform::Logger("bench", "DemoAccount"));
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::function<void()>> arrived;
+    std::size_t writes = 0;
+    const auto writer =
+        DemoAccountWriter::create(*account, [&](AccountFileText text, DemoAccountWriter::Written written) {
+            ++writes;
+            std::thread([&, text = std::move(text), written = std::move(written)] {
+                auto outcome = text.write();
+                std::lock_guard lock(mutex);
+                arrived.push_back([written, outcome] { written(outcome); });
+                wake.notify_one();
+            }).detach();
+        });
+    const auto toggles = static_cast<std::size_t>(state.range(1));
+    bool countUp = false;
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        answered = 0;
+        for (std::size_t toggle = 0; toggle < toggles; ++toggle) {
+            countUp = !countUp;
+            const nlohmann::json arguments{{"sessionId", "s1"}, {"timerMode", countUp ? "count_up" : "countdown"}};
+            writer->submit(
+                [arguments](DemoAccount& changed) {
+                    return changed.stageMutation("focus_sessions:updateFocusSessionTimerMode", arguments);
+                },
+                [&](DemoAccountWriter::Outcome outcome) {
+                    if (!outcome) state.SkipWithError("a toggle was not kept");
+                    ++answered;
+                });
+        }
+        while (answered < toggles) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return !arrived.empty(); });
+            auto finished = std::exchange(arrived, {});
+            lock.unlock();
+            for (auto& finish : finished) finish();
+        }
+    }
+    const double perToggle =
+        static_cast<double>(writes) / static_cast<double>(state.iterations() * static_cast<std::int64_t>(toggles));
+    state.counters["writes_per_toggle"] = perToggle;
+    state.counters["MB_written_per_toggle"] =
+        perToggle * static_cast<double>(std::filesystem::file_size(file.path)) / 1e6;
+}
+
 BENCHMARK(toggleTimerMode)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(writeTheFileAlone)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(toggleTimerModeInAStorm)
+    ->ArgsProduct({{16}, {1, 8, 64}})
+    ->ArgNames({"scale", "toggles"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tidewell::localdeployment

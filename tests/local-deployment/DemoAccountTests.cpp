@@ -75,6 +75,12 @@ protected:
         return changed.value_or(std::vector<std::string>{});
     }
 
+    // Keeps a change staged outside a mutation, as the deployment keeps it.
+    std::vector<std::string> keep(std::vector<std::string> changed) {
+        EXPECT_TRUE(account->writeStaged().has_value());
+        return changed;
+    }
+
     std::string createSession() {
         run("focus_sessions:createFocusSession");
         return session().id;
@@ -322,14 +328,15 @@ TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
     EXPECT_THAT(run("user_settings:ensureOnboardingProvisioned"), IsEmpty());
     EXPECT_EQ(allQueryValues(), before);
 
-    EXPECT_THAT(account->completeWebOnboarding(), UnorderedElementsAre(blocklistsQuery, routinesQuery, settingsQuery));
+    EXPECT_THAT(keep(account->stageWebOnboarding()),
+                UnorderedElementsAre(blocklistsQuery, routinesQuery, settingsQuery));
     const auto finished = read<std::optional<WebsiteBlockingUserSettings>>(settingsQuery).value();
     EXPECT_EQ(finished.accountSetupStatus, "complete");
     EXPECT_EQ(finished.hasCompletedOnboarding, true);
     const auto routines = read<std::optional<std::vector<ScheduledWebsiteBlockingSession>>>(routinesQuery).value();
     ASSERT_FALSE(routines.empty());
     EXPECT_FALSE(routines[0].blocklists.empty());
-    EXPECT_THAT(account->completeWebOnboarding(), IsEmpty());
+    EXPECT_THAT(keep(account->stageWebOnboarding()), IsEmpty());
 }
 
 // A first demo must not start blocking, and refusing to quit, because it
@@ -369,7 +376,7 @@ TEST_F(DemoAccountTest, ANewUsersSessionMadeBeforeSetupBlocksTheirOwnBlocklistAf
     account = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
     createSession();
     EXPECT_THAT(session().blocklistIds, IsEmpty());
-    EXPECT_THAT(account->completeWebOnboarding(),
+    EXPECT_THAT(keep(account->stageWebOnboarding()),
                 UnorderedElementsAre(focusSessionQuery, blocklistsQuery, routinesQuery, settingsQuery));
 
     const auto blocklists = blocklistsNow();
@@ -886,11 +893,11 @@ TEST_P(DemoAccountPeriodEndTest, MovesTheSessionOnAtItsPeriodsEndAndNotBefore) {
     EXPECT_EQ(account->nextPeriodEnd(), demoDayStart + period.length);
 
     clock.advance(period.length - 1s);
-    EXPECT_THAT(account->moveOnEndedPeriod(), IsEmpty());
+    EXPECT_THAT(keep(account->stageMoveOnEndedPeriod()), IsEmpty());
     EXPECT_EQ(session(), started);
 
     clock.advance(1s);
-    EXPECT_THAT(account->moveOnEndedPeriod(), ::testing::Contains(focusSessionQuery));
+    EXPECT_THAT(keep(account->stageMoveOnEndedPeriod()), ::testing::Contains(focusSessionQuery));
     const FocusSession moved = session();
     EXPECT_EQ(moved.state, period.movedTo);
     EXPECT_EQ(moved.periodEndTime, std::nullopt);
@@ -913,6 +920,31 @@ TEST_F(DemoAccountTest, AChangedAccountIsThereAfterARestart) {
     account = open();
 
     EXPECT_EQ(allQueryValues(), before);
+}
+
+TEST_F(DemoAccountTest, AChangeThatCannotBeWrittenFailsAndChangesNothingUntilThereIsRoomAgain) {
+    const std::string sessionId = createSession();
+    const auto before = allQueryValues();
+    const std::string storedBefore = readFile(dataFile);
+    // Root writes through a read-only mode, so the folder goes and a file takes its name.
+    const auto dataFolder = dataFile.parent_path();
+    std::filesystem::rename(dataFolder, folder / "away");
+    std::ofstream(dataFolder) << "not a folder";
+
+    auto outcome = account->runMutation("focus_sessions:startWorkSession",
+                                        {{"sessionId", sessionId}, {"countDownDurationMinutes", 25.0}});
+
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "Could not keep the change: the file could not be written");
+    EXPECT_EQ(allQueryValues(), before);
+    std::filesystem::remove(dataFolder);
+    std::filesystem::rename(folder / "away", dataFolder);
+    EXPECT_EQ(readFile(dataFile), storedBefore);
+
+    run("focus_sessions:updateFocusSessionTimerMode", {{"sessionId", sessionId}, {"timerMode", "count_up"}});
+    account = open();
+    EXPECT_EQ(session().state, FocusSessionState::idle);
+    EXPECT_EQ(session().timerMode, TimerMode::countUp);
 }
 
 TEST_F(DemoAccountTest, AnUnreadableFileIsSetAsideAndAFreshAccountSeeded) {

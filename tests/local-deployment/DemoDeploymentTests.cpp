@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -127,6 +128,19 @@ protected:
         return event;
     }
 
+    // The set-up user's new session, watched in `events`, in a focus period of 25 minutes.
+    void startFocusingFor25Minutes(tidewell::testing::Inbox<std::string>& events) {
+        observeFocusSession(events);
+        EXPECT_EQ(events.take(), "none");
+        EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
+        EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
+        EXPECT_EQ(outcomeOf([&] {
+                      return facade(demo->url()).startWorkSession(setUpUser, "focus_session_1", std::nullopt, 25);
+                  }),
+                  "ok");
+        EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 idle"), "focus_session_1 focus");
+    }
+
     std::shared_ptr<const DemoTokenMinter> minter = std::make_shared<DemoTokenMinter>("https://demo.tidewell.test");
     const AuthToken setUpUser{minter->mint(clock.now())};
     const AuthToken newUser{minter->mint(clock.now(), newDemoUser)};
@@ -184,14 +198,7 @@ TEST_F(DemoDeploymentTest, ACreatedSessionReachesEveryConnectionHoldingTheQuery)
 
 TEST_F(DemoDeploymentTest, MovesASessionOnAtTheEndOfEachPeriodAndPushesIt) {
     tidewell::testing::Inbox<std::string> events;
-    observeFocusSession(events);
-    EXPECT_EQ(events.take(), "none");
-    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
-    EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
-    EXPECT_EQ(
-        outcomeOf([&] { return facade(demo->url()).startWorkSession(setUpUser, "focus_session_1", std::nullopt, 25); }),
-        "ok");
-    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 idle"), "focus_session_1 focus");
+    startFocusingFor25Minutes(events);
 
     advanceClock(std::chrono::minutes(25));
     EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 focus"), "focus_session_1 break");
@@ -278,9 +285,87 @@ TEST_F(DemoDeploymentTest, NeverSetsItsPeriodTimerForThePast) {
         stats["timezone"] = std::string(DocumentLimits::maximumDocumentBytes - stats.dump().size(), 'x');
     });
     const auto probe = DemoAccount::open(stuck, clock, logger);
-    EXPECT_THAT(probe->moveOnEndedPeriod(), ::testing::IsEmpty()) << "its move on is not kept";
+    EXPECT_THAT(probe->stageMoveOnEndedPeriod(), ::testing::IsEmpty()) << "its move on is not kept";
     EXPECT_LE(probe->nextPeriodEnd(), clock.now());
     EXPECT_EQ(timersAfterStartingOn(stuck), idle);
+}
+
+// Kept in a folder that can be taken away: a file in its place fails every
+// write, also root's, which a read-only mode does not stop.
+class DemoDeploymentWriteFailureTest : public DemoDeploymentTest {
+protected:
+    void SetUp() override {
+        DemoDeploymentTest::SetUp();
+        onMain([&] {
+            const platform::Logger logger("test", "DemoAccount", log);
+            demo = DemoDeployment::start(DemoAccount::open(dataFolder / "demo-account.json", clock, logger),
+                                         DemoAccount::startNew(clock, logger), minter, mainActor, clock, 0);
+        });
+    }
+
+    void failWrites() {
+        std::filesystem::rename(dataFolder, folder / "away");
+        std::ofstream(dataFolder) << "not a folder";
+    }
+
+    void letWritesThrough() {
+        std::filesystem::remove(dataFolder);
+        std::filesystem::rename(folder / "away", dataFolder);
+    }
+
+    std::size_t failedWrites() const {
+        return std::ranges::count_if(log->messages(), [](const std::string& message) {
+            return message.find("Could not keep the demo account") != std::string::npos;
+        });
+    }
+
+    // Another client's view, read afresh.
+    std::string sessionSeenNow() {
+        observeFocusSession(views.emplace_back());
+        return views.back().take();
+    }
+
+    const std::filesystem::path dataFolder = folder / "data";
+    std::deque<tidewell::testing::Inbox<std::string>> views;
+};
+
+TEST_F(DemoDeploymentWriteFailureTest, AMutationThatCannotBeKeptFailsForTheAppAndReachesNoOne) {
+    tidewell::testing::Inbox<std::string> events;
+    observeFocusSession(events);
+    EXPECT_EQ(events.take(), "none");
+    failWrites();
+
+    EXPECT_THAT(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }),
+                HasSubstr("Could not keep the change: the file could not be written"));
+    EXPECT_EQ(sessionSeenNow(), "none");
+
+    letWritesThrough();
+    EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
+    EXPECT_EQ(nextDifferentFrom(events, "none"), "focus_session_1 idle");
+}
+
+TEST_F(DemoDeploymentWriteFailureTest, APeriodsEndThatCannotBeKeptIsNotShownAndIsTriedAgainLater) {
+    tidewell::testing::Inbox<std::string> events;
+    startFocusingFor25Minutes(events);
+    // A mutation that changes nothing is answered after every change before it.
+    const auto afterEarlierChanges = [&] {
+        EXPECT_EQ(outcomeOf([&] { return facade(demo->url()).createFocusSession(setUpUser); }), "ok");
+    };
+    failWrites();
+
+    advanceClock(std::chrono::minutes(25));
+    afterEarlierChanges();
+    EXPECT_EQ(failedWrites(), 1u);
+    EXPECT_EQ(sessionSeenNow(), "focus_session_1 focus");
+
+    // Not again at once, which would spin while the disk stays full.
+    advanceClock(std::chrono::seconds(14));
+    afterEarlierChanges();
+    EXPECT_EQ(failedWrites(), 1u);
+
+    letWritesThrough();
+    advanceClock(std::chrono::seconds(1));
+    EXPECT_EQ(nextDifferentFrom(events, "focus_session_1 focus"), "focus_session_1 break");
 }
 
 TEST_F(DemoDeploymentTest, ARefusedMutationReachesTheCallerAndChangesNothing) {

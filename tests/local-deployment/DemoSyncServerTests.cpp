@@ -104,15 +104,16 @@ protected:
             if (query == "notes:broken") return json(json("soon").get<double>());
             return json(user.empty() ? "anyone's " + query : user + "'s " + query);
         };
-        backend.runMutation = [](const std::string&, const std::string& mutation,
-                                 const json&) -> std::expected<std::map<std::string, json>, std::string> {
+        backend.runMutation = [this](const std::string&, const std::string& mutation, const json&, auto done) {
+            // Answered when the test lets it, as a change still being written.
+            if (mutation == "notes:slow") return unanswered.push_back(done);
             if (mutation == "notes:break")
-                return std::map<std::string, json>{{"notes:list", json("soon").get<double>()}};
-            if (mutation != "notes:grow") return std::map<std::string, json>{};
-            return std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}};
+                return done(std::map<std::string, json>{{"notes:list", json("soon").get<double>()}});
+            if (mutation != "notes:grow") return done(std::map<std::string, json>{});
+            done(std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}});
         };
         backend.queries = {publicQuery, "notes:list", "notes:other", "notes:big", "notes:broken"};
-        backend.mutations = {"notes:add", "notes:grow", "notes:break"};
+        backend.mutations = {"notes:add", "notes:grow", "notes:slow", "notes:break"};
         backend.publicQueries = {publicQuery};
         return DemoSyncServer::start(mainActor.context(), clock, 0, std::move(backend), chosen, deadlines);
     }
@@ -152,6 +153,8 @@ protected:
     }
 
     platform::VirtualMonotonicClock deadlines;
+    // The slow mutations' answers, on the main actor.
+    std::vector<std::function<void(DemoSyncServer::Backend::MutationOutcome)>> unanswered;
     std::unique_ptr<DemoSyncServer> server;
     // How many query values the backend has been asked for.
     std::atomic<std::size_t> valuesBuilt = 0;
@@ -568,6 +571,49 @@ TEST_F(DemoSyncServerTest, MutationsWaitingForASignInAreBoundedInNumberAndBytes)
     patient.send(authenticateWith());
     for (std::uint32_t id = 1; id <= limits.maximumWaitingMutations; ++id)
         EXPECT_EQ(patient.readUntil("MutationResponse").back()["requestId"], id);
+}
+
+TEST_F(DemoSyncServerTest, AConnectionsMutationsAreAnsweredInTheOrderSentAlsoWhenALaterOneIsReadyFirst) {
+    const auto connection = signedIn();
+    connection->send(changeQuerySet(1, {{0, "notes:list"}}));
+    readUntilQuerySet(*connection, 1);
+    connection->send(someMutation(2, "notes:slow"));
+    connection->send(someMutation(3, "notes:none"));
+    connection->send(someMutation(4, "notes:add"));
+    connection->send(changeQuerySet(2, {}));
+    for (const json& message : readUntilQuerySet(*connection, 2)) EXPECT_NE(message["type"], "MutationResponse");
+
+    onMain([&] { unanswered.at(0)(std::map<std::string, json>{{"notes:list", "changed"}}); });
+
+    // The change is in the values before its answer says it is done.
+    const std::vector<json> untilDone = connection->readUntil("MutationResponse");
+    EXPECT_EQ(valuesIn(untilDone), std::vector<json>{"changed"});
+    EXPECT_EQ(untilDone.back()["requestId"], 2);
+    EXPECT_EQ(untilDone.back()["success"], true);
+    const json refused = connection->readUntil("MutationResponse").back();
+    EXPECT_EQ(refused["requestId"], 3);
+    EXPECT_EQ(refused["success"], false);
+    EXPECT_EQ(connection->readUntil("MutationResponse").back()["requestId"], 4);
+}
+
+TEST_F(DemoSyncServerTest, AFailureSentAfterAMutationWaitingForTheSignInIsAnsweredAfterIt) {
+    RawSyncConnection connection(server->port());
+    connection.send(someMutation(1));
+    connection.send(someMutation(2, "notes:none"));
+    connection.send(authenticateWith());
+
+    EXPECT_EQ(connection.readUntil("MutationResponse").back()["requestId"], 1);
+    EXPECT_EQ(connection.readUntil("MutationResponse").back()["requestId"], 2);
+}
+
+// A peer that sends faster than changes are written makes the server keep
+// what it sent until then.
+TEST_F(DemoSyncServerTest, MutationsWaitingForTheirChangeToBeKeptCountTowardTheBound) {
+    const auto connection = signedIn();
+    const json arguments{{"note", std::string(40 << 10, 'n')}};
+    for (std::uint32_t id = 2; id <= 2 + limits.maximumHeldBytes / (40 << 10); ++id)
+        connection->send(someMutation(id, "notes:slow", arguments));
+    EXPECT_TRUE(connection->closesWithinPatience());
 }
 
 // Without a sign-in a connection may make the server keep one largest

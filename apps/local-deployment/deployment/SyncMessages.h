@@ -34,6 +34,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the client is told of a mutation that failed through such a fault.
+inline constexpr std::string_view mutation_fault_message = "The deployment failed to run it; its log says why.";
+
 // The member `key` of `message` as a whole number of 32 bits; throws
 // `UnusableMessage` for a negative, fractional or larger number, rather than
 // wrapping it into a number the client never sent, and a JSON error when the

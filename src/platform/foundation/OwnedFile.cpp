@@ -22,7 +22,7 @@ std::string systemErrorText(int error) {
 }
 
 StorageError failure(std::string_view what, const std::filesystem::path& path, int error) {
-    return StorageError{fmt::format("{} {}: {}", what, path.string(), systemErrorText(error))};
+    return StorageError{fmt::format("{} {}: {}", what, path.string(), systemErrorText(error)), error};
 }
 
 template <class Piece>
@@ -39,6 +39,16 @@ std::expected<void, StorageError> writeAll(int descriptor, std::span<const Piece
         }
     }
     if (::fsync(descriptor) != 0) return std::unexpected(failure("Could not write", path, errno));
+    return {};
+}
+
+std::expected<void, StorageError> syncFolder(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return std::unexpected(failure("Could not open the folder", folder, errno));
+    const bool synced = ::fsync(descriptor) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    if (!synced) return std::unexpected(failure("Could not sync the folder", folder, error));
     return {};
 }
 
@@ -151,6 +161,10 @@ std::expected<void, StorageError> OwnedFile::write(std::span<const std::string> 
     return writePieces(pieces);
 }
 
+std::expected<void, StorageError> OwnedFile::write(std::span<const std::string_view> pieces) const {
+    return writePieces(pieces);
+}
+
 template <class Piece>
 std::expected<void, StorageError> OwnedFile::writePieces(std::span<const Piece> pieces) const {
     const auto folder = path_.parent_path();
@@ -170,6 +184,9 @@ std::expected<void, StorageError> OwnedFile::writePieces(std::span<const Piece> 
     }
     if (!written) ::unlink(temporaryName.c_str());
     if (lockHolder >= 0) ::close(lockHolder);
+    // The new name is kept only once the folder that holds it is on disk: until
+    // then a power loss can bring the old file back.
+    if (written) written = syncFolder(folder);
     return written;
 }
 

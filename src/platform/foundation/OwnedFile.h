@@ -19,8 +19,9 @@ namespace tidewell::platform {
 std::expected<void, StorageError> createOwnerOnlyFolders(const std::filesystem::path& folder);
 
 // A file the app owns. It is written whole and atomically (a temporary file in
-// the same folder, then a rename) and readable by its owner only; missing
-// folders are created for the owner only.
+// the same folder, synced, then a rename, then the folder synced, so that a
+// write that succeeded survives a power loss) and readable by its owner only;
+// missing folders are created for the owner only.
 template <class T>
 struct OwnedFileContents {
     std::optional<T> value;                    // no value: no file, or an unreadable one now set aside
@@ -49,6 +50,7 @@ public:
     // The pieces one after another, so that a large file's text need not be
     // joined in memory first.
     std::expected<void, StorageError> write(std::span<const std::string> pieces) const;
+    std::expected<void, StorageError> write(std::span<const std::string_view> pieces) const;
 
     // A file that does not exist is removed already.
     std::expected<void, StorageError> remove() const;
