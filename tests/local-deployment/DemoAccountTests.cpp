@@ -343,7 +343,9 @@ TEST_F(DemoAccountTest, ANewUsersSetupIsLeftToTheWebsiteAndFinishedThereOnce) {
 // happens to run within a routine's hours.
 TEST_F(DemoAccountTest, NoRoutineOfASeededOrNewlySetUpAccountBlocksUntilTheUserTurnsItOn) {
     std::unique_ptr<DemoAccount> newUser = DemoAccount::startNew(clock, platform::Logger("test", "DemoAccount", log));
-    newUser->completeWebOnboarding();
+    account.swap(newUser);
+    keep(account->stageWebOnboarding());
+    account.swap(newUser);
     for (const char* which : {"seeded", "newly set up"}) {
         WebsiteBlockingSnapshot snapshot;
         snapshot.blocklists = read<std::optional<std::vector<WebsiteBlocklist>>>(blocklistsQuery).value();
