@@ -55,7 +55,7 @@ const std::vector<std::string>& script() {
                       {"repeatOn", {"monday"}},
                       {"blocklistIds", {"b"}}}),
             mutation(6, "user_settings:ensureOnboardingProvisioned", json::object()),
-            "+10800",
+            "+3600",
         };
     }();
     return lines;

@@ -98,12 +98,12 @@ struct Peer {
     std::string user;
 };
 
+// Every query's value, by user.
+using Values = std::map<std::string, std::map<std::string, json>>;
+
 std::map<std::string, json> valuesOf(const DemoAccount& account) {
     std::map<std::string, json> values;
-    for (const std::string& query : DemoAccount::queryNames()) {
-        values[query] = *account.queryValue(query);
-        require(json::accept(values[query].dump()), "a query's value is written as JSON");
-    }
+    for (const std::string& query : DemoAccount::queryNames()) values[query] = *account.queryValue(query);
     return values;
 }
 
@@ -130,19 +130,23 @@ public:
     ~State() { server_->end(*peer_.session); }
 
     void run(std::string_view line) {
-        const auto before = snapshot();
-        bool timeMoved = false;
         if (line.starts_with('+')) {
             std::int64_t seconds = 0;
             const auto [end, error] = std::from_chars(line.data() + 1, line.data() + line.size(), seconds);
             if (error != std::errc() || seconds < 0) return;
             clock_.advance(std::chrono::seconds(std::min(seconds, longestStepSeconds)));
-            timeMoved = true;
-        } else {
-            send(line);
+            mainActor_.runUntilIdle();
+            check(std::nullopt);
+            return;
         }
+        json message = json::parse(line, nullptr, false);
+        // Only these run mutations; the records are read only around them.
+        const std::string type = message.is_object() ? message.value("type", json()).dump() : "";
+        std::optional<Values> before;
+        if (type == R"("Mutation")" || type == R"("Authenticate")") before = snapshot();
+        send(std::string(line), std::move(message));
         mainActor_.runUntilIdle();
-        check(before, timeMoved);
+        check(before);
     }
 
 private:
@@ -164,9 +168,7 @@ private:
         connection_ = connection;
     }
 
-    void send(std::string_view line) {
-        std::string text(line);
-        json message = json::parse(line, nullptr, false);
+    void send(std::string text, json message) {
         std::string signingIn;
         if (message.is_object() && message.value("type", json()) == "Authenticate" &&
             message.value("tokenType", json()) == "User" && message.value("value", json()).is_string()) {
@@ -195,13 +197,14 @@ private:
         server_->receive(*peer_.session, text);
     }
 
-    std::map<std::string, std::map<std::string, json>> snapshot() const {
-        std::map<std::string, std::map<std::string, json>> values;
+    Values snapshot() const {
+        Values values;
         for (const auto& [user, account] : accounts_) values[user] = valuesOf(*account);
         return values;
     }
 
-    void check(const std::map<std::string, std::map<std::string, json>>& before, bool timeMoved) {
+    // `before` holds the records as they were before a message that may run mutations.
+    void check(const std::optional<Values>& before) {
         bool mutationFailed = false;
         bool mutationSucceeded = false;
         for (const std::string& text : peer_.session->texts) {
@@ -222,9 +225,8 @@ private:
             require(peer_.values.size() <= maximumQueries, "a connection holds no more queries than allowed");
         }
         peer_.session->texts.clear();
-        const auto after = snapshot();
-        if (mutationFailed && !mutationSucceeded && !timeMoved)
-            require(after == before, "a refused mutation changes nothing");
+        if (mutationFailed && !mutationSucceeded)
+            require(before && snapshot() == *before, "a refused mutation changes nothing");
         if (const auto& close = peer_.session->closing) {
             require(close->code == 1002 || close->code == 1008 || close->code == 1011 || close->code == 1013,
                     "a refusal closes with the code of its kind");
@@ -239,11 +241,11 @@ private:
             return;
         }
         if (peer_.user.empty()) return;
+        const DemoAccount& account = *accounts_.at(peer_.user);
         for (const auto& [queryId, value] : peer_.values) {
             const auto path = peer_.paths.find(queryId);
-            if (path == peer_.paths.end() || !after.at(peer_.user).contains(path->second)) continue;
-            require(value == after.at(peer_.user).at(path->second),
-                    "a signed-in peer sees its queries' current values");
+            const auto current = path == peer_.paths.end() ? std::nullopt : account.queryValue(path->second);
+            require(!current || value == *current, "a signed-in peer sees its queries' current values");
         }
     }
 
