@@ -112,6 +112,19 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
                                                       std::shared_ptr<const DemoTokenMinter> minter,
                                                       platform::MainActor& mainActor, platform::Clock& clock,
                                                       std::uint16_t port) {
+    return startServing(std::move(account), std::move(newUserAccount), std::move(minter), mainActor, clock,
+                        [&](DemoSyncServer::Backend backend) {
+                            return listeningFor(port, "the sync port", [&] {
+                                return DemoSyncServer::start(mainActor.context(), clock, port, std::move(backend));
+                            });
+                        });
+}
+
+std::unique_ptr<DemoDeployment> DemoDeployment::startServing(std::unique_ptr<DemoAccount> account,
+                                                             std::unique_ptr<DemoAccount> newUserAccount,
+                                                             std::shared_ptr<const DemoTokenMinter> minter,
+                                                             platform::MainActor& mainActor, platform::Clock& clock,
+                                                             const ServerMaker& serve) {
     std::unique_ptr<DemoDeployment> demo(new DemoDeployment(std::move(account), std::move(newUserAccount)));
     const auto writeElsewhere = [&mainActor](AccountFileText file, DemoAccountWriter::Written written) {
         mainActor.spawn(writtenElsewhere(std::move(file), std::move(written)));
@@ -144,9 +157,7 @@ std::unique_ptr<DemoDeployment> DemoDeployment::start(std::unique_ptr<DemoAccoun
     backend.queries = {DemoAccount::queryNames().begin(), DemoAccount::queryNames().end()};
     backend.mutations = {DemoAccount::mutationNames().begin(), DemoAccount::mutationNames().end()};
     backend.publicQueries = {std::string(DemoAccount::releasePolicyQuery)};
-    demo->server_ = listeningFor(port, "the sync port", [&] {
-        return DemoSyncServer::start(mainActor.context(), clock, port, std::move(backend));
-    });
+    demo->server_ = serve(std::move(backend));
     // A period that ended while the deployment was down is moved on at once.
     demo->periods_->rearmSoon();
     return demo;

@@ -8,6 +8,7 @@
 #include "platform/async/MainActor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ public:
                                                  std::shared_ptr<const DemoTokenMinter> minter,
                                                  platform::MainActor& mainActor, platform::Clock& clock,
                                                  std::uint16_t port);
+    // As `start`, serving through the server that `serve` makes for the
+    // backend, which may be one driven without sockets.
+    using ServerMaker = std::function<std::unique_ptr<DemoSyncServer>(DemoSyncServer::Backend)>;
+    static std::unique_ptr<DemoDeployment> startServing(std::unique_ptr<DemoAccount> account,
+                                                        std::unique_ptr<DemoAccount> newUserAccount,
+                                                        std::shared_ptr<const DemoTokenMinter> minter,
+                                                        platform::MainActor& mainActor, platform::Clock& clock,
+                                                        const ServerMaker& serve);
     ~DemoDeployment();
     DemoDeployment(const DemoDeployment&) = delete;
     DemoDeployment& operator=(const DemoDeployment&) = delete;

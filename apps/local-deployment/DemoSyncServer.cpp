@@ -82,6 +82,8 @@ public:
         asio::post(io, [server = shared_from_this()] { server->sendHeartbeats(); });
     }
 
+    void serveWithoutListening() { sendHeartbeats(); }
+
     std::uint16_t port() const { return port_; }
 
     // Sessions under way hold the server until they end, but reach the
@@ -393,6 +395,26 @@ std::unique_ptr<DemoSyncServer> DemoSyncServer::start(asio::io_context& io, plat
     auto server = std::make_shared<Server>(clock, std::move(backend), limits);
     server->listen(io, port, deadlines);
     return std::unique_ptr<DemoSyncServer>(new DemoSyncServer(std::move(server)));
+}
+
+std::unique_ptr<DemoSyncServer> DemoSyncServer::serveWithoutListening(platform::Clock& clock, Backend backend) {
+    auto server = std::make_shared<Server>(clock, std::move(backend), Limits{});
+    server->serveWithoutListening();
+    return std::unique_ptr<DemoSyncServer>(new DemoSyncServer(std::move(server)));
+}
+
+void DemoSyncServer::accept(std::shared_ptr<DeploymentSession> session, platform::ListenerPeer peer) {
+    static_cast<DeploymentSession::Host&>(*server_).accepting(std::move(session), peer);
+}
+
+// As a session does with what its peer sends.
+void DemoSyncServer::receive(DeploymentSession& session, const std::string& text) {
+    if (auto refusal = static_cast<DeploymentSession::Host&>(*server_).on_client_message(session, text))
+        session.end_with(std::move(*refusal));
+}
+
+void DemoSyncServer::end(const DeploymentSession& session) {
+    static_cast<DeploymentSession::Host&>(*server_).ended(session);
 }
 
 DemoSyncServer::DemoSyncServer(std::shared_ptr<Server> server) : server_(std::move(server)) {}

@@ -2,6 +2,7 @@
 
 #include "platform/async/Clock.h"
 #include "platform/async/MonotonicClock.h"
+#include "platform/net/ListenerPeer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,10 @@
 
 namespace boost::asio {
 class io_context;
+}
+
+namespace tidewell::deployment {
+class DeploymentSession;
 }
 
 namespace tidewell::localdeployment {
@@ -105,6 +110,14 @@ public:
                                                  std::uint16_t port, Backend backend) {
         return start(io, clock, port, std::move(backend), Limits{});
     }
+    // Serves only the sessions handed to it below, on the caller's thread:
+    // the server's own handling, driven without sockets.
+    static std::unique_ptr<DemoSyncServer> serveWithoutListening(platform::Clock& clock, Backend backend);
+    // A session upgraded, with its standing `peer`; one of its peer's text
+    // messages, which may end it; its end.
+    void accept(std::shared_ptr<deployment::DeploymentSession> session, platform::ListenerPeer peer);
+    void receive(deployment::DeploymentSession& session, const std::string& text);
+    void end(const deployment::DeploymentSession& session);
     ~DemoSyncServer();
     DemoSyncServer(const DemoSyncServer&) = delete;
     DemoSyncServer& operator=(const DemoSyncServer&) = delete;
