@@ -9,28 +9,28 @@ constexpr std::size_t mostSpans = 64;
 
 }  // namespace
 
-bool HeldBatch::changedForAnotherReason(std::uint64_t batch, std::uint64_t seen, std::uint64_t now,
-                                        const ChangedBetween& changed) {
+bool HeldBatch::changedForAnotherReason(std::uint64_t batch, const std::string& path, std::uint64_t seen,
+                                        std::uint64_t now, const ChangedBetween& changed) {
     follow(batch);
-    // Each stretch of renders between the batch's own must leave it as it was.
+    // Each stretch of renders between those the batch's actions on other controls caused must leave it as it was.
     std::uint64_t from = seen;
-    for (const auto& [before, after] : caused_) {
-        if (after <= from) continue;
-        if (before > from && changed(from, before)) return true;
-        from = after;
+    for (const Span& span : caused_) {
+        if (span.path == path || span.after <= from) continue;
+        if (span.before > from && changed(from, span.before)) return true;
+        from = span.after;
     }
     return changed(from, now);
 }
 
-void HeldBatch::caused(std::uint64_t batch, std::uint64_t before, std::uint64_t after) {
+void HeldBatch::caused(std::uint64_t batch, const std::string& path, std::uint64_t before, std::uint64_t after) {
     follow(batch);
     if (after <= before) return;
-    if (!caused_.empty() && caused_.back().second == before) {
-        caused_.back().second = after;
+    if (!caused_.empty() && caused_.back().after == before && caused_.back().path == path) {
+        caused_.back().after = after;
         return;
     }
     if (caused_.size() == mostSpans) caused_.erase(caused_.begin());
-    caused_.emplace_back(before, after);
+    caused_.push_back(Span{before, after, path});
 }
 
 void HeldBatch::follow(std::uint64_t batch) {

@@ -138,13 +138,15 @@ bool ServedWindow::judged(const std::string& path, std::uint64_t version, std::u
         return host_->hasChangedMeaning(path, from, to);
     };
     const bool unchanged = batch == 0 ? !changedBetween(version, before)
-                                      : !held_.changedForAnotherReason(batch, version, before, changedBetween);
+                                      : !held_.changedForAnotherReason(batch, path, version, before, changedBetween);
     if (!unchanged) refusals_.refused(changed);
+    // The path goes with the tree the action may render anew.
+    const std::string acted = path;
     const bool taken = unchanged && act();
     if (batch != 0) {
         // What the action changed at once is its own doing, which the batch's later actions were made after.
         host_->tree();
-        held_.caused(batch, before, host_->renderVersion());
+        held_.caused(batch, acted, before, host_->renderVersion());
     }
     return taken;
 }
@@ -180,7 +182,9 @@ bool ServedWindow::perform(const PageInteraction& interaction) {
 
 bool ServedWindow::pressKey(const PageKey& key) {
     if (!rendered(key.version, "a key from a render the page cannot have seen")) return false;
-    // A key answers only what the page showed when it was pressed: never an alert that came after.
+    // A key pressed while connected goes where its shortcut is now, as before; a held one answers only what
+    // the page showed when it was pressed, and never an alert that came after.
+    if (key.batch == 0) return host_->pressKey(key.press);
     const ui::Node* target = host_->keyTarget(key.press);
     return target && judged(
                          target->path, key.version, key.batch, [&] { return host_->pressKey(key.press); },

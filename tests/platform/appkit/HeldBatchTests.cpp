@@ -71,6 +71,13 @@ TEST_F(HeldBatchTest, AHeldPressGoesThroughWhereTheBatchsOwnEarlierPressChangedI
     EXPECT_EQ(timer->started, "60m");
 }
 
+// The page showed "Start 25m" for both presses: the second is not meant for the "Stop" the first put in its place.
+TEST_F(HeldBatchTest, ARepeatedHeldPressIsNotMeantForWhatTheFirstMadeOfItsControl) {
+    EXPECT_TRUE(press(start, 1));
+    EXPECT_FALSE(press(start, 1));
+    EXPECT_EQ(timer->started, "25m");
+}
+
 TEST(HeldBatchRefusalTest, AChangeMadeForAnotherReasonStillRefusesTheHeldAction) {
     struct Case {
         std::string name;
@@ -119,7 +126,7 @@ TEST_F(HeldBatchTest, AHeldKeyNeverAnswersAnAlertThatCameAfterIt) {
     const ui::KeyPress escape{"Escape"};
     // A quit asked from elsewhere raised the alert while the page was cut off.
     meanwhile([&] { timer->askingToQuit = true; });
-    for (const std::uint64_t batch : {1, 0}) EXPECT_FALSE(key(escape, batch)) << batch;
+    EXPECT_FALSE(key(escape, 1));
     EXPECT_TRUE(timer->askingToQuit.value());
     EXPECT_EQ(timer->keeps, 0);
     EXPECT_TRUE(logged("Refused a key for what changed since the page showed it"));

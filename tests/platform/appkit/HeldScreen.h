@@ -35,7 +35,10 @@ struct HeldScreen {
                                    [shared](bool shown) { shared->askingToQuit = shown; });
         return VStack({
                           Button("60m", [shared] { shared->longPreset = true; }).identifier("long"),
-                          Button("Start " + preset, [shared, preset] { shared->started = preset; }).identifier("start"),
+                          // Once started, the same button stops.
+                          Button(shared->started == "none" ? "Start " + preset : "Stop",
+                                 [shared, preset] { shared->started = shared->started == "none" ? preset : "stopped"; })
+                              .identifier("start"),
                           Text("Started: " + shared->started),
                           Button(shared->onBreak.value() ? "End break" : "Skip", [shared] { ++shared->skips; })
                               .identifier("skip"),
