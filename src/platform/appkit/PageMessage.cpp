@@ -54,17 +54,33 @@ std::expected<PageMessage, std::string> decodeState(JsonObjectDecoder& object) {
     return PageState{*visible, *dark, *reduceMotion};
 }
 
+// The held batch a message belongs to, if any.
+std::expected<std::uint64_t, std::string> batch(JsonObjectDecoder& object) {
+    if (!object.contains("batch")) return 0;
+    const auto number = field<std::uint64_t>(object, "batch", "a held batch that is no number");
+    if (number && *number == 0) return wrong("a held batch that is no number");
+    return number;
+}
+
 std::expected<PageMessage, std::string> decodeKey(JsonObjectDecoder& object) {
     auto key = text(object, "key", maximumKeyLength);
     if (!key) return std::unexpected(key.error());
-    ui::KeyPress press{std::move(*key)};
-    for (const auto& [name, field] :
-         {std::pair{"ctrl", &press.ctrl}, {"shift", &press.shift}, {"alt", &press.alt}, {"meta", &press.meta}}) {
+    PageKey decoded{ui::KeyPress{std::move(*key)}};
+    for (const auto& [name, field] : {std::pair{"ctrl", &decoded.press.ctrl},
+                                      {"shift", &decoded.press.shift},
+                                      {"alt", &decoded.press.alt},
+                                      {"meta", &decoded.press.meta}}) {
         const auto value = flag(object, name);
         if (!value) return std::unexpected(value.error());
         *field = *value;
     }
-    return press;
+    const auto version = field<std::uint64_t>(object, "version", "no render version");
+    if (!version) return std::unexpected(version.error());
+    decoded.version = *version;
+    const auto held = batch(object);
+    if (!held) return std::unexpected(held.error());
+    decoded.batch = *held;
+    return decoded;
 }
 
 using DecodedInteraction = std::expected<ui::Interaction, std::string>;
@@ -168,6 +184,9 @@ std::expected<PageMessage, std::string> decodeInteraction(JsonObjectDecoder& obj
         if (!typed || !edit) return wrong("an edit number where none belongs");
         decoded.edit = *edit;
     }
+    const auto held = batch(object);
+    if (!held) return std::unexpected(held.error());
+    decoded.batch = *held;
     return decoded;
 }
 

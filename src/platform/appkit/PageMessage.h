@@ -26,12 +26,14 @@ struct PageState {
 // An interaction with one interactive node, named by its stable id, as the
 // page showed it at `version`. Typing and submitting carry the page's number
 // for the edit, which the program hands back so the page knows which of its
-// edits a body already reflects.
+// edits a body already reflects. What the page held while it could not reach
+// the program comes with the number of its held batch; 0 is none.
 struct PageInteraction {
     std::string node;
     std::uint64_t version = 0;
     ui::Interaction interaction;
     std::uint64_t edit = 0;
+    std::uint64_t batch = 0;
 
     bool operator==(const PageInteraction&) const = default;
 };
@@ -46,8 +48,17 @@ struct PageListViewport {
     bool operator==(const PageListViewport&) const = default;
 };
 
-// A key pressed outside a text field comes as the key press a view's shortcut matches.
-using PageMessage = std::variant<PageState, PageInteraction, ui::KeyPress, PageListViewport>;
+// A key pressed outside a text field, as the key press a view's shortcut
+// matches, on the render `version`; held like an interaction.
+struct PageKey {
+    ui::KeyPress press;
+    std::uint64_t version = 0;
+    std::uint64_t batch = 0;
+
+    bool operator==(const PageKey&) const = default;
+};
+
+using PageMessage = std::variant<PageState, PageInteraction, PageKey, PageListViewport>;
 
 // The message, or why the text is not one.
 std::expected<PageMessage, std::string> decodePageMessage(std::string_view text);

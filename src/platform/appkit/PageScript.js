@@ -3,7 +3,6 @@
   const motionQuery = matchMedia('(prefers-reduced-motion: reduce)');
   let socket = null;
   let version = 0;
-  let reconnectDelay = 250;
   // The page owns a text field's text while it has focus. Every edit carries a
   // rising number and a body says up to which one the program had taken when
   // it rendered: a render that has not seen a field's latest edit never
@@ -19,36 +18,54 @@
     if (isOpen()) socket.send(JSON.stringify(message));
   };
   // What the user does while the connection is not open (the page keeps its
-  // last body while it connects again) waits for it and then goes, in order,
-  // with the render it was done on: the program refuses a held press whose
-  // control has since changed its meaning. A field's newer text stands for
-  // its older. The hold is bounded: once full, the page takes nothing more
-  // until the connection opens, so nothing is shown as done that will not be.
+  // last body while it connects again) waits in this queue and then goes, in
+  // order, with the render it was done on and the number of the batch it is
+  // sent in: the program lets a held action through where the batch's own
+  // earlier actions changed its control, and refuses it where anything else
+  // did. A field's newer text stands for its older. The queue is bounded:
+  // once full, the page takes nothing more until the connection opens, so
+  // nothing is shown as done that will not be.
   const mostHeld = 64;
-  let heldActions = [];
-  const holdInput = (holding) => {
-    for (const element of document.body.children)
-      if (element.id !== 'tw-disconnected' && !(element instanceof HTMLScriptElement)) {
-        if (holding && !element.inert) {
-          element.inert = true;
-          element.setAttribute('data-held-input', '');
-        } else if (!holding && element.hasAttribute('data-held-input')) {
-          element.removeAttribute('data-held-input');
-          element.inert = false;
-        }
-      }
+  let pending = [];
+  const isFull = () => pending.length >= mostHeld;
+  // Batches are numbered from the clock, so the numbers keep rising across reloads.
+  let lastBatch = Date.now() * 1000;
+  // A press shows it is held, as a native control stays down while its window is busy.
+  const heldLook = {opacity: '0.7', transform: 'scale(0.97)'};
+  const showHeld = (element, held) => {
+    if (!element?.isConnected) return;
+    if (held) element.setAttribute('aria-busy', 'true');
+    else element.removeAttribute('aria-busy');
+    for (const [property, value] of Object.entries(heldLook)) element.style[property] = held ? value : '';
   };
+  const heldControl = (message) =>
+    message.type === 'interaction' && !['toggle', 'type', 'submit', 'select'].includes(message.action)
+      ? nodeElement(message.node)
+      : null;
   const act = (message) => {
     if (isOpen()) return send(message);
-    const last = heldActions.at(-1);
-    if (message.action === 'type' && last?.action === 'type' && last.node === message.node) heldActions.pop();
-    heldActions.push(message);
-    if (heldActions.length >= mostHeld) holdInput(true);
+    if (isFull()) return;
+    const last = pending.at(-1);
+    if (message.action === 'type' && last?.action === 'type' && last.node === message.node) pending.pop();
+    pending.push(message);
+    showHeld(heldControl(message), true);
+    showReconnecting();
   };
-  const sendHeld = () => {
-    for (const message of heldActions.splice(0)) send(message);
-    holdInput(false);
+  const sendPending = () => {
+    const batch = ++lastBatch;
+    for (const message of pending.splice(0)) {
+      send({...message, batch});
+      showHeld(heldControl(message), false);
+    }
   };
+  // Once the queue is full a control does nothing; the focus stays where it is and Tab still moves it.
+  const refuseWhileFull = (event) => {
+    if (!isFull() || isOpen() || (event.type === 'keydown' && event.key === 'Tab')) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  for (const type of ['mousedown', 'click', 'keydown', 'beforeinput', 'paste', 'drop'])
+    addEventListener(type, refuseWhileFull, {capture: true});
   const sendState = () =>
     send({
       type: 'state',
@@ -658,61 +675,110 @@
   };
 
   const unreachable = 'Tidewell is not reachable. Open Tidewell again to continue.';
-  const showDisconnected = () => {
+  const reconnecting = 'Reconnecting to Tidewell… What you do now is sent once it is back.';
+  const reconnectingFull =
+    'Reconnecting to Tidewell… What you did is sent once it is back. ' +
+    `Nothing more is taken until then: the page keeps at most ${mostHeld} actions.`;
+  const showReconnecting = () => {
     document.documentElement.dataset.connection = 'closed';
-    if (document.getElementById('tw-disconnected')) return;
-    document.body.prepend(connectionNotice(unreachable));
+    const text = isFull() ? reconnectingFull : reconnecting;
+    const notice = document.getElementById('tw-disconnected');
+    if (notice) {
+      if (notice.textContent !== text) notice.textContent = text;
+      return;
+    }
+    document.body.prepend(connectionNotice(text));
     // The notice moved the page down: what covers the popover follows it.
     placeModals();
   };
 
   // Nothing on the page answers any more, so it keeps only the news; what
   // the user did meanwhile will never go, and is no longer shown as done.
-  const keepOnlyNotice = (connection, text) => {
+  const keepOnlyNotice = (connection, text, title) => {
     document.documentElement.dataset.connection = connection;
     // No program says the appearance any more: the browser's own preference does.
     document.documentElement.style.colorScheme = 'light dark';
-    heldActions = [];
+    pending = [];
     document.body.replaceChildren(connectionNotice(text), ...document.body.querySelectorAll(':scope > script'));
+    document.title = title;
   };
   // Tidewell quit and closed the page as it went.
-  const showQuit = () => {
-    keepOnlyNotice('quit', 'Tidewell has quit. Open Tidewell again to continue.');
-    document.title = 'Tidewell has quit';
-  };
+  const showQuit = () =>
+    keepOnlyNotice('quit', 'Tidewell has quit. Open Tidewell again to continue.', 'Tidewell has quit');
 
   // The close code a program that quits closes its pages with.
   const goingAway = 1001;
 
+  // How the page connects again: tries spaced out more and more, each given
+  // so long to open (a Tidewell that takes the connection and never answers
+  // is as gone as one that refuses it), until it gives up. Tests make it quick.
+  const timing = {
+    firstDelay: 250,
+    longestDelay: 8000,
+    openWithin: 4000,
+    giveUpAfter: 16000,
+    ...window.tidewellReconnect,
+  };
+  let reconnectDelay = timing.firstDelay;
+  let openTimer = null;
+  let retryTimer = null;
+  let giveUpTimer = null;
+
+  const giveUp = () => {
+    clearTimeout(openTimer);
+    clearTimeout(retryTimer);
+    const current = socket;
+    socket = null;
+    current?.close();
+    keepOnlyNotice('lost', unreachable, 'Tidewell is not reachable');
+  };
+  // The connection closed or did not open in time: try again a little later.
+  const lost = (current) => {
+    if (socket !== current) return;
+    clearTimeout(openTimer);
+    socket = null;
+    current.close();
+    giveUpTimer ??= setTimeout(giveUp, timing.giveUpAfter);
+    showReconnecting();
+    retryTimer = setTimeout(connect, reconnectDelay);
+    reconnectDelay = Math.min(reconnectDelay * 2, timing.longestDelay);
+  };
+
   const connect = () => {
     const address = new URL('socket', location.href);
     address.protocol = 'ws:';
-    socket = new WebSocket(address);
-    socket.addEventListener('open', () => {
-      reconnectDelay = 250;
+    const current = new WebSocket(address);
+    socket = current;
+    openTimer = setTimeout(() => lost(current), timing.openWithin);
+    // A connection given up on may still open, or speak, later: it is no longer the page's.
+    current.addEventListener('open', () => {
+      if (socket !== current) return current.close();
+      clearTimeout(openTimer);
+      clearTimeout(giveUpTimer);
+      giveUpTimer = null;
+      reconnectDelay = timing.firstDelay;
       document.documentElement.dataset.connection = 'open';
       document.getElementById('tw-disconnected')?.remove();
       placeModals();
       sendState();
-      sendHeld();
+      sendPending();
       reportedLists.clear();
       reportListsSoon();
     });
-    socket.addEventListener('message', (event) => {
+    current.addEventListener('message', (event) => {
+      if (socket !== current) return;
       const message = JSON.parse(event.data);
       if (message.type === 'body') show(message);
       // The press that copied came from this page; 127.0.0.1 is a secure context.
       else if (message.type === 'clipboard')
         navigator.clipboard.writeText(message.text).catch((error) => console.warn('Could not copy:', error));
     });
-    socket.addEventListener('close', (event) => {
+    current.addEventListener('close', (event) => {
+      if (socket !== current) return;
+      if (event.code !== goingAway) return lost(current);
       socket = null;
-      if (event.code === goingAway) return showQuit();
-      // The page stops trying to connect.
-      if (reconnectDelay > 8000) return keepOnlyNotice('lost', unreachable);
-      showDisconnected();
-      setTimeout(connect, reconnectDelay);
-      reconnectDelay *= 2;
+      clearTimeout(giveUpTimer);
+      showQuit();
     });
   };
 
@@ -796,7 +862,15 @@
     if (activationKey && held) event.preventDefault();
     const activates = target.closest?.('button, summary, input') && activationKey && !held;
     if ((typing && !event.ctrlKey && !event.altKey && event.key !== 'Escape') || activates) return;
-    act({type: 'key', key: event.key, ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey});
+    act({
+      type: 'key',
+      key: event.key,
+      ctrl: event.ctrlKey,
+      shift: event.shiftKey,
+      alt: event.altKey,
+      meta: event.metaKey,
+      version,
+    });
   });
 
   document.addEventListener('scroll', reportListsSoon, {capture: true, passive: true});

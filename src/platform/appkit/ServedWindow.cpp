@@ -106,7 +106,7 @@ bool ServedWindow::receive(const PageMessage& message) {
                               return true;
                           },
                           [&](const PageInteraction& interaction) { return perform(interaction); },
-                          [&](const ui::KeyPress& press) { return host_->pressKey(press); },
+                          [&](const PageKey& key) { return pressKey(key); },
                           [&](const PageListViewport& shown) {
                               if (host_->showListViewport(shown.list, shown.viewport)) return true;
                               // A page that had not yet seen the render that took the list away may still
@@ -131,35 +131,64 @@ void ServedWindow::allPagesClosed() {
     host_->setShown(false);
 }
 
-bool ServedWindow::perform(const PageInteraction& interaction) {
+bool ServedWindow::judged(const std::string& path, std::uint64_t version, std::uint64_t batch,
+                          const std::function<bool()>& act, std::string_view changed) {
+    const std::uint64_t before = host_->renderVersion();
+    const auto changedBetween = [&](std::uint64_t from, std::uint64_t to) {
+        return host_->hasChangedMeaning(path, from, to);
+    };
+    const bool unchanged = batch == 0 ? !changedBetween(version, before)
+                                      : !held_.changedForAnotherReason(batch, path, version, before, changedBetween);
+    if (!unchanged) refusals_.refused(changed);
+    // The path goes with the tree the action may render anew.
+    const std::string acted = path;
+    const bool taken = unchanged && act();
+    if (batch != 0) {
+        // What the action changed at once is its own doing, which the batch's later actions were made after.
+        host_->tree();
+        held_.caused(batch, acted, before, host_->renderVersion());
+    }
+    return taken;
+}
+
+bool ServedWindow::rendered(std::uint64_t version, std::string_view what) {
     host_->tree();
     // No page can have seen a render that has not happened.
-    if (interaction.version > host_->renderVersion()) {
-        refusals_.refused("an interaction from a render the page cannot have seen");
-        return false;
-    }
-    const ui::InteractionOutcome outcome =
-        host_->perform(interaction.node, interaction.version, interaction.interaction);
+    if (version <= host_->renderVersion()) return true;
+    refusals_.refused(what);
+    return false;
+}
+
+bool ServedWindow::perform(const PageInteraction& interaction) {
+    if (!rendered(interaction.version, "an interaction from a render the page cannot have seen")) return false;
+    const ui::Node* node = host_->node(interaction.node);
+    if (!node) refusals_.refused("an interaction with an unknown node");
+    const bool taken = node && judged(
+                                   node->path, interaction.version, interaction.batch,
+                                   [&] {
+                                       if (host_->perform(*node, interaction.interaction)) return true;
+                                       refusals_.refused("an interaction its control does not take");
+                                       return false;
+                                   },
+                                   "an interaction with a node that changed since the page showed it");
     // Taken or refused, the next body answers this edit, rendered after it:
     // from then on the page may show what the program holds.
     if (interaction.edit > edit_) {
         edit_ = interaction.edit;
         if (onChange) onChange();
     }
-    switch (outcome) {
-        case ui::InteractionOutcome::performed:
-            return true;
-        case ui::InteractionOutcome::unknownNode:
-            refusals_.refused("an interaction with an unknown node");
-            break;
-        case ui::InteractionOutcome::changedMeaning:
-            refusals_.refused("an interaction with a node that changed since the page showed it");
-            break;
-        case ui::InteractionOutcome::refused:
-            refusals_.refused("an interaction its control does not take");
-            break;
-    }
-    return false;
+    return taken;
+}
+
+bool ServedWindow::pressKey(const PageKey& key) {
+    if (!rendered(key.version, "a key from a render the page cannot have seen")) return false;
+    // A key pressed while connected goes where its shortcut is now, as before; a held one answers only what
+    // the page showed when it was pressed, and never an alert that came after.
+    if (key.batch == 0) return host_->pressKey(key.press);
+    const ui::Node* target = host_->keyTarget(key.press);
+    return target && judged(
+                         target->path, key.version, key.batch, [&] { return host_->pressKey(key.press); },
+                         "a key for what changed since the page showed it");
 }
 
 std::string servedStyleSheet() {

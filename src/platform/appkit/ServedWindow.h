@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/appkit/HeldBatch.h"
 #include "platform/appkit/PageBodyTree.h"
 #include "platform/appkit/PageMessage.h"
 #include "platform/logging/Logger.h"
@@ -71,6 +72,14 @@ public:
 
 private:
     bool perform(const PageInteraction& interaction);
+    bool pressKey(const PageKey& key);
+    // Whether a page can have seen the render `version`; refuses `what` when not.
+    bool rendered(std::uint64_t version, std::string_view what);
+    // Runs `act` on what stands at `path` unless it changed meaning since the
+    // render `version` the page showed, or the page cannot have seen that
+    // render; answers whether it ran and took the action.
+    bool judged(const std::string& path, std::uint64_t version, std::uint64_t batch, const std::function<bool()>& act,
+                std::string_view changed);
     void write(const ui::Node& tree);
     // Writes only the nodes renders for the clock rebuilt into the body last written; false when it cannot.
     bool writeRebuilt(const std::vector<const ui::Node*>& rebuilt);
@@ -89,6 +98,7 @@ private:
     Logger logger_;
     // A page can send presses as fast as it likes.
     RefusalLog refusals_;
+    HeldBatch held_;
 };
 
 // What every served page shares, loaded once and kept by the browser.

@@ -373,6 +373,11 @@ void ViewHost::recordMeanings(const std::vector<const Node*>* rebuilt) {
             shown.insert(node.path);
             if (!unchanged) record(meanings_[node.path], meaningOf(node));
         }
+        // A sheet is what Escape closes: it means the same for as long as it is shown.
+        for (const Node* presented : node.presentations()) {
+            shown.insert(presented->path);
+            if (!unchanged) record(meanings_[presented->path], "presented");
+        }
         for (const auto& child : node.children) self(self, child, unchanged);
         for (const auto& attachment : node.attachments) self(self, *attachment.node, unchanged);
     };
@@ -411,13 +416,23 @@ const Node* ViewHost::node(std::string_view id) {
 
 bool ViewHost::hasChangedMeaning(std::string_view id, std::uint64_t seenVersion) {
     tree();
+    return hasChangedMeaning(id, seenVersion, renderVersion_);
+}
+
+bool ViewHost::hasChangedMeaning(std::string_view id, std::uint64_t from, std::uint64_t to) {
+    tree();
     const auto known = meanings_.find(id);
-    if (known == meanings_.end() || !known->second.back().text) return true;
+    if (known == meanings_.end()) return true;
     const auto& history = known->second;
-    // The meaning the page saw: the latest one recorded at or before its render.
-    const auto seen = std::find_if(history.rbegin(), history.rend(),
-                                   [&](const Meaning& meaning) { return meaning.since <= seenVersion; });
-    return seen == history.rend() || seen->text != history.back().text;
+    // The meaning in a render: the latest one recorded at or before it.
+    const auto at = [&](std::uint64_t version) {
+        const auto meaning = std::find_if(history.rbegin(), history.rend(),
+                                          [&](const Meaning& candidate) { return candidate.since <= version; });
+        return meaning == history.rend() ? std::nullopt : meaning->text;
+    };
+    const auto then = at(from);
+    const auto now = at(to);
+    return !then || !now || then != now;
 }
 
 InteractionOutcome ViewHost::perform(std::string_view id, std::uint64_t seenVersion, const Interaction& interaction) {
@@ -428,39 +443,41 @@ InteractionOutcome ViewHost::perform(std::string_view id, std::uint64_t seenVers
 }
 
 bool ViewHost::pressKey(const KeyPress& key) {
+    const Node* target = keyTarget(key);
+    if (!target) return false;
+    if (target == topPresentation(*tree_)) return closeSheet(*tree_, *target);
+    if (target->is<kind::Toggle>()) return toggle(*target);
+    return press(*target);
+}
+
+const Node* ViewHost::keyTarget(const KeyPress& key) {
     const Node& root = tree();
     const Node* top = topPresentation(root);
     const Node* holder = (top ? *top : root).find([&](const Node& node) {
         const auto* shortcut = node.modifier<KeyboardShortcut>();
         return shortcut && shortcut->matches(key);
     });
-    if (!holder && top && key == KeyPress{.key = "Escape"}) return dismiss(root, *top);
-    if (!holder) return false;
     // A shortcut set around a control belongs to the control inside.
-    const Node* control = holder->find([](const Node& node) { return node.isInteractive(); });
-    if (!control) return false;
-    if (control->is<kind::Toggle>()) return toggle(*control);
-    return press(*control);
+    if (holder) return holder->find([](const Node& node) { return node.isInteractive(); });
+    if (!top || key != KeyPress{.key = "Escape"}) return nullptr;
+    // Escape answers an alert with its cancel button and closes a sheet, as a native one would.
+    const auto* alert = top->as<kind::Alert>();
+    if (!alert) return top;
+    if (!alert->escapeButton) return nullptr;
+    std::size_t index = 0;
+    return top->find([&](const Node& node) { return node.is<kind::Button>() && index++ == *alert->escapeButton; });
 }
 
-// Escape answers an alert with its cancel button and closes a sheet, as a native one would.
-bool ViewHost::dismiss(const Node& root, const Node& presented) {
-    if (const auto* alert = presented.as<kind::Alert>()) {
-        if (!alert->escapeButton) return false;
-        std::size_t index = 0;
-        const Node* button = presented.find(
-            [&](const Node& node) { return node.is<kind::Button>() && index++ == *alert->escapeButton; });
-        return button && press(*button);
-    }
+bool ViewHost::closeSheet(const Node& root, const Node& sheet) {
     const Node* owner = root.find([&](const Node& node) {
         return std::ranges::any_of(node.attachments, [&](const Attachment& attachment) {
-            return attachment.node.get() == &presented &&
+            return attachment.node.get() == &sheet &&
                    std::holds_alternative<Sheet>(node.modifiers[attachment.modifier]);
         });
     });
     if (!owner) return false;
     for (const auto& attachment : owner->attachments)
-        if (attachment.node.get() == &presented)
+        if (attachment.node.get() == &sheet)
             if (const auto& dismiss = std::get<Sheet>(owner->modifiers[attachment.modifier]).dismiss) dismiss();
     invalidate();
     return true;

@@ -102,6 +102,9 @@ public:
     // control with the same label as in the render `seenVersion`. Renders in
     // between do not count: one the page never showed may have rebuilt it.
     bool hasChangedMeaning(std::string_view id, std::uint64_t seenVersion);
+    // The same between the renders `from` and `to`: whether the node was
+    // missing in either, or meant something else in `to` than in `from`.
+    bool hasChangedMeaning(std::string_view id, std::uint64_t from, std::uint64_t to);
     // What a page shows of the lazy stack with that stable id; it builds
     // other rows only when the rows in reach or their height changed. Answers
     // whether the current tree has such a stack.
@@ -109,6 +112,10 @@ public:
     // Sends a key press to the enabled control that holds its shortcut, if any,
     // within the sheet or alert on top; answers whether one took it.
     bool pressKey(const KeyPress& key);
+    // What a key press would reach now: the control that holds its shortcut,
+    // the button that answers an alert or the sheet that Escape closes; null
+    // when nothing would.
+    const Node* keyTarget(const KeyPress& key);
 
 private:
     ViewHost(View root, MainActor& mainActor, Clock& clock);
@@ -122,8 +129,8 @@ private:
     // A timeline wants the next render: with nothing else changed, it builds
     // again only the views that read the clock.
     void tick();
-    // Closes the sheet or answers the alert on top, as Escape does.
-    bool dismiss(const Node& root, const Node& presented);
+    // Closes a presented sheet, as Escape does.
+    bool closeSheet(const Node& root, const Node& sheet);
     void render();
     void renderClockOnly();
     void runHooks(RenderHooks hooks);

@@ -45,12 +45,8 @@ struct ServedPageTest : FocusScreenTest {
     static std::string isOpen() { return "document.documentElement.dataset.connection === 'open'"; }
 
     // The page, shown and then cut off: its connection lost and the one it opens next held unopened.
-    asio::awaitable<BrowserTab> openCutOff() {
-        BrowserTab tab = co_await browser.open(server->pageURL("popover"));
-        co_await testing::holdablePageSockets(tab, server->pageURL("popover"));
-        co_await tab.waitFor(shows("25 minutes"));
-        co_await testing::dropAndHoldPageSocket(tab);
-        co_return tab;
+    asio::awaitable<BrowserTab> openCutOff(const nlohmann::json& reconnect = testing::patientReconnect) {
+        return testing::openCutOff(browser, server->pageURL("popover"), shows("25 minutes"), reconnect);
     }
 };
 
@@ -183,8 +179,11 @@ TEST_F(ServedPageTest, ThePageHoldsSoManyActionsAndThenTakesNoMoreUntilItConnect
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await openCutOff();
         for (int press = 0; press < held + 3; ++press) co_await tab.click("button[data-node]");
-        EXPECT_TRUE((co_await tab.evaluate("document.querySelector('button[data-node]').closest('[inert]') !== null"))
+        // The pressed button keeps the focus, and the notice says why it does nothing more.
+        EXPECT_TRUE((co_await tab.evaluate("document.activeElement === document.querySelector('button[data-node]') && "
+                                           "document.activeElement.closest('[inert]') === null"))
                         .get<bool>());
+        EXPECT_TRUE((co_await tab.evaluate(shows("Nothing more is taken until then"))).get<bool>());
 
         co_await testing::releasePageSocket(tab);
         co_await tab.waitFor(isOpen() + " && " + shows("Cancels: " + std::to_string(held)));
@@ -198,13 +197,14 @@ TEST_F(ServedPageTest, ThePageHoldsSoManyActionsAndThenTakesNoMoreUntilItConnect
 // meanwhile will never arrive, and nothing shows it as done.
 TEST_F(ServedPageTest, APageThatStopsConnectingKeepsOnlyItsNotice) {
     run([&]() -> asio::awaitable<void> {
-        BrowserTab tab = co_await openCutOff();
+        BrowserTab tab = co_await openCutOff(testing::quickReconnect);
         co_await tab.click("input[type=checkbox]");
         co_await tab.evaluate("tidewellSockets.fail = true, tidewellSockets.release()");
         co_await tab.waitFor("document.documentElement.dataset.connection === 'lost'");
         EXPECT_TRUE((co_await tab.evaluate("document.querySelectorAll('button, input').length === 0 && " +
                                            shows("Tidewell is not reachable. Open Tidewell again to continue.")))
                         .get<bool>());
+        EXPECT_EQ(co_await tab.evaluate("document.title"), "Tidewell is not reachable");
         EXPECT_FALSE(session->blockApps);
     }());
 }

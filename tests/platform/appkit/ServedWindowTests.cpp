@@ -119,11 +119,11 @@ TEST_F(ServedWindowTest, AScrollReportFromBeforeAListWentIsDroppedQuietlyAndOneF
 }
 
 TEST_F(ServedWindowTest, AShortcutWithCtrlReachesTheEnabledButtonHoldingIt) {
-    window.body();
-    EXPECT_TRUE(window.receive(ui::KeyPress{"q", true, false, false}));
+    const std::uint64_t version = window.body().version;
+    EXPECT_TRUE(window.receive(PageKey{{"q", true, false, false}, version}));
     EXPECT_EQ(session->quits, 1);
-    EXPECT_FALSE(window.receive(ui::KeyPress{"q", false, false, false}));
-    EXPECT_FALSE(window.receive(ui::KeyPress{"w", true, false, false}));
+    EXPECT_FALSE(window.receive(PageKey{{"q", false, false, false}, version}));
+    EXPECT_FALSE(window.receive(PageKey{{"w", true, false, false}, version}));
     EXPECT_EQ(session->quits, 1);
 }
 

@@ -56,6 +56,19 @@ inline const std::string heldPageSocketsScript = R"js((() => {
   };
 })())js";
 
+// Makes the page connect again on `timing` rather than its own (the fields
+// as the page names them: firstDelay, longestDelay, openWithin, giveUpAfter,
+// in milliseconds), from the next page the tab loads on.
+inline boost::asio::awaitable<void> reconnectTiming(BrowserTab& tab, const nlohmann::json& timing) {
+    nlohmann::json script{{"source", "window.tidewellReconnect = " + timing.dump() + ";"}};
+    co_await tab.call("Page.addScriptToEvaluateOnNewDocument", std::move(script));
+}
+
+// Gives up at once where the page would keep trying for seconds.
+inline const nlohmann::json quickReconnect{{"firstDelay", 1}, {"openWithin", 50}, {"giveUpAfter", 200}};
+// Keeps trying for as long as a slow test holds a connection back.
+inline const nlohmann::json patientReconnect{{"openWithin", 600'000}, {"giveUpAfter", 600'000}};
+
 // Loads the tab's page again with its sockets behind the stand-in, and waits until the page is connected.
 inline boost::asio::awaitable<void> holdablePageSockets(BrowserTab& tab, std::string url) {
     nlohmann::json script{{"source", heldPageSocketsScript}};
@@ -69,6 +82,18 @@ inline boost::asio::awaitable<void> dropAndHoldPageSocket(BrowserTab& tab) {
     co_await tab.evaluate(
         "new Promise((held) => { Object.assign(tidewellSockets, {hold: true, onHeld: held}); tidewellSockets.drop(); "
         "})");
+}
+
+// Opens `url` in a new tab and, once the page shows what `ready` tests,
+// cuts it off: its connection lost and the one it opens next held unopened.
+inline boost::asio::awaitable<BrowserTab> openCutOff(HeadlessChromium& browser, std::string url, std::string ready,
+                                                     nlohmann::json reconnect = patientReconnect) {
+    BrowserTab tab = co_await browser.open(url);
+    co_await reconnectTiming(tab, reconnect);
+    co_await holdablePageSockets(tab, std::move(url));
+    co_await tab.waitFor(std::move(ready));
+    co_await dropAndHoldPageSocket(tab);
+    co_return tab;
 }
 
 inline boost::asio::awaitable<void> releasePageSocket(BrowserTab& tab) {
