@@ -315,9 +315,12 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
         }));
     }
     parts.push_back(ScrollView(fullWidthLeading(
-        leadingColumn({ProgressView(flow->step + 1, flow->stepCount()).tint(tidewellPrimaryText()),
+        leadingColumn({ProgressView(flow->step + 1, flow->stepCount())
+                           .tint(tidewellPrimaryText())
+                           .accessibilityLabel("Setup progress"),
                        leadingColumn({tidewellStyledText(std::string(flow->stepTitle()), TidewellTextStyle::appTitle,
-                                                         tidewellForeground()),
+                                                         tidewellForeground())
+                                          .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                                       tidewellStyledText(std::string(flow->stepSubtitle()), TidewellTextStyle::body,
                                                          tidewellMutedForeground())},
                                      8),
