@@ -32,7 +32,8 @@ constexpr std::array sections{
 };
 
 View sectionView(const Section& section) {
-    return VStack({tidewellStyledText(section.title, TidewellTextStyle::cardTitle, tidewellForeground()),
+    return VStack({tidewellStyledText(section.title, TidewellTextStyle::cardTitle, tidewellForeground())
+                       .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                    tidewellStyledText(section.text, TidewellTextStyle::body, tidewellMutedForeground())
                        .fixedSize(false, true)},
                   HorizontalAlignment::leading, 6)

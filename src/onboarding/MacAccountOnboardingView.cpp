@@ -103,7 +103,8 @@ struct StepViews {
         return leadingColumn(
             {Label("Apps", "app.badge")
                  .modifier(tidewellText(TidewellTextStyle::cardTitle))
-                 .foregroundColor(tidewellForeground()),
+                 .foregroundColor(tidewellForeground())
+                 .accessibilityAddTraits({AccessibilityTrait::isHeader}),
              tidewellStyledText(line, TidewellTextStyle::body, tidewellMutedForeground()),
              Button(selectedAppCount > 0 ? "Change apps" : "Select apps",
                     [flowState] { update(flowState, [](auto& changed) { changed.isPickingApps = true; }); })
@@ -116,7 +117,8 @@ struct StepViews {
         // The field's visible label: it names the field, whose placeholder is only an example.
         const std::string title = "Blocked sites";
         std::vector<View> children{
-            tidewellStyledText(title, TidewellTextStyle::cardTitle, tidewellForeground()),
+            tidewellStyledText(title, TidewellTextStyle::cardTitle, tidewellForeground())
+                .accessibilityAddTraits({AccessibilityTrait::isHeader}),
             HStack({TextField("example.com", Binding<std::string>([flowState] { return flowState->siteInput; },
                                                                   [flowState](std::string text) {
                                                                       update(flowState, [&](auto& changed) {
@@ -153,8 +155,8 @@ struct StepViews {
 
     View categoriesSection() const {
         const Flow flowState = flow;
-        std::vector<View> children{
-            tidewellStyledText("Categories", TidewellTextStyle::cardTitle, tidewellForeground())};
+        std::vector<View> children{tidewellStyledText("Categories", TidewellTextStyle::cardTitle, tidewellForeground())
+                                       .accessibilityAddTraits({AccessibilityTrait::isHeader})};
         for (auto& toggle : ForEach(
                  view.filters, [](const WebsiteFilter& filter) { return filter.id; },
                  [flowState](const WebsiteFilter& filter) {
@@ -228,7 +230,8 @@ struct StepViews {
                          .accessibilityHidden(true),
                      Text("Ready to go").foregroundColor(tidewellPrimaryText())},
                     VerticalAlignment::center, 6)
-                 .modifier(tidewellText(TidewellTextStyle::sectionTitle)),
+                 .modifier(tidewellText(TidewellTextStyle::sectionTitle))
+                 .accessibilityAddTraits({AccessibilityTrait::isHeader}),
              tidewellStyledText("Tidewell will create Deep Work, Rest, and Workday routines using your choices.",
                                 TidewellTextStyle::body, tidewellMutedForeground()),
              Divider(), tidewellStyledText(summary, TidewellTextStyle::caption, tidewellForeground())},
@@ -239,7 +242,8 @@ struct StepViews {
         return leadingColumn(
             {Label("Your plan", "checkmark.shield")
                  .modifier(tidewellText(TidewellTextStyle::cardTitle))
-                 .foregroundColor(tidewellForeground()),
+                 .foregroundColor(tidewellForeground())
+                 .accessibilityAddTraits({AccessibilityTrait::isHeader}),
              tidewellStyledText("First, choose what you want to quiet. Then we will create routines around your day.",
                                 TidewellTextStyle::body, tidewellMutedForeground())},
             12);
@@ -311,9 +315,12 @@ View MacAccountOnboardingView::body(BuildContext& context) const {
         }));
     }
     parts.push_back(ScrollView(fullWidthLeading(
-        leadingColumn({ProgressView(flow->step + 1, flow->stepCount()).tint(tidewellPrimaryText()),
+        leadingColumn({ProgressView(flow->step + 1, flow->stepCount())
+                           .tint(tidewellPrimaryText())
+                           .accessibilityLabel("Setup progress"),
                        leadingColumn({tidewellStyledText(std::string(flow->stepTitle()), TidewellTextStyle::appTitle,
-                                                         tidewellForeground()),
+                                                         tidewellForeground())
+                                          .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                                       tidewellStyledText(std::string(flow->stepSubtitle()), TidewellTextStyle::body,
                                                          tidewellMutedForeground())},
                                      8),

@@ -96,14 +96,15 @@ View MacRoutineBreakPanel::body(BuildContext& context) const {
                            TidewellPill{.label = "Active",
                                         .systemImage = "checkmark.circle.fill",
                                         .tone = TidewellPillTone::active}),
-                    VStack({Text(twoDigits(remaining / 60) + ":" + twoDigits(remaining % 60) + " remaining")
-                                .font(tidewellMonoSized(20, FontWeight::semibold))
-                                .foregroundColor(tidewellSuccess())
-                                .monospacedDigit()
-                                .accessibilityLabel(std::to_string(remaining) + " seconds remaining in routine break"),
-                            ProgressView(progress, 1).tint(tidewellSuccess()),
-                            Button("End break now", onEndBreak).modifier(tidewellSecondaryButton())},
-                           HorizontalAlignment::leading, 12),
+                    VStack(
+                        {Text(twoDigits(remaining / 60) + ":" + twoDigits(remaining % 60) + " remaining")
+                             .font(tidewellMonoSized(20, FontWeight::semibold))
+                             .foregroundColor(tidewellSuccess())
+                             .monospacedDigit()
+                             .accessibilityLabel(std::to_string(remaining) + " seconds remaining in routine break"),
+                         ProgressView(progress, 1).tint(tidewellSuccess()).accessibilityLabel("Routine break progress"),
+                         Button("End break now", onEndBreak).modifier(tidewellSecondaryButton())},
+                        HorizontalAlignment::leading, 12),
                 };
             },
             [&](const PanelState::Cooldown& cooldown) -> std::vector<View> {
@@ -111,13 +112,14 @@ View MacRoutineBreakPanel::body(BuildContext& context) const {
                 const std::int64_t minutes = std::max<std::int64_t>(seconds / 60 + (seconds % 60 != 0), 1);
                 return {
                     header("Next break available in", "You can take one break every 60 minutes."),
-                    VStack(
-                        {Text(std::to_string(minutes) + " min")
-                             .font(tidewellMonoSized(20, FontWeight::semibold))
-                             .foregroundColor(tidewellForeground())
-                             .accessibilityLabel(std::to_string(minutes) + " minutes until the next routine break"),
-                         ProgressView(barFraction(static_cast<double>(seconds) / 3600), 1).tint(tidewellPrimaryText())},
-                        HorizontalAlignment::leading, 12),
+                    VStack({Text(std::to_string(minutes) + " min")
+                                .font(tidewellMonoSized(20, FontWeight::semibold))
+                                .foregroundColor(tidewellForeground())
+                                .accessibilityLabel(std::to_string(minutes) + " minutes until the next routine break"),
+                            ProgressView(barFraction(static_cast<double>(seconds) / 3600), 1)
+                                .tint(tidewellPrimaryText())
+                                .accessibilityLabel("Time until the next routine break")},
+                           HorizontalAlignment::leading, 12),
                 };
             },
             [&](const PanelState::UnavailableDuringDeepWork&) -> std::vector<View> {

@@ -201,7 +201,8 @@ View countCell(std::size_t number, std::string label) {
 }
 
 View cardHeading(std::string title, std::string subtitle) {
-    return VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground()),
+    return VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground())
+                       .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                    tidewellStyledText(std::move(subtitle), TidewellTextStyle::caption, tidewellMutedForeground())},
                   HorizontalAlignment::leading, 4);
 }
@@ -303,7 +304,8 @@ View RoutineEditor::header(const EditorState& state) const {
 
 View RoutineEditor::enabledCard(const EditorState& state, bool shownOn, bool isRunningNow) const {
     std::vector<View> texts{
-        tidewellStyledText(std::string(enabledTitle), TidewellTextStyle::cardTitle, tidewellForeground()),
+        tidewellStyledText(std::string(enabledTitle), TidewellTextStyle::cardTitle, tidewellForeground())
+            .accessibilityAddTraits({AccessibilityTrait::isHeader}),
         tidewellStyledText(routine().title == "Permanent Routine"
                                ? "When enabled, blocking runs around the clock."
                                : "When enabled, this routine can start automatically on "

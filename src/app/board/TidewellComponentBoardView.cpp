@@ -84,7 +84,8 @@ View boardCaption(std::string text) {
 
 View section(std::string title, View content) {
     return leadingFullWidth(
-        VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground()),
+        VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground())
+                    .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                 std::move(content)},
                HorizontalAlignment::leading, 8)
             .modifier(tidewellCard()));

@@ -86,7 +86,8 @@ View DebugPanel::body() const {
     const auto secondaryButton = [](View button) { return button.modifier(tidewellSecondaryButton()); };
 
     const View onboardingPreviews = leadingFullWidth(VStack(
-        {secondaryText("Onboarding previews", TidewellTextStyle::cardTitle),
+        {secondaryText("Onboarding previews", TidewellTextStyle::cardTitle)
+             .accessibilityAddTraits({AccessibilityTrait::isHeader}),
          secondaryText("Review these flows without changing this account's setup.", TidewellTextStyle::meta),
          HStack({secondaryButton(Button("Full desktop onboarding", "rectangle.stack.badge.play",
                                         setState([](PopoverState& popover) {
@@ -99,14 +100,17 @@ View DebugPanel::body() const {
 
     const AuthUserInfo* user = token ? &token->userInfo : nullptr;
     const View diagnostics = leadingFullWidth(VStack(
-        {secondaryText("Diagnostics", TidewellTextStyle::cardTitle),
+        {secondaryText("Diagnostics", TidewellTextStyle::cardTitle)
+             .accessibilityAddTraits({AccessibilityTrait::isHeader}),
          diagnosticRow("Build", configuration.buildEnvironment),
          diagnosticRow("Auth URL", diagnosticURLText(root.inputs.stores.authStore->signInURL())),
          diagnosticRow("Convex URL", diagnosticURLText(configuration.deploymentURL)), Divider(),
          secondaryButton(Button("Open component board", "rectangle.grid.2x2",
                                 setState([](PopoverState& popover) { popover.isComponentBoardPresented = true; }))
                              .help("Preview Tidewell macOS UI components")),
-         Divider(), secondaryText("Menu bar preview", TidewellTextStyle::cardTitle),
+         Divider(),
+         secondaryText("Menu bar preview", TidewellTextStyle::cardTitle)
+             .accessibilityAddTraits({AccessibilityTrait::isHeader}),
          leadingFullWidth(HStack(
              {secondaryButton(
                   Button("Focus", preview(FocusSessionPreviewKind::focus)).accessibilityLabel("Preview Focus")),

@@ -98,7 +98,8 @@ private:
 
     View rhythmCard() const {
         return TidewellCard{VStack(
-            {VStack({tidewellStyledText("Balanced deep work", TidewellTextStyle::cardTitle, tidewellForeground()),
+            {VStack({tidewellStyledText("Balanced deep work", TidewellTextStyle::cardTitle, tidewellForeground())
+                         .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                      tidewellStyledText("Set a daily range and weekly rhythm that feels sustainable, not a sprint you "
                                         "can't keep up. Only completed Deep Work sessions count.",
                                         TidewellTextStyle::caption, tidewellMutedForeground())
@@ -149,7 +150,8 @@ private:
     View distractionsCard() const {
         const auto& stores = screen_.root.inputs.stores;
         return TidewellCard{VStack(
-            {VStack({tidewellStyledText("Distractions", TidewellTextStyle::cardTitle, tidewellForeground()),
+            {VStack({tidewellStyledText("Distractions", TidewellTextStyle::cardTitle, tidewellForeground())
+                         .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                      tidewellStyledText("Choose what Tidewell blocks while you are in a deep work session.",
                                         TidewellTextStyle::caption, tidewellMutedForeground())},
                     HorizontalAlignment::leading, 4),

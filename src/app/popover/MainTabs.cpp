@@ -26,6 +26,9 @@ using namespace platform::ui;
 namespace {
 
 constexpr double tabBarRoom = 112;
+// What the floating tab bar covers of the tab's bottom: its capsule (tabs of a 15-point line padded 10, in 6 more)
+// and the 18 points under it.
+constexpr double tabBarHeight = 68;
 
 std::string tabSymbol(PopoverTab tab) {
     switch (tab) {
@@ -199,12 +202,14 @@ View MainTabs::body(BuildContext& context) const {
                                         .frame(Frame::flexible(Alignment::top()).withMaxHeight(infinity))},
                                    Alignment::top());
     // Keyed on the tab, so that each tab starts scrolled to its top.
-    const View scrollArea = ScrollView(VStack({content}, HorizontalAlignment::leading, 14)
-                                           .padding(EdgeInsets{16, 16, 16 + tabBarRoom, 16})
-                                           .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)))
-                                .id(std::string(rawValue(selected)))
-                                .frame(Frame::fixed(std::nullopt, height))
-                                .background(decoration);
+    const View scrollArea =
+        ScrollView::underFloatingBar(VStack({content}, HorizontalAlignment::leading, 14)
+                                         .padding(EdgeInsets{16, 16, 16 + tabBarRoom, 16})
+                                         .frame(Frame::flexible(Alignment::leading()).withMaxWidth(infinity)),
+                                     tabBarHeight)
+            .id(std::string(rawValue(selected)))
+            .frame(Frame::fixed(std::nullopt, height))
+            .background(decoration);
     const View tabBar =
         View(TidewellTabBar<PopoverTab>{
                  .tabs = {allPopoverTabs.begin(), allPopoverTabs.end()},

@@ -36,7 +36,8 @@ View SettingsTab::body() const {
 View SettingsTab::settingsSection(std::string title, View content) {
     return leadingFullWidth(
                VStack({tidewellStyledText(std::move(title), TidewellTextStyle::cardTitle, tidewellForeground())
-                           .lineLimit(1),
+                           .lineLimit(1)
+                           .accessibilityAddTraits({AccessibilityTrait::isHeader}),
                        std::move(content)},
                       HorizontalAlignment::leading, 12))
         .modifier(tidewellCard());

@@ -164,7 +164,6 @@ struct MenuBarPage {
             ->presentingAlerts(ZStack(
                 {backdrop, strip, panel.offset(margin, stripHeight + margin), menuCloser, menu.offset(8, stripHeight)},
                 Alignment::topLeading()))
-            .modifier(tidewellWindowAccent())
             .frame(Frame::flexible(Alignment::topLeading())
                        .withMaxWidth(infinity)
                        .withMinHeight(stripHeight + margin + popoverHeight))
@@ -257,7 +256,9 @@ void MenuBarWindow::present(const platform::Alert& shown, Reply reply) {
 }
 
 View MenuBarWindow::presentingAlerts(View content) const {
-    return AlertsOver{presentedAlert_, std::move(content)};
+    // The alert is written apart from the content it covers: it takes the window's accent, which its focus ring
+    // is drawn in, from here, on every page that presents it.
+    return View(AlertsOver{presentedAlert_, std::move(content)}).modifier(tidewellWindowAccent());
 }
 
 void MenuBarWindow::close() {

@@ -387,6 +387,9 @@ HtmlElement PageWriter::render(const Node& node, const kind::ScrollView& scroll)
     const bool horizontal = scroll.axis == Axis::horizontal;
     element.addClass(horizontal ? "tw-scroll tw-h" : "tw-scroll tw-v");
     if (!scroll.showsIndicators) element.addClass("tw-hidden-bars");
+    // The page's own room below a control scrolled into view, above the floating bar.
+    if (scroll.floatingBarHeight > 0)
+        element.style += "scroll-padding-bottom:calc(" + cssNumber(scroll.floatingBarHeight) + "px + 24px);";
     element.appendChildren(node, horizontal ? ParentAxis::row : ParentAxis::column);
     return element;
 }

@@ -139,6 +139,8 @@ struct Picker {
 struct ScrollView {
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+    // The height of a bar floating over the bottom edge, which a control scrolled into view keeps clear of.
+    double floatingBarHeight = 0;
 
     bool operator==(const ScrollView&) const = default;
 };

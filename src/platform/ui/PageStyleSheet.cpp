@@ -6,7 +6,9 @@ namespace tidewell::platform::ui {
 // surface or fill it lies on, the accent reads against the bands beside it, or the bands against the surface. An
 // element that clips its own drawing to its hit shape draws the ring inside its edge. Scrolled into view, a control
 // keeps room for its ring. Under forced colours a switch draws itself in the system's colours, which show its
-// track, its knob and its state where the browser would otherwise paint them all in the window's one colour.
+// track, its knob and its state where the browser would otherwise paint them all in the window's one colour;
+// every button keeps a frame, as the system draws round its own, twice as thick round the chosen one, where the
+// fills that told them apart are gone; and a sheet keeps its edge, which only its shadow drew.
 std::string_view pageStyleSheet() {
     return R"(*{box-sizing:border-box;margin:0}
 body{font:13px system-ui,sans-serif;-webkit-font-smoothing:antialiased}
@@ -96,7 +98,7 @@ progress.tw-bar::-webkit-progress-value{background:var(--tw-tint);border-radius:
 .tw-alert{width:260px;border-radius:12px;padding:20px;display:flex;flex-direction:column;gap:10px;text-align:center;box-shadow:0 20px 60px rgba(0,0,0,.35)}
 .tw-alert.tw-styled{width:min(380px,calc(100% - 32px));padding:0;gap:0;text-align:start;box-shadow:none;background:none}
 .tw-modal.tw-in-panel{position:absolute;inset:auto;border-radius:12px}
-@media (forced-colors:active){.tw-toggle input{forced-color-adjust:none;background:Canvas;border:1px solid CanvasText}.tw-toggle input:checked{background:Highlight;border-color:Highlight}.tw-toggle input:disabled{opacity:1;border-color:GrayText}.tw-toggle input:disabled:checked{background:GrayText}.tw-toggle input:focus-visible{outline-color:CanvasText}.tw-toggle:not(.tw-checkbox) input::after{top:1px;left:1px;background:CanvasText;box-shadow:none}.tw-toggle:not(.tw-checkbox) input:checked::after{left:17px;background:HighlightText}.tw-toggle:not(.tw-checkbox) input:disabled::after{background:GrayText}.tw-toggle:not(.tw-checkbox) input:disabled:checked::after{background:Canvas}.tw-checkbox input::after{border-color:HighlightText}}
+@media (forced-colors:active){.tw-toggle input{forced-color-adjust:none;background:Canvas;border:1px solid CanvasText}.tw-toggle input:checked{background:Highlight;border-color:Highlight}.tw-toggle input:disabled{opacity:1;border-color:GrayText}.tw-toggle input:disabled:checked{background:GrayText}.tw-toggle input:focus-visible{outline-color:CanvasText}.tw-toggle:not(.tw-checkbox) input::after{top:1px;left:1px;background:CanvasText;box-shadow:none}.tw-toggle:not(.tw-checkbox) input:checked::after{left:17px;background:HighlightText}.tw-toggle:not(.tw-checkbox) input:disabled::after{background:GrayText}.tw-toggle:not(.tw-checkbox) input:disabled:checked::after{background:Canvas}.tw-checkbox input::after{border-color:HighlightText}button.tw-button::before{content:"";position:absolute;inset:0;z-index:2;border:1px solid ButtonText;border-radius:inherit;pointer-events:none}button.tw-button:is([aria-pressed=true],[aria-selected=true])::before{border-width:2px}button.tw-button[aria-disabled=true]::before{border-color:GrayText}.tw-sheet{border:1px solid CanvasText}}
 )";
 }
 

@@ -76,7 +76,9 @@ asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab
     for (const json& node : tree.at("nodes")) {
         if (node.value("ignored", false) || !node.contains("role")) continue;
         const std::string role = node["role"].value("value", "");
-        if (role != "button" && role != "tab" && role != "link" && role != "switch" && role != "checkbox") continue;
+        if (role != "button" && role != "tab" && role != "link" && role != "switch" && role != "checkbox" &&
+            role != "progressbar")
+            continue;
         const std::string name = node.contains("name") ? node["name"].value("value", "") : "";
         if (!isSpokenName(name)) found.push_back(role + " named \"" + name + "\"");
     }

@@ -15,9 +15,9 @@ namespace tidewell::testing {
 // text is measured by `textsBelowContrast` instead.
 boost::asio::awaitable<std::vector<std::string>> accessibilityViolations(BrowserTab& tab);
 
-// The controls in the page as it now stands that a screen reader would name
-// by nothing or by a symbol's name ("xmark", "slider.horizontal.3"): for
-// each, its role and name.
+// The controls and progress bars in the page as it now stands that a screen
+// reader would name by nothing or by a symbol's name ("xmark",
+// "slider.horizontal.3"): for each, its role and name.
 boost::asio::awaitable<std::vector<std::string>> controlsNamedBySymbols(BrowserTab& tab);
 
 // The controls in the page as it now stands whose names do not say what they

@@ -60,6 +60,22 @@ const std::string inkScript = R"js((async (picture, measure) => {
   return measure === 'whole' ? share : share * depth;
 }))js";
 
+// Given two pictures of one element, the share of their pixels that read by 3:1 or more against each other.
+const std::string changedScript = R"js((async (first, second) => {
+  const [a, b] = await Promise.all([(DECODER)(first), (DECODER)(second)]);
+  if (a.width !== b.width || a.height !== b.height) return 1;
+  const linear = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  const luminance = (d, p) =>
+    0.2126 * linear(d[p * 4] / 255) + 0.7152 * linear(d[p * 4 + 1] / 255) + 0.0722 * linear(d[p * 4 + 2] / 255);
+  let changed = 0;
+  const all = a.width * a.height;
+  for (let p = 0; p < all; ++p) {
+    const x = luminance(a.data, p), y = luminance(b.data, p);
+    if (Math.max(x, y) + 0.05 >= 3 * (Math.min(x, y) + 0.05)) ++changed;
+  }
+  return all === 0 ? 0 : changed / all;
+}))js";
+
 json screenshotOf(const json& box) {
     constexpr int margin = 3;
     const json clip{{"x", std::floor(box.at("left").get<double>()) - margin},
@@ -76,7 +92,8 @@ std::string inked(const std::string& picture, std::string_view measure) {
     return script + "(" + json(picture).dump() + ", " + json(measure).dump() + ")";
 }
 
-asio::awaitable<double> ink(BrowserTab& tab, const std::string& element, std::string_view measure) {
+// The element's picture, with the margin round it, once settled and scrolled into view.
+asio::awaitable<std::string> pictureOf(BrowserTab& tab, const std::string& element) {
     co_await tab.waitUntilSettled();
     const json box = co_await tab.evaluate(
         "(e => { if (!e) return null; e.scrollIntoView({block: 'center'}); const b = "
@@ -85,7 +102,12 @@ asio::awaitable<double> ink(BrowserTab& tab, const std::string& element, std::st
         element + ")");
     if (box.is_null()) throw std::runtime_error("nothing is " + element);
     const json shot = co_await tab.call("Page.captureScreenshot", screenshotOf(box));
-    co_return (co_await tab.evaluate(inked(shot.at("data").get<std::string>(), measure))).get<double>();
+    co_return shot.at("data").get<std::string>();
+}
+
+asio::awaitable<double> ink(BrowserTab& tab, const std::string& element, std::string_view measure) {
+    const std::string picture = co_await pictureOf(tab, element);
+    co_return (co_await tab.evaluate(inked(picture, measure))).get<double>();
 }
 
 }  // namespace
@@ -100,6 +122,28 @@ asio::awaitable<double> edgeInk(BrowserTab& tab, std::string element) {
 
 asio::awaitable<double> inkAgainstSurroundings(BrowserTab& tab, std::string element) {
     co_return co_await ink(tab, element, "whole");
+}
+
+asio::awaitable<double> inkChangedBy(BrowserTab& tab, std::string element, std::string change) {
+    const std::string changing = "(e => { " + change + "; })(" + element + ")";
+    const std::string before = co_await pictureOf(tab, element);
+    co_await tab.evaluate(changing);
+    const std::string after = co_await pictureOf(tab, element);
+    co_await tab.evaluate(changing);
+    std::string script = changedScript;
+    for (std::size_t at = script.find("DECODER"); at != std::string::npos; at = script.find("DECODER"))
+        script.replace(at, 7, decoder);
+    co_return (co_await tab.evaluate(script + "(" + json(before).dump() + ", " + json(after).dump() + ")"))
+        .get<double>();
+}
+
+asio::awaitable<std::optional<std::string>> switchStateFault(BrowserTab& tab, std::string element) {
+    const double drawn = co_await inkAgainstSurroundings(tab, element);
+    if (drawn < 0.2) co_return "only " + std::to_string(std::lround(drawn * 100)) + "% of it is drawn";
+    const double turned = co_await inkChangedBy(tab, element, "e.checked = !e.checked");
+    if (turned < 0.1)
+        co_return "turned the other way, only " + std::to_string(std::lround(turned * 100)) + "% of it changes";
+    co_return std::nullopt;
 }
 
 }  // namespace tidewell::testing
