@@ -7,6 +7,7 @@
 // from asking for the navigation until the loopback server has been asked
 // for the blocked page, which adds the debugging protocol's round trips and
 // so grows with the machine's load.
+#include "SmokeRun.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 #include "blocking/support/ExtensionBrowserSetup.h"
 #include "platform/appkit/MainActorSteps.h"

@@ -12,7 +12,8 @@ namespace tidewell::fuzzing {
 void fuzzOneInput(std::string_view input) {
     DemoDeploymentDriver driver([](const platform::Clock& clock, platform::Logger logger) {
         auto account = localdeployment::DemoAccount::startNew(clock, std::move(logger));
-        account->completeWebOnboarding();
+        account->stageWebOnboarding();
+        account->keepStaged();
         return account;
     });
     for (const std::string_view line : split(input, '\n')) driver.run(line);

@@ -44,8 +44,8 @@ void fuzzOneInput(std::string_view input) {
             require(typed->text.size() <= 16 * 1024, "typed text has a bounded length");
         if (const auto* selected = std::get_if<ui::interaction::Select>(&interaction->interaction))
             require(selected->index >= 0, "a selection is a row");
-    } else if (const auto* key = std::get_if<ui::KeyPress>(&*message)) {
-        require(!key->key.empty() && key->key.size() <= 32, "a key name has a bounded length");
+    } else if (const auto* key = std::get_if<PageKey>(&*message)) {
+        require(!key->press.key.empty() && key->press.key.size() <= 32, "a key name has a bounded length");
     } else if (const auto* list = std::get_if<PageListViewport>(&*message)) {
         checkViewport(*list);
     }
