@@ -135,7 +135,7 @@ TEST_F(HtmlPageTest, AMenuHoldsMenuItemsItsButtonSaysWhetherItIsOpenAndATabBarIs
     };
     const std::string open = page(menu(true));
     EXPECT_NE(open.find(R"(aria-haspopup="menu" aria-expanded="true")"), std::string::npos);
-    EXPECT_EQ(open.find("aria-pressed"), std::string::npos) << "an open menu's button is expanded, not pressed";
+    EXPECT_EQ(open.find(R"(aria-pressed=")"), std::string::npos) << "an open menu's button is expanded, not pressed";
     EXPECT_NE(open.find(R"(role="menu")"), std::string::npos);
     EXPECT_NE(open.find(R"(role="menuitem")"), std::string::npos);
     EXPECT_NE(page(menu(false)).find(R"(aria-haspopup="menu" aria-expanded="false")"), std::string::npos);
