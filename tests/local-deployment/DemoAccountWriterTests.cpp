@@ -92,6 +92,30 @@ protected:
     std::vector<std::string> answers;
 };
 
+// As on a record the account cannot read: the change fails alone, and the
+// writer goes on with those after it, also while a write is under way.
+TEST_F(DemoAccountWriterTest, AChangeThatThrowsFailsAloneAndTheWriterGoesOn) {
+    const auto throwing = [](DemoAccount&) -> DemoAccountWriter::Outcome {
+        return std::vector<std::string>{nlohmann::json(3).get<std::string>()};
+    };
+    const auto answerAs = [this](std::string name) {
+        return [this, name](DemoAccountWriter::Outcome outcome) {
+            answers.push_back(name + (outcome ? " ok" : " failed: " + outcome.error()));
+        };
+    };
+    writer->submit(throwing, answerAs("thrown"));
+    setMode("first", "count_up");
+    writer->submit(throwing, answerAs("thrown during a write"));
+    setMode("second", "countdown");
+    writes.finish();
+    writes.finish();
+
+    const std::string fault = "failed: The deployment failed to run it; its log says why.";
+    EXPECT_THAT(answers, ElementsAre("thrown " + fault, std::string("first ok ") + sessionQuery,
+                                     "thrown during a write " + fault, std::string("second ok ") + sessionQuery));
+    EXPECT_EQ(onDisk()["timer_mode"], "countdown");
+}
+
 TEST_F(DemoAccountWriterTest, ChangesThatComeDuringAWriteShareTheNextAndAreAnsweredInOrderOnceItIsKept) {
     setMode("first", "count_up");
     ASSERT_EQ(writes.pending.size(), 1u);
