@@ -247,12 +247,15 @@ TEST_F(DemoDeploymentTest, ARestartOnTheSameDataFolderAcceptsTheTokensOfTheRunBe
 TEST_F(DemoDeploymentTest, NeverSetsItsPeriodTimerForThePast) {
     const platform::Logger logger("test", "DemoAccount", log);
     const auto timersAfterStartingOn = [&](const std::filesystem::path& dataFile) {
+        // Counted behind what the start posted: a post from this thread could
+        // overtake what the main actor posts until its current step returns.
+        std::promise<std::size_t> timers;
         onMain([&] {
             demo = DemoDeployment::start(DemoAccount::open(dataFile, clock, logger),
                                          DemoAccount::startNew(clock, logger), minter, mainActor, clock, 0);
+            mainActor.post([&] { timers.set_value(clock.pendingCount()); });
         });
-        // Once what its start posted has run.
-        return onMain([&] { return clock.pendingCount(); });
+        return timers.get_future().get();
     };
     const auto keptWith = [&](const std::string& name, const std::function<void(json & stored)>& change) {
         const auto dataFile = folder / name;
