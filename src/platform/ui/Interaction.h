@@ -45,17 +45,6 @@ using Interaction = std::variant<interaction::Press, interaction::PressDown, int
                                  interaction::Type, interaction::Submit, interaction::Increment, interaction::Decrement,
                                  interaction::Select>;
 
-// What became of an interaction aimed at a node by its stable id.
-enum class InteractionOutcome {
-    performed,
-    // No node has that id in the current tree.
-    unknownNode,
-    // The node at that id is not the one the sender saw (another kind or label).
-    changedMeaning,
-    // The node is there but refuses: disabled, under a presentation, or not that kind of control.
-    refused,
-};
-
 // A key pressed with its modifier keys, the key named as a browser names it
 // ("q", "Enter", "Escape", " "). Command shortcuts are held with Ctrl on Linux;
 // the Super key belongs to the desktop, so a press holding it reaches no control.

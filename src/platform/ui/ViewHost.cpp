@@ -435,13 +435,6 @@ bool ViewHost::hasChangedMeaning(std::string_view id, std::uint64_t from, std::u
     return !then || !now || then != now;
 }
 
-InteractionOutcome ViewHost::perform(std::string_view id, std::uint64_t seenVersion, const Interaction& interaction) {
-    const Node* found = node(id);
-    if (!found) return InteractionOutcome::unknownNode;
-    if (hasChangedMeaning(id, seenVersion)) return InteractionOutcome::changedMeaning;
-    return perform(*found, interaction) ? InteractionOutcome::performed : InteractionOutcome::refused;
-}
-
 bool ViewHost::pressKey(const KeyPress& key) {
     const Node* target = keyTarget(key);
     if (!target) return false;

@@ -85,11 +85,6 @@ public:
     bool decrement(const Node& stepper) { return perform(stepper, interaction::Decrement{}); }
     bool select(const Node& picker, int index) { return perform(picker, interaction::Select{index}); }
 
-    // Interaction from a page, which names a node by its stable id (its path)
-    // and says which render it saw: an event for a node that has since changed
-    // meaning (a "Cancel" that became "Stop focusing" at the same place) is
-    // refused rather than sent to the new control.
-    InteractionOutcome perform(std::string_view id, std::uint64_t seenVersion, const Interaction& interaction);
     // The node with that stable id in the current tree, rendered first when needed.
     const Node* node(std::string_view id);
     // Counts renders; a tree once shown is never rendered under the same number again.

@@ -45,17 +45,18 @@ TEST_F(ViewHostInteractionTest, AnEventFromAPageReachesTheNodeItSawAndNoOther) {
     const std::string id = idOf<kind::Button>(shown);
     const auto seen = shown->renderVersion();
 
-    EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
+    EXPECT_TRUE(shown->press(*shown->node(id)));
     EXPECT_GT(shown->renderVersion(), seen);  // the press rendered again; the button means the same
-    EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
+    EXPECT_FALSE(shown->hasChangedMeaning(id, seen));
+    EXPECT_TRUE(shown->press(*shown->node(id)));
 
     pastGrace.set(true);
     shown->setLocale("en_GB");  // any change renders again
     EXPECT_TRUE(shown->node(id)->is<kind::Button>());
     EXPECT_TRUE(shown->hasChangedMeaning(id, seen));
-    EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::changedMeaning);
-    EXPECT_EQ(shown->perform("root.body.9", seen, interaction::Press{}), InteractionOutcome::unknownNode);
-    EXPECT_EQ(shown->perform(id, shown->renderVersion(), interaction::Press{}), InteractionOutcome::performed);
+    EXPECT_EQ(shown->node("root.body.9"), nullptr);
+    EXPECT_FALSE(shown->hasChangedMeaning(id, shown->renderVersion()));
+    EXPECT_TRUE(shown->press(*shown->node(id)));
     EXPECT_EQ(pressed, (std::vector<std::string>{"Cancel", "Cancel", "Stop focusing"}));
 }
 
@@ -87,7 +88,7 @@ TEST_F(ViewHostInteractionTest, AButtonRebuiltAsThePageShowedItTakesThePressAime
         ASSERT_GT(shown->renderVersion(), seen + 1);
 
         EXPECT_FALSE(shown->hasChangedMeaning(id, seen));
-        EXPECT_EQ(shown->perform(id, seen, interaction::Press{}), InteractionOutcome::performed);
+        EXPECT_TRUE(shown->press(*shown->node(id)));
         EXPECT_EQ(pressed, std::vector<std::string>{"Settings"});
     }
 }
@@ -97,18 +98,13 @@ TEST_F(ViewHostInteractionTest, AToggleTakesTheValueItIsSentSoARepeatedEventCann
     auto expanded = Binding<bool>::owning(false);
     const auto shown =
         host(VStack({Toggle(Text("Enabled"), isOn), DisclosureGroup(Text("More"), expanded, Text("x"))}));
-    shown->tree();
-    const auto version = shown->renderVersion();
-
     for (int repeat = 0; repeat < 2; ++repeat) {
-        EXPECT_EQ(shown->perform(idOf<kind::Toggle>(shown), version, interaction::SetOn{true}),
-                  InteractionOutcome::performed);
-        EXPECT_EQ(shown->perform(idOf<kind::DisclosureGroup>(shown), version, interaction::SetOn{true}),
-                  InteractionOutcome::performed);
+        EXPECT_TRUE(shown->perform(*shown->tree().find<kind::Toggle>(), interaction::SetOn{true}));
+        EXPECT_TRUE(shown->perform(*shown->tree().find<kind::DisclosureGroup>(), interaction::SetOn{true}));
     }
     EXPECT_TRUE(isOn.get());
     EXPECT_TRUE(expanded.get());
-    EXPECT_EQ(shown->perform(idOf<kind::Toggle>(shown), version, interaction::Type{"x"}), InteractionOutcome::refused);
+    EXPECT_FALSE(shown->perform(*shown->tree().find<kind::Toggle>(), interaction::Type{"x"}));
 }
 
 TEST_F(ViewHostInteractionTest, InputOutsideTheSheetOrAlertOnTopIsRefused) {
