@@ -37,7 +37,7 @@ constexpr double millisecondsPerMinute = 60'000;
 using Mutation =
     std::function<std::expected<void, std::string>(AccountDraft& account, MutationArguments& arguments, double now)>;
 
-// Calls `each` with the documents whose "_id" is in `ids`, in the order of `ids`.
+// Calls `visit` with the documents whose "_id" is in `ids`, in the order of `ids`.
 template <typename Visit>
 void forEachNamed(const nlohmann::json& documents, const nlohmann::json& ids, Visit visit) {
     for (const nlohmann::json& id : ids) {
