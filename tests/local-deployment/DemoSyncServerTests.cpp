@@ -747,6 +747,37 @@ TEST_F(DemoSyncServerTest, APeerThatDoesNotReadWhatItIsSentIsLetGo) {
     EXPECT_TRUE(isAnswered(*writer));
 }
 
+// A large answer to many peers that do not read it waits in the server, more
+// of it than loopback's socket buffers take; the server goes on answering
+// everyone else meanwhile, and each slow peer gets the answer whole once it
+// reads.
+TEST_F(DemoSyncServerTest, OthersAreAnsweredWhileALargeAnswerWaitsForPeersThatDoNotReadIt) {
+    auto roomy = limits;
+    roomy.maximumSignedIn = 8;
+    roomy.maximumQueries = 64;
+    roomy.maximumHeldBytes = 16 << 20;
+    onMain([&] { server = start(roomy); });
+    std::vector<std::pair<std::uint32_t, std::string>> everyId;
+    for (std::uint32_t queryId = 0; queryId < roomy.maximumQueries; ++queryId)
+        everyId.emplace_back(queryId, "notes:big");
+    const auto other = signedIn();
+    std::vector<std::unique_ptr<RawSyncConnection>> slow;
+    for (int index = 0; index < 4; ++index) {
+        slow.push_back(signedIn());
+        slow.back()->send(changeQuerySet(1, everyId));
+    }
+
+    for (std::uint32_t version = 1; version <= 3; ++version) {
+        other->send(changeQuerySet(version, {{version, "notes:list"}}, {version - 1}));
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*other, version)), std::vector<json>{"alice's notes:list"});
+    }
+    for (std::size_t index = 0; index < slow.size(); ++index) {
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*slow[index], 1)),
+                  std::vector<json>(everyId.size(), std::string(bigValueSize, 'y')))
+            << "slow peer " << index;
+    }
+}
+
 TEST_F(DemoSyncServerTest, ASignedInPeerThatStopsAnsweringPingsIsClosed) {
     auto quickToGiveUp = limits;
     quickToGiveUp.idleDeadline = 2s;
