@@ -105,7 +105,7 @@ public:
             for (const auto& [queryId, path] : connection->state.queries()) {
                 const auto text = texts.find(path);
                 if (text == texts.end()) continue;
-                // Kept only while a connection holds it.
+                // Kept among the written values only when a connection holds it.
                 modifications.push_back(ModificationText::query_updated(
                     queryId, written.text_of(path, [&] { return std::move(text->second); })));
             }
