@@ -6,6 +6,7 @@
 #include "KeepFailure.h"
 #include "MutationArguments.h"
 #include "RecordShape.h"
+#include "RoutinesValueText.h"
 #include "TimeLimits.h"
 #include "blocking/records/FocusSession.h"
 #include "blocking/records/ScheduledWebsiteBlockingSession.h"
@@ -36,13 +37,18 @@ constexpr double millisecondsPerMinute = 60'000;
 using Mutation =
     std::function<std::expected<void, std::string>(AccountDraft& account, MutationArguments& arguments, double now)>;
 
-// The documents whose "_id" is in `ids`, in the order of `ids`.
-nlohmann::json documentsNamed(const nlohmann::json& documents, const nlohmann::json& ids) {
-    nlohmann::json found = nlohmann::json::array();
+// Calls `visit` with the documents whose "_id" is in `ids`, in the order of `ids`.
+template <typename Visit>
+void forEachNamed(const nlohmann::json& documents, const nlohmann::json& ids, Visit visit) {
     for (const nlohmann::json& id : ids) {
         auto document = std::ranges::find_if(documents, [&](const nlohmann::json& each) { return each["_id"] == id; });
-        if (document != documents.end()) found.push_back(*document);
+        if (document != documents.end()) visit(*document);
     }
+}
+
+nlohmann::json documentsNamed(const nlohmann::json& documents, const nlohmann::json& ids) {
+    nlohmann::json found = nlohmann::json::array();
+    forEachNamed(documents, ids, [&](const nlohmann::json& document) { found.push_back(document); });
     return found;
 }
 
@@ -66,10 +72,12 @@ nlohmann::json blocklistsValue(const nlohmann::json& account) {
 nlohmann::json scheduledSessionsValue(const nlohmann::json& account) {
     nlohmann::json value = nlohmann::json::array();
     for (nlohmann::json routine : account["scheduledSessions"]) {
+        // Each blocklist is copied once into the value: at the limits they
+        // are megabytes each, and every routine may name every one.
         nlohmann::json blocklists = nlohmann::json::array();
-        for (const nlohmann::json& blocklist : documentsNamed(account["blocklists"], routine["blocklistIds"])) {
+        forEachNamed(account["blocklists"], routine["blocklistIds"], [&](const nlohmann::json& blocklist) {
             blocklists.push_back(blocklistValue(account, blocklist));
-        }
+        });
         routine["blocklists"] = std::move(blocklists);
         value.push_back(std::move(routine));
     }
@@ -88,6 +96,9 @@ struct Query {
     // The tables its value is read from: a change to another leaves it as it was.
     std::vector<std::string_view> tables;
     std::function<nlohmann::json(const nlohmann::json& account)> value;
+    // Its value's text, where writing it from the value would cost more; as
+    // the value's `dump()` otherwise.
+    std::function<std::string(const nlohmann::json& account)> text = nullptr;
 };
 
 const std::map<std::string, Query, std::less<>>& queries() {
@@ -99,7 +110,12 @@ const std::map<std::string, Query, std::less<>>& queries() {
         {"blocked_lists:getBlocklists", {{"blocklists", "filters"}, blocklistsValue}},
         {"filters:getFilters", {{"filters"}, [](const nlohmann::json& account) { return account["filters"]; }}},
         {"scheduled_sessions:getScheduledSessions",
-         {{"scheduledSessions", "blocklists", "filters"}, scheduledSessionsValue}},
+         {{"scheduledSessions", "blocklists", "filters"},
+          scheduledSessionsValue,
+          [](const nlohmann::json& account) {
+              return routinesValueText(
+                  account, [&](const nlohmann::json& blocklist) { return blocklistValue(account, blocklist); });
+          }}},
         {"user_settings:getUserSettings",
          {{"userSettings"}, [](const nlohmann::json& account) { return account["userSettings"]; }}},
         {std::string(DemoAccount::releasePolicyQuery),
@@ -465,6 +481,13 @@ std::optional<nlohmann::json> DemoAccount::queryValue(std::string_view functionN
     auto query = queries().find(functionName);
     if (query == queries().end()) return std::nullopt;
     return query->second.value(records_->account);
+}
+
+std::optional<std::string> DemoAccount::queryText(std::string_view functionName) const {
+    auto query = queries().find(functionName);
+    if (query == queries().end()) return std::nullopt;
+    const nlohmann::json& account = records_->account;
+    return query->second.text ? query->second.text(account) : query->second.value(account).dump();
 }
 
 std::expected<std::vector<std::string>, std::string> DemoAccount::runMutation(std::string_view functionName,

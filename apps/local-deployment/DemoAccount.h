@@ -45,6 +45,8 @@ public:
 
     // The query's current value; none for a function that is no query here.
     std::optional<nlohmann::json> queryValue(std::string_view functionName) const;
+    // The same as JSON text, as `dump()` writes it, and at less cost for a large value.
+    std::optional<std::string> queryText(std::string_view functionName) const;
 
     // Runs a mutation and keeps its change on disk; returns the queries that
     // read a table it changed (their values may have changed; the others'

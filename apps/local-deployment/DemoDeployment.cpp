@@ -14,10 +14,10 @@ namespace tidewell::localdeployment {
 
 namespace {
 
-std::map<std::string, nlohmann::json> valuesOf(const DemoAccount& account, const std::vector<std::string>& queries) {
-    std::map<std::string, nlohmann::json> values;
-    for (const std::string& query : queries) values[query] = *account.queryValue(query);
-    return values;
+std::map<std::string, std::string> textsOf(const DemoAccount& account, const std::vector<std::string>& queries) {
+    std::map<std::string, std::string> texts;
+    for (const std::string& query : queries) texts[query] = *account.queryText(query);
+    return texts;
 }
 
 // Writes `file` on the shared pool, so that a large account's write holds up
@@ -75,7 +75,7 @@ private:
 
     void moved(Round& round, const std::string& subject, const DemoAccountWriter::Outcome& outcome) {
         if (outcome) {
-            demo_.server_->publish(subject, valuesOf(demo_.accountOf(subject), *outcome));
+            demo_.server_->publish(subject, textsOf(demo_.accountOf(subject), *outcome));
         } else {
             round.failed = true;
         }
@@ -140,8 +140,8 @@ std::unique_ptr<DemoDeployment> DemoDeployment::startServing(std::unique_ptr<Dem
             subject && std::ranges::any_of(demoUsers, [&](const DemoUser& user) { return user.subject == *subject; });
         return isDemoUser ? *subject : std::string();
     };
-    backend.queryValue = [demo = demo.get()](const std::string& user, const std::string& query) {
-        return demo->accountOf(user).queryValue(query).value_or(nlohmann::json());
+    backend.queryText = [demo = demo.get()](const std::string& user, const std::string& query) {
+        return demo->accountOf(user).queryText(query).value_or("null");
     };
     backend.runMutation = [demo = demo.get(), periods = std::weak_ptr(demo->periods_)](
                               const std::string& user, const std::string& function, const nlohmann::json& arguments,
@@ -151,7 +151,7 @@ std::unique_ptr<DemoDeployment> DemoDeployment::startServing(std::unique_ptr<Dem
             [demo, user, periods, done = std::move(done)](DemoAccountWriter::Outcome changed) {
                 if (!changed) return done(std::unexpected(std::move(changed.error())));
                 if (const auto timer = periods.lock(); timer && !changed->empty()) timer->rearmSoon();
-                done(valuesOf(demo->accountOf(user), *changed));
+                done(textsOf(demo->accountOf(user), *changed));
             });
     };
     backend.queries = {DemoAccount::queryNames().begin(), DemoAccount::queryNames().end()};
@@ -186,7 +186,7 @@ void DemoDeployment::completeWebOnboarding(std::string_view subject) {
         [](DemoAccount& account) -> DemoAccountWriter::Outcome { return account.stageWebOnboarding(); },
         [this, user = std::string(subject)](DemoAccountWriter::Outcome changed) {
             // One that could not be kept is logged by the writer, and shown to no one.
-            if (changed) server_->publish(user, valuesOf(accountOf(user), *changed));
+            if (changed) server_->publish(user, textsOf(accountOf(user), *changed));
         });
 }
 

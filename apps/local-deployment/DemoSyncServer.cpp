@@ -96,17 +96,18 @@ public:
         connections_.clear();
     }
 
-    void publish(const std::string& user, const std::map<std::string, json>& values) {
+    void publish(const std::string& user, std::map<std::string, std::string> texts) {
         WrittenValues& written = written_[user];
-        for (const auto& [path, value] : values) written.forget(path);
+        for (const auto& [path, text] : texts) written.forget(path);
         for (const auto& [session, connection] : connections_) {
             if (connection->user.empty() || connection->user != user) continue;
             std::vector<ModificationText> modifications;
             for (const auto& [queryId, path] : connection->state.queries()) {
-                const auto value = values.find(path);
-                if (value == values.end()) continue;
+                const auto text = texts.find(path);
+                if (text == texts.end()) continue;
+                // Kept among the written values only when a connection holds it.
                 modifications.push_back(ModificationText::query_updated(
-                    queryId, written.text_of(path, [&] { return value->second.dump(); })));
+                    queryId, written.text_of(path, [&] { return std::move(text->second); })));
             }
             if (!modifications.empty()) pushTransition(*connection, std::move(modifications));
         }
@@ -236,7 +237,7 @@ private:
     ValueText valueOf(const std::string& user, const std::string& path) {
         return written_[user].text_of(path, [&] {
             try {
-                return backend_.queryValue(user, path).dump();
+                return backend_.queryText(user, path);
             } catch (const std::exception& failure) {
                 logFault("answer", path, failure);
                 throw deployment::ServerFault("the server could not answer a query");
@@ -311,7 +312,7 @@ private:
             // Published before the answer, so that the mutation's effect is
             // in the values by the time its client takes it as done; also
             // when its own connection has gone.
-            if (changed) server->publish(user, *changed);
+            if (changed) server->publish(user, std::move(*changed));
             const std::shared_ptr<Connection> held = asker.lock();
             if (!held) return;
             held->runningBytes -= textBytes;
@@ -431,8 +432,8 @@ std::string DemoSyncServer::url() const {
     return "http://127.0.0.1:" + std::to_string(port());
 }
 
-void DemoSyncServer::publish(const std::string& user, const std::map<std::string, json>& values) {
-    server_->publish(user, values);
+void DemoSyncServer::publish(const std::string& user, std::map<std::string, std::string> texts) {
+    server_->publish(user, std::move(texts));
 }
 
 }  // namespace tidewell::localdeployment

@@ -39,13 +39,13 @@ public:
     struct Backend {
         // The user a token names; "" for one this deployment does not believe.
         std::function<std::string(const std::string& token)> userOfToken;
-        // A query's value (by function path, "module:function") for a user;
-        // "" for the public queries. Asked once and written once for every
+        // A query's value (by function path, "module:function") as JSON text
+        // for a user; "" for the public queries. Asked once for every
         // connection that reads it, until a change to it is published.
-        std::function<nlohmann::json(const std::string& user, const std::string& query)> queryValue;
-        // The new values of the queries a mutation changed, or the message of
-        // the error it throws.
-        using MutationOutcome = std::expected<std::map<std::string, nlohmann::json>, std::string>;
+        std::function<std::string(const std::string& user, const std::string& query)> queryText;
+        // The JSON texts of the new values of the queries a mutation changed,
+        // or the message of the error it throws.
+        using MutationOutcome = std::expected<std::map<std::string, std::string>, std::string>;
         // Runs a mutation as a user, and calls `done` on the server's thread
         // once its change is kept (or it failed). A user's mutations are
         // done in the order they were run.
@@ -126,10 +126,11 @@ public:
     // "http://127.0.0.1:<port>"
     std::string url() const;
 
-    // Pushes the new values of queries (by function path) to the user's open
-    // connections that hold them. Every change to a user's records comes
-    // through here or a mutation: the server answers from what it last wrote.
-    void publish(const std::string& user, const std::map<std::string, nlohmann::json>& values);
+    // Pushes the new values of queries (their JSON texts, by function path)
+    // to the user's open connections that hold them. Every change to a user's
+    // records comes through here or a mutation: the server answers from what
+    // it last wrote.
+    void publish(const std::string& user, std::map<std::string, std::string> texts);
 
     class Server;
 

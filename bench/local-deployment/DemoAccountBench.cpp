@@ -6,7 +6,7 @@
 // must wait for before it is acknowledged. And a storm of toggles from one
 // client, as the deployment takes them: those that come while a write is
 // under way share the next, so the bytes written per toggle fall with the
-// storm's size.
+// storm's size. And the routines' value text of the same account.
 #include "DemoAccount.h"
 #include "DemoAccountSeed.h"
 #include "DemoAccountWriter.h"
@@ -152,8 +152,37 @@ void toggleTimerModeInAStorm(benchmark::State& state) {
         perToggle * static_cast<double>(std::filesystem::file_size(file.path)) / 1e6;
 }
 
+// The routines' value text, as the server takes it on its one thread to
+// answer a query or publish a change while every other client waits: written
+// with each blocklist once, against building the value and writing it whole
+// (how it was taken before).
+void routinesValueText(benchmark::State& state) {
+    LargeAccountFile file(static_cast<int>(state.range(0)));
+    platform::ManualClock clock{platform::Clock::TimePoint{}};
+    const auto account = DemoAccount::open(file.path, clock, platform::Logger("bench", "DemoAccount"));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto text = account->queryText("scheduled_sessions:getScheduledSessions");
+        bytes = text->size();
+        benchmark::DoNotOptimize(text->data());
+    }
+    state.counters["value_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void routinesValueBuiltAndWritten(benchmark::State& state) {
+    LargeAccountFile file(static_cast<int>(state.range(0)));
+    platform::ManualClock clock{platform::Clock::TimePoint{}};
+    const auto account = DemoAccount::open(file.path, clock, platform::Logger("bench", "DemoAccount"));
+    for (auto _ : state) {
+        const std::string text = account->queryValue("scheduled_sessions:getScheduledSessions")->dump();
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
 BENCHMARK(toggleTimerMode)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(writeTheFileAlone)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(routinesValueText)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
+BENCHMARK(routinesValueBuiltAndWritten)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(toggleTimerModeInAStorm)
     ->ArgsProduct({{16}, {1, 8, 64}})
     ->ArgNames({"scale", "toggles"})

@@ -727,6 +727,53 @@ TEST_F(DemoAccountTest, AFileWithRepeatedIdentifiersIsReadWithEachOnce) {
     EXPECT_THAT(log->messages(), IsEmpty()) << "read, not set aside";
 }
 
+// The server sends a query's text as the deployment writes it, without the
+// value: each text must be the value's own JSON, also where routines name
+// their blocklists again, out of order, or not at all, where a routine keeps
+// fields of its own on either side of the blocklists it is sent with, and
+// where names need escaping.
+TEST_F(DemoAccountTest, EachQuerysTextIsItsValueWrittenAsJson) {
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"routines naming blocklists in every way", R"({
+            "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"},
+            "focusStats": {"dailyMinutes": 0, "weeklyMinutes": 0, "yearlyMinutes": 0, "timezone": "Europe/London"},
+            "filters": [{"_id": "f1", "name": "News \"daily\"", "urls": ["cnn.com"]},
+                        {"_id": "f2", "name": "Vid\u00e9o \\ \u0001", "urls": ["youtube.com"]}],
+            "blocklists": [{"_id": "b1", "name": "Work", "urls": ["a.com", "b.com"], "selectedFilters": ["f2", "f1"]},
+                           {"_id": "b2", "name": "Play", "urls": ["x.com"], "selectedFilters": []},
+                           {"_id": "b3", "name": "Unnamed by any", "urls": [], "selectedFilters": ["f1"]}],
+            "scheduledSessions": [
+                {"_id": "r1", "name": "Evening", "activated": true, "isPermanent": false, "startTimeHour": 20,
+                 "startTimeMinute": 0, "endTimeHour": 22, "endTimeMinute": 0, "repeatOn": ["monday"],
+                 "blocklistIds": ["b2", "b1"]},
+                {"_id": "r2", "name": "Morning", "startTimeHour": 6, "startTimeMinute": 30, "endTimeHour": 8,
+                 "endTimeMinute": 0, "repeatOn": ["sunday", "friday"], "blocklistIds": ["b1", "b2"],
+                 "blocklist": 1, "blocklistsAfter": 2, "blocklists": "kept from before", "aaa": [], "zzz": {}},
+                {"_id": "r3", "name": "Nothing named", "startTimeHour": 1, "startTimeMinute": 0, "endTimeHour": 2,
+                 "endTimeMinute": 0, "repeatOn": ["tuesday"], "blocklistIds": []}],
+            "focusSession": {"_id": "s1", "session_state": "idle", "blocklistIds": ["b2"]}
+        })"},
+        {"no routines", R"({
+            "version": 1, "nextIdentifier": 1, "userSettings": {"timezone": "Europe/London"},
+            "focusStats": {"dailyMinutes": 0, "weeklyMinutes": 0, "yearlyMinutes": 0, "timezone": "Europe/London"},
+            "filters": [], "blocklists": [], "scheduledSessions": [], "focusSession": null
+        })"},
+    };
+    const auto expectTextsAreValues = [&](const std::string& name) {
+        for (const std::string& query : DemoAccount::queryNames())
+            EXPECT_EQ(account->queryText(query), account->queryValue(query)->dump()) << name << ": " << query;
+    };
+    expectTextsAreValues("seeded");
+    EXPECT_EQ(account->queryText("focus_sessions:noSuchQuery"), std::nullopt);
+    for (const auto& [name, text] : files) {
+        std::ofstream(dataFile, std::ios::trunc) << text;
+        account = open();
+        ASSERT_THAT(log->messages(), IsEmpty()) << name << " is read, not set aside";
+        expectTextsAreValues(name);
+    }
+    EXPECT_EQ(nlohmann::json::parse(*account->queryText(routinesQuery)), nlohmann::json::array());
+}
+
 // Cut to fit, a file would lose what the user kept; read whole, it would cost
 // every read of it. It is set aside whole, as an unreadable file is.
 TEST_F(DemoAccountTest, AFileBeyondALimitIsSetAsideWholeWithALineNamingTheFieldAndTheLimit) {

@@ -97,20 +97,20 @@ protected:
         backend.userOfToken = [](const std::string& offered) {
             return offered == validToken ? "alice" : offered == othersToken ? "bob" : "";
         };
-        backend.queryValue = [this](const std::string& user, const std::string& query) {
+        backend.queryText = [this](const std::string& user, const std::string& query) {
             ++valuesBuilt;
-            if (query == "notes:big") return json(std::string(bigValueSize, 'y'));
+            if (query == "notes:big") return json(std::string(bigValueSize, 'y')).dump();
             // As a backend throws on a stored record it cannot read.
-            if (query == "notes:broken") return json(json("soon").get<double>());
-            return json(user.empty() ? "anyone's " + query : user + "'s " + query);
+            if (query == "notes:broken") return json(json("soon").get<double>()).dump();
+            return json(user.empty() ? "anyone's " + query : user + "'s " + query).dump();
         };
         backend.runMutation = [this](const std::string&, const std::string& mutation, const json&, auto done) {
+            using Texts = std::map<std::string, std::string>;
             // Answered when the test lets it, as a change still being written.
             if (mutation == "notes:slow") return unanswered.push_back(done);
-            if (mutation == "notes:break")
-                return done(std::map<std::string, json>{{"notes:list", json("soon").get<double>()}});
-            if (mutation != "notes:grow") return done(std::map<std::string, json>{});
-            done(std::map<std::string, json>{{"notes:list", std::string(bigValueSize, 'x')}});
+            if (mutation == "notes:break") return done(Texts{{"notes:list", json(json("soon").get<double>()).dump()}});
+            if (mutation != "notes:grow") return done(Texts{});
+            done(Texts{{"notes:list", json(std::string(bigValueSize, 'x')).dump()}});
         };
         backend.queries = {publicQuery, "notes:list", "notes:other", "notes:big", "notes:broken"};
         backend.mutations = {"notes:add", "notes:grow", "notes:slow", "notes:break"};
@@ -583,7 +583,7 @@ TEST_F(DemoSyncServerTest, AConnectionsMutationsAreAnsweredInTheOrderSentAlsoWhe
     connection->send(changeQuerySet(2, {}));
     for (const json& message : readUntilQuerySet(*connection, 2)) EXPECT_NE(message["type"], "MutationResponse");
 
-    onMain([&] { unanswered.at(0)(std::map<std::string, json>{{"notes:list", "changed"}}); });
+    onMain([&] { unanswered.at(0)(std::map<std::string, std::string>{{"notes:list", json("changed").dump()}}); });
 
     // The change is in the values before its answer says it is done.
     const std::vector<json> untilDone = connection->readUntil("MutationResponse");
@@ -745,6 +745,37 @@ TEST_F(DemoSyncServerTest, APeerThatDoesNotReadWhatItIsSentIsLetGo) {
     }
     EXPECT_TRUE(reader->closesWithinPatience());
     EXPECT_TRUE(isAnswered(*writer));
+}
+
+// A large answer to many peers that do not read it waits in the server, more
+// of it than loopback's socket buffers take; the server goes on answering
+// everyone else meanwhile, and each slow peer gets the answer whole once it
+// reads.
+TEST_F(DemoSyncServerTest, OthersAreAnsweredWhileALargeAnswerWaitsForPeersThatDoNotReadIt) {
+    auto roomy = limits;
+    roomy.maximumSignedIn = 8;
+    roomy.maximumQueries = 64;
+    roomy.maximumHeldBytes = 16 << 20;
+    onMain([&] { server = start(roomy); });
+    std::vector<std::pair<std::uint32_t, std::string>> everyId;
+    for (std::uint32_t queryId = 0; queryId < roomy.maximumQueries; ++queryId)
+        everyId.emplace_back(queryId, "notes:big");
+    const auto other = signedIn();
+    std::vector<std::unique_ptr<RawSyncConnection>> slow;
+    for (int index = 0; index < 4; ++index) {
+        slow.push_back(signedIn());
+        slow.back()->send(changeQuerySet(1, everyId));
+    }
+
+    for (std::uint32_t version = 1; version <= 3; ++version) {
+        other->send(changeQuerySet(version, {{version, "notes:list"}}, {version - 1}));
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*other, version)), std::vector<json>{"alice's notes:list"});
+    }
+    for (std::size_t index = 0; index < slow.size(); ++index) {
+        EXPECT_EQ(valuesIn(readUntilQuerySet(*slow[index], 1)),
+                  std::vector<json>(everyId.size(), std::string(bigValueSize, 'y')))
+            << "slow peer " << index;
+    }
 }
 
 TEST_F(DemoSyncServerTest, ASignedInPeerThatStopsAnsweringPingsIsClosed) {

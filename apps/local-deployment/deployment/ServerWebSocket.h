@@ -43,7 +43,15 @@ public:
     // A TLS transport also takes the server's `boost::asio::ssl::context&`.
     template <typename... TransportArguments>
     explicit ServerWebSocket(boost::asio::ip::tcp::socket socket, TransportArguments&... arguments)
-        : stream_(std::move(socket), arguments...) {}
+        : stream_(std::move(socket), arguments...) {
+        // A server's frames are not masked, so a frame is written from where
+        // its payload lies whatever its size: Beast's 4 KiB would make a
+        // large answer thousands of writes, each a turn of the io thread,
+        // while frames this size still let a ping or close in between.
+        stream_.write_buffer_bytes(frameBytes);
+    }
+
+    static constexpr std::size_t frameBytes = 64 << 10;
 
     boost::asio::any_io_executor executor() { return stream_.get_executor(); }
 
