@@ -8,6 +8,7 @@
 // under way share the next, so the bytes written per toggle fall with the
 // storm's size.
 #include "DemoAccount.h"
+#include "SmokeRun.h"
 #include "DemoAccountSeed.h"
 #include "DemoAccountWriter.h"
 #include "platform/foundation/OwnedFile.h"
@@ -155,7 +156,7 @@ void toggleTimerModeInAStorm(benchmark::State& state) {
 BENCHMARK(toggleTimerMode)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(writeTheFileAlone)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(toggleTimerModeInAStorm)
-    ->ArgsProduct({{16}, {1, 8, 64}})
+    ->ArgsProduct({{bench::fullOrSmoke(16, 1)}, {1, 8, 64}})
     ->ArgNames({"scale", "toggles"})
     ->Unit(benchmark::kMillisecond);
 
