@@ -34,8 +34,8 @@ namespace {
 using namespace tidewell;
 
 constexpr int entryCount = 40;
-// Processes in the session that the looks read, a tenth on a smoke run.
-const int sessionProcessCount = bench::fullOrSmoke(1000, 100);
+// Processes in the session that the looks read, a twentieth on a smoke run.
+const int sessionProcessCount = bench::fullOrSmoke(1000, 50);
 constexpr std::string_view scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
 
 // Installed entries, and a session where most processes are shells, helpers
@@ -248,8 +248,8 @@ void BM_BlockingMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockingMinute)
     ->Arg(0)
-    ->Arg(bench::fullOrSmoke(100, 10))
-    ->Arg(bench::fullOrSmoke(800, 80))
+    ->Arg(bench::fullOrSmoke(100, 5))
+    ->Arg(bench::fullOrSmoke(800, 40))
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
