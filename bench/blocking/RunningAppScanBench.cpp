@@ -250,7 +250,8 @@ BENCHMARK(BM_BlockingMinute)
     ->Arg(0)
     ->Arg(bench::fullOrSmoke(100, 5))
     ->Arg(bench::fullOrSmoke(800, 40))
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
     Session session(0);

@@ -8,9 +8,9 @@
 // under way share the next, so the bytes written per toggle fall with the
 // storm's size.
 #include "DemoAccount.h"
-#include "SmokeRun.h"
 #include "DemoAccountSeed.h"
 #include "DemoAccountWriter.h"
+#include "SmokeRun.h"
 #include "platform/foundation/OwnedFile.h"
 
 #include "support/platform/async/ManualClock.h"
