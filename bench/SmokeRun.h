@@ -20,6 +20,14 @@ inline int samples(int measured) {
     return smokeRun() ? std::min(measured, 3) : measured;
 }
 
+// A fixture's size, an argument or an iteration count: the full one the
+// figures are measured at, or the small one a smoke run takes, which runs the
+// same code in a fraction of the time.
+template <class Value>
+Value fullOrSmoke(Value full, Value smoke) {
+    return smokeRun() ? smoke : full;
+}
+
 // How long to wait for something to settle before measuring: as given, or a
 // tenth of it.
 template <class Duration>

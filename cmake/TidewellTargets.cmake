@@ -169,10 +169,10 @@ function(tidewell_benchmark name)
   if(TIDEWELL_BUILD_TESTS)
     # A smoke run measures nothing, so it is compiled as the tests are.
     tidewell_test_compile_options(${name})
-    # Only the smallest of the 1x, 4x and 16x sizes: the larger ones take
-    # minutes under the sanitizers and run the same code.
+    # Only the smallest of the 1x, 4x, 16x, 64x and 128x sizes: the larger ones
+    # take minutes under the sanitizers and run the same code.
     if(NOT ARG_SMOKE_FILTER)
-      set(ARG_SMOKE_FILTER "-[/:](4|16|4000|16000)(/|$)")
+      set(ARG_SMOKE_FILTER "-[/:](4|16|64|128|4000|16000)(/|$)")
     endif()
     add_test(NAME bench.${name} COMMAND ${ARG_RUN_UNDER} "$<TARGET_FILE:${name}>" --benchmark_min_time=0.000001
                                         "--benchmark_filter=${ARG_SMOKE_FILTER}")

@@ -1,6 +1,7 @@
 // The backend facade: decoding a large account into the records its live
 // queries deliver, against plain JSON parsing of the same text; and how long
 // a server transition takes to reach a callback on the main actor.
+#include "SmokeRun.h"
 #include "account/ConvexFocusSessionClient.h"
 #include "platform/async/SystemClock.h"
 #include "support/Inbox.h"
@@ -22,8 +23,8 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int routineCount = 300;
-constexpr int blocklistCount = 100;
+const int routineCount = bench::fullOrSmoke(300, 30);
+const int blocklistCount = bench::fullOrSmoke(100, 10);
 constexpr int sitesPerBlocklist = 40;  // 4,000 sites in all
 
 json blocklist(int index) {
@@ -122,7 +123,7 @@ void TransitionToMainActorCallback(benchmark::State& state) {
     int version = 0;
     for (auto _ : state) {
         microseconds.clear();
-        for (int transition = 0; transition < 1000; ++transition) {
+        for (int transition = 0; transition < bench::samples(1000); ++transition) {
             const auto sent = Clock::now();
             deployment->set_query_value("blocked_lists:getBlocklists", json::array({blocklist(++version)}));
             microseconds.push_back(std::chrono::duration<double, std::micro>(arrivals.take() - sent).count());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SmokeRun.h"
 #include "support/browser/HeadlessChromium.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -55,11 +56,13 @@ inline std::string isShown(const std::string& identifier) {
            ")?.checkVisibility({opacityProperty: true}) === true";
 }
 
-// Waits until the page has not changed for a second.
+// Waits until the page has not changed for a second (a tenth of one on a smoke run).
 inline boost::asio::awaitable<void> waitUntilQuiet(testing::BrowserTab& page) {
+    const std::chrono::milliseconds quiet = settleTime(std::chrono::milliseconds(1000));
     co_await page.evaluate(R"js(new Promise((resolve) => {
           let quiet;
-          const wait = () => { clearTimeout(quiet); quiet = setTimeout(() => { observer.disconnect(); resolve(true); }, 1000); };
+          const wait = () => { clearTimeout(quiet); quiet = setTimeout(() => { observer.disconnect(); resolve(true); }, )js" +
+                           std::to_string(quiet.count()) + R"js(); };
           const observer = new MutationObserver(wait);
           observer.observe(document.body, {subtree: true, childList: true, attributes: true, characterData: true});
           wait();

@@ -2,6 +2,7 @@
 // sites at 1×, all active, with a focus session counting down, and the same
 // account at 4× and 16×. A steady tick changes nothing but the timer's text;
 // the last benchmark measures a tick whose routines did change, for contrast.
+#include "SmokeRun.h"
 #include "app/InMemoryApp.h"
 #include "app/LargeAccount.h"
 
@@ -15,9 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // At 1×; every count grows with the scale.
-constexpr int routinesPerScale = 500;
-constexpr int blocklistsPerScale = 100;
-constexpr int sitesPerBlocklist = 200;  // 20,000 sites
+const int routinesPerScale = bench::fullOrSmoke(500, 50);
+const int blocklistsPerScale = bench::fullOrSmoke(100, 10);
+const int sitesPerBlocklist = bench::fullOrSmoke(200, 20);  // 20,000 sites
 constexpr int appsPerBlocklist = 1;
 
 std::vector<ScheduledWebsiteBlockingSession> largeAccountRoutines(int count, int blocklistCount) {

@@ -4,6 +4,7 @@
 // markers). And a second of the popover left open on the focus tab as its
 // page shows it: the app's own timers fire, the tab's timeline ticks, and the
 // served window writes what changed.
+#include "SmokeRun.h"
 #include "app/LargeAccountPopover.h"
 #include "platform/appkit/ServedWindow.h"
 
@@ -19,7 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Of which half run now.
-constexpr LargeAccountSize accountSize{.routines = 300, .blocklists = 20, .sitesPerBlocklist = 40};
+const LargeAccountSize accountSize =
+    bench::fullOrSmoke(LargeAccountSize{.routines = 300, .blocklists = 20, .sitesPerBlocklist = 40},
+                       LargeAccountSize{.routines = 30, .blocklists = 4, .sitesPerBlocklist = 8});
 
 void refreshWithTheTabOpen(benchmark::State& state, PopoverTab tab, std::string_view shownText) {
     LargeAccountPopover popover(tab, accountSize);

@@ -153,15 +153,25 @@ SignedInApp::SignedInApp() {
     deployment_->wait_until_open_connections_are(signedInConnections);
 }
 
+SignedInApp::~SignedInApp() {
+    setFocusSession(std::nullopt, false);
+}
+
 SignedInApp::Process::~Process() {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
     const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    // Refused while the ended session has not reached the program yet.
+    auto askAgain = std::chrono::steady_clock::now();
     while (waitpid(pid, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > giveUp) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > giveUp) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
             return;
+        }
+        if (now >= askAgain) {
+            kill(pid, SIGTERM);
+            askAgain = now + 100ms;
         }
         std::this_thread::sleep_for(10ms);
     }

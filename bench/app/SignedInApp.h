@@ -27,6 +27,9 @@ public:
     // cannot start or does not get there, or when no Secret Service of its
     // own is at hand.
     SignedInApp();
+    // Ends the focus session, as a user does before quitting: a program that
+    // blocks refuses SIGTERM.
+    ~SignedInApp();
     SignedInApp(const SignedInApp&) = delete;
     SignedInApp& operator=(const SignedInApp&) = delete;
 
@@ -44,8 +47,9 @@ public:
     void setFocusSession(std::optional<std::chrono::milliseconds> left, bool blocks = true);
 
 private:
-    // A program started from here, ended with its owner (SIGTERM, then SIGKILL
-    // if it will not go), a start that fails halfway included.
+    // A program started from here, ended with its owner (SIGTERM, asked again
+    // until it goes, then SIGKILL if it will not), a start that fails halfway
+    // included.
     struct Process {
         pid_t pid = -1;
         Process() = default;

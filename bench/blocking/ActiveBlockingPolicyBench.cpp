@@ -6,15 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SmokeRun.h"
 #include "blocking/policy/ActiveBlockingPolicy.h"
 #include "blocking/policy/BlockedDomainsCache.h"
 
 namespace tidewell {
 namespace {
 
-constexpr int routineCount = 500;
-constexpr int blocklistCount = 200;
-constexpr int filterCount = 50;
+const int routineCount = bench::fullOrSmoke(500, 50);
+const int blocklistCount = bench::fullOrSmoke(200, 20);
+const int filterCount = bench::fullOrSmoke(50, 5);
 constexpr int sitesPerBlocklist = 75;                    // 15,000 own sites
 constexpr int sitesPerFilter = 100;                      // 5,000 catalogue sites
 constexpr double mondayNoonInNewYork = 1'710'172'800.0;  // 2024-03-11T16:00:00Z

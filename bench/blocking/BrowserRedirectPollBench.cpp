@@ -1,6 +1,7 @@
 // One half-second poll of the browser redirect controller: ten browsers whose
 // front tabs are checked against 20,000 blocked domains.
 
+#include "SmokeRun.h"
 #include "blocking/browser/BrowserRedirectBlockingController.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -32,7 +33,7 @@ private:
 
 void BM_BrowserRedirectPoll(benchmark::State& state) {
     std::vector<std::string> domains;
-    for (int index = 0; index < 20'000; ++index)
+    for (int index = 0; index < tidewell::bench::fullOrSmoke(20'000, 2'000); ++index)
         domains.push_back(fmt::format("site{}.example{}.com", index, index % 7));
 
     // Nine tabs on deep hosts that are not blocked, one already on the blocked page.

@@ -8,6 +8,7 @@
 // and the table's first look at it, where every process is new: what each
 // process started on the machine costs the look after it.
 
+#include "SmokeRun.h"
 #include "blocking/apps/ProcessTableRunningAppBlockingWorkspace.h"
 #include "platform/appkit/LinuxProcessTable.h"
 #include "platform/foundation/ProcessEnvironment.h"
@@ -33,6 +34,8 @@ namespace {
 using namespace tidewell;
 
 constexpr int entryCount = 40;
+// Processes in the session that the looks read, a twentieth on a smoke run.
+const int sessionProcessCount = bench::fullOrSmoke(1000, 50);
 constexpr std::string_view scopes = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
 
 // Installed entries, and a session where most processes are shells, helpers
@@ -130,7 +133,7 @@ void BM_SteadyProcessScan(benchmark::State& state) {
     }
     state.counters["processes"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_SteadyProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyProcessScan)->Arg(sessionProcessCount)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 // Processes that start between two looks, each found by the first and looked
 // at once more by the second, then ended.
@@ -154,7 +157,7 @@ void BM_NewProcessScan(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(state.range(0));
     state.counters["started"] = started;
 }
-BENCHMARK(BM_NewProcessScan)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewProcessScan)->Arg(sessionProcessCount)->Unit(benchmark::kMicrosecond);
 
 void BM_QuietProcessScan(benchmark::State& state) {
     Session session(static_cast<int>(state.range(0)));
@@ -163,7 +166,7 @@ void BM_QuietProcessScan(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(workspace->runningApplications());
     state.counters["processes"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_QuietProcessScan)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuietProcessScan)->Arg(sessionProcessCount)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond);
 
 bool runs(const std::vector<std::shared_ptr<RunningAppBlockingApplication>>& applications, std::string_view id) {
     return std::ranges::any_of(applications,
@@ -196,7 +199,7 @@ void BM_ScanAfterExec(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(state.range(0));
     state.counters["found"] = static_cast<double>(found) / static_cast<double>((state.iterations() + 1) / 2);
 }
-BENCHMARK(BM_ScanAfterExec)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanAfterExec)->Arg(sessionProcessCount)->Unit(benchmark::kMicrosecond);
 
 double threadCpuMilliseconds() {
     timespec now{};
@@ -213,9 +216,8 @@ constexpr double idleCpuMillisecondsPerMinute = 6.4;
 // each a shell that runs for two looks). The time shown is one minute's
 // looks; "times_idle" is the program's blocking minute over its idle one.
 void BM_BlockingMinute(benchmark::State& state) {
-    constexpr int processCount = 1000;
     const auto startsPerMinute = static_cast<int>(state.range(0));
-    Session session(processCount);
+    Session session(sessionProcessCount);
     const auto workspace = session.workspace(session.procFolder());
     settle(*workspace);
     pid_t next = 1000000;
@@ -244,7 +246,12 @@ void BM_BlockingMinute(benchmark::State& state) {
     state.counters["cpu_ms_per_minute"] = cpuPerMinute;
     state.counters["times_idle"] = (idleCpuMillisecondsPerMinute + cpuPerMinute) / idleCpuMillisecondsPerMinute;
 }
-BENCHMARK(BM_BlockingMinute)->Arg(0)->Arg(100)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockingMinute)
+    ->Arg(0)
+    ->Arg(bench::fullOrSmoke(100, 5))
+    ->Arg(bench::fullOrSmoke(800, 40))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SteadyProcessScanOfThisMachine(benchmark::State& state) {
     Session session(0);

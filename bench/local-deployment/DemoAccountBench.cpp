@@ -10,6 +10,7 @@
 #include "DemoAccount.h"
 #include "DemoAccountSeed.h"
 #include "DemoAccountWriter.h"
+#include "SmokeRun.h"
 #include "platform/foundation/OwnedFile.h"
 
 #include "support/platform/async/ManualClock.h"
@@ -184,7 +185,7 @@ BENCHMARK(writeTheFileAlone)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(be
 BENCHMARK(routinesValueText)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(routinesValueBuiltAndWritten)->Arg(1)->Arg(4)->Arg(16)->ArgName("scale")->Unit(benchmark::kMillisecond);
 BENCHMARK(toggleTimerModeInAStorm)
-    ->ArgsProduct({{16}, {1, 8, 64}})
+    ->ArgsProduct({{bench::fullOrSmoke(16, 1)}, {1, 8, 64}})
     ->ArgNames({"scale", "toggles"})
     ->Unit(benchmark::kMillisecond);
 

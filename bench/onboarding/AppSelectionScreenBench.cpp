@@ -3,6 +3,7 @@
 // delivered the last of them: a whole render, and one keystroke in the search
 // field with the render it causes; each also as far as a served page, whose
 // body is written and compared with the one it shows.
+#include "SmokeRun.h"
 #include "onboarding/AppBlockingAppSelectionScreen.h"
 #include "platform/appkit/PageBodyTree.h"
 #include "platform/ui/HtmlPage.h"
@@ -27,8 +28,8 @@ namespace {
 using namespace tidewell;
 namespace ui = platform::ui;
 
-constexpr int installedPerScale = 1000;
-constexpr int selectedPerScale = 300;
+const int installedPerScale = bench::fullOrSmoke(1000, 40);
+const int selectedPerScale = bench::fullOrSmoke(300, 12);
 
 class ScreenFixture final {
 public:

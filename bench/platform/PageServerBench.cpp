@@ -1,6 +1,7 @@
 // The served window's two costs that run without anyone looking: the
 // once-a-second refresh of a popover-sized view (render, page body, and the
 // check whether the body changed), and an idle server's wake-ups.
+#include "SmokeRun.h"
 #include "platform/appkit/PageServer.h"
 #include "platform/appkit/ServedWindow.h"
 #include "platform/async/MainActor.h"
@@ -83,6 +84,6 @@ void BM_IdleServerWakeUps(benchmark::State& state) {
     state.counters["wakeUpsPerSecond"] =
         benchmark::Counter(static_cast<double>(handlers), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_IdleServerWakeUps)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleServerWakeUps)->Iterations(tidewell::bench::fullOrSmoke(3, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The panel's status item: what a countdown's label costs each second, and
 // what the registered item costs while nothing runs. Needs a session bus:
 // run it under dbus-run-session.
+#include "SmokeRun.h"
 #include "platform/appkit/StatusNotifierItem.h"
 #include "platform/async/MainActor.h"
 #include "support/desktop/StatusNotifierPanel.h"
@@ -63,12 +64,12 @@ void BM_IdleItemWakeUps(benchmark::State& state) {
     const auto setup = registeredItem(state);
     if (!setup) return;
     // The watcher's answer to the registration is still on its way.
-    setup->mainActor.context().run_for(200ms);
+    setup->mainActor.context().run_for(tidewell::bench::settleTime(200ms));
     std::size_t handlers = 0;
     for (auto _ : state) handlers += setup->mainActor.context().run_for(1s);
     state.counters["wakeUpsPerSecond"] =
         benchmark::Counter(static_cast<double>(handlers), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_IdleItemWakeUps)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleItemWakeUps)->Iterations(tidewell::bench::fullOrSmoke(5, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // thousands of sites, and four and sixteen times as many. Its first render, and a render after the routine store
 // publishes a new snapshot, also as far as a served page's changed body.
 #include "CapturingObserver.h"
+#include "SmokeRun.h"
 #include "blocking/apps/MacAppBlockingSelectionStore.h"
 #include "blocking/routines/MacRoutine.h"
 #include "platform/appkit/PageBodyTree.h"
@@ -21,10 +22,10 @@
 namespace tidewell {
 namespace {
 
-constexpr int filtersPerScale = 400;
-constexpr int catalogueSitesPerFilter = 10;  // 4,000 catalogue sites
-constexpr int customSitesPerScale = 2000;    // in the routine's blocklist
-constexpr int embeddedFilterCount = 100;
+const int filtersPerScale = bench::fullOrSmoke(400, 40);
+constexpr int catalogueSitesPerFilter = 10;                     // 4,000 catalogue sites
+const int customSitesPerScale = bench::fullOrSmoke(2000, 200);  // in the routine's blocklist
+const int embeddedFilterCount = bench::fullOrSmoke(100, 10);
 
 namespace ui = platform::ui;
 

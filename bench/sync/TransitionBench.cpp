@@ -1,4 +1,5 @@
 // Decoding a large Transition against plain JSON parsing of the same text.
+#include "SmokeRun.h"
 #include "sync/protocol/ServerMessage.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,7 @@ namespace {
 using tidewell::sync::Json;
 using tidewell::sync::ServerMessage;
 
-constexpr int modification_count = 1000;
+const int modification_count = tidewell::bench::fullOrSmoke(1000, 50);
 
 // A query result as the backend sends it: a focus session, a routine and a
 // blocklist, with the document fields, counters and lists they carry.

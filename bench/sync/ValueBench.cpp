@@ -1,5 +1,6 @@
 // Reading and writing a 1 MiB Convex value, beside plain JSON parsing and
 // writing of the same text.
+#include "SmokeRun.h"
 #include "sync/protocol/Value.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,7 @@ namespace {
 using tidewell::sync::Json;
 using tidewell::sync::Value;
 
-constexpr std::size_t target_size = 1 << 20;
+const std::size_t target_size = tidewell::bench::fullOrSmoke<std::size_t>(1 << 20, 64 << 10);
 
 // Records like a query result: nested objects and arrays, strings, floats and
 // tagged 64-bit integers.
