@@ -46,15 +46,31 @@ const std::string ringScript = R"js((async (focused, unfocused, box) => {
   };
   const [now, before] = [luminance(a.data), luminance(b.data)];
   const reads = (x, y) => Math.max(x, y) + 0.05 >= 3 * (Math.min(x, y) + 0.05);
-  // A ring pixel is one the focus changed by 3:1 that also reads by 3:1 against a pixel on each side
-  // of it, within 4 px along the line across the ring: a band of its own, not the control grown
-  // into the surface round it nor a line lost in it.
-  const reach = 4;
-  const crossesRing = (line) => line.some((p, i) => {
-    if (!reads(now[p], before[p])) return false;
-    const side = (from, to) => line.slice(Math.max(0, from), Math.max(0, to)).some((q) => reads(now[p], now[q]));
-    return side(i - reach, i) && side(i + 1, i + 1 + reach);
-  });
+  // A ring is a band at least 2 px thick of pixels the focus changed by 3:1, alike among themselves, that
+  // reads by 3:1 against the pixel on either side of it (or the one past a pixel blended between the two):
+  // a band of its own, neither a 1 px line, nor the control grown in its own fill into what surrounds it.
+  const between = (x, low, high) => x > Math.min(low, high) && x < Math.max(low, high);
+  const bounded = (line, band, from, step) => {
+    const readsBand = (q) => band.some((p) => reads(now[p], now[q]));
+    const next = from, past = from + step;
+    if (next < 0 || next >= line.length) return false;
+    if (readsBand(line[next])) return true;
+    return past >= 0 && past < line.length && readsBand(line[past]) &&
+           band.some((p) => between(now[line[next]], now[p], now[line[past]]));
+  };
+  const crossesRing = (line) => {
+    for (let start = 0; start < line.length;) {
+      if (!reads(now[line[start]], before[line[start]])) { ++start; continue; }
+      let end = start + 1;
+      while (end < line.length && reads(now[line[end]], before[line[end]]) &&
+             !reads(now[line[end]], now[line[end - 1]]))
+        ++end;
+      const band = line.slice(start, end);
+      if (band.length >= 2 && bounded(line, band, start - 1, -1) && bounded(line, band, end, 1)) return true;
+      start = end;
+    }
+    return false;
+  };
   const left = Math.round(box.left), top = Math.round(box.top);
   const right = Math.round(box.left + box.width) - 1, bottom = Math.round(box.top + box.height) - 1;
   // Each line runs across a side, from 8 px inside it to as far out as the picture reaches; the
