@@ -48,10 +48,11 @@ protected:
     HeadlessChromium browser{mainActor.context()};
 };
 
-// A 120 by 40 button on a white window, its focus drawn as `focused` says.
+// A 120 by 40 button on a white window, its title in the middle clear of a ring drawn inside its edge, its focus
+// drawn as `focused` says.
 std::string buttonFocusedWith(const std::string& look, const std::string& focused) {
-    return "<!DOCTYPE html><style>body{margin:40px;background:#fff}button{all:unset;display:block;width:120px;"
-           "height:40px;" +
+    return "<!DOCTYPE html><style>body{margin:40px;background:#fff}button{all:unset;display:flex;align-items:center;"
+           "justify-content:center;font:12px sans-serif;width:120px;height:40px;" +
            look + "}button:focus-visible{" + focused + "}</style><button>Start</button>";
 }
 
@@ -74,6 +75,20 @@ TEST_F(PixelChecksPageTest, TheRingMeasurePassesABandOfItsOwnAndNothingLess) {
          "background:#1d4ed8;box-shadow:inset 0 0 0 2px #1d4ed8,inset 0 0 0 3px #fff",
          "box-shadow:0 0 0 2px #1d4ed8,inset 0 0 0 2px #1d4ed8,inset 0 0 0 3px #fff", false},
         {"no ring at all", "background:#e5e7eb", "outline:none", false},
+        // A ring that follows a rounded end is whole, however short the straight part of the side beside it.
+        {"a 2 px ring round a capsule as small as a switch",
+         "width:38px;height:22px;border-radius:11px;background:#e5e7eb", "outline:2px solid #1d4ed8;outline-offset:2px",
+         true},
+        {"a 2 px ring round a capsule given in percent", "border-radius:50%;background:#e5e7eb",
+         "outline:2px solid #1d4ed8;outline-offset:2px", true},
+        {"a 2 px ring inside the control, between bands of the window's colour", "background:#e5e7eb",
+         "outline:2px solid #1d4ed8;outline-offset:-4px;box-shadow:inset 0 0 0 5px #fff", true},
+        // As when what holds the control leaves its ring too little room.
+        {"a 2 px ring cut off along the top and bottom sides", "background:#e5e7eb;clip-path:inset(-3px -10px)",
+         "outline:2px solid #1d4ed8;outline-offset:2px", false},
+        {"a 2 px ring round a capsule cut off along its straight sides",
+         "width:60px;height:22px;border-radius:11px;background:#e5e7eb;clip-path:inset(-3px -10px)",
+         "outline:2px solid #1d4ed8;outline-offset:2px", false},
     };
     const json focusEmulation{{"enabled", true}};
     run([&]() -> asio::awaitable<void> {
