@@ -48,10 +48,11 @@ protected:
     HeadlessChromium browser{mainActor.context()};
 };
 
-// A 120 by 40 button on a white window, its title in the middle clear of a ring drawn inside its edge, its focus
-// drawn as `focused` says.
-std::string buttonFocusedWith(const std::string& look, const std::string& focused) {
-    return "<!DOCTYPE html><style>body{margin:40px;background:#fff}button{all:unset;display:flex;align-items:center;"
+// A 120 by 40 button on a window of the colour `window`, its title in the middle clear of a ring drawn inside its
+// edge, its focus drawn as `focused` says.
+std::string buttonFocusedWith(const std::string& window, const std::string& look, const std::string& focused) {
+    return "<!DOCTYPE html><style>body{margin:40px;background:" + window +
+           "}button{all:unset;display:flex;align-items:center;"
            "justify-content:center;font:12px sans-serif;width:120px;height:40px;" +
            look + "}button:focus-visible{" + focused + "}</style><button>Start</button>";
 }
@@ -61,6 +62,7 @@ struct RingCase {
     std::string look;
     std::string focused;
     bool reads;
+    std::string window = "#fff";
 };
 
 TEST_F(PixelChecksPageTest, TheRingMeasurePassesABandOfItsOwnAndNothingLess) {
@@ -89,11 +91,16 @@ TEST_F(PixelChecksPageTest, TheRingMeasurePassesABandOfItsOwnAndNothingLess) {
         {"a 2 px ring round a capsule cut off along its straight sides",
          "width:60px;height:22px;border-radius:11px;background:#e5e7eb;clip-path:inset(-3px -10px)",
          "outline:2px solid #1d4ed8;outline-offset:2px", false},
+        // A white button on a surface of the accent's own colour: only the bands of the window's colour show.
+        {"a ring whose outer band of the window's colour is 1 px thick, on a surface of the ring's own colour",
+         "background:#fff", "outline:2px solid #611c69;outline-offset:2px;box-shadow:0 0 0 5px #fff", false, "#611c69"},
+        {"a ring whose outer band of the window's colour is 2 px thick, on a surface of the ring's own colour",
+         "background:#fff", "outline:2px solid #611c69;outline-offset:2px;box-shadow:0 0 0 6px #fff", true, "#611c69"},
     };
     const json focusEmulation{{"enabled", true}};
     run([&]() -> asio::awaitable<void> {
         for (const RingCase& ring : cases) {
-            BrowserTab tab = co_await browser.open(pageOf(buttonFocusedWith(ring.look, ring.focused)));
+            BrowserTab tab = co_await browser.open(pageOf(buttonFocusedWith(ring.window, ring.look, ring.focused)));
             co_await tab.call("Emulation.setFocusEmulationEnabled", focusEmulation);
             co_await tab.waitFor("document.querySelector('button') !== null");
             co_await tab.press("Tab");
