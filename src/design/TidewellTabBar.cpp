@@ -30,8 +30,9 @@ View tidewellTabItem(View label, bool isSelected, std::function<void()> select) 
 View tidewellTabBarBody(std::vector<View> items) {
     return HStack(std::move(items), VerticalAlignment::center, 4)
         .accessibilityAddTraits({AccessibilityTrait::isTabBar})
-        // Room at the rounded ends for the focus ring's outer band, which reads against the bar.
-        .padding(EdgeInsets{6, 8, 6, 8})
+        // Room round the tabs for a tab's focus ring, which reaches 6 px beyond it, and for a pixel of the bar
+        // beyond that: where the ring's accent is the bar's own colour, its outer band reads against the bar.
+        .padding(EdgeInsets::all(8))
         .background(Capsule()
                         .fill(tidewellPrimary())
                         .shadow(tidewellPrimary().opacity(0.22), 24, 0, 10)

@@ -35,7 +35,7 @@ using testing::HeadlessChromium;
 
 class FocusRingPageTest;
 
-// What of the focused control (with its ring, 5 px beyond it) lies under the floating tab bar (its capsule, 8 px
+// What of the focused control (with its ring, 6 px beyond it) lies under the floating tab bar (its capsule, 8 px
 // beyond its tabs), or null. A tab bar behind an open sheet covers nothing in it.
 const std::string coveredByTabBar = R"js((() => {
   const focused = document.activeElement;
@@ -44,8 +44,8 @@ const std::string coveredByTabBar = R"js((() => {
     return null;
   const control = (focused.closest('.tw-ring') ?? focused).getBoundingClientRect();
   const capsule = bar.getBoundingClientRect();
-  const across = Math.min(control.right + 5, capsule.right + 8) - Math.max(control.left - 5, capsule.left - 8);
-  const down = Math.min(control.bottom + 5, capsule.bottom + 8) - Math.max(control.top - 5, capsule.top - 8);
+  const across = Math.min(control.right + 6, capsule.right + 8) - Math.max(control.left - 6, capsule.left - 8);
+  const down = Math.min(control.bottom + 6, capsule.bottom + 8) - Math.max(control.top - 6, capsule.top - 8);
   if (across <= 0 || down <= 0) return null;
   const name = focused.getAttribute('aria-label') || focused.innerText?.trim() || focused.outerHTML.slice(0, 80);
   return `${JSON.stringify(name)}: ${Math.round(down)} px of it lie under the tab bar`;

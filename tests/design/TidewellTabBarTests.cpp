@@ -127,7 +127,7 @@ TEST_F(TabBarTest, BarIsAPaddedPrimaryCapsuleWithTwoShadowsAlsoWithNoTabs) {
         EXPECT_EQ(root.children.size(), tabs.size());
         EXPECT_EQ(root.as<kind::HStack>()->spacing, 4);
         EXPECT_EQ(root.as<kind::HStack>()->alignment, VerticalAlignment::center);
-        EXPECT_EQ(root.modifier<Padding>()->insets, (EdgeInsets{6, 8, 6, 8}));
+        EXPECT_EQ(root.modifier<Padding>()->insets, (EdgeInsets::all(8)));
         const Node& background = *root.attached<Background>();
         EXPECT_EQ(paint(background).shape, Capsule());
         EXPECT_EQ(paint(background).fill, tidewellPrimary());

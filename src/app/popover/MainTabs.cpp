@@ -26,9 +26,9 @@ using namespace platform::ui;
 namespace {
 
 constexpr double tabBarRoom = 112;
-// What the floating tab bar covers of the tab's bottom: its capsule (tabs of a 15-point line padded 10, in 6 more)
+// What the floating tab bar covers of the tab's bottom: its capsule (tabs of a 15-point line padded 10, in 8 more)
 // and the 18 points under it.
-constexpr double tabBarHeight = 68;
+constexpr double tabBarHeight = 72;
 
 std::string tabSymbol(PopoverTab tab) {
     switch (tab) {

@@ -2,8 +2,9 @@
 
 namespace tidewell::platform::ui {
 
-// The focus ring is a band of the accent between two of the window's own colour (Canvas), inside and out: whatever
-// surface or fill it lies on, the accent reads against the bands beside it, or the bands against the surface. An
+// The focus ring is a band of the accent between two of the window's own colour (Canvas), inside and out, each 2 px
+// thick: whatever surface or fill it lies on, the accent reads against the bands beside it, or, on a surface of the
+// accent's own colour, the outer band against the surface, a ring of its own rather than a hairline. An
 // element that clips its own drawing to its hit shape draws the ring inside its edge. Scrolled into view, a control
 // keeps room for its ring. Under forced colours a switch draws itself in the system's colours, which show its
 // track, its knob and its state where the browser would otherwise paint them all in the window's one colour;
@@ -31,8 +32,8 @@ button.tw-button{all:unset;display:flex;flex-direction:column;align-items:stretc
 button.tw-button:focus-visible::after{content:"";position:absolute;inset:-2px;z-index:3;border:2px solid Canvas;border-radius:inherit;pointer-events:none}
 button.tw-button[aria-disabled=true]{cursor:default}
 html,.tw-scroll{scrollbar-width:thin;scrollbar-color:color-mix(in srgb,currentColor 28%,transparent) transparent}
-:focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 5px Canvas}
-.tw-hit-shape:focus-visible,button.tw-hit-shape:focus-visible{outline-offset:-4px;box-shadow:inset 0 0 0 5px Canvas}
+:focus-visible,button.tw-button:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:2px;box-shadow:0 0 0 6px Canvas}
+.tw-hit-shape:focus-visible,button.tw-hit-shape:focus-visible{outline-offset:-4px;box-shadow:inset 0 0 0 6px Canvas}
 button,input,select,summary,[tabindex]{scroll-margin:8px}
 .tw-toggle{display:inline-flex;align-items:center;gap:8px}
 .tw-toggle input{appearance:none;margin:0;flex:none;width:38px;height:22px;border-radius:11px;background:var(--tw-off);position:relative;cursor:pointer;transition:background .2s}
@@ -45,7 +46,7 @@ button,input,select,summary,[tabindex]{scroll-margin:8px}
 .tw-field{font:inherit;color:inherit;background:transparent;border:none;outline:none;min-width:0;width:100%;caret-color:var(--tw-tint,currentColor);border-radius:4px}
 .tw-field::placeholder{color:currentColor;opacity:.45}
 .tw-field:focus-visible{outline:2px solid var(--tw-accent,var(--tw-tint,#3b5bdb));outline-offset:4px}
-.tw-ring:has(.tw-field:focus-visible){outline:2px solid var(--tw-ring,#3b5bdb);outline-offset:2px;box-shadow:0 0 0 5px Canvas}.tw-ring .tw-field:focus-visible{outline:none}
+.tw-ring:has(.tw-field:focus-visible){outline:2px solid var(--tw-ring,#3b5bdb);outline-offset:2px;box-shadow:0 0 0 6px Canvas}.tw-ring .tw-field:focus-visible{outline:none}
 select.tw-picker{appearance:none;min-height:30px;padding:5px 28px 5px 10px;border-radius:6px;border:1px solid color-mix(in srgb,currentColor 20%,transparent);background-color:color-mix(in srgb,currentColor 4%,transparent);background-image:linear-gradient(45deg,transparent 50%,currentColor 50%),linear-gradient(135deg,currentColor 50%,transparent 50%);background-position:calc(100% - 15px) 55%,calc(100% - 10px) 55%;background-size:5px 5px;background-repeat:no-repeat;cursor:pointer}
 select.tw-picker option{color:CanvasText;background:Canvas}
 .tw-stepper{border:1px solid color-mix(in srgb,currentColor 20%,transparent);border-radius:6px;overflow:hidden;flex:none}
