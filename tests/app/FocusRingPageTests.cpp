@@ -292,7 +292,18 @@ std::string testName(const ::testing::TestParamInfo<RingScreen>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, FocusRingPageTest, ::testing::ValuesIn(screens), testName);
+// The screens in three groups, each a suite of its own and so a CTest entry of its own: CTest runs them side by
+// side, and no one entry walks every screen.
+auto screenGroup(std::size_t first, std::size_t last) {
+    return ::testing::ValuesIn(std::begin(screens) + first, std::begin(screens) + last);
+}
+const auto signInAndTabs = screenGroup(0, 4);
+const auto detailScreens = screenGroup(4, 8);
+const auto onboardingAndSettingsWindow = screenGroup(8, std::size(screens));
+
+INSTANTIATE_TEST_SUITE_P(SignInAndTabs, FocusRingPageTest, signInAndTabs, testName);
+INSTANTIATE_TEST_SUITE_P(DetailScreens, FocusRingPageTest, detailScreens, testName);
+INSTANTIATE_TEST_SUITE_P(OnboardingAndSettingsWindow, FocusRingPageTest, onboardingAndSettingsWindow, testName);
 
 // Heading navigation finds every section of the screen by its title, in the screen's order.
 class HeadingsPageTest : public FocusRingPageTest {};
@@ -312,7 +323,9 @@ TEST_P(HeadingsPageTest, SectionTitlesAreHeadings) {
     }());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, HeadingsPageTest, ::testing::ValuesIn(screens), testName);
+INSTANTIATE_TEST_SUITE_P(SignInAndTabs, HeadingsPageTest, signInAndTabs, testName);
+INSTANTIATE_TEST_SUITE_P(DetailScreens, HeadingsPageTest, detailScreens, testName);
+INSTANTIATE_TEST_SUITE_P(OnboardingAndSettingsWindow, HeadingsPageTest, onboardingAndSettingsWindow, testName);
 
 // Under forced colours the browser paints every fill in the window's one colour and keeps outlines and borders:
 // every button and sheet keeps a frame, a switch still shows itself and its state, and a chosen tab, preset and
@@ -357,7 +370,10 @@ TEST_P(ForcedColoursFramePageTest, EveryButtonAndSheetKeepsAFrame) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ForcedColoursFramePageTest, ::testing::ValuesIn(screens), testName);
+INSTANTIATE_TEST_SUITE_P(SignInAndTabs, ForcedColoursFramePageTest, signInAndTabs, testName);
+INSTANTIATE_TEST_SUITE_P(DetailScreens, ForcedColoursFramePageTest, detailScreens, testName);
+INSTANTIATE_TEST_SUITE_P(OnboardingAndSettingsWindow, ForcedColoursFramePageTest, onboardingAndSettingsWindow,
+                         testName);
 
 class ForcedColoursPageTest : public ForcedColoursPage {};
 
