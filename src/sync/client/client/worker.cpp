@@ -139,25 +139,24 @@ private:
         co_return co_await flush();
     }
 
-    // When the flush is cut, the caller gets no answer: its result receiver
-    // goes now, before the restart, which then forgets the request instead of
-    // running it again behind the back of a caller told it failed.
+    // The call is tracked before the flush, so a reconnect that cuts the
+    // flush leaves it like any call still waiting for its response: the
+    // restart sends it again, and the caller hears its result, or the refusal
+    // of the connection's identity, rather than that it was dropped.
     boost::asio::awaitable<Reason> start_function(
         platform::OneShotReceiver<FunctionResult> result,
         platform::OneShotSender<platform::OneShotReceiver<FunctionResult>> reply) {
-        if (auto reason = co_await flush()) co_return reason;
+        auto reason = co_await flush();
         (void)std::move(reply).send(std::move(result));
-        co_return std::nullopt;
+        co_return reason;
     }
 
     boost::asio::awaitable<Reason> start_subscription(WorkerRequest::Subscribe& request) {
         const SubscriberId subscriber = base_client_.subscribe(request.udf_path, std::move(request.args));
-        if (auto reason = co_await flush()) {
-            // The caller is told it failed and holds nothing to unsubscribe
-            // with: the query leaves the set before the restart rebuilds it.
-            base_client_.unsubscribe(subscriber);
-            co_return reason;
-        }
+        // A reconnect that cuts the flush keeps the query in the set, which
+        // the restart sends whole: the subscriber hears what the new
+        // connection brings, the refusal of its identity included.
+        auto reason = co_await flush();
         // Taken together, after the flush: a transition handled while the
         // flush waited is in the initial result, and must not come again
         // from a snapshot.
@@ -168,7 +167,7 @@ private:
         (void)std::move(request.reply)
             .send(QuerySubscription(std::move(initial), subscriber, std::move(request.request_sender),
                                     std::move(snapshots)));
-        co_return std::nullopt;
+        co_return reason;
     }
 
     boost::asio::awaitable<void> reconnect(std::string reason) {
