@@ -346,12 +346,10 @@ TEST_F(CoreConvexClientTest, ARequestWhoseSendingTheIdentitysRefusalCutsIsSentAg
     }
 }
 
-// Each held-up caller hears an outcome, and a mutation runs after the reconnect
-// exactly when its caller is answered: one told that it failed (its send was
-// cut by the connection's failure) has nothing run behind its back. Which of
-// the two a held-up mutation meets depends on whether the worker sees its
-// failed write or the failure event first; both may be ready at once.
-TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreAnsweredOnlyWhenSentAgain) {
+// Each held-up mutation is sent again after the reconnect, once, and its
+// caller hears the answer: whether the worker sees the failed write or the
+// failure event first (both may be ready at once), none is dropped.
+TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreSentAgainAndAnswered) {
     deployment_->serve(
         {.query_values = {}, .function_result = [](const std::string& path, const json&) { return json(path); }});
     const auto relay = test::StallingRelay::start(deployment_->url());
@@ -368,7 +366,7 @@ TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreAnswered
     std::vector<std::string> answered;
     for (auto [held, path] : {std::pair{&large, "messages:send"}, std::pair{&behind, "messages:mark"}}) {
         const auto outcome = held->get();
-        if (!outcome) continue;
+        ASSERT_TRUE(outcome) << path << ": " << outcome.error().full_description();
         EXPECT_EQ(*outcome, value(path));
         answered.emplace_back(path);
     }
