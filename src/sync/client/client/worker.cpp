@@ -113,6 +113,14 @@ private:
     bool coin_flip() { return (random_() & 1) != 0; }
 
     Reason handle_protocol_response(ProtocolEvent event) {
+        // Left with a reconnect already: a transition of the old connection
+        // would count as accepted on the new one, and a refusal or failure
+        // would end it.
+        if (event.connection != connection_number_) {
+            convex_log().debug("Dropping an event of connection {}, now on connection {}", event.connection,
+                               connection_number_);
+            return std::nullopt;
+        }
         if (std::holds_alternative<ProtocolEvent::Failure>(event.content)) return "ProtocolFailure";
         auto applied = base_client_.receive_message(std::move(std::get<ServerMessage>(event.content)));
         if (!applied) return std::move(applied.error());
@@ -176,6 +184,7 @@ private:
                            duration_text(delay));
         co_await clock_.sleepFor(delay);
         ReconnectCommand command{std::move(reason), base_client_.max_observed_timestamp()};
+        ++connection_number_;
         co_await connection_.reconnect(std::move(command));
         co_await base_client_.restart();
     }
@@ -185,6 +194,8 @@ private:
     std::shared_ptr<platform::BroadcastSender<QueryResults>> results_;
     BaseConvexClient base_client_;
     WebSocketManager connection_;
+    // Counts the ReconnectCommands sent; see ProtocolEvent::connection.
+    std::uint64_t connection_number_ = 0;
     platform::MonotonicClock& clock_;
     std::function<std::uint32_t()> random_;
     Backoff backoff_{100ms, 15s};

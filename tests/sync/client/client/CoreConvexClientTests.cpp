@@ -346,6 +346,27 @@ TEST_F(CoreConvexClientTest, ARequestWhoseSendingTheIdentitysRefusalCutsIsSentAg
     }
 }
 
+// A deployment answers the query set that follows a refused Authenticate on
+// the same connection. That transition, read before the reconnect the refusal
+// causes, belongs to the connection left: taken on the next one it would
+// count as accepted, and the refusals would never come three in a row.
+TEST_F(CoreConvexClientTest, ATransitionOfTheConnectionARefusalEndsDoesNotCountOnTheNextOne) {
+    auto client = build();
+    run(client.set_auth("forged-token"));
+    auto [subscription, query_id] = subscribe(client, "messages:list");
+    for (int refusal = 0; refusal < BaseConvexClient::max_auth_errors_in_a_row; ++refusal) {
+        if (refusal > 0) deployment_->next_message_of_type("ModifyQuerySet");
+        deployment_->send(json{{"type", "AuthError"}, {"error", "The token is not valid"}, {"baseVersion", 0}});
+        deployment_->push_transition();
+    }
+    auto heard = start(subscription.poll_next());
+    ASSERT_EQ(heard.wait_for(FakeDeployment::patience), std::future_status::ready) << "the refusal never came";
+    const auto result = heard.get();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, FunctionResult(ErrorMessage{.message = "The token is not valid for identity version Some(0)",
+                                                   .authentication_refused = true}));
+}
+
 // Each held-up mutation is sent again after the reconnect, once, and its
 // caller hears the answer: whether the worker sees the failed write or the
 // failure event first (both may be ready at once), none is dropped.
