@@ -42,10 +42,13 @@ protected:
         const auto messages = components.logSink->messages();
         return static_cast<std::size_t>(std::ranges::count(messages, std::string(line)));
     }
-    // The check of a link's token has ended without taking it. While the sync client restarts after the
-    // deployment's first refusals, it may fail the query with a dropped request before the refusal itself comes:
-    // that failure says nothing of the token, so the line says the link could not be checked.
+    // The check of a link's token has ended without taking it, refused or unchecked.
     std::size_t turnedAway() const { return logged(refusedLine) + logged(uncheckedLine); }
+    // The deployment's refusal reached the check, however its first refusals met the query's subscription.
+    void expectOneRefusal() const {
+        EXPECT_EQ(logged(refusedLine), 1u);
+        EXPECT_EQ(logged(uncheckedLine), 0u);
+    }
 
     std::optional<std::string> keptToken() const {
         const auto kept = KeychainAuthTokenStore(components.keychain, "service", "account").load();
@@ -127,7 +130,7 @@ protected:
                 const AuthToken* current = components.auth->token();
                 return turnedAway() == 1 || (current && current->rawValue == offered);
             });
-            EXPECT_EQ(turnedAway(), 1u);
+            expectOneRefusal();
             if (locked) {
                 EXPECT_EQ(components.auth->token(), nullptr) << "the link's token is not used";
                 EXPECT_TRUE(components.auth->isRestoring());
@@ -158,7 +161,7 @@ TEST_P(ALinksTokenTheDeploymentRefuses, LeavesTheSignInWorking) {
 
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(token)));
         EXPECT_EQ(keptToken(), token);
-        EXPECT_EQ(turnedAway(), 1u);
+        expectOneRefusal();
         EXPECT_EQ(logged("Signed in"), 1u);
         if (HasFailure()) co_return;
         co_await changeTheAccount();
@@ -197,7 +200,7 @@ TEST_F(SignInCallbackTest, ABurstOfForgedLinksCostsOneCheckAndOneLineAndTheUsers
         co_await platform::untilTrue([&] { return logged("Signed in") >= 2; });
 
         EXPECT_EQ(logged("Signed in"), 2u);
-        EXPECT_EQ(turnedAway(), 1u);
+        expectOneRefusal();
         EXPECT_EQ(components.auth->state(), AuthStore::State::signedIn(AuthToken(renewed)));
         EXPECT_EQ(keptToken(), renewed);
         if (HasFailure()) co_return;

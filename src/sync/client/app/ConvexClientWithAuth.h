@@ -156,7 +156,12 @@ private:
         if (token) {
             if (!core) co_return;
             if (auto client = weakClient.lock()) {
-                if (auto bridge = client->authBridge()) bridge->setCachedToken(*token);
+                if (auto bridge = client->authBridge()) {
+                    // The token the core has already: registering it again would start the
+                    // connection's authentication, and its count of refusals, afresh.
+                    if (bridge->cachedToken() == token) co_return;
+                    bridge->setCachedToken(*token);
+                }
             }
             auto client = weakClient.lock();
             std::shared_ptr<AuthTokenProvider> bridge = client ? client->authBridge() : nullptr;

@@ -36,7 +36,13 @@ std::string optional_version_text(std::optional<std::uint32_t> version) {
 
 SubscriberId BaseConvexClient::subscribe(const UdfPath& udf_path, const Value::Object& args) {
     auto [subscriber, message] = local_.subscribe(udf_path, args);
-    if (message) outgoing_messages_.push_back(std::move(*message));
+    if (!message) return subscriber;
+    outgoing_messages_.push_back(std::move(*message));
+    // A new query asked after the refusal, but with the same identity: it
+    // hears the refusal too, rather than wait for a server that may answer
+    // only an identity it accepts. A later answer of the server replaces it.
+    if (refused_identity_)
+        refuse_query(subscriber.query_id, std::make_shared<const FunctionResult>(*refused_identity_));
     return subscriber;
 }
 
@@ -65,12 +71,19 @@ platform::OneShotReceiver<FunctionResult> BaseConvexClient::call(const UdfPath& 
         is_mutation ? ClientMessage{ClientMessage::Mutation{request_id, udf_path, std::move(serialized), std::nullopt}}
                     : ClientMessage{ClientMessage::Action{request_id, udf_path, std::move(serialized), std::nullopt}};
     auto receiver = request_manager_.track(message, request_id, kind);
+    // Asked with the identity the server refused: answered with that refusal,
+    // never run without the identity.
+    if (refused_identity_) {
+        request_manager_.fail_unanswered(*refused_identity_);
+        return receiver;
+    }
     outgoing_messages_.push_back(std::move(message));
     return receiver;
 }
 
 boost::asio::awaitable<void> BaseConvexClient::set_auth_fetcher(std::optional<TokenFetcher> fetcher) {
     auth_errors_in_a_row_ = 0;
+    refused_identity_.reset();
     if (auto message = co_await local_.set_auth_fetcher(std::move(fetcher))) {
         outgoing_messages_.push_back(std::move(*message));
     }
@@ -119,22 +132,25 @@ BaseConvexClient::Received BaseConvexClient::receive_message(ServerMessage messa
 // every reconnect, forever, while queries and calls wait in silence. Instead
 // the callers hear the refusal: every live query fails with it, every call
 // still waiting for its response is answered with it, and the connection
-// goes on without authentication until a new token source is set.
+// goes on without authentication until a new token source is set. Until
+// then, what is asked later hears the same refusal: the token source and the
+// request reach the client by separate ways, so the refusal may come first.
 BaseConvexClient::Received BaseConvexClient::refuse_auth(const std::string& refusal) {
     convex_log().error("AuthError: {}. The token was refused {} times in a row; going on without authentication.",
                        refusal, auth_errors_in_a_row_);
     auth_errors_in_a_row_ = 0;
     outgoing_messages_.push_back(local_.drop_auth());
     // Typed, so that callers tell a refused identity from a function's failure without reading its text.
-    const ErrorMessage refused{.message = refusal, .authentication_refused = true};
-    request_manager_.fail_unanswered(refused);
-    const auto failure = std::make_shared<const FunctionResult>(refused);
-    auto& latest = local_.latest_results();
-    for (const QueryId query_id : local_.query_ids()) {
-        query_records_[query_id] = failure;
-        latest.set_result(query_id, failure);
-    }
-    return latest;
+    refused_identity_ = ErrorMessage{.message = refusal, .authentication_refused = true};
+    request_manager_.fail_unanswered(*refused_identity_);
+    const auto failure = std::make_shared<const FunctionResult>(*refused_identity_);
+    for (const QueryId query_id : local_.query_ids()) refuse_query(query_id, failure);
+    return local_.latest_results();
+}
+
+void BaseConvexClient::refuse_query(QueryId query_id, const std::shared_ptr<const FunctionResult>& failure) {
+    query_records_[query_id] = failure;
+    local_.latest_results().set_result(query_id, failure);
 }
 
 BaseConvexClient::Received BaseConvexClient::apply_transition(ServerMessage::Transition transition) {

@@ -73,6 +73,7 @@ private:
     void publish_changed_results();
     // `refusal`: the server's reason and the identity version it refused.
     Received refuse_auth(const std::string& refusal);
+    void refuse_query(QueryId query_id, const std::shared_ptr<const FunctionResult>& failure);
 
     std::optional<Timestamp> max_observed_timestamp_;
     std::deque<ClientMessage> outgoing_messages_;
@@ -85,6 +86,8 @@ private:
     RequestManager request_manager_;
     RequestId next_request_id_ = 0;
     int auth_errors_in_a_row_ = 0;
+    // The server's refusal of the identity, kept until a new token source is set.
+    std::optional<ErrorMessage> refused_identity_;
 };
 
 }  // namespace tidewell::sync

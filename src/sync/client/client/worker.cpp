@@ -113,6 +113,14 @@ private:
     bool coin_flip() { return (random_() & 1) != 0; }
 
     Reason handle_protocol_response(ProtocolEvent event) {
+        // Left with a reconnect already: a transition of the old connection
+        // would count as accepted on the new one, and a refusal or failure
+        // would end it.
+        if (event.connection != connection_number_) {
+            convex_log().debug("Dropping an event of connection {}, now on connection {}", event.connection,
+                               connection_number_);
+            return std::nullopt;
+        }
         if (std::holds_alternative<ProtocolEvent::Failure>(event.content)) return "ProtocolFailure";
         auto applied = base_client_.receive_message(std::move(std::get<ServerMessage>(event.content)));
         if (!applied) return std::move(applied.error());
@@ -139,25 +147,24 @@ private:
         co_return co_await flush();
     }
 
-    // When the flush is cut, the caller gets no answer: its result receiver
-    // goes now, before the restart, which then forgets the request instead of
-    // running it again behind the back of a caller told it failed.
+    // The call is tracked before the flush, so a reconnect that cuts the
+    // flush leaves it like any call still waiting for its response: the
+    // restart sends it again, and the caller hears its result, or the refusal
+    // of the connection's identity, rather than that it was dropped.
     boost::asio::awaitable<Reason> start_function(
         platform::OneShotReceiver<FunctionResult> result,
         platform::OneShotSender<platform::OneShotReceiver<FunctionResult>> reply) {
-        if (auto reason = co_await flush()) co_return reason;
+        auto reason = co_await flush();
         (void)std::move(reply).send(std::move(result));
-        co_return std::nullopt;
+        co_return reason;
     }
 
     boost::asio::awaitable<Reason> start_subscription(WorkerRequest::Subscribe& request) {
         const SubscriberId subscriber = base_client_.subscribe(request.udf_path, std::move(request.args));
-        if (auto reason = co_await flush()) {
-            // The caller is told it failed and holds nothing to unsubscribe
-            // with: the query leaves the set before the restart rebuilds it.
-            base_client_.unsubscribe(subscriber);
-            co_return reason;
-        }
+        // A reconnect that cuts the flush keeps the query in the set, which
+        // the restart sends whole: the subscriber hears what the new
+        // connection brings, the refusal of its identity included.
+        auto reason = co_await flush();
         // Taken together, after the flush: a transition handled while the
         // flush waited is in the initial result, and must not come again
         // from a snapshot.
@@ -168,7 +175,7 @@ private:
         (void)std::move(request.reply)
             .send(QuerySubscription(std::move(initial), subscriber, std::move(request.request_sender),
                                     std::move(snapshots)));
-        co_return std::nullopt;
+        co_return reason;
     }
 
     boost::asio::awaitable<void> reconnect(std::string reason) {
@@ -177,6 +184,7 @@ private:
                            duration_text(delay));
         co_await clock_.sleepFor(delay);
         ReconnectCommand command{std::move(reason), base_client_.max_observed_timestamp()};
+        ++connection_number_;
         co_await connection_.reconnect(std::move(command));
         co_await base_client_.restart();
     }
@@ -186,6 +194,8 @@ private:
     std::shared_ptr<platform::BroadcastSender<QueryResults>> results_;
     BaseConvexClient base_client_;
     WebSocketManager connection_;
+    // Counts the ReconnectCommands sent; see ProtocolEvent::connection.
+    std::uint64_t connection_number_ = 0;
     platform::MonotonicClock& clock_;
     std::function<std::uint32_t()> random_;
     Backoff backoff_{100ms, 15s};

@@ -27,8 +27,9 @@ class QuerySubscription;
 // What client handles and subscriptions ask of the client worker.
 struct WorkerRequest {
     // A mutation or an action. The reply carries the receiver of the result
-    // once the request has been sent, so a caller learns apart whether its
-    // request went out and what came of it.
+    // once the request has been handed to the connection (a reconnect
+    // meanwhile sends it again), so a caller tells a worker that never took
+    // its request apart from what came of the request.
     struct Call {
         RequestKind kind = RequestKind::mutation;
         UdfPath udf_path;

@@ -11,6 +11,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct ProtocolEvent {
     // The connection ended with an error; it waits for a ReconnectCommand.
     struct Failure {};
     std::variant<sync::ServerMessage, Failure> content;
+    // The connection it came from: 0 for the first, one more after each
+    // ReconnectCommand. An event read before the command was taken may still
+    // be handed over after it, and belongs to a connection already left.
+    std::uint64_t connection = 0;
 };
 
 struct ConnectionRequest {

@@ -79,6 +79,7 @@ public:
             auto ended = co_await work(std::exchange(last_close_reason, {}), max_observed_timestamp);
             try_send_state(WebSocketState::Connecting);
             if (ended) {
+                ++connection_;
                 convex_log().debug("Reconnecting websocket due to {}", ended->reason);
                 last_close_reason = std::move(ended->reason);
                 max_observed_timestamp = ended->max_observed_timestamp;
@@ -89,12 +90,13 @@ public:
             const auto delay = backoff_.fail(random_);
             convex_log().error("Convex WebSocketWorker failed: {}. Backing off for {} and retrying.",
                                ended.error().full_description(), duration_text(delay));
-            ProtocolEvent failure{ProtocolEvent::Failure{}};
+            ProtocolEvent failure{ProtocolEvent::Failure{}, connection_};
             co_await protocol_events_.send(std::move(failure));
             convex_log().debug("Waiting for base client to acknowledge reconnect");
             auto acknowledgement = co_await wait_for_reconnect_command();
             // No manager can send anything any more: nothing is left to do.
             if (!acknowledgement) co_return;
+            ++connection_;
             max_observed_timestamp = acknowledgement->max_observed_timestamp;
             convex_log().debug("Base client acknowledged reconnect. Sleeping {} and reconnecting",
                                duration_text(delay));
@@ -176,7 +178,7 @@ private:
             }
             // Named, not a temporary: GCC 12 destroys a temporary argument of
             // an awaited coroutine while the callee's copy still shares it.
-            ProtocolEvent event{std::move(*message)};
+            ProtocolEvent event{std::move(*message), connection_};
             co_await protocol_events_.send(std::move(event));
             backoff_.reset();
             co_return std::nullopt;
@@ -279,6 +281,8 @@ private:
     const std::string ws_url_;
     const std::string shown_url_;
     platform::ChannelSender<ProtocolEvent> protocol_events_;
+    // Counts the ReconnectCommands taken; see ProtocolEvent::connection.
+    std::uint64_t connection_ = 0;
     std::optional<platform::ChannelSender<WebSocketState>> states_;
     platform::ChannelReceiver<ConnectionRequest> requests_;
     const std::string client_id_;

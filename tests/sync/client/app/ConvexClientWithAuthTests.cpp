@@ -186,8 +186,11 @@ TEST_F(ConvexClientWithAuthTest, TheTokenHandlerUpdatesTheBridgeOrEndsTheSession
     EXPECT_EQ(core->registered.take(), bridge) << "registered again, with the new token in it";
     EXPECT_EQ(fetch(*bridge, false), "token-3");
 
+    // Handed the same token again, as every reconnect's refresh does: the
+    // core has it, and a registration would restart its authentication.
+    provider->handler("token-3");
     provider->handler(std::nullopt);
-    EXPECT_EQ(core->registered.take(), nullptr);
+    EXPECT_EQ(core->registered.take(), nullptr) << "no registration of the token the core has";
     EXPECT_EQ(states.take(), State::unauthenticated());
     EXPECT_EQ(client->authBridge(), nullptr);
 

@@ -333,11 +333,52 @@ TEST_F(BaseConvexClientTest, AServerThatKeepsRefusingTheTokenIsHeardByTheCallers
     EXPECT_EQ(fetcher.force_refresh_calls, (std::vector<bool>{false, true, true, true, true}));
 }
 
-// The worker releases a request's result receiver when it cannot answer its
-// caller; that request must not run after the reconnect.
-TEST_F(BaseConvexClientTest, RestartDoesNotSendAgainAMutationWhoseCallerWasToldItFailed) {
+// The token source and a request reach the client by separate ways, so the
+// refusal can come before what was asked with the token: a new query or call
+// asked afterwards hears the refusal too, and no call runs without the
+// identity, until a new token source is set.
+TEST_F(BaseConvexClientTest, WhatIsAskedAfterTheTokenWasRefusedHearsTheRefusalUntilANewTokenSource) {
+    ScriptedFetcher fetcher(
+        {FetchedToken("token-1"), FetchedToken("token-1"), FetchedToken("token-1"), FetchedToken("token-2")});
+    run(client.set_auth_fetcher(fetcher.fetcher()));
+    const ServerMessage refusal{ServerMessage::AuthError{"Token invalid", 0, false}};
+    for (int round = 1; round < BaseConvexClient::max_auth_errors_in_a_row; ++round) {
+        EXPECT_FALSE(client.receive_message(refusal));
+        run(client.restart());
+    }
+    ASSERT_TRUE(client.receive_message(refusal)) << "refused for good";
+    drain_queue();
+    const auto types = [](const std::vector<ClientMessage>& messages) {
+        std::vector<std::size_t> indices;
+        for (const auto& message : messages) indices.push_back(message.content.index());
+        return indices;
+    };
+    const std::size_t modify_query_set = 1;
+    const std::size_t mutation = 2;
+
+    const FunctionResult refused{
+        ErrorMessage{.message = "Token invalid for identity version Some(0)", .authentication_refused = true}};
+    const auto late = client.subscribe(path("apples:list"), {});
+    ASSERT_NE(client.latest_results().get(late), nullptr);
+    EXPECT_EQ(*client.latest_results().get(late), refused);
+    auto call = client.mutation(path("messages:send"), channel_args("late"));
+    EXPECT_EQ(call.tryReceive(), refused);
+    EXPECT_EQ(types(drain_queue()), std::vector<std::size_t>{modify_query_set}) << "the call is not sent";
+
+    run(client.set_auth_fetcher(fetcher.fetcher()));
+    drain_queue();
+    const auto fresh = client.subscribe(path("zebras:list"), {});
+    EXPECT_EQ(client.latest_results().get(fresh), nullptr);
+    auto sent = client.mutation(path("messages:send"), channel_args("fresh"));
+    EXPECT_EQ(sent.tryReceive(), std::unexpected(TryReceiveError::empty));
+    EXPECT_EQ(types(drain_queue()), (std::vector<std::size_t>{modify_query_set, mutation}));
+}
+
+// A caller may stop waiting for a request's result, releasing its receiver;
+// that request must not run after the reconnect.
+TEST_F(BaseConvexClientTest, RestartDoesNotSendAgainAMutationWhoseCallerStoppedWaiting) {
     auto kept = client.mutation(path("messages:send"), channel_args("kept"));
-    { auto told_failed = client.mutation(path("messages:send"), channel_args("dropped")); }
+    { auto given_up = client.mutation(path("messages:send"), channel_args("dropped")); }
     drain_queue();
 
     run(client.restart());

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <chrono>
@@ -70,6 +71,60 @@ protected:
 
     static FunctionResult value(const std::string& text) { return Value::from(text); }
 
+    // Starts the task from the runtime, where it runs at once up to its first
+    // wait: a request it makes is queued when this returns.
+    template <typename T>
+    std::future<T> queue(boost::asio::awaitable<T> task) {
+        auto outcome = std::make_shared<std::promise<T>>();
+        run([&]() -> boost::asio::awaitable<void> {
+            boost::asio::co_spawn(
+                runtime_.executor(),
+                [outcome, task = std::move(task)]() mutable -> boost::asio::awaitable<void> {
+                    outcome->set_value(co_await std::move(task));
+                },
+                boost::asio::detached);
+            co_return;
+        }());
+        return outcome->get_future();
+    }
+
+    // Holds the worker in a token fetcher until `release`, which gives no
+    // token: meanwhile requests queue and server messages wait for it.
+    class HeldWorker {
+    public:
+        explicit HeldWorker(platform::OneShotSender<FetchedToken> release) : release_(std::move(release)) {}
+        void release() { ASSERT_TRUE(std::move(release_).send(std::unexpected("no token"))); }
+
+    private:
+        platform::OneShotSender<FetchedToken> release_;
+    };
+
+    HeldWorker hold_worker(CoreConvexClient& client) {
+        auto [release, released] = platform::makeOneShot<FetchedToken>(runtime_.executor());
+        auto held = std::make_shared<platform::OneShotReceiver<FetchedToken>>(std::move(released));
+        auto fetching = std::make_shared<std::promise<void>>();
+        auto asked = std::make_shared<bool>(false);
+        run(client.set_auth_callback([held, fetching, asked](bool) -> boost::asio::awaitable<FetchedToken> {
+            // Fetches after a reconnect give no token either, at once.
+            if (std::exchange(*asked, true)) co_return FetchedToken(std::unexpected("no token"));
+            fetching->set_value();
+            auto token = co_await held->receive();
+            co_return token ? std::move(*token) : FetchedToken(std::unexpected("released without a token"));
+        }));
+        fetching->get_future().wait();
+        return HeldWorker(std::move(release));
+    }
+
+    // Has the server send one message, then a ping that holds the connection:
+    // it writes nothing until it has handed the ping on, which it can only
+    // once the worker has taken the message.
+    void send_ahead_of_writes(const std::function<void()>& send_message) {
+        testing::CapturedConvexLog log;
+        send_message();
+        deployment_->send(json{{"type", "Ping"}});
+        ASSERT_TRUE(log.wait_for_lines_starting_with("received message", 2));
+    }
+
     // The runtime's tasks may still read the clock while they wind down.
     platform::VirtualMonotonicClock clock_;
     platform::Runtime runtime_;
@@ -123,38 +178,13 @@ TEST_F(CoreConvexClientTest, AValueThatComesWhileTheSubscriptionIsSentIsHandedOn
     auto client = build({}, {}, [] { return 1u; });
     deployment_->next_message_of_type("Connect");
 
-    // While the worker awaits the token fetcher it takes nothing else.
-    auto [release_fetcher, fetcher_released] = platform::makeOneShot<FetchedToken>(runtime_.executor());
-    auto released = std::make_shared<platform::OneShotReceiver<FetchedToken>>(std::move(fetcher_released));
-    auto fetching = std::make_shared<std::promise<void>>();
-    run(client.set_auth_callback([released, fetching](bool) -> boost::asio::awaitable<FetchedToken> {
-        fetching->set_value();
-        auto token = co_await released->receive();
-        co_return token ? std::move(*token) : FetchedToken(std::unexpected("released without a token"));
-    }));
-    fetching->get_future().wait();
-    // Started from the runtime, the subscribe runs up to its wait for the
-    // reply at once: its request is queued behind the fetcher when this returns.
-    std::promise<std::expected<QuerySubscription, SyncError>> subscribed;
-    run([&]() -> boost::asio::awaitable<void> {
-        boost::asio::co_spawn(
-            runtime_.executor(),
-            [&]() -> boost::asio::awaitable<void> {
-                subscribed.set_value(co_await client.subscribe("messages:list", {}));
-            },
-            boost::asio::detached);
-        co_return;
-    }());
+    auto worker = hold_worker(client);
+    auto subscribed = queue(client.subscribe("messages:list", {}));
+    // The value waits for the worker.
+    send_ahead_of_writes([&] { deployment_->push_transition({FakeDeployment::query_updated(0, "first")}); });
+    worker.release();
 
-    // The value waits for the worker; the ping behind it holds the connection,
-    // which writes nothing until it has handed the ping on.
-    testing::CapturedConvexLog log;
-    deployment_->push_transition({FakeDeployment::query_updated(0, "first")});
-    deployment_->send(json{{"type", "Ping"}});
-    ASSERT_TRUE(log.wait_for_lines_starting_with("received message", 2));
-    ASSERT_TRUE(std::move(release_fetcher).send(std::unexpected("no token")));
-
-    auto subscription = subscribed.get_future().get().value();
+    auto subscription = subscribed.get().value();
     EXPECT_EQ(deployment_->next_message_of_type("ModifyQuerySet").at("modifications").at(0).at("queryId"), 0);
     EXPECT_EQ(next_result(subscription), value("first"));
     deployment_->push_transition({FakeDeployment::query_updated(0, "second")});
@@ -256,12 +286,91 @@ TEST_F(CoreConvexClientTest, ReconnectsWithTheCloseReasonThenAuthenticatesAndReb
     }
 }
 
-// Each held-up caller hears an outcome, and a mutation runs after the reconnect
-// exactly when its caller is answered: one told that it failed (its send was
-// cut by the connection's failure) has nothing run behind its back. Which of
-// the two a held-up mutation meets depends on whether the worker sees its
-// failed write or the failure event first; both may be ready at once.
-TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreAnsweredOnlyWhenSentAgain) {
+// The server's refusal of the identity can come while a request's message
+// waits to be written: it answers the Authenticate sent just before, as when
+// the sign-in check of a link asks with a forged token. The request was taken
+// all the same: the restart sends it again, and its caller hears what the next
+// connections bring, a value or the identity refused for good, never that the
+// request was dropped.
+TEST_F(CoreConvexClientTest, ARequestWhoseSendingTheIdentitysRefusalCutsIsSentAgainAndAnswered) {
+    using Outcome = std::expected<FunctionResult, SyncError>;
+    struct Request {
+        std::string name;
+        std::function<std::future<Outcome>(CoreConvexClient&)> start;
+        // Answers the request sent again with `value`.
+        std::function<void(FakeDeployment&, const json& value)> answer;
+    };
+    const std::vector<Request> requests{
+        {"one-shot query", [this](auto& client) { return queue(client.query("messages:list", {})); },
+         [](auto& d, const json& value) {
+             const json added = d.next_message_of_type("ModifyQuerySet").at("modifications");
+             ASSERT_EQ(added.size(), 1u) << "the query is in the rebuilt set";
+             d.push_transition({FakeDeployment::query_updated(added.at(0).at("queryId"), value)});
+         }},
+        {"mutation", [this](auto& client) { return queue(client.mutation("messages:send", {})); },
+         [](auto& d, const json& value) {
+             const json mutation = d.next_message_of_type("Mutation");
+             d.push_transition({}, d.respond_to_mutation(mutation.at("requestId"), value));
+         }},
+    };
+    const json refusal{{"type", "AuthError"}, {"error", "The token is not valid"}, {"baseVersion", 0}};
+    const FunctionResult refused =
+        ErrorMessage{.message = "The token is not valid for identity version Some(0)", .authentication_refused = true};
+    for (const auto& request : requests) {
+        for (const bool refusedAgain : {false, true}) {
+            SCOPED_TRACE(request.name + (refusedAgain ? ", refused again" : ", then answered"));
+            deployment_ = FakeDeployment::start();
+            // A request before a server message, a finished write before either.
+            auto client = build({}, {}, [] { return 1u; });
+            deployment_->next_message_of_type("Connect");
+            auto worker = hold_worker(client);
+            auto outcome = request.start(client);
+            send_ahead_of_writes([&] { deployment_->send(refusal); });
+            worker.release();
+
+            json connect = deployment_->next_message_of_type("Connect");
+            EXPECT_EQ(connect.at("lastCloseReason"), "AuthError: The token is not valid for identity version Some(0)");
+            if (refusedAgain) {
+                // Refused on every connection, up to the last the client tries it on.
+                for (int connection = 1; connection < BaseConvexClient::max_auth_errors_in_a_row; ++connection) {
+                    if (connection > 1) deployment_->next_message_of_type("Connect");
+                    deployment_->send(refusal);
+                }
+            } else {
+                request.answer(*deployment_, "answered");
+            }
+            const Outcome heard = outcome.get();
+            ASSERT_TRUE(heard) << heard.error().full_description();
+            EXPECT_EQ(*heard, refusedAgain ? refused : value("answered"));
+        }
+    }
+}
+
+// A deployment answers the query set that follows a refused Authenticate on
+// the same connection. That transition, read before the reconnect the refusal
+// causes, belongs to the connection left: taken on the next one it would
+// count as accepted, and the refusals would never come three in a row.
+TEST_F(CoreConvexClientTest, ATransitionOfTheConnectionARefusalEndsDoesNotCountOnTheNextOne) {
+    auto client = build();
+    run(client.set_auth("forged-token"));
+    auto [subscription, query_id] = subscribe(client, "messages:list");
+    for (int refusal = 0; refusal < BaseConvexClient::max_auth_errors_in_a_row; ++refusal) {
+        if (refusal > 0) deployment_->next_message_of_type("ModifyQuerySet");
+        deployment_->send(json{{"type", "AuthError"}, {"error", "The token is not valid"}, {"baseVersion", 0}});
+        deployment_->push_transition();
+    }
+    auto heard = start(subscription.poll_next());
+    ASSERT_EQ(heard.wait_for(FakeDeployment::patience), std::future_status::ready) << "the refusal never came";
+    const auto result = heard.get();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, FunctionResult(ErrorMessage{.message = "The token is not valid for identity version Some(0)",
+                                                   .authentication_refused = true}));
+}
+
+// Each held-up mutation is sent again after the reconnect, once, and its
+// caller hears the answer: whether the worker sees the failed write or the
+// failure event first (both may be ready at once), none is dropped.
+TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreSentAgainAndAnswered) {
     deployment_->serve(
         {.query_values = {}, .function_result = [](const std::string& path, const json&) { return json(path); }});
     const auto relay = test::StallingRelay::start(deployment_->url());
@@ -278,7 +387,7 @@ TEST_F(CoreConvexClientTest, MutationsHeldUpByAServerThatStopsReadingAreAnswered
     std::vector<std::string> answered;
     for (auto [held, path] : {std::pair{&large, "messages:send"}, std::pair{&behind, "messages:mark"}}) {
         const auto outcome = held->get();
-        if (!outcome) continue;
+        ASSERT_TRUE(outcome) << path << ": " << outcome.error().full_description();
         EXPECT_EQ(*outcome, value(path));
         answered.emplace_back(path);
     }
