@@ -292,17 +292,19 @@ std::string testName(const ::testing::TestParamInfo<RingScreen>& info) {
     return name;
 }
 
-// The screens in three groups, each a suite of its own and so a CTest entry of its own: CTest runs them side by
+// The screens in four groups, each a suite of its own and so a CTest entry of its own: CTest runs them side by
 // side, and no one entry walks every screen.
 auto screenGroup(std::size_t first, std::size_t last) {
     return ::testing::ValuesIn(std::begin(screens) + first, std::begin(screens) + last);
 }
-const auto signInAndTabs = screenGroup(0, 4);
-const auto detailScreens = screenGroup(4, 8);
+const auto signedOutFocusAndRoutines = screenGroup(0, 3);
+const auto settingsTabAndEditor = screenGroup(3, 5);
+const auto pickerAndDeepWork = screenGroup(5, 8);
 const auto onboardingAndSettingsWindow = screenGroup(8, std::size(screens));
 
-INSTANTIATE_TEST_SUITE_P(SignInAndTabs, FocusRingPageTest, signInAndTabs, testName);
-INSTANTIATE_TEST_SUITE_P(DetailScreens, FocusRingPageTest, detailScreens, testName);
+INSTANTIATE_TEST_SUITE_P(SignedOutFocusAndRoutines, FocusRingPageTest, signedOutFocusAndRoutines, testName);
+INSTANTIATE_TEST_SUITE_P(SettingsTabAndEditor, FocusRingPageTest, settingsTabAndEditor, testName);
+INSTANTIATE_TEST_SUITE_P(PickerAndDeepWork, FocusRingPageTest, pickerAndDeepWork, testName);
 INSTANTIATE_TEST_SUITE_P(OnboardingAndSettingsWindow, FocusRingPageTest, onboardingAndSettingsWindow, testName);
 
 // Heading navigation finds every section of the screen by its title, in the screen's order.
@@ -323,8 +325,9 @@ TEST_P(HeadingsPageTest, SectionTitlesAreHeadings) {
     }());
 }
 
-INSTANTIATE_TEST_SUITE_P(SignInAndTabs, HeadingsPageTest, signInAndTabs, testName);
-INSTANTIATE_TEST_SUITE_P(DetailScreens, HeadingsPageTest, detailScreens, testName);
+INSTANTIATE_TEST_SUITE_P(SignedOutFocusAndRoutines, HeadingsPageTest, signedOutFocusAndRoutines, testName);
+INSTANTIATE_TEST_SUITE_P(SettingsTabAndEditor, HeadingsPageTest, settingsTabAndEditor, testName);
+INSTANTIATE_TEST_SUITE_P(PickerAndDeepWork, HeadingsPageTest, pickerAndDeepWork, testName);
 INSTANTIATE_TEST_SUITE_P(OnboardingAndSettingsWindow, HeadingsPageTest, onboardingAndSettingsWindow, testName);
 
 // Under forced colours the browser paints every fill in the window's one colour and keeps outlines and borders:
@@ -370,8 +373,9 @@ TEST_P(ForcedColoursFramePageTest, EveryButtonAndSheetKeepsAFrame) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(SignInAndTabs, ForcedColoursFramePageTest, signInAndTabs, testName);
-INSTANTIATE_TEST_SUITE_P(DetailScreens, ForcedColoursFramePageTest, detailScreens, testName);
+INSTANTIATE_TEST_SUITE_P(SignedOutFocusAndRoutines, ForcedColoursFramePageTest, signedOutFocusAndRoutines, testName);
+INSTANTIATE_TEST_SUITE_P(SettingsTabAndEditor, ForcedColoursFramePageTest, settingsTabAndEditor, testName);
+INSTANTIATE_TEST_SUITE_P(PickerAndDeepWork, ForcedColoursFramePageTest, pickerAndDeepWork, testName);
 INSTANTIATE_TEST_SUITE_P(OnboardingAndSettingsWindow, ForcedColoursFramePageTest, onboardingAndSettingsWindow,
                          testName);
 

@@ -191,7 +191,10 @@ protected:
     std::unique_ptr<HeadlessChromium> browser = std::make_unique<HeadlessChromium>(mainActor.context());
 };
 
-TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
+// The sign-in and loading screens, a suite of their own so that CTest runs them beside the tabs' tests.
+class PopoverSignInPageTest : public PopoverPageTest {};
+
+TEST_F(PopoverSignInPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
     run([&]() -> asio::awaitable<void> {
         BrowserTab tab = co_await browser->open(server->pageURL("popover"));
         co_await tab.waitFor(pageShows("Sign in with your existing Tidewell account."));
@@ -237,7 +240,7 @@ TEST_F(PopoverPageTest, SigningInFromThePopoverLeadsThroughLoadingToTheTabs) {
     }());
 }
 
-TEST_F(PopoverPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
+TEST_F(PopoverSignInPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
     // The notice: its badge and its two lines.
     const std::string notice =
         "(() => { let notice = [...document.querySelectorAll('.tw-w, .tw-h, .tw-v')].findLast(e => "
@@ -282,7 +285,7 @@ TEST_F(PopoverPageTest, AFailedSignInBringsItsNoticeIntoViewAndAnnouncesIt) {
     }());
 }
 
-TEST_F(PopoverPageTest, TheKeyringNoticeComesIntoViewAndANewSignInClearsAnOlderFailure) {
+TEST_F(PopoverSignInPageTest, TheKeyringNoticeComesIntoViewAndANewSignInClearsAnOlderFailure) {
     // Keychain calls go to a keyring that answers only when the test lets it.
     asio::io_context keyring;
     authStore = AuthStore::create(
@@ -356,7 +359,7 @@ std::string hiddenWordsOfNoticesWith(std::string_view text) {
            "return false; }).map(t => t.innerText)";
 }
 
-TEST_F(PopoverPageTest, UnderTheUsersTextSpacingTheNoticesGrowRatherThanLoseTheirWords) {
+TEST_F(PopoverSignInPageTest, UnderTheUsersTextSpacingTheNoticesGrowRatherThanLoseTheirWords) {
     using namespace platform::ui;
     // As wide as the popover shows them.
     host = ViewHost::create(VStack({WaitingForConnectionNotice{"Your routine change is saved once it is back, while "
@@ -383,7 +386,7 @@ TEST_F(PopoverPageTest, UnderTheUsersTextSpacingTheNoticesGrowRatherThanLoseThei
     }());
 }
 
-TEST_F(PopoverPageTest, EnterOnSignInKeepsTheFocusOnTheBusyButtonUntilTheSignInFails) {
+TEST_F(PopoverSignInPageTest, EnterOnSignInKeepsTheFocusOnTheBusyButtonUntilTheSignInFails) {
     // The pressed button, now waiting: dimmed, focused, with its rounded ring.
     const std::string busy =
         "(f => f.matches('button') && f.innerText.trim() === 'Signing in' && f.ariaDisabled === 'true' && "
@@ -410,7 +413,7 @@ TEST_F(PopoverPageTest, EnterOnSignInKeepsTheFocusOnTheBusyButtonUntilTheSignInF
     }());
 }
 
-TEST_F(PopoverPageTest, TheFocusCardUnderItsLoadingOverlayIsOutOfReachUntilItLifts) {
+TEST_F(PopoverSignInPageTest, TheFocusCardUnderItsLoadingOverlayIsOutOfReachUntilItLifts) {
     // The controls the keyboard reaches, by name; those of them the loading card lies over; and whether it lies
     // over the focused one.
     const std::string name = "e.innerText.trim() || e.getAttribute('aria-label') || e.title";
